@@ -1,0 +1,67 @@
+# The SDK is built from three static parts that the tests link one by one, so that
+# a test binary links only what it exercises, and one shared library that holds
+# them all for applications:
+#   corvella_platform  platform/                 our stand-in for the phone platform's services
+#   corvella_core      core/                     the location core (CRCommon)
+#   corvella_sdk       Public/ Private/ map/     the object layer the application calls
+#   corvella           shared library = all of the above
+
+set(CORVELLA_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
+
+function(corvella_part name)
+  cmake_parse_arguments(PART "" "" "DIRS;DEPS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS PART_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.c")
+    list(APPEND sources ${found})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope}
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+    "$<BUILD_INTERFACE:${CORVELLA_GENERATED_DIR}>")
+  target_link_libraries(${name} ${scope} ${PART_DEPS})
+  set_property(GLOBAL APPEND PROPERTY CORVELLA_PARTS ${name})
+endfunction()
+
+corvella_part(corvella_platform DIRS platform
+  DEPS Threads::Threads nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::PANGOCAIRO)
+corvella_part(corvella_core DIRS core
+  DEPS Boost::headers corvella_platform)
+corvella_part(corvella_sdk DIRS Public Private map
+  DEPS corvella_core corvella_platform Boost::headers PkgConfig::MINIZIP ZLIB::ZLIB PkgConfig::MOSQUITTO)
+
+# The library applications link.
+add_library(corvella SHARED "${PROJECT_SOURCE_DIR}/cmake/corvella_library.cpp")
+add_library(Corvella::corvella ALIAS corvella)
+get_property(parts GLOBAL PROPERTY CORVELLA_PARTS)
+set(archives "")
+foreach(part IN LISTS parts)
+  get_target_property(type ${part} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    list(APPEND archives "$<TARGET_FILE:${part}>")
+    add_dependencies(corvella ${part})
+  endif()
+  # The parts' own dependencies (third-party libraries) come along.
+  get_target_property(deps ${part} INTERFACE_LINK_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(NOT dep IN_LIST parts)
+      target_link_libraries(corvella PRIVATE ${dep})
+    endif()
+  endforeach()
+endforeach()
+target_link_libraries(corvella
+  PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+  PUBLIC nlohmann_json::nlohmann_json Boost::headers Threads::Threads)
+target_include_directories(corvella PUBLIC
+  "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+  "$<BUILD_INTERFACE:${CORVELLA_GENERATED_DIR}>"
+  "$<INSTALL_INTERFACE:include/corvella>")
+set_target_properties(corvella PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME corvella)
