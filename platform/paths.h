@@ -1,0 +1,36 @@
+#pragma once
+// Where the SDK finds and keeps its files: the caches folder (downloaded data sets,
+// logs, tile folders), the application's resources (offline content "res/cr_..."),
+// the SDK's own resources and the folder of the user-defaults file. Every folder
+// can be configured; the defaults follow the XDG base-directory conventions.
+#include <filesystem>
+#include <optional>
+
+namespace corvella::platform {
+
+struct Paths {
+  // The caches folder. Default: $XDG_CACHE_HOME/<bundle identifier> (~/.cache/...).
+  std::filesystem::path cachesDirectory;
+  // The application's resources (its "main bundle"). Default: the executable's folder.
+  std::filesystem::path appResourcesDirectory;
+  // The SDK's own resources. Default: "Corvella.bundle" beside the executable.
+  std::filesystem::path sdkResourcesDirectory;
+  // The folder of the user-defaults file. Default: $XDG_CONFIG_HOME/<bundle identifier>.
+  std::filesystem::path userDefaultsDirectory;
+
+  // The user-defaults file inside userDefaultsDirectory.
+  std::filesystem::path userDefaultsFile() const;
+
+  // The defaults for this process, worked out from the environment and the executable.
+  static Paths defaults();
+};
+
+// The folders in use (a copy: safe from any thread).
+Paths paths();
+// Replaces the folders in use; empty members keep their default. Call before the SDK
+// uses them (tests point them at temporary folders).
+void setPaths(Paths paths);
+// Back to the defaults.
+void resetPaths();
+
+}  // namespace corvella::platform
