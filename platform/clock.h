@@ -1,0 +1,113 @@
+#pragma once
+// The injectable clock that drives every delay, timer and timed wait of the SDK.
+//
+// Wall time ("now": dates in headers and attributes, ages of files and data sets) and
+// monotonic time (elapsed-time rules that must never go back, timer deadlines) come from
+// the installed Clock. Applications use SystemClock; tests install a ManualClock and move
+// time with advance(), so a 10 s time-out or a 7-day rule is tested without sleeping.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace corvella::platform {
+
+using Duration = std::chrono::nanoseconds;
+// Microseconds, so that the distant past (year 1) is representable.
+using WallTime = std::chrono::sys_time<std::chrono::microseconds>;
+using MonoTime = std::chrono::time_point<std::chrono::steady_clock, Duration>;
+
+// A delay given in (fractional) seconds, truncated to whole nanoseconds.
+Duration fromSeconds(double seconds);
+// Seconds as a double, e.g. for "%.4fs" log lines.
+double toSeconds(Duration d);
+
+class Clock {
+ public:
+  // A deadline that never passes.
+  static constexpr MonoTime kNoDeadline = MonoTime::max();
+
+  virtual ~Clock() = default;
+  virtual WallTime wallNow() const = 0;
+  virtual MonoTime monotonicNow() const = 0;
+
+  // Waits on `cv` (with `lock` held) until pred() holds or `deadline` on THIS clock has
+  // passed; returns pred(). Under a ManualClock the deadline passes only in advance().
+  // Every blocking wait of the platform goes through here, so the worker pool knows
+  // which of its threads are blocked.
+  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 MonoTime deadline, const std::function<bool()>& pred);
+  bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+               Duration timeout, const std::function<bool()>& pred);
+  // Blocks the calling thread for `d` of this clock's time.
+  void sleepFor(Duration d);
+
+ protected:
+  virtual bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                           MonoTime deadline, const std::function<bool()>& pred) = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  WallTime wallNow() const override;
+  MonoTime monotonicNow() const override;
+
+ protected:
+  bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                   MonoTime deadline, const std::function<bool()>& pred) override;
+};
+
+// Time that moves only when told to. Wall and monotonic time move together in advance();
+// setWall() jumps the wall clock alone (the monotonic clock and timers are unaffected).
+class ManualClock final : public Clock {
+ public:
+  // 2026-01-01T00:00:00Z unless told otherwise.
+  static WallTime defaultStart();
+  explicit ManualClock(WallTime start = defaultStart());
+
+  WallTime wallNow() const override;
+  MonoTime monotonicNow() const override;
+
+  // Moves both clocks forward by `d`. When this clock is installed, timers fall due in
+  // deadline order on the way: the clock stops at each deadline, the timer's block is
+  // posted to its queue, and timed waiters are woken. Call it from a thread that is not
+  // itself waiting on this clock.
+  void advance(Duration d);
+  // Jumps the wall clock to `t` (backwards too).
+  void setWall(WallTime t);
+
+ protected:
+  bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                   MonoTime deadline, const std::function<bool()>& pred) override;
+
+ private:
+  struct Waiter {
+    std::mutex* mutex;
+    std::condition_variable* cv;
+  };
+  void moveTo(MonoTime target);
+  void wakeWaiters();
+
+  mutable std::mutex timeMutex_;
+  WallTime wall_;
+  MonoTime mono_;
+  std::mutex waitersMutex_;
+  std::vector<Waiter*> waiters_;
+  std::mutex advanceMutex_;  // one advance at a time
+};
+
+// The installed clock (a SystemClock until one is installed).
+Clock& clock();
+// Installs `c` (empty: a SystemClock) as the clock of the process. Called by install();
+// tests reach it through the test platform.
+void setClock(std::shared_ptr<Clock> c);
+// The installed clock as a ManualClock, or nullptr.
+ManualClock* manualClock();
+
+// "The distant past": 0001-01-01T00:00:00Z.
+WallTime distantPast();
+
+}  // namespace corvella::platform
