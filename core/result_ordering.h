@@ -1,0 +1,97 @@
+#pragma once
+// How search results are put in order: the rank state of one search, the near score,
+// the two orderings of ids and the natural-order comparison of names.
+//
+// Both orderings are strict weak orderings (safe for std::sort) and, beyond what the
+// ranks and names decide, order ids ascending, so a search answers in the same order
+// every time.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/coordinate.h"
+#include "core/location_tables.h"
+
+namespace CRCommon {
+
+// The rank state of one id.
+struct TextMatchMetadata {
+  float rank = 0;              // 0 to 1; 0 when nothing matched
+  std::int32_t propertyIndex = 0;  // groups: position of the group property ranked last
+};
+
+// The rank state of one search (text ranks and near scores per id) and the ordering
+// built on it: highest rank first; with near scores, ranks that agree in their first
+// two decimals count as equal and the nearer id goes first.
+//
+// Lives for one search. Reads never insert, so a const comparer may be shared. Not
+// copyable (it holds whole tables): hand it to algorithms with std::ref, or use
+// sortByRank.
+class RankComparer {
+ public:
+  RankComparer() = default;
+  RankComparer(const RankComparer&) = delete;
+  RankComparer& operator=(const RankComparer&) = delete;
+  RankComparer(RankComparer&&) = default;
+  RankComparer& operator=(RankComparer&&) = default;
+
+  // 0 for an id that was never ranked.
+  float rank(std::int32_t id) const;
+  void setRank(std::int32_t id, float rank);
+  // Sets the rank only when it is higher than the id's current one.
+  void raiseRank(std::int32_t id, float rank);
+  // The id's rank state, created at rank 0 when missing.
+  TextMatchMetadata& metadata(std::int32_t id);
+  const std::unordered_map<std::int32_t, TextMatchMetadata>& ranks() const { return ranks_; }
+
+  // 0 for an id without a score.
+  float nearScore(std::int32_t id) const;
+  void setNearScore(std::int32_t id, float score);
+  bool hasNearScores() const { return !nearScores_.empty(); }
+
+  // Whether `a` goes before `b`.
+  bool operator()(std::int32_t a, std::int32_t b) const;
+
+ private:
+  std::unordered_map<std::int32_t, float> nearScores_;
+  std::unordered_map<std::int32_t, TextMatchMetadata> ranks_;
+};
+
+// Orders ids by rank, highest first, and equal ranks by name in natural order. Ranks
+// are compared at the resolution of the single-precision epsilon: ranks whose
+// difference reaches it are always ordered by rank; identical ranks are always
+// ordered by name. An id whose location has no "name" property goes after every named
+// id of the same rank.
+class RankAndNameComparer {
+ public:
+  RankAndNameComparer(const RankComparer& rankComparer, const LocationTable& locations)
+      : rankComparer_(rankComparer), locations_(locations) {}
+
+  bool operator()(std::int32_t a, std::int32_t b) const;
+
+ private:
+  const RankComparer& rankComparer_;
+  const LocationTable& locations_;
+};
+
+// Sorts ids with the RankComparer ordering (keys are looked up once per id).
+void sortByRank(std::vector<std::int32_t>& ids, const RankComparer& comparer);
+// Sorts ids with the RankAndNameComparer ordering (keys are looked up once per id).
+void sortByRankAndName(std::vector<std::int32_t>& ids, const RankComparer& comparer, const LocationTable& locations);
+
+// How near a location is to a query's near point: 1 at the point, falling with the
+// square of the distance to 0 at 1000 m; a floor of difference counts as one metre.
+float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude);
+
+// Natural order of two byte strings: runs of digits compare as numbers and go before
+// any other byte; other bytes compare as signed bytes. Negative when `l` sorts first,
+// 0 when equal, positive when `l` sorts after. Pointers must not be null.
+int alphanum_comp(const std::string& l, const std::string& r);
+int alphanum_comp(const char* l, const std::string& r);
+int alphanum_comp(const std::string& l, const char* r);
+int alphanum_comp(const char* l, const char* r);
+int alphanum_comp(std::string_view l, std::string_view r);
+
+}  // namespace CRCommon
