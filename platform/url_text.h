@@ -1,0 +1,39 @@
+#pragma once
+// Small, predictable operations on URL texts: splitting into components (without any
+// normalising, so a text can be rebuilt exactly), replacing the host, and percent
+// encoding and decoding.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvella::platform {
+
+// The components of "scheme://user@host:port/path?query#fragment". Only absolute URLs
+// with an authority ("//") parse.
+struct UrlParts {
+  std::string scheme;  // as written
+  std::string host;
+  std::optional<int> port;
+  std::string path;   // still encoded, "" when the URL has none
+  std::optional<std::string> query;  // still encoded, without "?"
+  std::optional<std::string> fragment;
+
+  static std::optional<UrlParts> parse(std::string_view url);
+};
+
+// `url` with its host replaced and every other character kept; nullopt when it does not
+// parse.
+std::optional<std::string> replacingHost(std::string_view url, std::string_view host);
+
+// Encodes every byte for which `allowed` is false as %XX (upper-case hex).
+std::string percentEncode(std::string_view text, const std::function<bool(unsigned char)>& allowed);
+// The unreserved characters of RFC 3986 (letters, digits, "-", ".", "_", "~"): the safe
+// choice for a value placed in a path segment or a query.
+bool isUnreservedUrlCharacter(unsigned char c);
+// Encodes everything outside the unreserved characters.
+std::string percentEncodeComponent(std::string_view text);
+// Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
+std::string percentDecode(std::string_view text);
+
+}  // namespace corvella::platform
