@@ -33,4 +33,7 @@ void setPaths(Paths paths);
 // Back to the defaults.
 void resetPaths();
 
+// The running program's file (/proc/self/exe); empty when it cannot be found.
+std::filesystem::path executablePath();
+
 }  // namespace corvella::platform

@@ -5,11 +5,11 @@
 // number, an integer never a double. The store is one JSON file, rewritten atomically
 // (temporary file + rename) on every change, so a reader never sees half a file and a
 // second store over the same file, in this or another process, sees every change at
-// its next read. Changes made through two stores are merged key by key under a file
-// lock. Safe from any thread.
+// its next read. Stores over one file in one process share their state; changes from
+// two processes are merged key by key under a file lock. Safe from any thread.
 //
 // File layout: {"format":1,"values":{"<key>":<value>,...}} where a date is
-// {"$date":<nanoseconds since 1970 UTC>} and a dictionary that itself has a key
+// {"$date":<microseconds since 1970 UTC>} and a dictionary that itself has a key
 // starting with "$" is wrapped as {"$dict":{...}}.
 #include <chrono>
 #include <cstdint>
@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace corvella::platform {
 
 struct DefaultsValue;
@@ -30,7 +32,7 @@ using DefaultsDictionary = std::map<std::string, DefaultsValue>;
 
 // A moment in time stored in the defaults.
 struct DefaultsDate {
-  std::chrono::sys_time<std::chrono::nanoseconds> time;
+  WallTime time;
   bool operator==(const DefaultsDate&) const = default;
 };
 
@@ -48,7 +50,7 @@ struct DefaultsValue {
   DefaultsValue(std::string v) : value(std::move(v)) {}
   DefaultsValue(std::string_view v) : value(std::string(v)) {}
   DefaultsValue(DefaultsDate v) : value(v) {}
-  DefaultsValue(std::chrono::sys_time<std::chrono::nanoseconds> v) : value(DefaultsDate{v}) {}
+  DefaultsValue(WallTime v) : value(DefaultsDate{v}) {}
   DefaultsValue(DefaultsArray v) : value(std::move(v)) {}
   DefaultsValue(DefaultsDictionary v) : value(std::move(v)) {}
   DefaultsValue(const std::vector<std::string>& strings);
@@ -93,20 +95,14 @@ class UserDefaults {
   std::vector<std::string> keys() const;
 
  private:
+  // The state of one file, shared by every store over it in this process.
+  struct Store;
+  static std::shared_ptr<Store> sharedStore(const std::filesystem::path& file);
+  std::shared_ptr<Store> store() const;
   void retarget(const std::filesystem::path& file);
-  void refreshLocked() const;
-  bool writeLocked();
 
   mutable std::mutex mutex_;
-  std::filesystem::path file_;
-  mutable DefaultsDictionary values_;
-  struct FileStamp {
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t mtimeNs = 0;
-    bool exists = false;
-    bool operator==(const FileStamp&) const = default;
-  };
-  mutable std::optional<FileStamp> loadedStamp_;
+  std::shared_ptr<Store> store_;
 };
 
 }  // namespace corvella::platform
