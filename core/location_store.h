@@ -1,0 +1,87 @@
+#pragma once
+// The location store: the stored locations, the spatial index of their boxes, the
+// parent-to-children table, the groups and the word index the text search looks
+// words up in. Writers change it one call at a time; searches read it through a
+// const reference, and every const member only looks up, so several searches may read
+// it at once while no writer runs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/location_records.h"
+#include "core/location_tables.h"
+
+namespace CRCommon {
+
+// The box a location is kept under in the spatial index: x = longitude, y = latitude.
+// Corners given the wrong way round are put in order on each axis; a box with a
+// corner that is not a finite number has no box and stays out of the spatial index.
+std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds);
+
+class LocationStore {
+ public:
+  // --- Reads (safe side by side) ---
+  const LocationTable& locations() const { return locations_; }
+  const CRLocation* findLocation(std::int32_t locationId) const;
+  // Every stored id, ascending: the order of a search that does not sort.
+  const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
+  const LocationTree& locationTree() const { return locationTree_; }
+  const ChildrenTable& children() const { return children_; }
+  const GroupTable& groups() const { return groups_; }
+  const SearchIndex& searchIndex() const { return searchIndex_; }
+  // The records under a key and an indexed word, or null.
+  const std::vector<LocationSearchIndexRecord>* findRecords(const std::string& key, const std::string& word) const;
+
+  // --- Writes (one at a time, with no search running) ---
+  // Empties the store but its groups and word cache, then stores the lists' locations
+  // in order (a later location with an id already stored refreshes it). The spatial
+  // index is built once at the end, packed.
+  void reload(const std::vector<std::vector<Location>>& locationLists);
+  // Stores a new location or refreshes a stored one, replacing its box, its place in
+  // the children table and every word-index record made from its earlier texts.
+  void evaluateLocationForDataStore(const Location& location);
+  // Removes the location's entry, box, word-index records and place in its parent's
+  // list of children. Ids that are not stored are passed over.
+  void removeLocation(std::int32_t locationId);
+  // Replaces the groups. Group names reach the word index when a location is stored.
+  void setGroups(const std::vector<Group>& groups);
+
+  // The words of a text, split at " ,()" with runs of separators counting as one;
+  // cached by the text itself.
+  const std::vector<std::string>& getVectorOfWords(const std::string& text);
+  // Indexes a value under a key for a location: the whole lower-cased value, its
+  // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
+  // words, each word of 2 bytes or more.
+  void storeSearchIndexForLocation(std::int32_t locationId, const std::string& key, std::string_view value);
+
+ private:
+  // Where one of a location's word-index records lives, so that a refresh or a
+  // deletion can take it out again without searching the whole index.
+  struct IndexSlot {
+    SearchIndex::value_type* keyEntry;
+    WordTable::value_type* wordEntry;
+  };
+
+  void storeLocation(const Location& location, bool updateTree);
+  void appendRecord(std::int32_t locationId, const std::string& key, std::string_view word,
+                    LocationSearchIndexRecord record);
+  void indexTexts(const Location& location);
+  void removeIndexRecords(std::int32_t locationId);
+  void addChild(std::int32_t parentId, std::int32_t childId);
+  void removeChild(std::int32_t parentId, std::int32_t childId);
+  void rebuildTree();
+
+  LocationTable locations_;
+  std::vector<std::int32_t> locationIds_;
+  LocationTree locationTree_;
+  ChildrenTable children_;
+  GroupTable groups_;
+  SearchIndex searchIndex_;
+  std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
+  std::unordered_map<std::string, std::vector<std::string>> wordCache_;
+};
+
+}  // namespace CRCommon
