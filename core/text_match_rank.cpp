@@ -61,7 +61,8 @@ std::int32_t computeMatchRank(const std::vector<std::string>& entries, std::stri
   std::size_t position = 0;
   if (occursIn(first, word, position)) {
     if (position != 0 && first.size() < 5) return -1;
-    const auto [shorter, longer] = std::minmax(first.size(), word.size());
+    const std::size_t shorter = std::min(first.size(), word.size());
+    const std::size_t longer = std::max(first.size(), word.size());
     const float rank = lengthRatioRank(static_cast<float>(shorter) / static_cast<float>(longer), false);
     if (rank > metadata.rank) {
       metadata.rank = rank;
