@@ -1,27 +1,46 @@
 #include "core/location_search.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
+
+#include "core/byte_text.h"
+#include "core/result_ordering.h"
+#include "core/text_match_rank.h"
 
 namespace CRCommon {
 namespace {
+
+// Ranks of other hits than the whole text's.
+constexpr float kOtherEntryHitRank = 0.8f;
+// The relevance cut: results ranked below the floor, or dropping by more than the step
+// from the one before, end the useful part of the answer.
+constexpr float kRelevanceFloor = 0.5f;
+constexpr float kRelevanceDrop = 0.35f;
 
 bool listed(const std::vector<std::int32_t>& list, std::int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::vector<std::int32_t> collectCandidates(const LocationStore& store, const CoordinateBounds& bounds) {
-  if (bounds.isUnset()) return store.locationIds();
+// Calls `visit` with every candidate id: all stored ids in ascending order, or with
+// bounds the ids whose boxes meet them, in the spatial index's order.
+template <typename Visit>
+void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds, Visit&& visit) {
+  if (bounds.isUnset()) {
+    for (const auto id : store.locationIds()) visit(id);
+    return;
+  }
   // Corners are put in order as for stored boxes; touching edges and corners count as
   // meeting the box.
   const auto box = locationBoxOf(bounds);
-  std::vector<std::int32_t> candidates;
-  if (!box) return candidates;
-  store.locationTree().query(boost::geometry::index::intersects(*box),
-                             boost::make_function_output_iterator(
-                                 [&candidates](const LocationTreeEntry& entry) { candidates.push_back(entry.second); }));
-  return candidates;
+  if (!box) return;
+  store.locationTree().query(
+      boost::geometry::index::intersects(*box),
+      boost::make_function_output_iterator([&visit](const LocationTreeEntry& entry) { visit(entry.second); }));
 }
 
 bool passesFilter(const LocationStore& store, const CRLocation& location, const Filter& filter) {
@@ -41,16 +60,86 @@ bool passesFilter(const LocationStore& store, const CRLocation& location, const 
   return parentFilter(store, location.parentId, filter.parents, filter.depth);
 }
 
-// The ids of one page: from `skip` on, at most `count` ids; with neither a skip nor a
-// count the whole list.
-std::vector<std::int32_t> page(const std::vector<std::int32_t>& ids, std::int32_t skip, std::int32_t count) {
-  if (skip <= 0 && count <= 0) return ids;
-  const std::size_t start = std::min(static_cast<std::size_t>(std::max(skip, 0)), ids.size());
-  const std::size_t length = std::min(static_cast<std::size_t>(std::max(count, 0)), ids.size() - start);
-  return std::vector<std::int32_t>(ids.begin() + start, ids.begin() + start + length);
+// Ranks the results' locations by their texts: exact hits of the entries in the word
+// index, then (unless the exact hits of the whole text already fill a page) the fuzzy
+// match of every indexed word and group name, the group blending and the lift of
+// children below well-ranked roots.
+void rankText(const LocationStore& store, const Query& query, const Filter& filter,
+              const std::vector<std::int32_t>& results, const std::vector<std::int32_t>& roots,
+              RankComparer& locationComparer) {
+  std::string text = lowerAscii(query.query);
+  trim(text);
+  std::vector<std::string> properties = query.queryProperties;
+  if (properties.empty()) properties = {std::string(NAME), std::string(EXTERNAL_ID)};
+  const std::vector<std::string> entries = searchEntries(text);
+
+  std::vector<std::string> lookupKeys{std::string(ALIAS)};
+  lookupKeys.insert(lookupKeys.end(), properties.begin(), properties.end());
+  lookupKeys.emplace_back(GROUP_NAME);
+  std::size_t firstHitCount = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (const auto& key : lookupKeys) {
+      const auto* records = store.findRecords(key, entries[i]);
+      if (!records) continue;
+      for (const auto& record : *records) {
+        const float rank = i == 0 ? exactMatchRank(text.size(), record.valueLength) : kOtherEntryHitRank;
+        locationComparer.raiseRank(record.locationId, rank);
+      }
+      if (i == 0) firstHitCount += records->size();
+    }
+  }
+  if (filter.take != 0 && static_cast<std::int64_t>(filter.take) <= static_cast<std::int64_t>(firstHitCount)) return;
+
+  RankComparer groupComparer;
+  applySearchMatchRanks(locationComparer, store.searchIndex(), std::string(ALIAS), entries);
+  for (const auto& property : properties) {
+    for (const auto& [groupId, group] : store.groups()) {
+      for (std::size_t i = 0; i < group.properties.size(); ++i) {
+        populateTextMatchComparer(groupComparer, static_cast<std::int32_t>(i), groupId, entries, property,
+                                  group.properties[i]);
+      }
+    }
+    applySearchMatchRanks(locationComparer, store.searchIndex(), property, entries);
+  }
+  blendGroupRanks(locationComparer, groupComparer, results, store.locations());
+  rankDescendants(roots, locationComparer, store.children());
 }
 
 }  // namespace
+
+std::vector<std::string> searchEntries(const std::string& text) {
+  std::vector<std::string> entries;
+  boost::algorithm::split(entries, text, boost::algorithm::is_any_of(" ,"), boost::algorithm::token_compress_on);
+  if (entries.size() >= 3) {
+    std::vector<std::string> pairs{entries[1] + ' ' + entries[2], entries[0] + ' ' + entries[1]};
+    entries.insert(entries.begin(), pairs.begin(), pairs.end());
+  }
+  if (entries.size() >= 2) entries.insert(entries.begin(), text);
+  return entries;
+}
+
+std::optional<std::size_t> relevanceCut(const std::vector<float>& sortedRanks) {
+  float previous = 0;
+  for (std::size_t i = 0; i < sortedRanks.size(); ++i) {
+    const float rank = sortedRanks[i];
+    if (rank < kRelevanceFloor || previous - rank > kRelevanceDrop) return i;
+    previous = rank;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::int32_t> pageResults(std::vector<std::int32_t> ids, std::int32_t take, std::int32_t skip,
+                                      std::optional<std::size_t> cut) {
+  if (cut && *cut == 0) return {};
+  std::int64_t count = std::max(take, 0);
+  if (cut) count = take >= 1 ? std::min<std::int64_t>(take, static_cast<std::int64_t>(*cut)) : static_cast<std::int64_t>(*cut);
+  if (skip <= 0 && count <= 0) return ids;
+  const std::size_t start = std::min(static_cast<std::size_t>(std::max(skip, 0)), ids.size());
+  const std::size_t length = std::min(static_cast<std::size_t>(count), ids.size() - start);
+  ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(start + length), ids.end());
+  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(start));
+  return ids;
+}
 
 bool statusPasses(std::uint32_t status, bool ignoreSearchableStatus, bool ignoreActiveToFromStatus) {
   if (ignoreSearchableStatus && ignoreActiveToFromStatus) return true;
@@ -71,13 +160,40 @@ bool parentFilter(const LocationStore& store, std::int32_t parentId, const std::
 }
 
 std::vector<std::int32_t> searchLocations(const LocationStore& store, const Query& query, const Filter& filter) {
+  const bool hasText = query.hasText();
+  const bool hasNearPoint = query.hasNearPoint();
+
   std::vector<std::int32_t> results;
-  for (const auto candidate : collectCandidates(store, filter.bounds)) {
-    const CRLocation* location = store.findLocation(candidate);
-    if (location && passesFilter(store, *location, filter)) results.push_back(candidate);
+  std::vector<std::int32_t> roots;
+  forEachCandidate(store, filter.bounds, [&](std::int32_t id) {
+    const CRLocation* location = store.findLocation(id);
+    if (!location) return;
+    if (passesFilter(store, *location, filter)) results.push_back(id);
+    // Roots lift their well-ranked children even when they fail the filter themselves.
+    if (hasText && (location->parentId == id || location->parentId == 0)) roots.push_back(id);
+  });
+
+  RankComparer comparer;
+  if (hasText) rankText(store, query, filter, results, roots, comparer);
+  if (hasNearPoint) {
+    for (const auto id : results) {
+      const CRLocation& location = *store.findLocation(id);
+      comparer.setNearScore(id, nearScore(location.geometry.position, location.altitude, query.near,
+                                          query.nearAltitude));
+    }
   }
-  (void)query;
-  return page(results, filter.skip, std::max(filter.take, 0));
+  if (hasText || hasNearPoint) sortByRank(results, comparer);
+
+  std::optional<std::size_t> cut;
+  if (hasText) {
+    std::vector<float> ranks;
+    ranks.reserve(results.size());
+    for (const auto id : results) ranks.push_back(comparer.rank(id));
+    cut = relevanceCut(ranks);
+  }
+  // The cut is found on the rank order; name order only rearranges equal ranks.
+  if (!hasNearPoint && (hasText || !filter.groups.empty())) sortByRankAndName(results, comparer, store.locations());
+  return pageResults(std::move(results), filter.take, filter.skip, cut);
 }
 
 }  // namespace CRCommon
