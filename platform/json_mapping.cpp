@@ -42,6 +42,13 @@ void setJsonValueAtKeyPath(nlohmann::json& object, std::string_view keyPath, nlo
   }
 }
 
+void prependJsonKeyPath(HXError* error, const std::string& step) {
+  if (!error) return;
+  if (error->domain.empty()) *error = jsonMappingError(JsonMappingError::InvalidData, "A value cannot be converted.");
+  const auto inner = error->stringInfo("keyPath");
+  error->userInfo["keyPath"] = inner ? step + "." + *inner : step;
+}
+
 std::optional<nlohmann::json> parseJsonText(std::string_view text, HXError* error) {
   auto parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) {
@@ -135,13 +142,6 @@ bool readBoolean(const nlohmann::json& value, bool& out) {
     return true;
   }
   return false;
-}
-
-void prefixKeyPath(HXError* error, const std::string& step) {
-  if (!error) return;
-  if (error->domain.empty()) *error = jsonMappingError(JsonMappingError::InvalidData, "A value cannot be converted.");
-  const auto inner = error->stringInfo("keyPath");
-  error->userInfo["keyPath"] = inner ? step + "." + *inner : step;
 }
 
 }  // namespace json_mapping_detail

@@ -88,6 +88,10 @@ enum class JsonPresence { Optional, Required };
 inline constexpr JsonPresence JsonOptional = JsonPresence::Optional;
 inline constexpr JsonPresence JsonRequired = JsonPresence::Required;
 
+// Puts a step in front of the key path that a failed nested read left in *error (for
+// readers that read nested values themselves); makes a mapping error when none is there.
+void prependJsonKeyPath(HXError* error, const std::string& step);
+
 // The value at a dotted key path of an object, or nullptr when any step is missing or
 // not an object.
 const nlohmann::json* jsonValueAtKeyPath(const nlohmann::json& object, std::string_view keyPath);
@@ -136,8 +140,6 @@ bool readInteger(const nlohmann::json& value, std::int64_t& out);
 bool readUnsigned(const nlohmann::json& value, std::uint64_t& out);
 bool readText(const nlohmann::json& value, std::string& out);
 bool readBoolean(const nlohmann::json& value, bool& out);
-// Puts a step in front of the key path a failed nested read left in *error.
-void prefixKeyPath(HXError* error, const std::string& step);
 }  // namespace json_mapping_detail
 
 template <>
@@ -222,7 +224,7 @@ struct JsonConverter<std::vector<T>> {
     for (std::size_t i = 0; i < v.size(); ++i) {
       T item{};
       if (!JsonConverter<T>::read(v[i], item, error)) {
-        json_mapping_detail::prefixKeyPath(error, std::to_string(i));
+        prependJsonKeyPath(error, std::to_string(i));
         return false;
       }
       items.push_back(std::move(item));
@@ -249,7 +251,7 @@ struct JsonConverter<std::map<std::string, T>> {
     for (const auto& [key, element] : v.items()) {
       T item{};
       if (!JsonConverter<T>::read(element, item, error)) {
-        json_mapping_detail::prefixKeyPath(error, key);
+        prependJsonKeyPath(error, key);
         return false;
       }
       items.emplace(key, std::move(item));
@@ -440,7 +442,7 @@ std::optional<std::vector<std::shared_ptr<T>>> readJsonRecords(const nlohmann::j
   for (std::size_t i = 0; i < array.size(); ++i) {
     auto record = readJsonRecord<T>(array[i], error);
     if (!record) {
-      json_mapping_detail::prefixKeyPath(error, std::to_string(i));
+      prependJsonKeyPath(error, std::to_string(i));
       return std::nullopt;
     }
     records.push_back(std::move(record));
