@@ -125,6 +125,11 @@ void ManualClock::advance(Duration d) {
   moveTo(target);
 }
 
+std::size_t ManualClock::timedWaiterCount() const {
+  std::lock_guard lock(waitersMutex_);
+  return waiters_.size();
+}
+
 void ManualClock::wakeWaiters() {
   // Locking each waiter's mutex before notifying closes the gap between a waiter's look at
   // the time and its wait: it either sees the new time or is already waiting.

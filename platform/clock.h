@@ -7,6 +7,7 @@
 // time with advance(), so a 10 s time-out or a 7-day rule is tested without sleeping.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ class ManualClock final : public Clock {
   void advance(Duration d);
   // Jumps the wall clock to `t` (backwards too).
   void setWall(WallTime t);
+  // Threads now in a timed wait on this clock: a test knows a helper thread waits (and
+  // has fixed its deadline) before it moves time.
+  std::size_t timedWaiterCount() const;
 
  protected:
   bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
@@ -94,7 +98,7 @@ class ManualClock final : public Clock {
   mutable std::mutex timeMutex_;
   WallTime wall_;
   MonoTime mono_;
-  std::mutex waitersMutex_;
+  mutable std::mutex waitersMutex_;
   std::vector<Waiter*> waiters_;
   std::mutex advanceMutex_;  // one advance at a time
 };
