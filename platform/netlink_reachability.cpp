@@ -99,6 +99,8 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
     });
   }
 
+  bool readsQuickly() const override { return !std::holds_alternative<std::string>(target_); }
+
   void stop() override {
     std::thread thread;
     int wake;
@@ -171,6 +173,24 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
 };
 
 }  // namespace
+
+namespace {
+std::mutex defaultMutex;
+std::shared_ptr<ReachabilitySource> installedDefault;
+}  // namespace
+
+std::shared_ptr<ReachabilitySource> defaultReachabilitySource() {
+  {
+    std::lock_guard lock(defaultMutex);
+    if (installedDefault) return installedDefault;
+  }
+  return makeNetlinkReachabilitySource();
+}
+
+void setDefaultReachabilitySource(std::shared_ptr<ReachabilitySource> source) {
+  std::lock_guard lock(defaultMutex);
+  installedDefault = std::move(source);
+}
 
 std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource() {
   return std::make_shared<NetlinkReachabilitySource>(General{});

@@ -43,6 +43,9 @@ class ReachabilitySource {
   virtual void start(ChangeHandler onChange) = 0;
   // Stops the calls; when it returns, no call is running or will come.
   virtual void stop() = 0;
+  // Whether readFlags() answers without waiting on the network (a host name needs a name
+  // lookup first), so that it may be called on the main thread.
+  virtual bool readsQuickly() const { return true; }
 };
 
 // General internet connectivity (the zero address).
@@ -51,5 +54,11 @@ std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource();
 std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource(std::string host);
 // A socket address (IPv4 or IPv6); the zero address stands for general connectivity.
 std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource(const struct sockaddr& address);
+
+// The source of general connectivity the SDK watches: the netlink one unless another was
+// installed (tests install a fake).
+std::shared_ptr<ReachabilitySource> defaultReachabilitySource();
+// Installs the source that defaultReachabilitySource() gives; nullptr restores netlink.
+void setDefaultReachabilitySource(std::shared_ptr<ReachabilitySource> source);
 
 }  // namespace corvella::platform
