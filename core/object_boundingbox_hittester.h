@@ -22,7 +22,7 @@ class ObjectBoundingboxHittester {
   virtual std::vector<int32_t> objectsOverlappingPoint(double latitude, double longitude) const = 0;
 
   // The tag of every stored box that meets the query box, once per matching entry, in no
-  // particular order.
+  // particular order. A query bound that is not a number meets nothing.
   virtual std::vector<int32_t> objectsOverlappingRect(double north, double east, double south, double west) const = 0;
 
   // Replaces every box stored with the tag by the new box (also stores it when the tag

@@ -37,7 +37,8 @@ std::vector<int32_t> ObjectBoundingboxHittesterImpl::objectsOverlappingPoint(dou
 std::vector<int32_t> ObjectBoundingboxHittesterImpl::objectsOverlappingRect(double north, double east, double south,
                                                                             double west) const {
   std::vector<int32_t> tags;
-  if (tree_.empty()) return tags;
+  // A bound that is not a number meets no box (the tree's own test would let it through).
+  if (tree_.empty() || std::isnan(north) || std::isnan(east) || std::isnan(south) || std::isnan(west)) return tags;
   const IndexBox query(IndexPoint(west, south), IndexPoint(east, north));
   std::transform(tree_.qbegin(boost::geometry::index::intersects(query)), tree_.qend(), std::back_inserter(tags),
                  [](const Entry& entry) { return entry.second; });
