@@ -24,7 +24,14 @@ std::shared_ptr<HXMultiPolygonGeometry> HXMultiPolygonGeometry::initWithDictiona
     auto polygon = HXPolygonGeometry::initWithDictionary(
         nlohmann::json{{"type", "Polygon"}, {"coordinates", multiPolygon->coordinates_[i]}}, error);
     if (!polygon) {
-      corvella::platform::prependJsonKeyPath(error, "coordinates." + std::to_string(i));
+      if (error) {
+        // The element stood as the "coordinates" of its own polygon object: point the key
+        // path at the element within this multipolygon instead.
+        std::string path = "coordinates." + std::to_string(i);
+        const std::string inner = error->stringInfo("keyPath").value_or("");
+        if (inner.rfind("coordinates.", 0) == 0) path += inner.substr(std::string("coordinates").size());
+        error->userInfo["keyPath"] = path;
+      }
       return nullptr;
     }
     const auto box = *polygon->bbox();
