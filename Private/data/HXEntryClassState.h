@@ -1,0 +1,21 @@
+#pragma once
+// What the caches and services below the entry class read of its class-level state. The
+// entry class `Corvella` installs its own implementation when it is initialised; until
+// then (and in components used on their own) no API key is set.
+#include <memory>
+#include <optional>
+#include <string>
+
+class HXEntryClassState {
+ public:
+  virtual ~HXEntryClassState() = default;
+  // The API key the application provided, or nullopt.
+  virtual std::optional<std::string> getCorvellaAPIKey() const = 0;
+
+  static std::shared_ptr<const HXEntryClassState> installed();
+  // nullptr returns to "no API key".
+  static void install(std::shared_ptr<const HXEntryClassState> state);
+
+  // The installed state's API key (nullopt without one).
+  static std::optional<std::string> currentAPIKey();
+};
