@@ -5,5 +5,23 @@ set(CORVELLA_VERSION_STRING "${PROJECT_VERSION}" CACHE STRING "Version text of t
 set(CORVELLA_ERROR_DOMAIN "com.corvella.sdk" CACHE STRING "Error domain of the SDK")
 set(CORVELLA_REVERSE_DOMAIN "com.corvella" CACHE STRING "Reverse-domain prefix of queue labels and file attributes")
 
+# Addresses of the deployed service. The defaults are neutral placeholders; a real
+# deployment sets them when it configures the build. Each one can also be replaced at
+# run time through HXServiceEndpoints (tests point them at loopback servers).
+set(CORVELLA_PRODUCTION_API_URL "https://api.corvella.example/" CACHE STRING "Production content backend (https, ends with /)")
+set(CORVELLA_STAGING_API_URL "https://api-staging.corvella.example/" CACHE STRING "Staging content backend (https, ends with /)")
+set(CORVELLA_DEVELOPMENT_API_URL "https://api-dev.corvella.example/" CACHE STRING "Development content backend (https, ends with /)")
+set(CORVELLA_REGIONAL_API_URLS
+    "https://api-eu.corvella.example/;https://api-us.corvella.example/;https://api-ap.corvella.example/;https://api-au.corvella.example/;https://api-sa.corvella.example/"
+    CACHE STRING "Built-in regional content backends, probed when no list is stored")
+set(CORVELLA_SERVICE_DOMAIN "corvella.example" CACHE STRING "Domain whose api* hosts count as content backends")
+set(CORVELLA_LIVEDATA_URL "https://livedata.corvella.example" CACHE STRING "Live-data REST service")
+set(CORVELLA_LIVEDATA_DEV_URL "https://livedata-dev.corvella.example" CACHE STRING "Live-data REST service, development")
+set(CORVELLA_LIVEUPDATE_HOST "mqtt.corvella.example" CACHE STRING "Host name of the live-update MQTT broker")
+set(CORVELLA_LIVEUPDATE_DEV_HOST "mqtt-dev.corvella.example" CACHE STRING "Host name of the live-update MQTT broker, development")
+set(CORVELLA_BOOKING_URL "https://booking.corvella.example" CACHE STRING "Booking service")
+set(CORVELLA_BOOKING_DEV_URL "https://booking-dev.corvella.example" CACHE STRING "Booking service, development")
+string(REPLACE ";" "\", \"" CORVELLA_REGIONAL_API_URLS_INITIALIZER "\"${CORVELLA_REGIONAL_API_URLS}\"")
+
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvella_build_config.h.in"
                "${CMAKE_CURRENT_BINARY_DIR}/generated/corvella_build_config.h" @ONLY)

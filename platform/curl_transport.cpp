@@ -296,6 +296,10 @@ bool CurlTransport::Engine::configure(Transfer& transfer, std::string& failure) 
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, "");
   }
   bool hasBody = !std::holds_alternative<std::monostate>(request.body);
+  // libcurl would label a body as a form; a body goes out with the type its caller gave or none.
+  if ((hasBody || method == "POST") && !request.headers.contains("Content-Type")) {
+    transfer.headerList = curl_slist_append(transfer.headerList, "Content-Type:");
+  }
   if (method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (method != "POST" && (method != "GET" || hasBody)) {

@@ -112,7 +112,9 @@ LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Ser
   server_->Patch(".*", handler);
   server_->Delete(".*", handler);
   server_->Options(".*", handler);
-  server_->set_keep_alive_timeout(2);
+  // One request per connection: no connection outlives its answer, so stopping the
+  // server never waits for idle keep-alive connections.
+  server_->set_keep_alive_max_count(1);
   if (port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
   } else if (server_->bind_to_port("127.0.0.1", port)) {

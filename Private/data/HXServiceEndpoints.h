@@ -1,0 +1,30 @@
+#pragma once
+// The addresses of the deployed service: the content backends, the service's domain and
+// the live-data, broker and booking services. They come from the build configuration and
+// can be replaced at run time (before the backend access object is first made), which is
+// how tests keep every request on a loopback server.
+#include <string>
+#include <vector>
+
+struct HXServiceEndpoints {
+  std::string productionApiUrl;    // "https://…/" of the main backend
+  std::string stagingApiUrl;
+  std::string developmentApiUrl;
+  std::vector<std::string> regionalApiUrls;  // probed when no list of backends is known
+  std::string serviceDomain;       // backends are hosts "api…" ending in "." + this domain
+  std::string liveDataUrl;         // live-data REST service
+  std::string liveDataDevelopmentUrl;
+  std::string liveUpdateHost;      // MQTT broker host name, no scheme
+  std::string liveUpdateDevelopmentHost;
+  std::string bookingUrl;          // booking service
+  std::string bookingDevelopmentUrl;
+
+  // The values the build was configured with.
+  static HXServiceEndpoints builtIn();
+  // The values in use (a copy; safe from any thread).
+  static HXServiceEndpoints current();
+  // Replaces the values in use.
+  static void setCurrent(HXServiceEndpoints endpoints);
+  // Back to the built-in values.
+  static void reset();
+};
