@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Private/data/HXFileCacheAttributes.h"
+#include "Private/data/HXServiceEndpoints.h"
 #include "caches_test_folder.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,23 @@ TEST_F(FileCacheTest, HashKeysArePinnedDecimalTextsAndNeverTheItemItself) {
   EXPECT_EQ(HXFileCache::cacheKeyForCachingItem(std::nullopt), std::nullopt);
   EXPECT_EQ(HXFileCache::pathForCachingItem(std::string("../../etc/passwd"), folder),
             (fs::path(folder) / "3165797491972963834").string());
+}
+
+TEST_F(FileCacheTest, UrlSanitisingKeysShareOneFileAcrossRegionalBackends) {
+  auto endpoints = HXServiceEndpoints::builtIn();
+  endpoints.productionApiUrl = "https://api.corvella.example/";
+  endpoints.serviceDomain = "corvella.example";
+  HXServiceEndpoints::setCurrent(endpoints);
+  HXFileCache::setCacheKeyGenerator(std::make_shared<HXFileCacheUrlSanitizingKeyGenerator>());
+
+  const std::string path = "/sync/venues?solutionId=abc&lr=en&v=5";
+  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://api-eu.corvella.example" + path), "7455344425966035905");
+  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://api.corvella.example" + path), "7455344425966035905");
+  // Any other host is hashed as it stands.
+  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://cdn.example.com" + path),
+            HXFileCacheHashKeyGenerator().cacheKeyFromItemid("https://cdn.example.com" + path));
+  EXPECT_NE(HXFileCache::cacheKeyForCachingItem("https://cdn.example.com" + path), "7455344425966035905");
+  HXServiceEndpoints::reset();
 }
 
 TEST_F(FileCacheTest, SavesReadsAndRemovesItemsAtomically) {
