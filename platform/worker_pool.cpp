@@ -144,7 +144,29 @@ std::size_t WorkerPool::threadCount() const {
 
 bool WorkerPool::isQuiescent() const {
   std::lock_guard lock(mutex_);
-  return queued_ == 0 && running_ == blocked_.load();
+  return queued_ == 0 && running_ == blocked_.load() && outstanding_.load() == 0;
+}
+
+WorkerPool::OutstandingWork::OutstandingWork() : held_(true) { ++instance().outstanding_; }
+
+WorkerPool::OutstandingWork::~OutstandingWork() { release(); }
+
+WorkerPool::OutstandingWork::OutstandingWork(OutstandingWork&& other) noexcept : held_(other.held_) {
+  other.held_ = false;
+}
+
+WorkerPool::OutstandingWork& WorkerPool::OutstandingWork::operator=(OutstandingWork&& other) noexcept {
+  if (this != &other) {
+    release();
+    held_ = other.held_;
+    other.held_ = false;
+  }
+  return *this;
+}
+
+void WorkerPool::OutstandingWork::release() {
+  if (held_) --instance().outstanding_;
+  held_ = false;
 }
 
 WorkerPool::BlockedScope::BlockedScope() : counted_(tlsIsPoolThread) {

@@ -36,8 +36,27 @@ class WorkerPool {
   void shutdown();
 
   std::size_t threadCount() const;
-  // True when nothing is queued and every task that runs is blocked in a platform wait.
+  // True when nothing is queued, every task that runs is blocked in a platform wait and
+  // no outstanding work is announced.
   bool isQuiescent() const;
+
+  // Announces work in flight outside the pool whose result will come back as queued work
+  // (an HTTP transfer, for example), so that a test that settles waits for it. Release the
+  // token only after the result has been queued.
+  class OutstandingWork {
+   public:
+    OutstandingWork();
+    ~OutstandingWork();
+    OutstandingWork(OutstandingWork&& other) noexcept;
+    OutstandingWork& operator=(OutstandingWork&& other) noexcept;
+    OutstandingWork(const OutstandingWork&) = delete;
+    OutstandingWork& operator=(const OutstandingWork&) = delete;
+    // Ends the announcement now (also done by the destructor).
+    void release();
+
+   private:
+    bool held_;
+  };
 
   // Marks the calling pool thread as blocked for the scope's lifetime (no-op elsewhere).
   class BlockedScope {
@@ -68,6 +87,7 @@ class WorkerPool {
   int idle_ = 0;
   int running_ = 0;
   std::atomic<int> blocked_{0};
+  std::atomic<int> outstanding_{0};
   int maxThreads_ = kDefaultMaxThreads;
   std::chrono::milliseconds idleTimeout_{5000};
   bool stopping_ = false;

@@ -108,3 +108,18 @@ TEST(WorkerPoolTest, IdleThreadsExitAndThePoolStartsAgainOnDemand) {
   DispatchQueue::global().async([&] { ++ran; });
   ASSERT_TRUE(tp.runMainUntil([&] { return ran == 2; }));
 }
+
+TEST(WorkerPoolTest, SettlingWaitsForAnnouncedOutstandingWork) {
+  TestPlatform tp;
+  std::atomic<bool> delivered{false};
+  WorkerPool::OutstandingWork inFlight;
+  EXPECT_FALSE(WorkerPool::instance().isQuiescent());
+  std::thread transfer([&] {
+    DispatchQueue::main().async([&] { delivered = true; });
+    inFlight.release();  // only after the result is queued
+  });
+  ASSERT_TRUE(tp.settle());
+  EXPECT_TRUE(delivered);
+  transfer.join();
+  EXPECT_TRUE(WorkerPool::instance().isQuiescent());
+}
