@@ -1,0 +1,19 @@
+#pragma once
+// A value a location hands out from its properties, with the key it was stored under.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class HXLocationProperty {
+ public:
+  // initWithValue:andType:
+  HXLocationProperty(nlohmann::json value, std::string type)
+      : propertyType_(std::move(type)), propertyValue_(std::move(value)) {}
+
+  const std::string& propertyType() const { return propertyType_; }
+  const nlohmann::json& propertyValue() const { return propertyValue_; }
+
+ private:
+  std::string propertyType_;
+  nlohmann::json propertyValue_;
+};
