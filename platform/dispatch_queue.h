@@ -9,7 +9,10 @@
 // - sync()/syncBarrier() wait until the block is admitted and then run it on the calling
 //   thread (main-queue blocks always run on the main thread). Waiting for a queue the
 //   calling thread is already running on could never end; it stops the process with
-//   fatal() instead of hanging.
+//   fatal() instead of hanging. (Nothing orders a global queue: sync there runs at once.)
+// - Blocks that must wait do so through the platform's waits (Semaphore, DispatchGroup,
+//   Clock::waitUntil/sleepFor, sync): the pool then knows the thread is blocked, timed
+//   waits follow the installed clock, and tests can tell "blocked" from "busy".
 // - after() posts the block to the queue once the delay has passed on the installed
 //   clock; it cannot be cancelled (see DelayedCall for that).
 #include <exception>

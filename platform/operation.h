@@ -80,7 +80,8 @@ class Operation : public std::enable_shared_from_this<Operation> {
   // operation has already ended.
   void finish();
   // Tells the operation's queue and dependants that isExecuting()/isFinished() may have
-  // changed.
+  // changed. Call it (and finish()) without holding a lock that an isFinished() override
+  // takes: the queue asks isFinished() while it holds its own lock.
   void stateDidChange();
 
  private:
