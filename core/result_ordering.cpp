@@ -89,26 +89,41 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+RankComparer::RankComparer(std::size_t denseIds) : denseRanks_(denseIds) {}
+
 float RankComparer::rank(std::int32_t id) const {
+  if (isDense(id)) return denseRanks_[static_cast<std::size_t>(id)].rank;
   const auto found = ranks_.find(id);
   return found == ranks_.end() ? 0.0f : found->second.rank;
 }
 
-void RankComparer::setRank(std::int32_t id, float rank) { ranks_[id].rank = rank; }
+void RankComparer::setRank(std::int32_t id, float rank) { metadata(id).rank = rank; }
 
 void RankComparer::raiseRank(std::int32_t id, float rank) {
-  TextMatchMetadata& state = ranks_[id];
+  TextMatchMetadata& state = metadata(id);
   if (state.rank < rank) state.rank = rank;
 }
 
-TextMatchMetadata& RankComparer::metadata(std::int32_t id) { return ranks_[id]; }
+TextMatchMetadata& RankComparer::metadata(std::int32_t id) {
+  if (isDense(id)) return denseRanks_[static_cast<std::size_t>(id)];
+  return ranks_[id];
+}
 
 float RankComparer::nearScore(std::int32_t id) const {
+  if (isDense(id)) return denseNearScores_.empty() ? 0.0f : denseNearScores_[static_cast<std::size_t>(id)];
   const auto found = nearScores_.find(id);
   return found == nearScores_.end() ? 0.0f : found->second;
 }
 
-void RankComparer::setNearScore(std::int32_t id, float score) { nearScores_[id] = score; }
+void RankComparer::setNearScore(std::int32_t id, float score) {
+  hasNearScores_ = true;
+  if (isDense(id)) {
+    if (denseNearScores_.empty()) denseNearScores_.resize(denseRanks_.size());
+    denseNearScores_[static_cast<std::size_t>(id)] = score;
+  } else {
+    nearScores_[id] = score;
+  }
+}
 
 bool RankComparer::operator()(std::int32_t a, std::int32_t b) const {
   return goesBefore(rankKeyOf(*this, a), rankKeyOf(*this, b));

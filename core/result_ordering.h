@@ -32,6 +32,9 @@ struct TextMatchMetadata {
 class RankComparer {
  public:
   RankComparer() = default;
+  // Ids from 0 to denseIds - 1 are kept in flat arrays instead of hash tables, which a
+  // search over the store's dense ids fills much faster; other ids work as well.
+  explicit RankComparer(std::size_t denseIds);
   RankComparer(const RankComparer&) = delete;
   RankComparer& operator=(const RankComparer&) = delete;
   RankComparer(RankComparer&&) = default;
@@ -44,19 +47,23 @@ class RankComparer {
   void raiseRank(std::int32_t id, float rank);
   // The id's rank state, created at rank 0 when missing.
   TextMatchMetadata& metadata(std::int32_t id);
-  const std::unordered_map<std::int32_t, TextMatchMetadata>& ranks() const { return ranks_; }
 
   // 0 for an id without a score.
   float nearScore(std::int32_t id) const;
   void setNearScore(std::int32_t id, float score);
-  bool hasNearScores() const { return !nearScores_.empty(); }
+  bool hasNearScores() const { return hasNearScores_; }
 
   // Whether `a` goes before `b`.
   bool operator()(std::int32_t a, std::int32_t b) const;
 
  private:
+  bool isDense(std::int32_t id) const { return id >= 0 && static_cast<std::size_t>(id) < denseRanks_.size(); }
+
+  std::vector<TextMatchMetadata> denseRanks_;
+  std::vector<float> denseNearScores_;  // sized on the first near score
   std::unordered_map<std::int32_t, float> nearScores_;
   std::unordered_map<std::int32_t, TextMatchMetadata> ranks_;
+  bool hasNearScores_ = false;
 };
 
 // Orders ids by rank, highest first, and equal ranks by name in natural order. Ranks

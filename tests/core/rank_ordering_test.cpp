@@ -189,7 +189,7 @@ void expectStrictWeakOrdering(const std::vector<std::int32_t>& ids, const Before
 // order, missing names and near scores: the cases that break a naive comparison.
 struct RandomResults {
   std::vector<std::int32_t> ids;
-  RankComparer ranks;
+  RankComparer ranks{std::size_t{20}};  // ids below 20 in the flat arrays, the others hashed
   LocationTable locations;
 };
 

@@ -105,16 +105,17 @@ TEST(RankTextMatch, ApplySearchMatchRanksWeighsEachRecordByItsValue) {
   // No table for the key: nothing happens.
   RankComparer none;
   applySearchMatchRanks(none, index, "alias", {"room"});
-  EXPECT_TRUE(none.ranks().empty());
+  EXPECT_FLOAT_EQ(none.rank(7), 0.0f);
+  EXPECT_FLOAT_EQ(none.rank(11), 0.0f);
 }
 
 TEST(RankTextMatch, GroupPropertiesRankOnlyUnderTheSearchedKey) {
   RankComparer groups;
-  populateTextMatchComparer(groups, 0, 5, {"cafe"}, "name", TextProperty{"en", "description", "cafe"});
-  EXPECT_TRUE(groups.ranks().empty());
+  populateTextMatchComparer(groups, 1, 5, {"cafe"}, "name", TextProperty{"en", "description", "cafe"});
   // Keys compare byte for byte: "Name" is not "name".
-  populateTextMatchComparer(groups, 0, 5, {"cafe"}, "name", TextProperty{"en", "Name", "cafe"});
-  EXPECT_TRUE(groups.ranks().empty());
+  populateTextMatchComparer(groups, 1, 5, {"cafe"}, "name", TextProperty{"en", "Name", "cafe"});
+  EXPECT_FLOAT_EQ(groups.rank(5), 0.0f);
+  EXPECT_EQ(groups.metadata(5).propertyIndex, 0);
 
   populateTextMatchComparer(groups, 2, 5, {"cafe"}, "name", TextProperty{"en", "name", "cafes"});
   EXPECT_FLOAT_EQ(groups.rank(5), lengthRatioRank(4.0f / 5.0f, false));
