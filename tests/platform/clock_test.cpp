@@ -82,3 +82,18 @@ TEST(ClockTest, DistantPastIsYearOneAndSecondsTruncateToNanoseconds) {
   EXPECT_EQ(fromSeconds(2.0000000019), 2'000'000'001ns);
   EXPECT_DOUBLE_EQ(toSeconds(1500ms), 1.5);
 }
+
+TEST(ManualClockTest, SleepLastsUntilTimeIsMoved) {
+  TestPlatform tp;
+  std::atomic<bool> woke{false};
+  std::thread helper([&] {
+    platform::clock().sleepFor(50ms);  // e.g. a poll interval
+    woke = true;
+  });
+  ASSERT_TRUE(tp.runMainUntil([&] { return tp.clock().timedWaiterCount() == 1; }));
+  tp.advance(49ms);
+  EXPECT_FALSE(woke);
+  tp.advance(1ms);
+  helper.join();
+  EXPECT_TRUE(woke);
+}
