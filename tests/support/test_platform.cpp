@@ -38,6 +38,10 @@ TestPlatform::~TestPlatform() {
 }
 
 void TestPlatform::advance(Duration d) {
+  if (manualClock() != clock_.get()) {
+    ADD_FAILURE() << "TestPlatform::advance needs the platform's ManualClock installed";
+    return;
+  }
   settle();
   MonoTime target = clock_->monotonicNow() + d;
   for (;;) {

@@ -33,6 +33,7 @@ class TestPlatform {
   TestPlatform(const TestPlatform&) = delete;
   TestPlatform& operator=(const TestPlatform&) = delete;
 
+  // The installed clock (unless `customize` installed another one).
   platform::ManualClock& clock() { return *clock_; }
 
   // Moves time forward by `d`, timer by timer: the clock stops at each deadline on the way,
