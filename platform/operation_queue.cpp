@@ -20,8 +20,6 @@ class CurrentCoreScope {
 };
 }  // namespace
 
-OperationQueue::Core* currentOperationQueueCore() { return tlsCurrentCore; }
-
 void OperationQueue::Core::pump() {
   std::vector<std::shared_ptr<Operation>> toStart;
   Qos queueQos;

@@ -32,7 +32,4 @@ struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core>
   void operationEnded(const Operation* operation);
 };
 
-// The queue whose operation the calling thread is running, if any.
-OperationQueue::Core* currentOperationQueueCore();
-
 }  // namespace corvella::platform
