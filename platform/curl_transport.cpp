@@ -77,10 +77,15 @@ struct Transfer final : HttpTask {
   char errorText[CURL_ERROR_SIZE] = {};
 
   void cancel() override;
-  ~Transfer() override {
+  // Frees the libcurl resources; called on the transfer thread, which alone touches the
+  // shared cookie store they are attached to.
+  void release() {
+    if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
     if (uploadFile) std::fclose(uploadFile);
-    if (easy) curl_easy_cleanup(easy);
+    easy = nullptr;
+    headerList = nullptr;
+    uploadFile = nullptr;
   }
 
   std::optional<HttpResponse> answerSeen() {
@@ -190,6 +195,7 @@ struct CurlTransport::Engine {
     }
     std::string failure;
     if (!configure(*transfer, failure)) {
+      transfer->release();
       complete(*transfer, std::nullopt, HXURLError::Unknown, failure);
       return;
     }
@@ -203,13 +209,16 @@ struct CurlTransport::Engine {
     std::shared_ptr<Transfer> transfer = std::move(it->second);
     running.erase(it);
     curl_multi_remove_handle(multi, easy);
-    if (result == CURLE_OK && !transfer->cancelled) {
+    std::optional<HXError> error;
+    if (result != CURLE_OK || transfer->cancelled) {
+      std::string text = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
+      error = urlError(urlErrorCode(result, transfer->cancelled), transfer->request.url, text);
+    } else {
       transfer->deliverResponseOnce();
-      if (transfer->sink.onComplete) transfer->sink.onComplete(transfer->answerSeen(), std::nullopt);
-      return;
     }
-    std::string text = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
-    complete(*transfer, transfer->answerSeen(), urlErrorCode(result, transfer->cancelled), text);
+    std::optional<HttpResponse> response = transfer->answerSeen();
+    transfer->release();
+    if (transfer->sink.onComplete) transfer->sink.onComplete(std::move(response), std::move(error));
   }
 
   static void complete(Transfer& transfer, std::optional<HttpResponse> response, std::int64_t code,
