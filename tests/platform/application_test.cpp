@@ -56,7 +56,10 @@ TEST_F(ApplicationTest, InfoDefaultsToTheProgramAndMachineAndCanBeSet) {
   EXPECT_FALSE(info.osName.empty());
   EXPECT_FALSE(info.osVersion.empty());
 
-  app_.setInfo(AppInfo{.bundleIdentifier = "com.example.app", .appName = "Example"});
+  AppInfo given;
+  given.bundleIdentifier = "com.example.app";
+  given.appName = "Example";
+  app_.setInfo(given);
   EXPECT_EQ(app_.info().bundleIdentifier, "com.example.app");
   EXPECT_EQ(app_.info().appName, "Example");
   EXPECT_EQ(app_.info().osName, info.osName);  // what was not given keeps its default

@@ -37,7 +37,9 @@ TEST(Paths, DefaultsFollowTheXdgFolders) {
 
 TEST(Paths, UnsetFoldersKeepTheirDefaults) {
   testing::TestEnvironment env(testing::Variables{{"HOME", "/home/u"}});
-  setPaths(Paths{.cachesDirectory = "/somewhere/caches"});
+  Paths given;
+  given.cachesDirectory = "/somewhere/caches";
+  setPaths(given);
   EXPECT_EQ(paths().cachesDirectory, "/somewhere/caches");
   EXPECT_EQ(paths().userDefaultsDirectory, Paths::defaults().userDefaultsDirectory);
 }

@@ -57,12 +57,12 @@ TEST(NetlinkReachability, MobileDataLinksAreRecognisedByNameOrType) {
       {"wlan0", ARPHRD_ETHER, false}, {"enp3s0", ARPHRD_ETHER, false},
   };
   for (const auto& c : cases) {
-    netlink::Link link{.index = 1, .name = c.name, .flags = IFF_UP | IFF_RUNNING, .type = c.type};
+    netlink::Link link{1, c.name, IFF_UP | IFF_RUNNING, c.type};
     EXPECT_EQ(link.isMobileData(), c.mobile) << c.name;
   }
-  netlink::Link down{.index = 1, .name = "eth0", .flags = IFF_UP, .type = ARPHRD_ETHER};
+  netlink::Link down{1, "eth0", IFF_UP, ARPHRD_ETHER};
   EXPECT_FALSE(down.usable());
-  netlink::Link loopback{.index = 1, .name = "lo", .flags = IFF_UP | IFF_RUNNING | IFF_LOOPBACK};
+  netlink::Link loopback{1, "lo", IFF_UP | IFF_RUNNING | IFF_LOOPBACK, ARPHRD_LOOPBACK};
   EXPECT_FALSE(loopback.usable());
 }
 

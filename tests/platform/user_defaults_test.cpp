@@ -1,9 +1,6 @@
 #include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,10 +9,9 @@
 
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
-
-extern char** environ;
 
 namespace corvella::platform {
 namespace {
@@ -149,24 +145,6 @@ TEST(StandardUserDefaults, FollowsTheConfiguredFolder) {
 
 constexpr char kChildFileVariable[] = "CORVELLA_TEST_DEFAULTS_FILE";
 
-// Runs this test binary again with only `test` selected and the defaults file in its
-// environment; gives the child's exit status.
-int runChild(const std::string& test, const std::filesystem::path& file) {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=" + test;
-  std::string variable = std::string(kChildFileVariable) + "=" + file.string();
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(variable.data());
-  env.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(UserDefaultsTest, ValuesSurviveARestartInAChildProcess) {
   {
     UserDefaults defaults(file_);
@@ -174,7 +152,9 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestartInAChildProcess) {
     defaults.set("cr-tileDataTimestamp-key", kDate);
     defaults.set("cr-offline", false);
   }
-  ASSERT_EQ(runChild("UserDefaultsChild.ReadsWhatTheParentWrote", file_), 0);
+  ASSERT_EQ(testing::runTestInChildProcess("UserDefaultsChild.ReadsWhatTheParentWrote",
+                                           {{kChildFileVariable, file_.string()}}),
+            0);
   UserDefaults defaults(file_);
   EXPECT_EQ(defaults.string("written-by-child"), "yes");
 }
