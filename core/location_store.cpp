@@ -85,19 +85,18 @@ void LocationStore::storeLocation(const Location& location, bool updateTree) {
     if (hasParent(previous) && previous.parentId != location.parentId) {
       removeChild(previous.parentId, previous.locationId);
     }
-    removeIndexRecords(location.locationId);
     previous = CRLocation(location);
   }
   if (hasParent(location)) addChild(location.parentId, location.locationId);
   indexTexts(location);
+  commitIndexSlots(location.locationId);
 }
 
 void LocationStore::indexTexts(const Location& location) {
-  for (const auto& property : location.properties) {
-    storeSearchIndexForLocation(location.locationId, property.key, property.value);
-  }
+  pendingSlots_.clear();
+  for (const auto& property : location.properties) storeSearchIndexForLocation(property.key, property.value);
   const std::string aliasKey(ALIAS);
-  for (const auto& alias : location.aliases) storeSearchIndexForLocation(location.locationId, aliasKey, alias);
+  for (const auto& alias : location.aliases) storeSearchIndexForLocation(aliasKey, alias);
   const std::string groupNameKey(GROUP_NAME);
   for (const auto groupId : location.groups) {
     const auto group = groups_.find(groupId);
@@ -106,7 +105,7 @@ void LocationStore::indexTexts(const Location& location) {
     if (!name) continue;
     std::string groupName = lowerAscii(name->value);
     trim(groupName);
-    storeSearchIndexForLocation(location.locationId, groupNameKey, groupName);
+    storeSearchIndexForLocation(groupNameKey, groupName);
   }
 }
 
@@ -118,7 +117,8 @@ void LocationStore::removeLocation(std::int32_t locationId) {
     locationTree_.remove(LocationTreeEntry{*box, locationId});
   }
   if (hasParent(location)) removeChild(location.parentId, locationId);
-  removeIndexRecords(locationId);
+  pendingSlots_.clear();
+  commitIndexSlots(locationId);
   locations_.erase(stored);
   locationIds_.erase(std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId));
 }
@@ -137,50 +137,86 @@ const std::vector<std::string>& LocationStore::getVectorOfWords(const std::strin
   return cached->second;
 }
 
-void LocationStore::storeSearchIndexForLocation(std::int32_t locationId, const std::string& key,
-                                                std::string_view value) {
+void LocationStore::storeSearchIndexForLocation(const std::string& key, std::string_view value) {
   if (value.empty()) return;
   const std::string lowered = lowerAscii(value);
-  const LocationSearchIndexRecord record{locationId, lowered.size()};
-  appendRecord(locationId, key, lowered, record);
+  addPendingSlot(key, lowered, lowered.size());
   const std::size_t longestPrefix = std::min(kLongestIndexedPrefix, lowered.size() - 1);
   for (std::size_t n = 1; n <= longestPrefix; ++n) {
-    appendRecord(locationId, key, trimEnd(std::string_view(lowered).substr(0, n)), record);
+    addPendingSlot(key, trimEnd(std::string_view(lowered).substr(0, n)), lowered.size());
   }
   const auto& words = getVectorOfWords(lowered);
   if (words.size() < 2) return;
   for (const auto& word : words) {
-    if (word.size() >= 2) appendRecord(locationId, key, word, record);
+    if (word.size() >= 2) addPendingSlot(key, word, lowered.size());
   }
 }
 
-void LocationStore::appendRecord(std::int32_t locationId, const std::string& key, std::string_view word,
-                                 LocationSearchIndexRecord record) {
+void LocationStore::addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength) {
   auto keyEntry = searchIndex_.try_emplace(key).first;
   auto wordEntry = keyEntry->second.try_emplace(std::string(word)).first;
-  wordEntry->second.push_back(record);
-  indexSlots_[locationId].push_back(IndexSlot{&*keyEntry, &*wordEntry});
+  pendingSlots_.push_back(IndexSlot{&*keyEntry, &*wordEntry, valueLength});
 }
 
-void LocationStore::removeIndexRecords(std::int32_t locationId) {
-  const auto slotsEntry = indexSlots_.find(locationId);
-  if (slotsEntry == indexSlots_.end()) return;
-  auto& slots = slotsEntry->second;
-  // A location can stand several times under one word; each word list is cleaned once.
-  std::sort(slots.begin(), slots.end(),
-            [](const IndexSlot& a, const IndexSlot& b) { return a.wordEntry < b.wordEntry; });
-  slots.erase(std::unique(slots.begin(), slots.end(),
-                          [](const IndexSlot& a, const IndexSlot& b) { return a.wordEntry == b.wordEntry; }),
-              slots.end());
-  for (const auto& slot : slots) {
-    auto& records = slot.wordEntry->second;
-    std::erase_if(records, [locationId](const LocationSearchIndexRecord& r) { return r.locationId == locationId; });
-    if (!records.empty()) continue;
-    WordTable& words = slot.keyEntry->second;
-    words.erase(words.find(slot.wordEntry->first));
-    if (words.empty()) searchIndex_.erase(searchIndex_.find(slot.keyEntry->first));
+void LocationStore::commitIndexSlots(std::int32_t locationId) {
+  const auto bySlot = [](const IndexSlot& a, const IndexSlot& b) {
+    return a.wordEntry != b.wordEntry ? a.wordEntry < b.wordEntry : a.valueLength < b.valueLength;
+  };
+  auto stored = indexSlots_.find(locationId);
+  if (stored == indexSlots_.end()) {
+    // A new location: every record is new.
+    for (const auto& slot : pendingSlots_) slot.wordEntry->second.push_back({locationId, slot.valueLength});
+    if (!pendingSlots_.empty()) indexSlots_.emplace(locationId, pendingSlots_);
+    return;
   }
-  indexSlots_.erase(slotsEntry);
+  // A refresh or a deletion: records that stay the same stay where they are, so a live
+  // update that changes no text leaves the (possibly long) word lists alone.
+  std::vector<IndexSlot>& previous = stored->second;
+  std::sort(previous.begin(), previous.end(), bySlot);
+  std::sort(pendingSlots_.begin(), pendingSlots_.end(), bySlot);
+  std::vector<IndexSlot> gone;
+  auto old = previous.begin();
+  for (const auto& slot : pendingSlots_) {
+    while (old != previous.end() && bySlot(*old, slot)) gone.push_back(*old++);
+    if (old != previous.end() && !bySlot(slot, *old)) {
+      ++old;  // kept as it is
+    } else {
+      slot.wordEntry->second.push_back({locationId, slot.valueLength});
+    }
+  }
+  gone.insert(gone.end(), old, previous.end());
+
+  // `gone` is sorted by word: take each word's records out in one pass over its list.
+  for (auto first = gone.begin(); first != gone.end();) {
+    const auto last = std::find_if(first, gone.end(), [&](const IndexSlot& s) { return s.wordEntry != first->wordEntry; });
+    auto& records = first->wordEntry->second;
+    auto write = records.begin();
+    auto pending = first;  // [pending, last): the records of this word still to take out
+    for (auto read = records.begin(); read != records.end(); ++read) {
+      const bool remove = pending != last && read->locationId == locationId &&
+                          std::any_of(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
+      if (remove) {
+        const auto match = std::find_if(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
+        std::iter_swap(pending, match);
+        ++pending;
+        continue;
+      }
+      *write++ = *read;
+    }
+    records.erase(write, records.end());
+    if (records.empty()) {
+      WordTable& words = first->keyEntry->second;
+      words.erase(words.find(first->wordEntry->first));
+      if (words.empty()) searchIndex_.erase(searchIndex_.find(first->keyEntry->first));
+    }
+    first = last;
+  }
+
+  if (pendingSlots_.empty()) {
+    indexSlots_.erase(stored);
+  } else {
+    previous.assign(pendingSlots_.begin(), pendingSlots_.end());
+  }
 }
 
 void LocationStore::addChild(std::int32_t parentId, std::int32_t childId) {

@@ -52,24 +52,26 @@ class LocationStore {
   // The words of a text, split at " ,()" with runs of separators counting as one;
   // cached by the text itself.
   const std::vector<std::string>& getVectorOfWords(const std::string& text);
-  // Indexes a value under a key for a location: the whole lower-cased value, its
-  // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
-  // words, each word of 2 bytes or more.
-  void storeSearchIndexForLocation(std::int32_t locationId, const std::string& key, std::string_view value);
 
  private:
-  // Where one of a location's word-index records lives, so that a refresh or a
-  // deletion can take it out again without searching the whole index.
+  // One word-index record of a location and where it lives, so that a refresh or a
+  // deletion finds it without searching the whole index.
   struct IndexSlot {
     SearchIndex::value_type* keyEntry;
     WordTable::value_type* wordEntry;
+    std::uint64_t valueLength;
   };
 
   void storeLocation(const Location& location, bool updateTree);
-  void appendRecord(std::int32_t locationId, const std::string& key, std::string_view word,
-                    LocationSearchIndexRecord record);
+  // Indexes a value under a key for a location: the whole lower-cased value, its
+  // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
+  // words, each word of 2 bytes or more. The records are gathered in pendingSlots_.
+  void storeSearchIndexForLocation(const std::string& key, std::string_view value);
+  void addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength);
   void indexTexts(const Location& location);
-  void removeIndexRecords(std::int32_t locationId);
+  // Makes the location's records those of pendingSlots_, touching only the word lists
+  // whose records differ from the ones it has.
+  void commitIndexSlots(std::int32_t locationId);
   void addChild(std::int32_t parentId, std::int32_t childId);
   void removeChild(std::int32_t parentId, std::int32_t childId);
   void rebuildTree();
@@ -82,6 +84,7 @@ class LocationStore {
   SearchIndex searchIndex_;
   std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
+  std::vector<IndexSlot> pendingSlots_;
 };
 
 }  // namespace CRCommon

@@ -99,6 +99,55 @@ TEST(StoreIndex, RefreshReplacesTheLocationsRecords) {
   EXPECT_EQ(store.findLocation(7)->getTextPropertyNamed("name")->value, "Kitchen");
 }
 
+// A refreshed location's records equal those of the same location stored afresh,
+// whatever changed; its neighbour's records stay as they were.
+TEST(StoreIndex, RefreshEndsWithTheRecordsOfTheNewTexts) {
+  const auto withTexts = [](std::vector<TextProperty> properties, std::vector<std::string> aliases,
+                            std::vector<std::int32_t> groups) {
+    Location location = makeLocation(7, "");
+    location.properties = std::move(properties);
+    location.aliases = std::move(aliases);
+    location.groups = std::move(groups);
+    return location;
+  };
+  const TextProperty room12{"en", "name", "Room 12"};
+  const TextProperty room123{"en", "name", "Room 123"};
+  const struct {
+    const char* name;
+    Location before, after;
+  } cases[] = {
+      {"longer value, same prefixes", withTexts({room12}, {}, {}), withTexts({room123}, {}, {})},
+      {"same value twice, then once", withTexts({room12, room12}, {"room 12"}, {}), withTexts({room12}, {}, {})},
+      {"once, then twice", withTexts({room12}, {}, {}), withTexts({room12, room12}, {}, {})},
+      {"texts moved to other keys", withTexts({room12}, {"lab"}, {}), withTexts({{"", "floor", "Room 12"}}, {}, {})},
+      {"group joined and left", withTexts({room12}, {}, {1}), withTexts({room12}, {}, {2})},
+      {"two value lengths under one word, both gone", withTexts({room123, {"da", "name", "room 12"}}, {}, {}),
+       withTexts({{"en", "name", "Lab"}}, {}, {})},
+      {"everything removed", withTexts({room12}, {"x y"}, {1, 2}), withTexts({}, {}, {})},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Group> groups{{1, {}, {{"", "name", "Rooms"}}, 1}, {2, {}, {{"", "name", "Room 12 wing"}}, 1}};
+    LocationStore refreshed;
+    refreshed.setGroups(groups);
+    Location neighbour = c.before;
+    neighbour.locationId = 8;
+    neighbour.parentId = 8;
+    refreshed.evaluateLocationForDataStore(neighbour);
+    refreshed.evaluateLocationForDataStore(c.before);
+    const auto neighbourRecords = testing::indexedRecordsOf(refreshed, 8);
+    refreshed.evaluateLocationForDataStore(c.after);
+
+    LocationStore fresh;
+    fresh.setGroups(groups);
+    fresh.evaluateLocationForDataStore(c.after);
+    EXPECT_EQ(testing::indexedRecordsOf(refreshed, 7), testing::indexedRecordsOf(fresh, 7)) << c.name;
+    EXPECT_EQ(testing::indexedRecordsOf(refreshed, 8), neighbourRecords) << c.name;
+    for (const auto& [key, words] : refreshed.searchIndex()) {
+      for (const auto& [word, records] : words) EXPECT_FALSE(records.empty()) << c.name << ": " << key << "/" << word;
+    }
+  }
+}
+
 TEST(StoreIndex, UpdateMovingABoxReplacesItsTreeEntry) {
   LocationStore store;
   Location location = makeLocation(7, "Room", 10, 20);

@@ -1,5 +1,6 @@
 #pragma once
 // Small builders and probes shared by the location store and search tests.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,21 @@ inline std::map<std::string, int> indexedWordsOf(const LocationStore& store, con
     }
   }
   return words;
+}
+
+// (key, word) -> the value lengths of the location's records under it, sorted.
+inline std::map<std::pair<std::string, std::string>, std::vector<std::uint64_t>> indexedRecordsOf(
+    const LocationStore& store, std::int32_t locationId) {
+  std::map<std::pair<std::string, std::string>, std::vector<std::uint64_t>> found;
+  for (const auto& [key, words] : store.searchIndex()) {
+    for (const auto& [word, records] : words) {
+      for (const auto& record : records) {
+        if (record.locationId == locationId) found[{key, word}].push_back(record.valueLength);
+      }
+    }
+  }
+  for (auto& [entry, lengths] : found) std::sort(lengths.begin(), lengths.end());
+  return found;
 }
 
 // Every id that appears anywhere in the store's tables.
