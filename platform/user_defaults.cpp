@@ -208,8 +208,16 @@ std::shared_ptr<UserDefaults::Store> UserDefaults::sharedStore(const fs::path& f
 
 UserDefaults& UserDefaults::standard() {
   static UserDefaults instance(paths().userDefaultsFile());
-  fs::path wanted = fs::weakly_canonical(paths().userDefaultsFile());
-  if (instance.store()->file != wanted) instance.retarget(wanted);
+  // Follow a change of the configured folder; the configured path is compared as given,
+  // so that the common case costs no file-system call.
+  static std::mutex configuredMutex;
+  static fs::path configured = paths().userDefaultsFile();
+  fs::path wanted = paths().userDefaultsFile();
+  std::lock_guard lock(configuredMutex);
+  if (wanted != configured) {
+    instance.retarget(wanted);
+    configured = std::move(wanted);
+  }
   return instance;
 }
 
