@@ -4,10 +4,12 @@
 
 #include "Public/data/HXGeometryContainmentMetadata.h"
 #include "Public/data/HXGeometryProperties.h"
+#include "Public/data/HXLatLng.h"
 #include "Public/data/HXMapExtend.h"
 #include "Public/data/HXMultiPolygonGeometry.h"
 #include "Public/data/HXPoint.h"
 #include "Public/data/HXPolygonGeometry.h"
+#include "Public/data/HXVector.h"
 #include "geometry_fixture.h"
 
 using corvella::platform::readJsonRecord;
@@ -192,4 +194,19 @@ TEST(HXGeometryContainmentMetadata, StartsUnmeasuredAndDescribesItself) {
   EXPECT_NE(metadata->debugDescription().find(": Room 1, Contained in hole, 2.5m, 1:2>"), std::string::npos);
   metadata->setIsContained(true);
   EXPECT_NE(metadata->debugDescription().find(", Contained, "), std::string::npos);
+}
+
+TEST(HXVectorAndLatLng, ReadFromJson) {
+  auto vector = readJsonRecord<HXVector>(json::parse(R"({"coordinates": [3, 4]})"));
+  ASSERT_TRUE(vector);
+  EXPECT_EQ(vector->x(), 3);
+  EXPECT_EQ(vector->y(), 4);
+  vector->setCoordinates({3});
+  EXPECT_EQ(vector->y(), 0);
+
+  auto bounds = readJsonRecord<HXLatLngBounds>(
+      json::parse(R"({"southWest": {"lat": 55.6, "lng": 12.5}, "northEast": {"lat": 55.7, "lng": 12.6}})"));
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(bounds->northEast->lng, 12.6);
+  EXPECT_FALSE(readJsonRecord<HXLatLngBounds>(json::parse(R"({"southWest": {"lat": 55.6}, "northEast": {"lat": 1, "lng": 2}})")));
 }
