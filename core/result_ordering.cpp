@@ -77,11 +77,16 @@ bool goesBefore(const RankAndNameKey& a, const RankAndNameKey& b) {
 }
 
 template <class Key, class KeyOf>
-void sortByKeys(std::vector<std::int32_t>& ids, KeyOf keyOf) {
+void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf keyOf) {
   std::vector<Key> keys;
   keys.reserve(ids.size());
   for (const auto id : ids) keys.push_back(keyOf(id));
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return goesBefore(a, b); });
+  const auto before = [](const Key& a, const Key& b) { return goesBefore(a, b); };
+  if (sortedPrefix < keys.size()) {
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix), keys.end(), before);
+  } else {
+    std::sort(keys.begin(), keys.end(), before);
+  }
   for (std::size_t i = 0; i < keys.size(); ++i) ids[i] = keys[i].id;
 }
 
@@ -129,17 +134,24 @@ bool RankComparer::operator()(std::int32_t a, std::int32_t b) const {
   return goesBefore(rankKeyOf(*this, a), rankKeyOf(*this, b));
 }
 
+bool RankComparer::hasRankAbove(float floor) const {
+  return std::any_of(denseRanks_.begin(), denseRanks_.end(), [floor](const TextMatchMetadata& m) { return m.rank > floor; }) ||
+         std::any_of(ranks_.begin(), ranks_.end(), [floor](const auto& entry) { return entry.second.rank > floor; });
+}
+
 bool RankAndNameComparer::operator()(std::int32_t a, std::int32_t b) const {
   return goesBefore(rankAndNameKeyOf(rankComparer_, locations_, a), rankAndNameKeyOf(rankComparer_, locations_, b));
 }
 
-void sortByRank(std::vector<std::int32_t>& ids, const RankComparer& comparer) {
-  sortByKeys<RankKey>(ids, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); });
+void sortByRank(std::span<std::int32_t> ids, const RankComparer& comparer, std::size_t sortedPrefix) {
+  sortByKeys<RankKey>(ids, sortedPrefix, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); });
 }
 
-void sortByRankAndName(std::vector<std::int32_t>& ids, const RankComparer& comparer, const LocationTable& locations) {
-  sortByKeys<RankAndNameKey>(ids,
-                             [&comparer, &locations](std::int32_t id) { return rankAndNameKeyOf(comparer, locations, id); });
+void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer, const LocationTable& locations,
+                       std::size_t sortedPrefix) {
+  sortByKeys<RankAndNameKey>(ids, sortedPrefix, [&comparer, &locations](std::int32_t id) {
+    return rankAndNameKeyOf(comparer, locations, id);
+  });
 }
 
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude) {

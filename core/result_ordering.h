@@ -6,6 +6,7 @@
 // ranks and names decide, order ids ascending, so a search answers in the same order
 // every time.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +57,9 @@ class RankComparer {
   // Whether `a` goes before `b`.
   bool operator()(std::int32_t a, std::int32_t b) const;
 
+  // Whether any id's rank exceeds `floor`.
+  bool hasRankAbove(float floor) const;
+
  private:
   bool isDense(std::int32_t id) const { return id >= 0 && static_cast<std::size_t>(id) < denseRanks_.size(); }
 
@@ -83,10 +87,14 @@ class RankAndNameComparer {
   const LocationTable& locations_;
 };
 
-// Sorts ids with the RankComparer ordering (keys are looked up once per id).
-void sortByRank(std::vector<std::int32_t>& ids, const RankComparer& comparer);
-// Sorts ids with the RankAndNameComparer ordering (keys are looked up once per id).
-void sortByRankAndName(std::vector<std::int32_t>& ids, const RankComparer& comparer, const LocationTable& locations);
+// Sorts ids with the RankComparer ordering (keys are looked up once per id). Only the
+// first `sortedPrefix` positions are put in order when given; they hold what a whole
+// sort would put there (the ordering is total), the rest in no fixed order.
+void sortByRank(std::span<std::int32_t> ids, const RankComparer& comparer,
+                std::size_t sortedPrefix = static_cast<std::size_t>(-1));
+// Sorts ids with the RankAndNameComparer ordering, as sortByRank does.
+void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer, const LocationTable& locations,
+                       std::size_t sortedPrefix = static_cast<std::size_t>(-1));
 
 // How near a location is to a query's near point: 1 at the point, falling with the
 // square of the distance to 0 at 1000 m; a floor of difference counts as one metre.

@@ -121,6 +121,7 @@ void populateTextMatchComparer(RankComparer& groupComparer, std::int32_t propert
 
 void blendGroupRanks(RankComparer& locationComparer, const RankComparer& groupComparer,
                      const std::vector<std::int32_t>& results, const LocationTable& locations) {
+  if (!groupComparer.hasRankAbove(kGroupBlendFloor)) return;
   for (const auto id : results) {
     const auto location = locations.find(id);
     if (location == locations.end()) continue;
