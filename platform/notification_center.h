@@ -114,7 +114,7 @@ class NotificationCenter {
   // Observes with a weakly held target: the handler runs only while the target lives.
   template <class T>
   [[nodiscard]] ObserverToken addObserver(const std::shared_ptr<T>& target, std::string name,
-                                          std::function<void(T&, const Notification&)> handler,
+                                          std::type_identity_t<std::function<void(T&, const Notification&)>> handler,
                                           ObjectId sender = {}) {
     std::weak_ptr<T> weak = target;
     return add(std::move(name), sender, [weak, handler = std::move(handler)](const Notification& n) {

@@ -91,7 +91,7 @@ TEST(NotificationCenter, SkipsAndDropsATargetThatHasGone) {
   auto kept = std::make_shared<Listener>();
   auto gone = std::make_shared<Listener>();
   auto keptToken = center.addObserver(kept, "N", &Listener::onNote);
-  center.addObserver(gone, "N", &Listener::onNote).detach();
+  center.addObserver(gone, "N", [](Listener& listener, const Notification&) { ++listener.calls; }).detach();
   EXPECT_EQ(center.observerCount(), 2u);
 
   center.post("N");
