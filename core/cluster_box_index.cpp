@@ -11,7 +11,7 @@ bool isFinite(const ScreenBox& box) {
   return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
 }
 
-// How many cells of `cellSize` the span needs, at least 1 and at most `limit`. Robust
+// How many cells of `cellSize` the span needs, at least 1 and at most `limit` + 1. Robust
 // against spans and sizes that are zero or overflowed to infinity.
 std::size_t cellCountFor(double span, double cellSize, double limit) {
   const double cells = span / cellSize;
@@ -21,16 +21,27 @@ std::size_t cellCountFor(double span, double cellSize, double limit) {
 
 }  // namespace
 
-ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes)
-    : boxes_(std::move(boxes)), stored_(boxes_.size()), lastReportedIn_(boxes_.size(), 0) {
-  // Cells about as large as the average box, and no more cells than boxes, so that a box
-  // covers a few cells and a cell holds the boxes near it.
+template <typename Visit>
+void ClusterBoxIndex::forEachCell(const ScreenBox& box, Visit visit) const {
+  const std::size_t firstColumn = cellCoordinate(box.minX, originX_, columnsPerPoint_, columns_);
+  const std::size_t lastColumn = cellCoordinate(box.maxX, originX_, columnsPerPoint_, columns_);
+  const std::size_t firstRow = cellCoordinate(box.minY, originY_, rowsPerPoint_, rows_);
+  const std::size_t lastRow = cellCoordinate(box.maxY, originY_, rowsPerPoint_, rows_);
+  for (std::size_t row = firstRow; row <= lastRow; ++row) {
+    for (std::size_t column = firstColumn; column <= lastColumn; ++column) visit(row * columns_ + column);
+  }
+}
+
+ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
+    : boxes_(std::move(boxes)), firstTag_(firstTag), stored_(boxes_.size(), 0), lastReportedIn_(boxes_.size(), 0) {
+  // Cells somewhat larger than the average box, and no more cells than boxes, so that a box
+  // covers one to four cells and a cell holds the boxes near it.
   std::size_t storedCount = 0;
   double minX = 0, minY = 0, maxX = 0, maxY = 0, widthSum = 0, heightSum = 0;
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
     const ScreenBox& box = boxes_[i];
     if (!isFinite(box)) continue;
-    stored_[i] = true;
+    stored_[i] = 1;
     if (storedCount++ == 0) {
       minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
     } else {
@@ -43,8 +54,8 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes)
   if (storedCount > 0) {
     const double count = static_cast<double>(storedCount);
     const double cellsPerSide = std::ceil(std::sqrt(count));
-    const double cellWidth = std::max(widthSum / count, (maxX - minX) / cellsPerSide);
-    const double cellHeight = std::max(heightSum / count, (maxY - minY) / cellsPerSide);
+    const double cellWidth = std::max(1.5 * widthSum / count, (maxX - minX) / cellsPerSide);
+    const double cellHeight = std::max(1.5 * heightSum / count, (maxY - minY) / cellsPerSide);
     columns_ = cellCountFor(maxX - minX, cellWidth, cellsPerSide);
     rows_ = cellCountFor(maxY - minY, cellHeight, cellsPerSide);
     originX_ = minX;
@@ -57,68 +68,33 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes)
   const std::size_t cellCount = columns_ * rows_;
   cellBegin_.assign(cellCount + 1, 0);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    if (!stored_[i]) continue;
-    const CellRange range = cellsCovering(boxes_[i]);
-    for (std::size_t row = range.firstRow; row <= range.lastRow; ++row) {
-      for (std::size_t column = range.firstColumn; column <= range.lastColumn; ++column) {
-        ++cellBegin_[row * columns_ + column + 1];
-      }
-    }
+    if (stored_[i]) forEachCell(boxes_[i], [&](std::size_t cell) { ++cellBegin_[cell + 1]; });
   }
   for (std::size_t cell = 0; cell < cellCount; ++cell) cellBegin_[cell + 1] += cellBegin_[cell];
-  cellTags_.resize(cellBegin_[cellCount]);
+  cellBoxes_.resize(cellBegin_[cellCount]);
   cellEnd_.assign(cellBegin_.begin(), cellBegin_.end() - 1);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    if (!stored_[i]) continue;
-    const CellRange range = cellsCovering(boxes_[i]);
-    for (std::size_t row = range.firstRow; row <= range.lastRow; ++row) {
-      for (std::size_t column = range.firstColumn; column <= range.lastColumn; ++column) {
-        cellTags_[cellEnd_[row * columns_ + column]++] = static_cast<int32_t>(i);
-      }
-    }
+    if (stored_[i]) forEachCell(boxes_[i], [&](std::size_t cell) { cellBoxes_[cellEnd_[cell]++] = static_cast<uint32_t>(i); });
   }
 }
 
 void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32_t>& tags) {
-  tags.clear();
   ++queryNumber_;
-  const CellRange range = cellsCovering(box);
-  for (std::size_t row = range.firstRow; row <= range.lastRow; ++row) {
-    for (std::size_t column = range.firstColumn; column <= range.lastColumn; ++column) {
-      const std::size_t cell = row * columns_ + column;
-      uint32_t entry = cellBegin_[cell];
-      while (entry < cellEnd_[cell]) {
-        const int32_t tag = cellTags_[entry];
-        const auto index = static_cast<std::size_t>(tag);
-        if (!stored_[index]) {
-          // Drop the removed tag from the cell for good; the order inside a cell is free.
-          cellTags_[entry] = cellTags_[--cellEnd_[cell]];
-          continue;
-        }
-        ++entry;
-        if (lastReportedIn_[index] == queryNumber_) continue;
-        lastReportedIn_[index] = queryNumber_;
-        if (boxes_[index].intersects(box)) tags.push_back(tag);
+  forEachCell(box, [&](std::size_t cell) {
+    uint32_t entry = cellBegin_[cell];
+    while (entry < cellEnd_[cell]) {
+      const uint32_t index = cellBoxes_[entry];
+      if (!stored_[index]) {
+        // Drop the removed box from the cell for good; the order inside a cell is free.
+        cellBoxes_[entry] = cellBoxes_[--cellEnd_[cell]];
+        continue;
       }
+      ++entry;
+      if (lastReportedIn_[index] == queryNumber_) continue;
+      lastReportedIn_[index] = queryNumber_;
+      if (boxes_[index].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
     }
-  }
-  std::sort(tags.begin(), tags.end());
-}
-
-ClusterBoxIndex::CellRange ClusterBoxIndex::cellsCovering(const ScreenBox& box) const {
-  // The cell of a coordinate grows with the coordinate, so two boxes that meet share a cell.
-  return {cellCoordinate(box.minX, originX_, columnsPerPoint_, columns_),
-          cellCoordinate(box.maxX, originX_, columnsPerPoint_, columns_),
-          cellCoordinate(box.minY, originY_, rowsPerPoint_, rows_),
-          cellCoordinate(box.maxY, originY_, rowsPerPoint_, rows_)};
-}
-
-std::size_t ClusterBoxIndex::cellCoordinate(double value, double origin, double cellsPerPoint,
-                                            std::size_t cellCount) const {
-  const double cell = (value - origin) * cellsPerPoint;
-  if (!(cell > 0)) return 0;  // also a coordinate that is not a number
-  if (cell >= static_cast<double>(cellCount - 1)) return cellCount - 1;
-  return static_cast<std::size_t>(cell);
+  });
 }
 
 }  // namespace CRCommon

@@ -10,21 +10,18 @@
 namespace CRCommon {
 namespace {
 
-// From the second pass on, an entry this transparent or more is no longer placed.
+// From the second pass on, a marker this transparent or more is no longer placed.
 constexpr double kVisibleAlphaThreshold = 0.001;
 
 // A cluster size from the delegate that is negative or not a finite number counts as zero.
 double saneExtent(double extent) { return std::isfinite(extent) && extent > 0 ? extent : 0; }
 
-Point meanCentre(const std::vector<DisplayEntry>& entries) {
-  Point sum;
-  for (const DisplayEntry& entry : entries) {
-    const Point centre = entry->markerBox.center();
-    sum.x += centre.x;
-    sum.y += centre.y;
-  }
-  const auto count = static_cast<double>(entries.size());
-  return {sum.x / count, sum.y / count};
+// Squared distance, with a distance that is not a number (from absurd coordinates) sorted
+// last so that the order stays strict.
+double squaredDistance(const Point& a, const Point& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  const double distance = dx * dx + dy * dy;
+  return std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance;
 }
 
 LocationCluster resultClusterForCluster(const LocationClusterImpl& cluster) {
@@ -37,19 +34,226 @@ LocationCluster resultClusterForCluster(const LocationClusterImpl& cluster) {
   return result;
 }
 
+std::vector<ScreenBox> boxesOf(std::span<const DisplayEntry> entries) {
+  std::vector<ScreenBox> boxes;
+  boxes.reserve(entries.size());
+  for (const DisplayEntry& entry : entries) boxes.push_back(entry->markerBox);
+  return boxes;
+}
+
 }  // namespace
 
-std::optional<std::size_t> ClusteringRun::clusterGroup(std::vector<DisplayEntry> work) {
-  const std::size_t firstCluster = clusters_.size();
-  std::size_t passes = 0;
-  while (work.size() >= 2) {
-    const std::optional<int64_t> changes = runPass(work);
-    if (!changes) return std::nullopt;
-    ++passes;
-    if (*changes == 0 || passes == kMaxPasses) break;
-    work = nextWorkList(work, firstCluster);
+// The passes over one group.
+//
+// A pass's work list is the group's free markers still shown (every marker in the first
+// pass) and one placeholder entry per cluster of the group. Only entries whose boxes meet
+// another box of the work list can change anything, and they meet only each other, so a
+// pass walks just those: in the first pass every marker, later the placeholders, the
+// markers that a placeholder meets, and the free markers that met another box in the pass
+// before (free markers keep their boxes and only ever leave the work list, so no other two
+// free markers can meet). Walking them in order of distance to the mean point of the
+// whole work list, with overlap queries against every entry still free, gives the clusters
+// of a walk through the whole list at a fraction of the cost when most markers stand alone.
+//
+// Entries are numbered markers first (their position in the group), then placeholders.
+class ClusteringRun::GroupPasses {
+ public:
+  GroupPasses(ClusteringRun& run, std::span<const DisplayEntry> markers)
+      : run_(run),
+        markers_(markers),
+        markerCount_(static_cast<uint32_t>(markers.size())),
+        firstCluster_(run.clusters_.size()),
+        markerIndex_(boxesOf(markers)),
+        seededInPass_(markers.size(), 0) {
+    centres_.reserve(markers.size());
+    for (const DisplayEntry& marker : markers) centres_.push_back(marker->markerBox.center());
   }
-  return passes;
+
+  std::optional<std::size_t> run() {
+    // The first pass: every marker.
+    for (uint32_t marker = 0; marker < markerCount_; ++marker) {
+      seeds_.push_back(marker);
+      centreSum_.x += centres_[marker].x;
+      centreSum_.y += centres_[marker].y;
+    }
+    workCount_ = markerCount_;
+    std::size_t passes = 0;
+    while (workCount_ >= 2) {
+      const std::optional<int64_t> changes = runPass();
+      if (!changes) return std::nullopt;
+      ++passes;
+      if (*changes == 0 || passes == kMaxPasses) break;
+      prepareNextPass(passes);
+    }
+    return passes;
+  }
+
+ private:
+  bool isPlaceholder(uint32_t entry) const { return entry >= markerCount_; }
+  const DisplayEntry& entryAt(uint32_t entry) const {
+    return isPlaceholder(entry) ? placeholders_[entry - markerCount_] : markers_[entry];
+  }
+  Point centreOf(uint32_t entry) const {
+    return isPlaceholder(entry) ? placeholders_[entry - markerCount_]->markerBox.center() : centres_[entry];
+  }
+  bool isFreeAndShown(const LocationDisplayMetadataImpl& marker) const {
+    return marker.clusterId == -1 && marker.targetAlpha > kVisibleAlphaThreshold;
+  }
+
+  // One walk from the middle outwards. The number of cluster changes, or nothing when the
+  // delegate cancelled.
+  std::optional<int64_t> runPass() {
+    const auto workCount = static_cast<double>(workCount_);
+    const Point mean{centreSum_.x / workCount, centreSum_.y / workCount};
+    order_.clear();
+    for (const uint32_t seed : seeds_) order_.emplace_back(squaredDistance(centreOf(seed), mean), seed);
+    std::sort(order_.begin(), order_.end());
+    // Every entry a seed can meet is a seed itself, so the ranks cover every candidate.
+    rankOf_.resize(markerCount_ + placeholders_.size());
+    for (uint32_t rank = 0; rank < order_.size(); ++rank) rankOf_[order_[rank].second] = rank;
+
+    int64_t changes = 0;
+    for (const auto& [distance, seed] : order_) {
+      if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;
+      const LocationDisplayMetadataImpl& entry = *entryAt(seed);
+      if (entry.clusterId != -1 && !entry.representsCluster) continue;
+      hits_.clear();
+      markerIndex_.objectsOverlapping(entry.markerBox, hits_);
+      if (placeholderIndex_) placeholderIndex_->objectsOverlapping(entry.markerBox, hits_);
+      if (hits_.size() < 2) continue;
+      if (!isPlaceholder(seed)) metOthers_.push_back(seed);
+      // Candidates nearest to the mean point first.
+      std::sort(hits_.begin(), hits_.end(), [this](int32_t a, int32_t b) {
+        return rankOf_[static_cast<uint32_t>(a)] < rankOf_[static_cast<uint32_t>(b)];
+      });
+      candidates_.clear();
+      for (const int32_t hit : hits_) candidates_.push_back(&entryAt(static_cast<uint32_t>(hit)));
+      const int32_t clusterChanges = run_.clusterObjects(candidates_);
+      if (clusterChanges == 0) continue;
+      // Later seeds of this pass see only entries that are still free.
+      for (const int32_t hit : hits_) {
+        if (entryAt(static_cast<uint32_t>(hit))->clusterId == -1) continue;
+        if (isPlaceholder(static_cast<uint32_t>(hit))) {
+          placeholderIndex_->remove(hit);
+        } else {
+          markerIndex_.remove(hit);
+        }
+      }
+      changes += clusterChanges;
+    }
+    return changes;
+  }
+
+  void prepareNextPass(std::size_t passesDone) {
+    // Free markers still shown stay; markers that joined a cluster are out of the marker
+    // index already, and hidden ones leave it now.
+    centreSum_ = {};
+    workCount_ = 0;
+    for (uint32_t marker = 0; marker < markerCount_; ++marker) {
+      const LocationDisplayMetadataImpl& entry = *markers_[marker];
+      if (entry.clusterId != -1) continue;
+      if (!isFreeAndShown(entry)) {
+        markerIndex_.remove(static_cast<int32_t>(marker));
+        continue;
+      }
+      centreSum_.x += centres_[marker].x;
+      centreSum_.y += centres_[marker].y;
+      ++workCount_;
+    }
+
+    // A placeholder that kept its box and stayed in the index through the pass was met by
+    // every free marker that meets it, so those markers are seeds already.
+    const std::size_t groupClusters = run_.clusters_.size() - firstCluster_;
+    placeholderFor_.resize(groupClusters);
+    std::vector<char> neighboursKnown(groupClusters, 0);
+    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+      const LocationDisplayMetadataImpl& placeholder = *placeholders_[slot];
+      const LocationClusterImpl& cluster = *run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
+      neighboursKnown[static_cast<std::size_t>(placeholder.clusterId) - firstCluster_] =
+          placeholderIndex_->contains(static_cast<int32_t>(markerCount_ + slot)) &&
+          cluster.clusterBox() == placeholder.markerBox;
+    }
+
+    // One placeholder per cluster of the group that has members.
+    placeholders_.clear();
+    std::vector<ScreenBox> placeholderBoxes;
+    for (std::size_t index = 0; index < groupClusters; ++index) {
+      const LocationClusterImpl& cluster = *run_.clusters_[firstCluster_ + index];
+      if (cluster.members().empty()) continue;
+      DisplayEntry& placeholder = placeholderFor_[index];
+      if (!placeholder) {
+        placeholder = std::allocate_shared<LocationDisplayMetadataImpl>(
+            std::pmr::polymorphic_allocator<LocationDisplayMetadataImpl>(&run_.memory_));
+        placeholder->targetAlpha = 1;
+        placeholder->representsCluster = true;
+        placeholder->clusterId = static_cast<int64_t>(cluster.id());
+      }
+      placeholder->locationTag = static_cast<int32_t>(workCount_);
+      placeholder->markerBox = cluster.clusterBox();
+      const Point centre = placeholder->markerBox.center();
+      centreSum_.x += centre.x;
+      centreSum_.y += centre.y;
+      ++workCount_;
+      placeholderBoxes.push_back(placeholder->markerBox);
+      placeholders_.push_back(placeholder);
+    }
+    placeholderIndex_.emplace(std::move(placeholderBoxes), static_cast<int32_t>(markerCount_));
+
+    // The next pass's seeds: the placeholders, the free markers they meet and the free
+    // markers that met another box in this pass.
+    const auto pass = static_cast<uint32_t>(passesDone + 1);
+    seeds_.clear();
+    for (uint32_t placeholder = 0; placeholder < placeholders_.size(); ++placeholder) {
+      seeds_.push_back(markerCount_ + placeholder);
+    }
+    const auto addMarkerSeed = [&](uint32_t marker) {
+      if (seededInPass_[marker] == pass || !isFreeAndShown(*markers_[marker])) return;
+      seededInPass_[marker] = pass;
+      seeds_.push_back(marker);
+    };
+    for (const uint32_t marker : metOthers_) addMarkerSeed(marker);
+    metOthers_.clear();
+    for (const DisplayEntry& placeholder : placeholders_) {
+      if (neighboursKnown[static_cast<std::size_t>(placeholder->clusterId) - firstCluster_]) continue;
+      hits_.clear();
+      markerIndex_.objectsOverlapping(placeholder->markerBox, hits_);
+      for (const int32_t marker : hits_) addMarkerSeed(static_cast<uint32_t>(marker));
+    }
+  }
+
+  ClusteringRun& run_;
+  std::span<const DisplayEntry> markers_;
+  const uint32_t markerCount_;
+  const std::size_t firstCluster_;
+  std::vector<Point> centres_;
+  // The group's free markers (every marker at first); markers leave it when they join a
+  // cluster or are hidden.
+  ClusterBoxIndex markerIndex_;
+  // The entry standing for each cluster of the group, made when first needed; this pass's
+  // placeholders and their index.
+  std::vector<DisplayEntry> placeholderFor_;
+  std::vector<DisplayEntry> placeholders_;
+  std::optional<ClusterBoxIndex> placeholderIndex_;
+
+  // The whole work list's size and sum of box centres, for its mean point.
+  std::size_t workCount_ = 0;
+  Point centreSum_;
+  // The entries the pass walks, and their places in the walk.
+  std::vector<uint32_t> seeds_;
+  std::vector<std::pair<double, uint32_t>> order_;
+  std::vector<uint32_t> rankOf_;
+  // Markers whose query met another box in this pass, and the pass each marker was last
+  // made a seed for.
+  std::vector<uint32_t> metOthers_;
+  std::vector<uint32_t> seededInPass_;
+
+  std::vector<int32_t> hits_;
+  std::vector<const DisplayEntry*> candidates_;
+};
+
+std::optional<std::size_t> ClusteringRun::clusterGroup(std::span<const DisplayEntry> markers) {
+  if (markers.size() < 2) return 0;
+  return GroupPasses(*this, markers).run();
 }
 
 std::vector<LocationCluster> ClusteringRun::results() const {
@@ -60,61 +264,34 @@ std::vector<LocationCluster> ClusteringRun::results() const {
   return results;
 }
 
-// One walk over the work list from its middle outwards. The number of cluster changes, or
-// nothing when the delegate cancelled.
-std::optional<int64_t> ClusteringRun::runPass(std::vector<DisplayEntry>& work) {
-  orderObjectsByDistanceToPoint(work, meanCentre(work));
-  std::vector<ScreenBox> boxes;
-  boxes.reserve(work.size());
-  for (const DisplayEntry& entry : work) boxes.push_back(entry->markerBox);
-  ClusterBoxIndex index(std::move(boxes));
-
-  int64_t changes = 0;
-  for (const DisplayEntry& seed : work) {
-    if (delegate_.clusteringIsCancelled()) return std::nullopt;
-    if (seed->clusterId != -1 && !seed->representsCluster) continue;
-    index.objectsOverlapping(seed->markerBox, hits_);
-    if (hits_.size() < 2) continue;
-    // The work list runs nearest to the mean point first, so ascending tags put the
-    // candidates in that order too.
-    candidates_.clear();
-    for (const int32_t tag : hits_) candidates_.push_back(work[static_cast<std::size_t>(tag)]);
-    const int32_t clusterChanges = clusterObjects(candidates_);
-    if (clusterChanges == 0) continue;
-    // Later seeds of this pass see only entries that are still free.
-    for (const int32_t tag : hits_) {
-      if (work[static_cast<std::size_t>(tag)]->clusterId != -1) index.remove(tag);
-    }
-    changes += clusterChanges;
-  }
-  return changes;
-}
-
 // Grows the cluster of the nearest candidate that has one (or else a new cluster) by every
 // candidate that meets it. Answers how often the cluster's geometry changed.
-int32_t ClusteringRun::clusterObjects(const std::vector<DisplayEntry>& candidates) {
-  std::shared_ptr<LocationClusterImpl> target;
-  for (const DisplayEntry& candidate : candidates) {
-    if (candidate->clusterId != -1) {
-      target = clusters_[static_cast<std::size_t>(candidate->clusterId)];
+int32_t ClusteringRun::clusterObjects(const std::vector<const DisplayEntry*>& candidates) {
+  LocationClusterImpl* target = nullptr;
+  for (const DisplayEntry* candidate : candidates) {
+    if ((*candidate)->clusterId != -1) {
+      target = clusters_[static_cast<std::size_t>((*candidate)->clusterId)].get();
       break;
     }
   }
   if (!target) {
-    target = std::make_shared<LocationClusterImpl>(clusters_.size(), candidates.front()->clusteringId);
-    clusters_.push_back(target);
+    clusters_.push_back(std::allocate_shared<LocationClusterImpl>(
+        std::pmr::polymorphic_allocator<LocationClusterImpl>(&memory_), clusters_.size(),
+        candidates.front()->get()->clusteringId));
+    target = clusters_.back().get();
   }
 
-  ScreenBox testBox = candidates.front()->markerBox;
+  ScreenBox testBox = (*candidates.front())->markerBox;
   int32_t changes = 0;
-  for (const DisplayEntry& candidate : candidates) {
+  for (const DisplayEntry* candidate : candidates) {
+    const LocationDisplayMetadataImpl& entry = **candidate;
     if (target->members().size() > 1) testBox = target->clusterBox();
-    if (!candidate->markerBox.intersects(testBox)) continue;
+    if (!entry.markerBox.intersects(testBox)) continue;
     const std::size_t countBefore = target->members().size();
-    if (candidate->representsCluster) {
-      target->add(*clusters_[static_cast<std::size_t>(candidate->clusterId)]);
+    if (entry.representsCluster) {
+      target->add(*clusters_[static_cast<std::size_t>(entry.clusterId)]);
     } else {
-      target->addMember(candidate);
+      target->addMember(*candidate);
     }
     const std::size_t count = target->members().size();
     if (count == countBefore) continue;
@@ -130,29 +307,6 @@ int32_t ClusteringRun::clusterObjects(const std::vector<DisplayEntry>& candidate
   }
   if (target->members().size() == 1) target->unCluster();
   return changes;
-}
-
-// The entries of the next pass: the free markers still shown, in their current order, then
-// one entry for each cluster of the group that has members.
-std::vector<DisplayEntry> ClusteringRun::nextWorkList(const std::vector<DisplayEntry>& work,
-                                                      std::size_t firstCluster) const {
-  std::vector<DisplayEntry> next;
-  next.reserve(work.size());
-  for (const DisplayEntry& entry : work) {
-    if (!entry->representsCluster && entry->targetAlpha > kVisibleAlphaThreshold) next.push_back(entry);
-  }
-  for (std::size_t index = firstCluster; index < clusters_.size(); ++index) {
-    const LocationClusterImpl& cluster = *clusters_[index];
-    if (cluster.members().empty()) continue;
-    auto placeholder = std::make_shared<LocationDisplayMetadataImpl>();
-    placeholder->locationTag = static_cast<int32_t>(next.size());
-    placeholder->markerBox = cluster.clusterBox();
-    placeholder->targetAlpha = 1;
-    placeholder->representsCluster = true;
-    placeholder->clusterId = static_cast<int64_t>(cluster.id());
-    next.push_back(std::move(placeholder));
-  }
-  return next;
 }
 
 }  // namespace CRCommon

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/location_cluster_impl.h"
@@ -22,24 +24,23 @@ class ClusteringRun {
 
   explicit ClusteringRun(LocationClusteringEngineDelegate& delegate) : delegate_(delegate) {}
 
-  // Clusters one group. The entries must have finite boxes with no negative extent. Answers
+  // Clusters one group. The markers must have finite boxes with no negative extent. Answers
   // the number of passes run, or nothing when the delegate cancelled.
-  std::optional<std::size_t> clusterGroup(std::vector<DisplayEntry> work);
+  std::optional<std::size_t> clusterGroup(std::span<const DisplayEntry> markers);
 
   // Every cluster that has members, in the order the clusters were made.
   std::vector<LocationCluster> results() const;
 
  private:
-  std::optional<int64_t> runPass(std::vector<DisplayEntry>& work);
-  int32_t clusterObjects(const std::vector<DisplayEntry>& candidates);
-  std::vector<DisplayEntry> nextWorkList(const std::vector<DisplayEntry>& work, std::size_t firstCluster) const;
+  class GroupPasses;
+
+  int32_t clusterObjects(const std::vector<const DisplayEntry*>& candidates);
 
   LocationClusteringEngineDelegate& delegate_;
+  // The clusters and the entries standing for them live as long as the run.
+  std::pmr::monotonic_buffer_resource memory_;
   // A cluster's id is its position here; a cluster emptied by a merge stays in place.
   std::vector<std::shared_ptr<LocationClusterImpl>> clusters_;
-  // Scratch lists reused by every seed.
-  std::vector<int32_t> hits_;
-  std::vector<DisplayEntry> candidates_;
 };
 
 }  // namespace CRCommon

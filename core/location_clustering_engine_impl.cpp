@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory_resource>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/clustering_run.h"
@@ -11,15 +16,8 @@
 namespace CRCommon {
 namespace {
 
-// Markers order by display rank, then by clustering id byte by byte.
-bool compareLocationDisplayMetadata(const LocationDisplayMetadataImpl& a, const LocationDisplayMetadataImpl& b) {
-  if (a.displayRank != b.displayRank) return a.displayRank < b.displayRank;
-  return a.clusteringId < b.clusteringId;
-}
-
-bool inSameGroup(const LocationDisplayMetadataImpl& a, const LocationDisplayMetadataImpl& b) {
-  return a.displayRank == b.displayRank && a.clusteringId == b.clusteringId;
-}
+// What the call's memory block reserves per marker: the entry and its shared count.
+constexpr std::size_t kEntryFootprint = sizeof(LocationDisplayMetadataImpl) + 64;
 
 // The box a marker takes part with, or nothing for a marker that cannot be placed.
 std::optional<ScreenBox> clusterableMarkerBox(const LocationDisplayMetadata& record) {
@@ -33,6 +31,56 @@ std::optional<ScreenBox> clusterableMarkerBox(const LocationDisplayMetadata& rec
   return box;
 }
 
+// A group of markers: one display rank and one clustering id.
+struct GroupKey {
+  int32_t displayRank;
+  std::string_view clusteringId;
+  bool operator==(const GroupKey&) const = default;
+  // Groups come by display rank, then by clustering id byte by byte.
+  bool operator<(const GroupKey& other) const {
+    return displayRank != other.displayRank ? displayRank < other.displayRank : clusteringId < other.clusteringId;
+  }
+};
+
+struct GroupKeyHash {
+  std::size_t operator()(const GroupKey& key) const {
+    return std::hash<std::string_view>{}(key.clusteringId) * 31 + std::hash<int32_t>{}(key.displayRank);
+  }
+};
+
+// The entries sorted into their groups, in group order and in input order within a group,
+// with the end of each group. Markers usually come group by group, so each is first
+// compared with the one before it.
+std::pair<std::vector<DisplayEntry>, std::vector<std::size_t>> groupedEntries(std::vector<DisplayEntry> entries) {
+  std::vector<GroupKey> keys;
+  std::unordered_map<GroupKey, uint32_t, GroupKeyHash> numberOf;
+  std::vector<uint32_t> groupOf(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const GroupKey key{entries[i]->displayRank, entries[i]->clusteringId};
+    if (i > 0 && key == keys[groupOf[i - 1]]) {
+      groupOf[i] = groupOf[i - 1];
+      continue;
+    }
+    const auto [found, added] = numberOf.try_emplace(key, static_cast<uint32_t>(keys.size()));
+    if (added) keys.push_back(key);
+    groupOf[i] = found->second;
+  }
+
+  std::vector<uint32_t> byOrder(keys.size());
+  for (uint32_t group = 0; group < byOrder.size(); ++group) byOrder[group] = group;
+  std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  std::vector<std::size_t> begin(keys.size() + 1, 0);
+  std::vector<uint32_t> placeOf(keys.size());
+  for (uint32_t place = 0; place < byOrder.size(); ++place) placeOf[byOrder[place]] = place;
+  for (const uint32_t group : groupOf) ++begin[placeOf[group] + 1];
+  for (std::size_t place = 0; place < keys.size(); ++place) begin[place + 1] += begin[place];
+  std::vector<std::size_t> ends(begin.begin() + 1, begin.end());
+
+  std::vector<DisplayEntry> grouped(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) grouped[begin[placeOf[groupOf[i]]]++] = std::move(entries[i]);
+  return {std::move(grouped), std::move(ends)};
+}
+
 }  // namespace
 
 std::shared_ptr<LocationClusteringEngine> LocationClusteringEngine::create() {
@@ -44,27 +92,25 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
     const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const {
   if (objects.empty() || !delegate) return {};
 
+  // The entries live exactly as long as this call: they share one block of memory, which
+  // outlives every reference to them below.
+  std::pmr::monotonic_buffer_resource memory(objects.size() * kEntryFootprint);
+  const std::pmr::polymorphic_allocator<LocationDisplayMetadataImpl> allocator(&memory);
   std::vector<DisplayEntry> entries;
   entries.reserve(objects.size());
   for (const LocationDisplayMetadata& record : objects) {
     const std::optional<ScreenBox> box = clusterableMarkerBox(record);
     if (!box) continue;
-    auto entry = std::make_shared<LocationDisplayMetadataImpl>(record);
+    auto entry = std::allocate_shared<LocationDisplayMetadataImpl>(allocator, record);
     entry->markerBox = *box;
     entries.push_back(std::move(entry));
   }
-  const auto byGroup = [](const DisplayEntry& a, const DisplayEntry& b) {
-    return compareLocationDisplayMetadata(*a, *b);
-  };
-  if (!std::is_sorted(entries.begin(), entries.end(), byGroup)) {
-    std::stable_sort(entries.begin(), entries.end(), byGroup);
-  }
+  const auto [grouped, groupEnds] = groupedEntries(std::move(entries));
 
   ClusteringRun run(*delegate);
-  for (auto groupBegin = entries.begin(); groupBegin != entries.end();) {
-    const auto groupEnd = std::find_if(groupBegin, entries.end(),
-                                       [&](const DisplayEntry& entry) { return !inSameGroup(**groupBegin, *entry); });
-    if (!run.clusterGroup({groupBegin, groupEnd})) return {};
+  std::size_t groupBegin = 0;
+  for (const std::size_t groupEnd : groupEnds) {
+    if (!run.clusterGroup(std::span(grouped).subspan(groupBegin, groupEnd - groupBegin))) return {};
     groupBegin = groupEnd;
   }
   return run.results();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -93,7 +94,9 @@ TEST(ClusBoxIndex, AgreesWithABruteForceScanWhileBoxesAreRemoved) {
       ScreenBox query = boxes[pick(random)];
       if (step % 97 == 0) query = {kNaN, kNaN, kNaN, kNaN};
       if (step % 101 == 0) query = {-kInf, -kInf, kInf, kInf};
+      tags.clear();
       index.objectsOverlapping(query, tags);
+      std::sort(tags.begin(), tags.end());
       ASSERT_EQ(tags, bruteForce(boxes, removed, query)) << layout.name << " step " << step;
     }
   }
