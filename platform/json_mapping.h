@@ -117,10 +117,9 @@ template <class T>
 concept JsonCustomReader = requires(const nlohmann::json& j, HXError* e) {
   { T::fromJson(j, e) } -> std::convertible_to<std::shared_ptr<T>>;
 };
+// Declared by T itself: a toJson inherited from a base would drop T's own fields.
 template <class T>
-concept JsonCustomWriter = requires(const T& t) {
-  { t.toJson() } -> std::convertible_to<nlohmann::json>;
-};
+concept JsonCustomWriter = std::is_same_v<decltype(&T::toJson), nlohmann::json (T::*)() const>;
 template <class T>
 concept JsonRecord = JsonMappable<T> || JsonCustomReader<T>;
 

@@ -89,6 +89,16 @@ struct Typed {
     if (!corvella::platform::fillJsonFields(*record, object, error) || record->type != "Annex") return nullptr;
     return record;
   }
+  json toJson() const { return {{"type", type}, {"written", "by hand"}}; }
+};
+
+// Inherits the reader and writer of its base but has a table of its own, which wins.
+struct TypedWithSize : Typed {
+  int size = 0;
+  static const JsonMapping<TypedWithSize>& jsonMapping() {
+    static const JsonMapping<TypedWithSize> mapping{Typed::jsonMapping(), {{"size", &TypedWithSize::size}}};
+    return mapping;
+  }
 };
 
 const json kBuilding = json::parse(R"({
@@ -212,6 +222,10 @@ TEST(JsonMapping, DerivedRecordsAndOwnReaders) {
   EXPECT_EQ(writeJsonRecord(*annex)["wing"], "east");
 
   EXPECT_TRUE(readJsonRecord<Typed>(json{{"type", "Annex"}}));
+  EXPECT_EQ(writeJsonRecord(Typed{"Annex"})["written"], "by hand");
+  auto sized = readJsonRecord<TypedWithSize>(json{{"type", "other"}, {"size", 4}});
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(writeJsonRecord(*sized), (json{{"type", "other"}, {"size", 4}}));
   EXPECT_FALSE(readJsonRecord<Typed>(json{{"type", "annex"}}));
   EXPECT_FALSE(readJsonRecords<Typed>(json::parse(R"([{"type": "Annex"}, {"type": "Other"}])")));
 }
