@@ -48,12 +48,14 @@ std::vector<ScreenBox> boxesOf(std::span<const DisplayEntry> entries) {
 // A pass's work list is the group's free markers still shown (every marker in the first
 // pass) and one placeholder entry per cluster of the group. Only entries whose boxes meet
 // another box of the work list can change anything, and they meet only each other, so a
-// pass walks just those: in the first pass every marker, later the placeholders, the
-// markers that a placeholder meets, and the free markers that met another box in the pass
-// before (free markers keep their boxes and only ever leave the work list, so no other two
-// free markers can meet). Walking them in order of distance to the mean point of the
-// whole work list, with overlap queries against every entry still free, gives the clusters
-// of a walk through the whole list at a fraction of the cost when most markers stand alone.
+// pass walks just those, in order of distance to the mean point of the whole work list and
+// with overlap queries against every entry still free. Free markers keep their boxes and
+// only ever leave the work list, and a placeholder keeps its box while its cluster does not
+// change, so what met in one pass tells which entries can meet in the next: the free
+// markers that met another box, the free markers that meet a placeholder whose box is new
+// or was taken out of the index, and every placeholder but those that kept their box, stayed
+// in the index and met nothing (unless a changed placeholder meets them now). Passes after
+// the first thus cost what changed rather than what is on screen.
 //
 // Entries are numbered markers first (their position in the group), then placeholders.
 class ClusteringRun::GroupPasses {
@@ -121,7 +123,11 @@ class ClusteringRun::GroupPasses {
       markerIndex_.objectsOverlapping(entry.markerBox, hits_);
       if (placeholderIndex_) placeholderIndex_->objectsOverlapping(entry.markerBox, hits_);
       if (hits_.size() < 2) continue;
-      if (!isPlaceholder(seed)) metOthers_.push_back(seed);
+      if (isPlaceholder(seed)) {
+        placeholderMetOthers_[seed - markerCount_] = 1;
+      } else {
+        metOthers_.push_back(seed);
+      }
       // Candidates nearest to the mean point first.
       std::sort(hits_.begin(), hits_.end(), [this](int32_t a, int32_t b) {
         return rankOf_[static_cast<uint32_t>(a)] < rankOf_[static_cast<uint32_t>(b)];
@@ -162,16 +168,18 @@ class ClusteringRun::GroupPasses {
     }
 
     // A placeholder that kept its box and stayed in the index through the pass was met by
-    // every free marker that meets it, so those markers are seeds already.
+    // every free marker that meets it, so those markers are seeds already. If it also met
+    // nothing, it can meet only placeholders whose clusters changed.
     const std::size_t groupClusters = run_.clusters_.size() - firstCluster_;
     placeholderFor_.resize(groupClusters);
-    std::vector<char> neighboursKnown(groupClusters, 0);
+    std::vector<char> neighboursKnown(groupClusters, 0), quiet(groupClusters, 0);
     for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
       const LocationDisplayMetadataImpl& placeholder = *placeholders_[slot];
       const LocationClusterImpl& cluster = *run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
-      neighboursKnown[static_cast<std::size_t>(placeholder.clusterId) - firstCluster_] =
-          placeholderIndex_->contains(static_cast<int32_t>(markerCount_ + slot)) &&
-          cluster.clusterBox() == placeholder.markerBox;
+      const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
+      neighboursKnown[index] = placeholderIndex_->contains(static_cast<int32_t>(markerCount_ + slot)) &&
+                               cluster.clusterBox() == placeholder.markerBox;
+      quiet[index] = neighboursKnown[index] && !placeholderMetOthers_[slot];
     }
 
     // One placeholder per cluster of the group that has members.
@@ -199,12 +207,31 @@ class ClusteringRun::GroupPasses {
     }
     placeholderIndex_.emplace(std::move(placeholderBoxes), static_cast<int32_t>(markerCount_));
 
-    // The next pass's seeds: the placeholders, the free markers they meet and the free
-    // markers that met another box in this pass.
+    // The next pass's seeds: the placeholders but the quiet ones that meet no other, the
+    // free markers that meet a placeholder and the free markers that met another box in this
+    // pass.
     const auto pass = static_cast<uint32_t>(passesDone + 1);
     seeds_.clear();
-    for (uint32_t placeholder = 0; placeholder < placeholders_.size(); ++placeholder) {
-      seeds_.push_back(markerCount_ + placeholder);
+    placeholderMetOthers_.assign(placeholders_.size(), 0);
+    std::vector<char> placeholderSeeded(placeholders_.size(), 0);
+    const auto clusterIndexOf = [&](uint32_t slot) {
+      return static_cast<std::size_t>(placeholders_[slot]->clusterId) - firstCluster_;
+    };
+    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+      if (quiet[clusterIndexOf(slot)]) continue;
+      placeholderSeeded[slot] = 1;
+      seeds_.push_back(markerCount_ + slot);
+    }
+    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+      if (quiet[clusterIndexOf(slot)]) continue;
+      hits_.clear();
+      placeholderIndex_->objectsOverlapping(placeholders_[slot]->markerBox, hits_);
+      for (const int32_t hit : hits_) {
+        const uint32_t other = static_cast<uint32_t>(hit) - markerCount_;
+        if (placeholderSeeded[other]) continue;
+        placeholderSeeded[other] = 1;
+        seeds_.push_back(markerCount_ + other);
+      }
     }
     const auto addMarkerSeed = [&](uint32_t marker) {
       if (seededInPass_[marker] == pass || !isFreeAndShown(*markers_[marker])) return;
@@ -213,10 +240,10 @@ class ClusteringRun::GroupPasses {
     };
     for (const uint32_t marker : metOthers_) addMarkerSeed(marker);
     metOthers_.clear();
-    for (const DisplayEntry& placeholder : placeholders_) {
-      if (neighboursKnown[static_cast<std::size_t>(placeholder->clusterId) - firstCluster_]) continue;
+    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+      if (neighboursKnown[clusterIndexOf(slot)]) continue;
       hits_.clear();
-      markerIndex_.objectsOverlapping(placeholder->markerBox, hits_);
+      markerIndex_.objectsOverlapping(placeholders_[slot]->markerBox, hits_);
       for (const int32_t marker : hits_) addMarkerSeed(static_cast<uint32_t>(marker));
     }
   }
@@ -246,6 +273,8 @@ class ClusteringRun::GroupPasses {
   // made a seed for.
   std::vector<uint32_t> metOthers_;
   std::vector<uint32_t> seededInPass_;
+  // Per placeholder of this pass: whether its query met another box.
+  std::vector<char> placeholderMetOthers_;
 
   std::vector<int32_t> hits_;
   std::vector<const DisplayEntry*> candidates_;

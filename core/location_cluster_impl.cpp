@@ -17,7 +17,10 @@ LocationDisplayMetadataImpl::LocationDisplayMetadataImpl(const LocationDisplayMe
       coordinate(record.coordinate) {}
 
 LocationClusterImpl::LocationClusterImpl(uint64_t id, std::string clusteringId)
-    : id_(id), clusteringId_(std::move(clusteringId)) {}
+    : id_(id), clusteringId_(std::move(clusteringId)) {
+  // Most clusters stay small; this spares them the first few reallocations.
+  members_.reserve(4);
+}
 
 bool LocationClusterImpl::addMember(const DisplayEntry& entry) {
   if (owns(*entry)) return false;
