@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Private/data/HXLoggingConfig.h"
 #include "Public/data/HXLocationDisplayRuleset.h"
 #include "platform/json_mapping.h"
 
@@ -27,11 +28,10 @@ class HXAppData {
   // Plain storage for the application: the mapping neither reads nor writes it.
   const std::shared_ptr<HXLocationDisplayRuleset>& displayRuleset() const { return displayRuleset_; }
   void setDisplayRuleset(std::shared_ptr<HXLocationDisplayRuleset> v) { displayRuleset_ = std::move(v); }
-  // The solution's usage-logging configuration as read: the "logConfig" object, or an
-  // empty object when the key is missing or null. The logger builds its configuration
-  // from it (its "eventLoggingEnabled" switch, off when missing).
-  const nlohmann::json& loggingConfig() const { return loggingConfig_; }
-  void setLoggingConfig(nlohmann::json v) { loggingConfig_ = std::move(v); }
+  // The solution's usage-logging configuration, from the "logConfig" object (an empty
+  // one when the key is missing or null: recording off).
+  const HXLoggingConfig& loggingConfig() const { return loggingConfig_; }
+  void setLoggingConfig(HXLoggingConfig v) { loggingConfig_ = v; }
 
   static std::shared_ptr<HXAppData> fromJson(const nlohmann::json& object, HXError* error = nullptr);
   static const corvella::platform::JsonMapping<HXAppData>& jsonMapping();
@@ -44,5 +44,5 @@ class HXAppData {
   std::optional<nlohmann::json> venueImages_;
   std::optional<nlohmann::json> appSettings_;
   std::shared_ptr<HXLocationDisplayRuleset> displayRuleset_;
-  nlohmann::json loggingConfig_ = nlohmann::json::object();
+  HXLoggingConfig loggingConfig_ = HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object());
 };

@@ -174,7 +174,7 @@ TEST(AppData, BuildsItsLoggingConfigurationFromLogConfigOrAnEmptyObject) {
     if (logConfig) object["logConfig"] = *logConfig;
     auto appData = readJsonRecord<HXAppData>(object);
     ASSERT_TRUE(appData);
-    EXPECT_EQ(appData->loggingConfig(), logConfig == enabled ? enabled : json::object());
+    EXPECT_EQ(appData->loggingConfig().eventLoggingEnabled(), logConfig == enabled);
   }
 }
 

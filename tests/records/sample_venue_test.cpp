@@ -171,7 +171,7 @@ TEST_P(SampleVenue, SolutionCategoriesAppDataAndRolesRead) {
   auto appData = corvella::platform::readJsonRecord<HXAppData>(appConfig, &error);
   ASSERT_TRUE(appData) << error.description();
   EXPECT_EQ(appData->appSettings()->at("poiGrouping"), "true");
-  EXPECT_EQ(appData->loggingConfig().value("eventLoggingEnabled", false), true);
+  EXPECT_TRUE(appData->loggingConfig().eventLoggingEnabled());
   EXPECT_FALSE(appData->displayRuleset());  // the mapping leaves the ruleset to the application
   auto ruleset = corvella::platform::readJsonRecord<HXLocationDisplayRuleset>(appConfig["displayRuleset"], &error);
   ASSERT_TRUE(ruleset) << error.description();

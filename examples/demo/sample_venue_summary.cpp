@@ -1,0 +1,69 @@
+#include "sample_venue_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "Public/data/HXLocationDataset.h"
+#include "Public/data/HXSolution.h"
+#include "Public/data/HXVenueCollection.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+bool printSampleVenueSummary(const std::filesystem::path& resources, const std::string& wantedLanguage) {
+  // The offline files are named after the sync endpoint and the language; content in
+  // another language than the ones offered falls back to English.
+  auto file = [&](const std::string& endpoint, const std::string& language) {
+    return resources / "res" / ("cr_sync_" + endpoint + "_" + language + ".json");
+  };
+  const std::string language = std::filesystem::exists(file("venues", wantedLanguage)) ? wantedLanguage : "en";
+
+  HXError error;
+  auto solution = corvella::platform::readJsonRecordFromText<HXSolution>(readFile(file("solutions", language)), &error);
+  auto venues = HXVenueCollection::initWithData(readFile(file("venues", language)), &error);
+  auto buildings = HXBuildingCollection::initWithData(readFile(file("buildings", language)), &error);
+  auto locations = HXLocationDataset::initWithData(readFile(file("locations", language)), &error);
+  if (!solution || !venues || !buildings || !locations || !locations->list()) {
+    std::printf("Sample venue: cannot be read from %s (%s)\n", resources.c_str(), error.description().c_str());
+    return false;
+  }
+
+  std::size_t floors = 0;
+  for (const auto& building : buildings->buildings()) floors += building->getFloors();
+  std::printf("Sample venue (%s): solution \"%s\"\n", language.c_str(), solution->name().c_str());
+  std::printf("  %zu venue(s), %zu buildings, %zu floors, %zu locations\n", venues->venues().size(),
+              buildings->buildings().size(), floors, locations->list()->size());
+  for (const auto& venue : venues->venues())
+    std::printf("  Venue %s (%s)\n", venue->name().value_or("?").c_str(), venue->venueKey().c_str());
+  for (const auto& building : buildings->buildings()) {
+    std::string floorNames;
+    for (const auto& floor : building->getFloorArray()) floorNames += (floorNames.empty() ? "" : ", ") + floor->name();
+    std::printf("  Building %s (%s): floors %s\n", building->name().value_or("?").c_str(),
+                building->administrativeId().value_or("?").c_str(), floorNames.c_str());
+  }
+
+  std::map<std::string, int> byType;
+  for (const auto& location : *locations->list()) ++byType[location->type().value_or("(none)")];
+  std::map<std::string, std::string> translated;
+  for (const auto& type : solution->types()) translated[type->name()] = type->translatedName();
+  std::vector<std::pair<std::string, int>> ordered(byType.begin(), byType.end());
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::printf("  Locations by type:\n");
+  for (const auto& [type, count] : ordered) {
+    const auto it = translated.find(type);
+    std::printf("    %-16s %4d\n", (it != translated.end() ? it->second : type).c_str(), count);
+  }
+  return true;
+}
