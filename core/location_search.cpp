@@ -9,6 +9,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include "core/byte_text.h"
+#include "core/fuzzy_word_matcher.h"
 #include "core/result_ordering.h"
 #include "core/text_match_rank.h"
 
@@ -21,6 +22,8 @@ constexpr float kOtherEntryHitRank = 0.8f;
 // from the one before, end the useful part of the answer.
 constexpr float kRelevanceFloor = 0.5f;
 constexpr float kRelevanceDrop = 0.35f;
+// Groups ranked above this lift their members' ranks.
+constexpr float kGroupBlendFloor = 0.75f;
 
 bool listed(const std::vector<std::int32_t>& list, std::int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -41,6 +44,14 @@ void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds
   store.locationTree().query(
       boost::geometry::index::intersects(*box),
       boost::make_function_output_iterator([&visit](const LocationTreeEntry& entry) { visit(entry.second); }));
+}
+
+// Stored ids run from 0 upwards without many gaps: ranks are then kept in flat arrays.
+std::size_t denseIdCount(const LocationStore& store) {
+  const auto& ids = store.locationIds();
+  if (ids.empty() || ids.front() < 0) return 0;
+  const auto span = static_cast<std::size_t>(ids.back()) + 1;
+  return span <= 2 * ids.size() + 1024 ? span : 0;
 }
 
 bool passesFilter(const LocationStore& store, const CRLocation& location, const Filter& filter) {
@@ -90,8 +101,10 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
   }
   if (filter.take != 0 && static_cast<std::int64_t>(filter.take) <= static_cast<std::int64_t>(firstHitCount)) return;
 
+  // Group ranks depend on the groups' own texts only: they are found first, so that the
+  // fuzzy match of the locations' words knows whether blending can happen.
   RankComparer groupComparer;
-  applySearchMatchRanks(locationComparer, store.searchIndex(), std::string(ALIAS), entries);
+  bool groupsBlend = false;
   for (const auto& property : properties) {
     for (const auto& [groupId, group] : store.groups()) {
       for (std::size_t i = 0; i < group.properties.size(); ++i) {
@@ -99,8 +112,16 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
                                   group.properties[i]);
       }
     }
-    applySearchMatchRanks(locationComparer, store.searchIndex(), property, entries);
   }
+  for (const auto& [groupId, group] : store.groups()) groupsBlend = groupsBlend || groupComparer.rank(groupId) > kGroupBlendFloor;
+
+  // Below the relevance floor a rank only decides where an id stands behind the cut. A
+  // page that starts at the top never reaches there, so words that cannot reach the
+  // floor need no exact rank, unless blending can lift a location above it.
+  const float lowestRankThatCounts = (filter.skip > 0 || groupsBlend) ? 0.0f : kRelevanceFloor;
+  const FuzzyWordMatcher matcher(entries, lowestRankThatCounts);
+  matcher.applyTo(locationComparer, store.wordLengthIndex(), std::string(ALIAS));
+  for (const auto& property : properties) matcher.applyTo(locationComparer, store.wordLengthIndex(), property);
   blendGroupRanks(locationComparer, groupComparer, results, store.locations());
   rankDescendants(roots, locationComparer, store.children());
 }
@@ -173,7 +194,7 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
     if (hasText && (location->parentId == id || location->parentId == 0)) roots.push_back(id);
   });
 
-  RankComparer comparer;
+  RankComparer comparer(denseIdCount(store));
   if (hasText) rankText(store, query, filter, results, roots, comparer);
   if (hasNearPoint) {
     for (const auto id : results) {

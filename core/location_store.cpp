@@ -53,6 +53,7 @@ void LocationStore::reload(const std::vector<std::vector<Location>>& locationLis
   locationTree_.clear();
   children_.clear();
   searchIndex_.clear();
+  wordLengths_.clear();
   indexSlots_.clear();
   for (const auto& list : locationLists) {
     for (const auto& location : list) storeLocation(location, false);
@@ -158,6 +159,12 @@ void LocationStore::addPendingSlot(const std::string& key, std::string_view word
   pendingSlots_.push_back(IndexSlot{&*keyEntry, &*wordEntry, valueLength});
 }
 
+void LocationStore::appendRecord(const IndexSlot& slot, std::int32_t locationId) {
+  auto& records = slot.wordEntry->second;
+  if (records.empty()) wordLengths_.addWord(slot.keyEntry->first, slot.wordEntry->first, &records);
+  records.push_back({locationId, slot.valueLength});
+}
+
 void LocationStore::commitIndexSlots(std::int32_t locationId) {
   const auto bySlot = [](const IndexSlot& a, const IndexSlot& b) {
     return a.wordEntry != b.wordEntry ? a.wordEntry < b.wordEntry : a.valueLength < b.valueLength;
@@ -165,7 +172,7 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
   auto stored = indexSlots_.find(locationId);
   if (stored == indexSlots_.end()) {
     // A new location: every record is new.
-    for (const auto& slot : pendingSlots_) slot.wordEntry->second.push_back({locationId, slot.valueLength});
+    for (const auto& slot : pendingSlots_) appendRecord(slot, locationId);
     if (!pendingSlots_.empty()) indexSlots_.emplace(locationId, pendingSlots_);
     return;
   }
@@ -181,7 +188,7 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
     if (old != previous.end() && !bySlot(slot, *old)) {
       ++old;  // kept as it is
     } else {
-      slot.wordEntry->second.push_back({locationId, slot.valueLength});
+      appendRecord(slot, locationId);
     }
   }
   gone.insert(gone.end(), old, previous.end());
@@ -205,6 +212,7 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
     }
     records.erase(write, records.end());
     if (records.empty()) {
+      wordLengths_.removeWord(first->keyEntry->first, first->wordEntry->first, &records);
       WordTable& words = first->keyEntry->second;
       words.erase(words.find(first->wordEntry->first));
       if (words.empty()) searchIndex_.erase(searchIndex_.find(first->keyEntry->first));

@@ -13,6 +13,7 @@
 
 #include "core/location_records.h"
 #include "core/location_tables.h"
+#include "core/word_length_index.h"
 
 namespace CRCommon {
 
@@ -32,6 +33,8 @@ class LocationStore {
   const ChildrenTable& children() const { return children_; }
   const GroupTable& groups() const { return groups_; }
   const SearchIndex& searchIndex() const { return searchIndex_; }
+  // The distinct words of searchIndex() by key and length, for the fuzzy text stage.
+  const WordLengthIndex& wordLengthIndex() const { return wordLengths_; }
   // The records under a key and an indexed word, or null.
   const std::vector<LocationSearchIndexRecord>* findRecords(const std::string& key, const std::string& word) const;
 
@@ -69,6 +72,7 @@ class LocationStore {
   void storeSearchIndexForLocation(const std::string& key, std::string_view value);
   void addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength);
   void indexTexts(const Location& location);
+  void appendRecord(const IndexSlot& slot, std::int32_t locationId);
   // Makes the location's records those of pendingSlots_, touching only the word lists
   // whose records differ from the ones it has.
   void commitIndexSlots(std::int32_t locationId);
@@ -82,6 +86,7 @@ class LocationStore {
   ChildrenTable children_;
   GroupTable groups_;
   SearchIndex searchIndex_;
+  WordLengthIndex wordLengths_;
   std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
   std::vector<IndexSlot> pendingSlots_;
