@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace CRCommon {
@@ -28,7 +29,8 @@ void ClusterBoxIndex::forEachCell(const ScreenBox& box, Visit visit) const {
   const std::size_t firstRow = cellCoordinate(box.minY, originY_, rowsPerPoint_, rows_);
   const std::size_t lastRow = cellCoordinate(box.maxY, originY_, rowsPerPoint_, rows_);
   for (std::size_t row = firstRow; row <= lastRow; ++row) {
-    for (std::size_t column = firstColumn; column <= lastColumn; ++column) visit(row * columns_ + column);
+    const std::size_t rowStart = row * columns_;
+    for (std::size_t column = firstColumn; column <= lastColumn; ++column) visit(rowStart + column);
   }
 }
 
@@ -64,36 +66,57 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
     rowsPerPoint_ = rows_ > 1 ? 1 / cellHeight : 0;
   }
 
-  // Two sweeps: count the entries of each cell, then place them.
+  // Count the entries of each cell, then place them. Most boxes cover few cells, and one
+  // cell is the common case worth a shortcut.
   const std::size_t cellCount = columns_ * rows_;
   cellBegin_.assign(cellCount + 1, 0);
+  std::vector<uint32_t> singleCell(boxes_.size(), UINT32_MAX);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    if (stored_[i]) forEachCell(boxes_[i], [&](std::size_t cell) { ++cellBegin_[cell + 1]; });
+    if (!stored_[i]) continue;
+    std::size_t covered = 0, last = 0;
+    forEachCell(boxes_[i], [&](std::size_t cell) {
+      ++cellBegin_[cell + 1];
+      ++covered;
+      last = cell;
+    });
+    if (covered == 1) singleCell[i] = static_cast<uint32_t>(last);
   }
   for (std::size_t cell = 0; cell < cellCount; ++cell) cellBegin_[cell + 1] += cellBegin_[cell];
   cellBoxes_.resize(cellBegin_[cellCount]);
   cellEnd_.assign(cellBegin_.begin(), cellBegin_.end() - 1);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    if (stored_[i]) forEachCell(boxes_[i], [&](std::size_t cell) { cellBoxes_[cellEnd_[cell]++] = static_cast<uint32_t>(i); });
+    if (!stored_[i]) continue;
+    const auto place = [&](std::size_t cell) { cellBoxes_[cellEnd_[cell]++] = static_cast<uint32_t>(i); };
+    if (singleCell[i] != UINT32_MAX) {
+      place(singleCell[i]);
+    } else {
+      forEachCell(boxes_[i], place);
+    }
   }
 }
 
 void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32_t>& tags) {
-  ++queryNumber_;
+  const uint32_t query = ++queryNumber_;
+  const ScreenBox* const boxes = boxes_.data();
+  const char* const stored = stored_.data();
+  uint32_t* const reportedIn = lastReportedIn_.data();
+  uint32_t* const cellBoxes = cellBoxes_.data();
   forEachCell(box, [&](std::size_t cell) {
     uint32_t entry = cellBegin_[cell];
-    while (entry < cellEnd_[cell]) {
-      const uint32_t index = cellBoxes_[entry];
-      if (!stored_[index]) {
+    uint32_t end = cellEnd_[cell];
+    while (entry < end) {
+      const uint32_t index = cellBoxes[entry];
+      if (!stored[index]) {
         // Drop the removed box from the cell for good; the order inside a cell is free.
-        cellBoxes_[entry] = cellBoxes_[--cellEnd_[cell]];
+        cellBoxes[entry] = cellBoxes[--end];
         continue;
       }
       ++entry;
-      if (lastReportedIn_[index] == queryNumber_) continue;
-      lastReportedIn_[index] = queryNumber_;
-      if (boxes_[index].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
+      if (reportedIn[index] == query) continue;
+      reportedIn[index] = query;
+      if (boxes[index].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
     }
+    cellEnd_[cell] = end;
   });
 }
 
