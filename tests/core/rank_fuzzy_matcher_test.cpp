@@ -2,12 +2,14 @@
 // plain match ranks.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/fuzzy_word_matcher.h"
 #include "core/location_search.h"
+#include "core/location_store.h"
 #include "core/text_match_rank.h"
 #include "core/word_length_index.h"
 
@@ -125,6 +127,60 @@ TEST(RankFuzzyMatcher, RanksLocationsAsTheWordIndexWalkDoes) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace CRCommon
+
+namespace CRCommon {
+namespace {
+
+// Every non-empty word of the word index, with its record list, per key.
+std::map<std::string, std::map<std::string, const Records*>> indexedWords(const LocationStore& store) {
+  std::map<std::string, std::map<std::string, const Records*>> words;
+  for (const auto& [key, table] : store.searchIndex()) {
+    for (const auto& [word, records] : table) {
+      if (!word.empty()) words[key][word] = &records;
+    }
+  }
+  return words;
+}
+
+std::map<std::string, std::map<std::string, const Records*>> wordsByLength(const LocationStore& store) {
+  std::map<std::string, std::map<std::string, const Records*>> words;
+  for (const auto& [key, table] : store.searchIndex()) {
+    const auto* buckets = store.wordLengthIndex().find(key);
+    if (!buckets) continue;
+    for (const auto& bucket : *buckets) {
+      for (std::size_t i = 0; i < bucket.size(); ++i) words[key][std::string(bucket.word(i))] = bucket.records[i];
+    }
+  }
+  return words;
+}
+
+Location namedLocation(std::int32_t id, std::string name, std::vector<std::string> aliases = {}) {
+  Location location;
+  location.locationId = id;
+  location.parentId = id;
+  location.status = 3;
+  location.properties = {{"en", "name", std::move(name)}};
+  location.aliases = std::move(aliases);
+  return location;
+}
+
+TEST(RankFuzzyMatcher, StoreKeepsItsWordsByLengthInStepWithTheWordIndex) {
+  LocationStore store;
+  store.reload({{namedLocation(1, "Meeting Room 12", {"MR12"}), namedLocation(2, "Lobby"), namedLocation(3, "Room 7")}});
+  EXPECT_EQ(wordsByLength(store), indexedWords(store));
+  // A refresh that drops words, one that adds them, a deletion and a new location.
+  store.evaluateLocationForDataStore(namedLocation(1, "Kitchen", {}));
+  store.evaluateLocationForDataStore(namedLocation(2, "Lobby (north, east)"));
+  store.removeLocation(3);
+  store.evaluateLocationForDataStore(namedLocation(4, "Room 7b", {"R7"}));
+  EXPECT_EQ(wordsByLength(store), indexedWords(store));
+  EXPECT_EQ(store.wordLengthIndex().find("alias")->size(), 2u);  // only "r7" and its prefix "r" left: lengths 1, 2
+  store.reload({});
+  EXPECT_EQ(store.wordLengthIndex().find("name"), nullptr);
 }
 
 }  // namespace
