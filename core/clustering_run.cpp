@@ -10,19 +10,11 @@
 namespace CRCommon {
 namespace {
 
-// From the second pass on, a marker this transparent or more is no longer placed.
+// From the second pass on, a marker whose alpha is this or lower is no longer placed.
 constexpr double kVisibleAlphaThreshold = 0.001;
 
 // A cluster size from the delegate that is negative or not a finite number counts as zero.
 double saneExtent(double extent) { return std::isfinite(extent) && extent > 0 ? extent : 0; }
-
-// Squared distance, with a distance that is not a number (from absurd coordinates) sorted
-// last so that the order stays strict.
-double squaredDistance(const Point& a, const Point& b) {
-  const double dx = a.x - b.x, dy = a.y - b.y;
-  const double distance = dx * dx + dy * dy;
-  return std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance;
-}
 
 LocationCluster resultClusterForCluster(const LocationClusterImpl& cluster) {
   LocationCluster result;
@@ -108,7 +100,7 @@ class ClusteringRun::GroupPasses {
     const auto workCount = static_cast<double>(workCount_);
     const Point mean{centreSum_.x / workCount, centreSum_.y / workCount};
     order_.clear();
-    for (const uint32_t seed : seeds_) order_.emplace_back(squaredDistance(centreOf(seed), mean), seed);
+    for (const uint32_t seed : seeds_) order_.emplace_back(squaredDistanceForOrdering(centreOf(seed), mean), seed);
     std::sort(order_.begin(), order_.end());
     // Every entry a seed can meet is a seed itself, so the ranks cover every candidate.
     rankOf_.resize(markerCount_ + placeholders_.size());

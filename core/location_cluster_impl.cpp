@@ -102,17 +102,11 @@ void LocationClusterImpl::recomputeMemberPointSum() {
 }
 
 void orderObjectsByDistanceToPoint(std::vector<DisplayEntry>& entries, const Point& point) {
-  // The distances are computed once per entry rather than once per comparison. A distance
-  // that is not a number (from absurd coordinates) sorts last, which keeps the order strict.
+  // The distances are computed once per entry rather than once per comparison.
   std::vector<std::pair<double, DisplayEntry>> keyed;
   keyed.reserve(entries.size());
   for (DisplayEntry& entry : entries) {
-    const Point centre = entry->markerBox.center();
-    const double dx = centre.x - point.x;
-    const double dy = centre.y - point.y;
-    double distance = dx * dx + dy * dy;
-    if (std::isnan(distance)) distance = std::numeric_limits<double>::infinity();
-    keyed.emplace_back(distance, std::move(entry));
+    keyed.emplace_back(squaredDistanceForOrdering(entry->markerBox.center(), point), std::move(entry));
   }
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);

@@ -2,7 +2,9 @@
 // The clustering engine's working objects: one entry per marker (or per cluster between
 // the engine's passes) and the clusters under construction. All boxes and points are in
 // the map display's screen points; the objects of one clustering run belong to that run.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +117,14 @@ class LocationClusterImpl : public std::enable_shared_from_this<LocationClusterI
   // taken afresh, so a cluster growing one member at a time costs nothing extra per join.
   Point memberPointSum_;
 };
+
+// The squared distance entries are ordered by. One that is not a number (from absurd
+// coordinates) counts as infinite, so that the order stays strict.
+inline double squaredDistanceForOrdering(const Point& a, const Point& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  const double distance = dx * dx + dy * dy;
+  return std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance;
+}
 
 // Sorts the entries by the squared distance from the point to the centres of their marker
 // boxes, nearest first; entries at equal distance end in no particular order.
