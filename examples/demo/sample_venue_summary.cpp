@@ -63,7 +63,11 @@ bool printSampleVenueSummary(const std::filesystem::path& resources, const std::
   std::printf("  Locations by type:\n");
   for (const auto& [type, count] : ordered) {
     const auto it = translated.find(type);
-    std::printf("    %-16s %4d\n", (it != translated.end() ? it->second : type).c_str(), count);
+    const std::string& name = it != translated.end() ? it->second : type;
+    // Pad by characters, not bytes, so that accented names line up.
+    std::size_t characters = 0;
+    for (unsigned char c : name) characters += (c & 0xC0) != 0x80;
+    std::printf("    %s%s %4d\n", name.c_str(), std::string(characters < 16 ? 16 - characters : 0, ' ').c_str(), count);
   }
   return true;
 }
