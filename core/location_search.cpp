@@ -104,7 +104,6 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
   // Group ranks depend on the groups' own texts only: they are found first, so that the
   // fuzzy match of the locations' words knows whether blending can happen.
   RankComparer groupComparer;
-  bool groupsBlend = false;
   for (const auto& property : properties) {
     for (const auto& [groupId, group] : store.groups()) {
       for (std::size_t i = 0; i < group.properties.size(); ++i) {
@@ -113,7 +112,9 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
       }
     }
   }
-  for (const auto& [groupId, group] : store.groups()) groupsBlend = groupsBlend || groupComparer.rank(groupId) > kGroupBlendFloor;
+  const bool groupsBlend = std::any_of(store.groups().begin(), store.groups().end(), [&](const auto& group) {
+    return groupComparer.rank(group.first) > kGroupBlendFloor;
+  });
 
   // Below the relevance floor a rank only decides where an id stands behind the cut. A
   // page that starts at the top never reaches there, so words that cannot reach the

@@ -62,6 +62,46 @@ TEST_F(SearchTextStore, RanksThenOrdersEqualRanksByNaturalNameAndCutsTheRest) {
   EXPECT_TRUE(search(textQuery("zzzz")).empty());
 }
 
+TEST_F(SearchTextStore, PagesPastTheCutKeepTheRankOrder) {
+  add(makeLocation(1, "Raaa"));    // fuzzy only: 0.25
+  add(makeLocation(2, "Roxxxx"));  // fuzzy only: its prefix "rox" gives 0.5 x 0.983
+  add(makeLocation(3, "Room"));    // exact: 1.0, then the cut (below 0.5)
+  const struct {
+    std::int32_t take, skip;
+    Ids expected;
+  } cases[] = {
+      {0, 0, {3}},
+      {2, 0, {3}},
+      {2, 1, {2}},
+      {2, 2, {1}},
+      // One exact hit of the whole text fills a page of one: the fuzzy stage is left
+      // out, the others stay unranked and follow in name order.
+      {1, 1, {1}},
+      {1, 2, {2}},
+  };
+  for (const auto& c : cases) {
+    Filter filter = openFilter();
+    filter.take = c.take;
+    filter.skip = c.skip;
+    EXPECT_EQ(search(textQuery("room"), filter), c.expected) << "take " << c.take << " skip " << c.skip;
+  }
+}
+
+TEST_F(SearchTextStore, WellRankedGroupLiftsAWeakMatchAboveTheCut) {
+  // The group matches "room" under the searched key "title" (0.99); its name is elsewhere.
+  store.setGroups({Group{5, {}, {{"", "name", "zzz"}, {"", "title", "rooms"}}, 1}});
+  for (const auto& [id, title] : std::vector<std::pair<int, std::string>>{{1, "Raaa"}, {2, "Bbbb"}}) {
+    Location location = makeLocation(id, "");
+    location.properties.push_back({"", "title", title});
+    location.groups = {5};
+    add(location);
+  }
+  Query query = textQuery("room");
+  query.queryProperties = {"title"};
+  // 0.6 x 0.25 + 0.4 x 0.99 passes the floor; 0.6 x 0 + 0.4 x 0.99 does not.
+  EXPECT_EQ(search(query), (Ids{1}));
+}
+
 TEST_F(SearchTextStore, BlankTextRanksEveryLocationWithAText) {
   add(makeLocation(1, "Lobby"));
   add(makeLocation(2, ""));  // nothing indexed under the searched keys
