@@ -58,7 +58,8 @@ struct Notification {
   std::any object;       // the object as posted: a std::shared_ptr<T>, or empty
   UserInfo userInfo;
 
-  // The object when it was posted as a std::shared_ptr<T>; else nullptr.
+  // The object when it was posted as a std::shared_ptr<T> (exactly T: posters hand over
+  // the type their observers ask for, such as an interface); else nullptr.
   template <class T>
   std::shared_ptr<T> objectAs() const {
     if (auto p = std::any_cast<std::shared_ptr<T>>(&object)) return *p;
