@@ -171,10 +171,13 @@ bool statusPasses(std::uint32_t status, bool ignoreSearchableStatus, bool ignore
 
 bool parentFilter(const LocationStore& store, std::int32_t parentId, const std::vector<std::int32_t>& parents,
                   std::int32_t depth, std::int32_t level) {
-  // Walked as a loop: a cycle of parents ends at the depth like any other chain.
+  // A chain of more parents than there are stored locations runs in a cycle and meets
+  // nothing new: a depth beyond that count walks no further.
+  const auto longestChain = static_cast<std::int64_t>(store.locations().size()) + 1;
+  const auto levels = std::min<std::int64_t>(depth, longestChain);
   for (;; ++level) {
     if (parents.empty() || listed(parents, parentId)) return true;
-    if (level >= depth || parentId < 1) return false;
+    if (level >= levels || parentId < 1) return false;
     const CRLocation* parent = store.findLocation(parentId);
     if (!parent || parent->parentId == parent->locationId) return false;
     parentId = parent->parentId;

@@ -113,6 +113,7 @@ TEST(SearchFilter, ParentsWithinDepth) {
       {{6}, 5, {7}},
       {{0}, 1, {10}},
       {{1}, 100, {}},  // the 8 <-> 9 cycle ends at the depth
+      {{1}, 2147483647, {}},  // ... or once it has gone round
       {{}, 1, {5, 6, 7, 8, 9, 10}},
   };
   for (const auto& c : cases) {

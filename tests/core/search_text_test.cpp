@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <limits>
 #include <thread>
 
 #include "core/location_search.h"
@@ -154,6 +155,21 @@ TEST_F(SearchTextStore, NearPointOrdersByDistance) {
   Query shop = textQuery("shop");
   shop.near = near.near;
   EXPECT_EQ(search(shop), (Ids{5, 4}));
+}
+
+TEST_F(SearchTextStore, NearPointOrPositionThatIsNotANumberStillOrdersEveryResult) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int id = 1; id <= 40; ++id) add(makeLocation(id, "Shop " + std::to_string(id % 3), 0.0001 * id, 0));
+  add(makeLocation(41, "Shop 1", nan, 0));
+  Query query = textQuery("shop");
+  query.near = Coordinate{0.0001, 0};
+  const Ids found = search(query);
+  ASSERT_EQ(found.size(), 41u);
+  EXPECT_EQ(found.front(), 1);
+  query.near = Coordinate{nan, 0};
+  EXPECT_EQ(search(query).size(), 41u);
+  query.query.clear();
+  EXPECT_EQ(search(query).size(), 41u);
 }
 
 TEST_F(SearchTextStore, GroupsWithoutTextOrderByName) {
