@@ -27,6 +27,15 @@ bool isValidCoordinate(const LocationCoordinate& c) {
   return c.latitude >= -90 && c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
 }
 
+// Points handed out earlier may be in use on other threads, so a point whose floor
+// changes is replaced rather than changed in place.
+std::shared_ptr<HXPoint> pointOnFloor(const HXPoint& point, double floor) {
+  auto moved = std::static_pointer_cast<HXPoint>(point.copy());
+  moved->setType(point.type());
+  moved->setZValue(floor);
+  return moved;
+}
+
 std::optional<std::string> textOf(const std::shared_ptr<HXLocationField>& field) {
   return field ? field->value() : std::nullopt;
 }
@@ -110,10 +119,10 @@ std::shared_ptr<HXLocation> HXLocation::initWithPoint(const HXPoint& point, std:
 std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other) {
   auto location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
   const auto point = other.geometry();
-  location->geometry_ = std::make_shared<HXPoint>(point->lat(), point->lng(), other.floor_.value_or(0));
+  location->geometry_ = std::make_shared<HXPoint>(point->lat(), point->lng(), other.floor().value_or(0));
   location->name_ = other.name_;
   location->categories_ = other.categories_;
-  location->floor_ = other.floor_;
+  location->floor_ = other.floor();
   location->image_ = other.image_;
   location->properties_ = other.properties_;
   location->displayRule_ = other.displayRule_;
@@ -127,7 +136,7 @@ std::shared_ptr<HXLocation> HXLocation::copy() const {
   c->locationId_ = locationId_;
   c->marker_ = marker_;
   c->displayRule_ = displayRule_ ? displayRule_->copy() : nullptr;
-  c->floor_ = floor_;
+  c->floor_ = floor();
   c->properties_ = properties_;
   c->name_ = name_;
   c->venue_ = venue_;
@@ -237,19 +246,23 @@ void HXLocation::setName(std::optional<std::string> name) {
   name_ = std::move(name);
 }
 
-void HXLocation::setFloor(std::optional<double> floor) {
-  floor_ = floor;
-  if (!floor) return;
-  if (properties_ && properties_->is_object()) (*properties_)["floor"] = *floor;
+std::optional<double> HXLocation::floor() const {
   std::lock_guard lock(mutex_);
-  if (geometry_) geometry_->setZValue(*floor);
+  return floor_;
+}
+
+void HXLocation::setFloor(std::optional<double> floor) {
+  if (floor && properties_ && properties_->is_object()) (*properties_)["floor"] = *floor;
+  std::lock_guard lock(mutex_);
+  floor_ = floor;
+  if (floor && geometry_) geometry_ = pointOnFloor(*geometry_, *floor);
 }
 
 std::shared_ptr<HXPoint> HXLocation::geometry() const {
   std::lock_guard lock(mutex_);
   if (geometry_ && floor_) {
     const auto floorIndex = static_cast<std::int32_t>(*floor_);
-    if (geometry_->zIndex() != floorIndex) geometry_->setZValue(floorIndex);
+    if (geometry_->zIndex() != floorIndex) geometry_ = pointOnFloor(*geometry_, floorIndex);
   }
   return geometry_;
 }
@@ -266,7 +279,10 @@ std::shared_ptr<HXPoint> HXLocation::getPoint() const {
     if (geometry_ && floor_ && geometry_->coordinates().is_array() && geometry_->coordinates().size() < 3) {
       nlohmann::json coordinates = geometry_->coordinates();
       coordinates.push_back(*floor_);
-      geometry_->setCoordinates(std::move(coordinates));
+      auto point = std::static_pointer_cast<HXPoint>(geometry_->copy());
+      point->setType(geometry_->type());
+      point->setCoordinates(std::move(coordinates));
+      geometry_ = std::move(point);
     }
   }
   return geometry();

@@ -6,9 +6,10 @@
 //
 // Fields are plain storage filled by the thread that builds the location; afterwards map
 // display changes its marker and images on the main thread. The values other threads
-// touch are guarded: the geometry (its floor is aligned on reading), the cached core
-// record, the floor name taken from the parent floor, and the live updates (on the queue
-// all locations share).
+// touch are guarded: the geometry (its floor is aligned on reading, by replacing the
+// point, never by changing one already handed out), the cached core record, the floor
+// name taken from the parent floor, and the live updates (on the queue all locations
+// share).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,7 +107,7 @@ class HXLocation : public HXGeometryProperties {
   void setActiveFrom(std::optional<double> v) { activeFrom_ = v; }
   std::optional<double> activeTo() const { return activeTo_; }
   void setActiveTo(std::optional<double> v) { activeTo_ = v; }
-  std::optional<double> floor() const { return floor_; }
+  std::optional<double> floor() const;
   // Also writes "floor" into the properties and the point's floor value.
   void setFloor(std::optional<double> floor);
   const std::optional<std::string>& type() const { return type_; }
@@ -216,7 +217,7 @@ class HXLocation : public HXGeometryProperties {
   HXLocationFields fields_;
   std::vector<std::string> aliases_;
   std::optional<std::string> imageURL_;
-  std::shared_ptr<HXPoint> geometry_;
+  mutable std::shared_ptr<HXPoint> geometry_;  // guarded by mutex_
   HXImagePtr image_;
   std::shared_ptr<HXLocationMarker> marker_;
   std::optional<nlohmann::json> properties_;
@@ -234,6 +235,6 @@ class HXLocation : public HXGeometryProperties {
   std::optional<std::string> labelCacheKey_;
   std::weak_ptr<HXLocation> parentLocation_;
 
-  mutable std::mutex mutex_;  // geometry_, floorName_, crLocation_
+  mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_
   std::shared_ptr<CRCommon::CRLocation> crLocation_;
 };

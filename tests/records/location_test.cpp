@@ -1,5 +1,7 @@
 // The location record: reading features, active periods, fields and properties, floors
 // and points, the icon address, copies and locations built from a source's update.
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Public/data/HXLocation.h"
@@ -108,6 +110,22 @@ TEST(LocationFloors, FollowIntoThePointAndTheProperties) {
   auto poi = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": -1}})");
   EXPECT_EQ(poi->geometry()->zIndex(), -1);
   EXPECT_EQ(poi->getPoint()->coordinates().size(), 3u);
+}
+
+TEST(LocationFloors, CanChangeWhileOtherThreadsReadThePoint) {
+  auto location = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": 0}})");
+  const auto before = location->geometry();
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) location->setFloor(i % 4);
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const auto point = location->getPoint();
+    EXPECT_GE(point->zIndex(), 0);
+    EXPECT_LT(point->zIndex(), 4);
+  }
+  writer.join();
+  EXPECT_EQ(location->geometry()->zIndex(), 3);
+  EXPECT_EQ(before->zIndex(), 0);  // a point handed out earlier is never changed
 }
 
 class FakeSolutionSource : public HXCurrentSolutionSource {
