@@ -42,6 +42,7 @@ add_library(corvella SHARED "${PROJECT_SOURCE_DIR}/cmake/corvella_library.cpp")
 add_library(Corvella::corvella ALIAS corvella)
 get_property(parts GLOBAL PROPERTY CORVELLA_PARTS)
 set(archives "")
+set(third_party "")
 foreach(part IN LISTS parts)
   get_target_property(type ${part} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
@@ -51,13 +52,15 @@ foreach(part IN LISTS parts)
   # The parts' own dependencies (third-party libraries) come along.
   get_target_property(deps ${part} INTERFACE_LINK_LIBRARIES)
   foreach(dep IN LISTS deps)
-    if(NOT dep IN_LIST parts)
-      target_link_libraries(corvella PRIVATE ${dep})
+    if(NOT dep IN_LIST parts AND NOT dep IN_LIST third_party)
+      list(APPEND third_party ${dep})
     endif()
   endforeach()
 endforeach()
+# The archives come first: the linker keeps a shared library only when something before
+# it on the line needs it.
 target_link_libraries(corvella
-  PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+  PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${third_party}
   PUBLIC nlohmann_json::nlohmann_json Boost::headers Threads::Threads)
 target_include_directories(corvella PUBLIC
   "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"

@@ -1,5 +1,7 @@
 #include "Private/data/HXCRAPI.h"
 
+#include "platform/dispatch_queue.h"
+
 #include <algorithm>
 
 #include "Private/data/HXEntryClassState.h"
@@ -56,7 +58,14 @@ std::string hostOf(const std::string& url) {
 }  // namespace
 
 std::shared_ptr<HXCRAPI> HXCRAPI::sharedInstance() {
-  static std::shared_ptr<HXCRAPI> instance = std::make_shared<HXCRAPI>();
+  static std::shared_ptr<HXCRAPI> instance = [] {
+    auto made = std::make_shared<HXCRAPI>();
+    // The first choice of the fastest regional backend, on a later turn of main.
+    corvella::platform::DispatchQueue::main().async([weak = std::weak_ptr<HXCRAPI>(made)] {
+      if (auto api = weak.lock()) api->resolveBackendUrl();
+    });
+    return made;
+  }();
   return instance;
 }
 

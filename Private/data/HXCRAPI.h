@@ -20,13 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "Private/data/HXCRAPIBackendResolver.h"
+#include "Private/data/HXCRAPISessionManager.h"
 #include "Public/data/HXUserRole.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/http.h"
 
-class HXCRAPI {
+class HXCRAPI : public HXCRAPIBackendResolverDelegate,
+               public HXCRAPISessionManagerDelegate,
+               public std::enable_shared_from_this<HXCRAPI> {
  public:
   using Completion = std::function<void()>;
 
@@ -155,6 +159,43 @@ class HXCRAPI {
   std::string urlByNormalizingCorvellaBackendUrls(const std::string& url) const;
   bool isEqualCorvellaBackendUrl(const std::string& url, const std::string& otherUrl) const;
 
+  // ---- regional backends ---------------------------------------------------------------
+  // The built-in backends, or the list the production gateway gives under "backendUrls"
+  // (nullopt when its answer has none), waited for at most 10 s on the platform clock.
+  // A list that arrives is stored under "cr-knownbackends" even when it comes late, so
+  // that later starts need not wait for it again. Blocks the caller.
+  static std::optional<std::vector<std::string>> defaultBackendUrls();
+  // The field, else the stored list (a non-empty array), else defaultBackendUrls(). Only
+  // https backends of the service's domain are taken from outside.
+  std::optional<std::vector<std::string>> knownBackends();
+  // A non-empty list that differs from the known one is kept, stored and handed to the
+  // resolver.
+  void setKnownBackends(const std::optional<std::vector<std::string>>& backends);
+  std::shared_ptr<HXCRAPIBackendResolver> apiBackendResolver();
+  // Nothing while the URL is fixed; in offline mode only saveBaseUrl(); else probes the
+  // known backends.
+  void resolveBackendUrl();
+  void apiBackendResolver(HXCRAPIBackendResolver& resolver, const std::string& backendUrl) override;
+
+  // ---- session -------------------------------------------------------------------------
+  std::shared_ptr<HXCRAPISessionManager> sessionManager();
+  std::shared_ptr<HXAuthDetails> authDetails();
+  // Keeps `completion` in place of one still pending. Offline: a local token (while the
+  // key is valid) and the completion, on the caller's thread; online: asks the gateway.
+  void refreshSessionWithCompletion(Completion completion);
+  void generateLocalSessionToken();
+  void completeSessionTokenRefresh();
+  // "cr-apikeyvalid-" followed by the API key; nullopt without a key.
+  std::optional<std::string> userDefaultsKeyForApiKeyValid() const;
+  // False only while the backend's refusal of the current key is on record.
+  bool apiKeyValid() const;
+  void setApiKeyValid(bool valid);
+  // Without a requirement of the current details, or with an access token set.
+  bool isAuthorised();
+  void sessionManager(HXCRAPISessionManager& manager, const std::optional<std::string>& sessionToken,
+                      const std::optional<std::vector<std::string>>& backendUrls,
+                      const std::optional<HXError>& error) override;
+
   // ---- tokens --------------------------------------------------------------------------
   std::string sessionToken() const;
   void setSessionToken(std::string token);
@@ -174,6 +215,9 @@ class HXCRAPI {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable sessionChanged_;
+  std::optional<std::vector<std::string>> knownBackends_;
+  std::shared_ptr<HXCRAPIBackendResolver> apiBackendResolver_;
+  std::shared_ptr<HXCRAPISessionManager> sessionManager_;
   std::uint64_t sessionGeneration_ = 0;
   bool useDevEnvironment_ = false;
   bool useFixedBackendUrl_ = false;

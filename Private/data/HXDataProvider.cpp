@@ -21,7 +21,7 @@ namespace {
 std::mutex delegateMutex;
 std::function<void(const HXError&)> errorDelegate;
 
-void tellDelegate(const HXError& error) {
+void tellErrorDelegate(const HXError& error) {
   std::function<void(const HXError&)> onError;
   {
     std::lock_guard lock(delegateMutex);
@@ -125,13 +125,14 @@ HttpSession& HXDataProvider::urlSessionForDataProvider() {
   return *session;
 }
 
-HXError HXDataProvider::handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError) {
+HXError HXDataProvider::handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError,
+                                            bool tellDelegate) {
   HXUserInfo info{{"httpStatusCode", std::int64_t{response.statusCode}},
                   {"url", response.url.empty() ? std::string("unknown") : response.url}};
   if (taskError) info[HXUnderlyingErrorKey] = std::make_shared<const HXError>(*taskError);
   HXError error = HXError::sdk(response.statusCode == 403 ? HXErrorCode::Forbidden : HXErrorCode::HTTPError,
                                std::move(info));
-  tellDelegate(error);
+  if (tellDelegate) tellErrorDelegate(error);
   return error;
 }
 
@@ -145,6 +146,15 @@ void HXDataProvider::setErrorDelegate(std::function<void(const HXError&)> onErro
 void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
                                            const std::optional<Headers>& headers, bool waitForSessionToken,
                                            DataCompletion completion) {
+  RequestOptions options;
+  options.waitForSessionToken = waitForSessionToken;
+  dataWithContentsOfURL(url, ifModifiedSince, headers, options, std::move(completion));
+}
+
+void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+                                           const std::optional<Headers>& headers, RequestOptions options,
+                                           DataCompletion completion) {
+  const bool waitForSessionToken = options.waitForSessionToken;
   HttpRequest request = newUrlRequestWithUrl(url);
   if (!waitForSessionToken) request.timeout = kNoWaitTimeout;
   addHeaders(request, headers);
@@ -156,11 +166,12 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::op
   addSessionTokenHeader(request);
   auto sent = request;
   urlSessionForDataProvider().dataTask(
-      std::move(request), [sent = std::move(sent), completion = std::move(completion)](
-                              std::optional<Bytes> body, std::optional<HttpResponse> response,
-                              std::optional<HXError> error) {
+      std::move(request), [sent = std::move(sent), completion = std::move(completion),
+                           report = options.reportErrorsToDelegate](std::optional<Bytes> body,
+                                                                     std::optional<HttpResponse> response,
+                                                                     std::optional<HXError> error) {
         if (response && response->statusCode >= 400) {
-          error = handleErrorResponse(*response, error);
+          error = handleErrorResponse(*response, error, report);
           corvella::platform::devLog("Error fetching " + HXMaskedUrl(sent.url) + " " +
                                      HXMaskedHeaderFields(sent.headers));
         }

@@ -43,7 +43,19 @@ class HXDataProvider {
   // Time-out of requests that do not wait for a session (the gateway, the backend probes).
   static constexpr std::chrono::seconds kNoWaitTimeout{10};
 
+  // How a request behaves besides its URL and headers.
+  struct RequestOptions {
+    // Hold the request until a session token exists (or the session refresh failed).
+    bool waitForSessionToken = true;
+    // Hand an HTTP error to the entry class's delegate too. Off for the backend probes,
+    // whose failures say nothing about the application's key.
+    bool reportErrorsToDelegate = true;
+  };
+
   // ---- GET into memory -----------------------------------------------------------------
+  static void dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+                                    const std::optional<Headers>& headers, RequestOptions options,
+                                    DataCompletion completion);
   static void dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
                                     const std::optional<Headers>& headers, bool waitForSessionToken,
                                     DataCompletion completion);
@@ -94,7 +106,8 @@ class HXDataProvider {
   static corvella::platform::HttpSession& urlSessionForDataProvider();
   // The SDK's error for an answer with status 400 or more (403: 101500, else 101300) with
   // "httpStatusCode", "url" and the task's error; the entry class's delegate hears it.
-  static HXError handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError);
+  static HXError handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError,
+                                     bool tellDelegate = true);
 
   // The entry class's delegate as this class sees it: the entry class installs a function
   // that calls its delegate's onError:. Empty: nobody is told.

@@ -21,3 +21,8 @@ std::optional<std::string> HXEntryClassState::currentAPIKey() {
   auto state = installed();
   return state ? state->getCorvellaAPIKey() : std::nullopt;
 }
+
+bool HXEntryClassState::currentOfflineMode() {
+  auto state = installed();
+  return state && state->getOfflineMode();
+}

@@ -11,11 +11,14 @@ class HXEntryClassState {
   virtual ~HXEntryClassState() = default;
   // The API key the application provided, or nullopt.
   virtual std::optional<std::string> getCorvellaAPIKey() const = 0;
+  // Whether the application switched the SDK to offline mode.
+  virtual bool getOfflineMode() const { return false; }
 
   static std::shared_ptr<const HXEntryClassState> installed();
   // nullptr returns to "no API key".
   static void install(std::shared_ptr<const HXEntryClassState> state);
 
-  // The installed state's API key (nullopt without one).
+  // The installed state's API key (nullopt without one) and offline mode (off without one).
   static std::optional<std::string> currentAPIKey();
+  static bool currentOfflineMode();
 };
