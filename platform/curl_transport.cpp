@@ -73,7 +73,6 @@ struct Transfer final : HttpTask {
   curl_slist* headerList = nullptr;
   std::FILE* uploadFile = nullptr;
   HttpResponse incoming;  // headers of the answer being read
-  bool responseDelivered = false;
   char errorText[CURL_ERROR_SIZE] = {};
 
   void cancel() override;
@@ -100,11 +99,6 @@ struct Transfer final : HttpTask {
     return response;
   }
 
-  void deliverResponseOnce() {
-    if (responseDelivered) return;
-    responseDelivered = true;
-    if (auto response = answerSeen(); response && sink.onResponse) sink.onResponse(*response);
-  }
 };
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
@@ -124,7 +118,6 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   if (transfer->cancelled) return 0;
-  transfer->deliverResponseOnce();
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data), size * count);
   if (transfer->sink.onBody && !transfer->sink.onBody(bytes)) return 0;
   return size * count;
@@ -190,13 +183,13 @@ struct CurlTransport::Engine {
 
   void begin(std::shared_ptr<Transfer> transfer) {
     if (transfer->cancelled) {
-      complete(*transfer, std::nullopt, urlErrorCode(CURLE_OK, true), "cancelled");
+      complete(*transfer, std::nullopt, urlError(HXURLError::Cancelled, transfer->request.url, "cancelled"));
       return;
     }
     std::string failure;
     if (!configure(*transfer, failure)) {
       transfer->release();
-      complete(*transfer, std::nullopt, HXURLError::Unknown, failure);
+      complete(*transfer, std::nullopt, urlError(HXURLError::Unknown, transfer->request.url, failure));
       return;
     }
     curl_multi_add_handle(multi, transfer->easy);
@@ -213,17 +206,18 @@ struct CurlTransport::Engine {
     if (result != CURLE_OK || transfer->cancelled) {
       std::string text = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
       error = urlError(urlErrorCode(result, transfer->cancelled), transfer->request.url, text);
-    } else {
-      transfer->deliverResponseOnce();
     }
     std::optional<HttpResponse> response = transfer->answerSeen();
     transfer->release();
-    if (transfer->sink.onComplete) transfer->sink.onComplete(std::move(response), std::move(error));
+    complete(*transfer, std::move(response), std::move(error));
   }
 
-  static void complete(Transfer& transfer, std::optional<HttpResponse> response, std::int64_t code,
-                       const std::string& text) {
-    if (transfer.sink.onComplete) transfer.sink.onComplete(std::move(response), urlError(code, transfer.request.url, text));
+  // Hands the outcome on and lets go of the sink, so that nothing a handler captured
+  // (the task itself, say) is kept alive by a task handle that outlives the transfer.
+  static void complete(Transfer& transfer, std::optional<HttpResponse> response, std::optional<HXError> error) {
+    HttpTransferSink sink = std::move(transfer.sink);
+    transfer.sink = {};
+    if (sink.onComplete) sink.onComplete(std::move(response), std::move(error));
   }
 
   bool configure(Transfer& transfer, std::string& failure);

@@ -88,8 +88,6 @@ struct HttpSessionConfig {
 
 // Where a transport delivers a transfer's events, all on its transfer thread.
 struct HttpTransferSink {
-  // The final answer's status line and headers, once, before its first body bytes.
-  std::function<void(const HttpResponse&)> onResponse;
   // Body bytes of the final answer; returning false aborts the transfer.
   std::function<bool(std::span<const std::uint8_t>)> onBody;
   // Once, at the end: the answer seen (if any) and the transport error (if any).
