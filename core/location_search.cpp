@@ -29,21 +29,22 @@ bool listed(const std::vector<std::int32_t>& list, std::int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Calls `visit` with every candidate id: all stored ids in ascending order, or with
-// bounds the ids whose boxes meet them, in the spatial index's order.
+// Calls `visit` with every candidate: all stored locations in ascending id order, or
+// with bounds those whose boxes meet them, in the spatial index's order.
 template <typename Visit>
 void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds, Visit&& visit) {
   if (bounds.isUnset()) {
-    for (const auto id : store.locationIds()) visit(id);
+    for (const CRLocation* location : store.locationsInIdOrder()) visit(*location);
     return;
   }
   // Corners are put in order as for stored boxes; touching edges and corners count as
   // meeting the box.
   const auto box = locationBoxOf(bounds);
   if (!box) return;
-  store.locationTree().query(
-      boost::geometry::index::intersects(*box),
-      boost::make_function_output_iterator([&visit](const LocationTreeEntry& entry) { visit(entry.second); }));
+  store.locationTree().query(boost::geometry::index::intersects(*box),
+                             boost::make_function_output_iterator([&](const LocationTreeEntry& entry) {
+                               if (const CRLocation* location = store.findLocation(entry.second)) visit(*location);
+                             }));
 }
 
 // Stored ids run from 0 upwards without many gaps: ranks are then kept in flat arrays.
@@ -150,16 +151,20 @@ std::optional<std::size_t> relevanceCut(const std::vector<float>& sortedRanks) {
   return std::nullopt;
 }
 
-std::vector<std::int32_t> pageResults(std::vector<std::int32_t> ids, std::int32_t take, std::int32_t skip,
-                                      std::optional<std::size_t> cut) {
-  if (cut && *cut == 0) return {};
+PageRange pageRange(std::size_t size, std::int32_t take, std::int32_t skip, std::optional<std::size_t> cut) {
+  if (cut && *cut == 0) return {0, 0};
   std::int64_t count = std::max(take, 0);
   if (cut) count = take >= 1 ? std::min<std::int64_t>(take, static_cast<std::int64_t>(*cut)) : static_cast<std::int64_t>(*cut);
-  if (skip <= 0 && count <= 0) return ids;
-  const std::size_t start = std::min(static_cast<std::size_t>(std::max(skip, 0)), ids.size());
-  const std::size_t length = std::min(static_cast<std::size_t>(count), ids.size() - start);
-  ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(start + length), ids.end());
-  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(start));
+  if (skip <= 0 && count <= 0) return {0, size};
+  const std::size_t start = std::min(static_cast<std::size_t>(std::max(skip, 0)), size);
+  return {start, std::min(static_cast<std::size_t>(count), size - start)};
+}
+
+std::vector<std::int32_t> pageResults(std::vector<std::int32_t> ids, std::int32_t take, std::int32_t skip,
+                                      std::optional<std::size_t> cut) {
+  const PageRange page = pageRange(ids.size(), take, skip, cut);
+  ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(page.start + page.length), ids.end());
+  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(page.start));
   return ids;
 }
 
@@ -190,12 +195,11 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
 
   std::vector<std::int32_t> results;
   std::vector<std::int32_t> roots;
-  forEachCandidate(store, filter.bounds, [&](std::int32_t id) {
-    const CRLocation* location = store.findLocation(id);
-    if (!location) return;
-    if (passesFilter(store, *location, filter)) results.push_back(id);
+  forEachCandidate(store, filter.bounds, [&](const CRLocation& location) {
+    const std::int32_t id = location.locationId;
+    if (passesFilter(store, location, filter)) results.push_back(id);
     // Roots lift their well-ranked children even when they fail the filter themselves.
-    if (hasText && (location->parentId == id || location->parentId == 0)) roots.push_back(id);
+    if (hasText && (location.parentId == id || location.parentId == 0)) roots.push_back(id);
   });
 
   RankComparer comparer(denseIdCount(store));
@@ -207,18 +211,28 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
                                           query.nearAltitude));
     }
   }
-  if (hasText || hasNearPoint) sortByRank(results, comparer);
-
+  // Only the leading part of the results that the cut and the page look at is put in
+  // order: the orderings are total, so that part is what a whole sort would give.
   std::optional<std::size_t> cut;
   if (hasText) {
-    std::vector<float> ranks;
-    ranks.reserve(results.size());
-    for (const auto id : results) ranks.push_back(comparer.rank(id));
+    // Every rank at or above the floor goes before every rank below it, so the cut lies
+    // within them or right after them.
+    const auto ranked = static_cast<std::size_t>(std::count_if(
+        results.begin(), results.end(), [&comparer](std::int32_t id) { return comparer.rank(id) >= kRelevanceFloor; }));
+    sortByRank(results, comparer, ranked);
+    std::vector<float> ranks(std::min(ranked + 1, results.size()));
+    for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = comparer.rank(results[i]);
     cut = relevanceCut(ranks);
   }
-  // The cut is found on the rank order; name order only rearranges equal ranks.
-  if (!hasNearPoint && (hasText || !filter.groups.empty())) sortByRankAndName(results, comparer, store.locations());
-  return pageResults(std::move(results), filter.take, filter.skip, cut);
+  const PageRange page = pageRange(results.size(), filter.take, filter.skip, cut);
+  const std::size_t pageEnd = page.start + page.length;
+  if (!hasNearPoint && (hasText || !filter.groups.empty())) {
+    sortByRankAndName(results, comparer, store.locations(), pageEnd);
+  } else if (hasNearPoint) {
+    sortByRank(results, comparer, pageEnd);
+  }
+  return std::vector<std::int32_t>(results.begin() + static_cast<std::ptrdiff_t>(page.start),
+                                   results.begin() + static_cast<std::ptrdiff_t>(pageEnd));
 }
 
 }  // namespace CRCommon

@@ -30,6 +30,13 @@ std::vector<std::string> searchEntries(const std::string& text);
 // rank below 0.5 or more than 0.35 below the rank before it; none when there is none.
 std::optional<std::size_t> relevanceCut(const std::vector<float>& sortedRanks);
 
+// The positions of one page of the ordered results (see pageResults).
+struct PageRange {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+PageRange pageRange(std::size_t size, std::int32_t take, std::int32_t skip, std::optional<std::size_t> cut);
+
 // One page of the ordered results: with a cut at 0 nothing; otherwise from `skip` on, at
 // most `take` ids, a cut limiting how many (with `take` below 1 the cut alone does);
 // with neither a skip nor a count the whole list. Negative skips and takes count as 0.

@@ -50,6 +50,7 @@ const std::vector<LocationSearchIndexRecord>* LocationStore::findRecords(const s
 void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
   locations_.clear();
   locationIds_.clear();
+  locationsInIdOrder_.clear();
   locationTree_.clear();
   children_.clear();
   searchIndex_.clear();
@@ -59,27 +60,30 @@ void LocationStore::reload(const std::vector<std::vector<Location>>& locationLis
     for (const auto& location : list) storeLocation(location, false);
   }
   std::sort(locationIds_.begin(), locationIds_.end());
+  locationsInIdOrder_.reserve(locationIds_.size());
+  for (const auto id : locationIds_) locationsInIdOrder_.push_back(&locations_.find(id)->second);
   rebuildTree();
 }
 
 void LocationStore::evaluateLocationForDataStore(const Location& location) { storeLocation(location, true); }
 
-void LocationStore::storeLocation(const Location& location, bool updateTree) {
+void LocationStore::storeLocation(const Location& location, bool incremental) {
   const auto newBox = locationBoxOf(location.geometry.bounds);
   auto stored = locations_.find(location.locationId);
   if (stored == locations_.end()) {
-    if (updateTree && newBox) locationTree_.insert({*newBox, location.locationId});
-    if (updateTree) {
-      locationIds_.insert(std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId),
-                          location.locationId);
-    } else {
-      locationIds_.push_back(location.locationId);  // sorted once the reload is done
-    }
+    if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
     stored = locations_.emplace(location.locationId, CRLocation(location)).first;
+    if (incremental) {
+      const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
+      locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()), &stored->second);
+      locationIds_.insert(place, location.locationId);
+    } else {
+      locationIds_.push_back(location.locationId);  // put in order once the reload is done
+    }
   } else {
     CRLocation& previous = stored->second;
     const auto oldBox = locationBoxOf(previous.geometry.bounds);
-    if (updateTree && !sameBox(oldBox, newBox)) {
+    if (incremental && !sameBox(oldBox, newBox)) {
       if (oldBox) locationTree_.remove(LocationTreeEntry{*oldBox, location.locationId});
       if (newBox) locationTree_.insert({*newBox, location.locationId});
     }
@@ -121,7 +125,9 @@ void LocationStore::removeLocation(std::int32_t locationId) {
   pendingSlots_.clear();
   commitIndexSlots(locationId);
   locations_.erase(stored);
-  locationIds_.erase(std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId));
+  const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
+  locationsInIdOrder_.erase(locationsInIdOrder_.begin() + (place - locationIds_.begin()));
+  locationIds_.erase(place);
 }
 
 void LocationStore::setGroups(const std::vector<Group>& groups) {

@@ -29,6 +29,8 @@ class LocationStore {
   const CRLocation* findLocation(std::int32_t locationId) const;
   // Every stored id, ascending: the order of a search that does not sort.
   const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
+  // The stored locations in the order of locationIds(), for walks over all of them.
+  const std::vector<const CRLocation*>& locationsInIdOrder() const { return locationsInIdOrder_; }
   const LocationTree& locationTree() const { return locationTree_; }
   const ChildrenTable& children() const { return children_; }
   const GroupTable& groups() const { return groups_; }
@@ -65,7 +67,9 @@ class LocationStore {
     std::uint64_t valueLength;
   };
 
-  void storeLocation(const Location& location, bool updateTree);
+  // Incremental: keeps the spatial index and the id order current; otherwise a reload
+  // builds them once at its end.
+  void storeLocation(const Location& location, bool incremental);
   // Indexes a value under a key for a location: the whole lower-cased value, its
   // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
   // words, each word of 2 bytes or more. The records are gathered in pendingSlots_.
@@ -82,6 +86,7 @@ class LocationStore {
 
   LocationTable locations_;
   std::vector<std::int32_t> locationIds_;
+  std::vector<const CRLocation*> locationsInIdOrder_;  // table nodes: stable until erased
   LocationTree locationTree_;
   ChildrenTable children_;
   GroupTable groups_;

@@ -186,6 +186,7 @@ TEST(StoreIndex, DeletionLeavesNothingBehind) {
   EXPECT_EQ(store.searchIndex().count("groupName"), 0u);
   EXPECT_EQ(indexedWordsOf(store, "name", 1).count("floor 1"), 1u);
   EXPECT_EQ(store.locationIds(), (std::vector<std::int32_t>{1}));
+  EXPECT_TRUE(testing::idOrderInStep(store));
 }
 
 TEST(StoreIndex, ChildrenFollowTheCurrentParent) {

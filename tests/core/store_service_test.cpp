@@ -40,6 +40,7 @@ TEST(StoreService, RegistrationReplacesSourcesAndContent) {
   // The later delivery of id 2 refreshed the earlier one: one tree entry, new name only.
   const LocationStore& store = service->store();
   EXPECT_EQ(store.locationIds(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_TRUE(testing::idOrderInStep(store));
   EXPECT_EQ(store.locationTree().size(), 2u);
   // "cafe" stands only as the prefix of "cafeteria" now.
   EXPECT_EQ(*store.findRecords("name", "cafe"), (std::vector<LocationSearchIndexRecord>{{2, 9}}));
@@ -78,6 +79,7 @@ TEST(StoreService, ChangesReachTheStoreThenTheObservers) {
   service->onLocationsDeleted({2, 99}, source);
   service->onLocationsDeleted({}, source);
   EXPECT_FALSE(storeMentions(service->store(), 2));
+  EXPECT_TRUE(testing::idOrderInStep(service->store()));
   EXPECT_NE(service->store().findLocation(1), nullptr);
   const std::vector<std::string> expected{"updated 1", "updated 0", "deleted 2", "deleted 0"};
   EXPECT_EQ(observer->calls, expected);

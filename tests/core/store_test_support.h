@@ -56,6 +56,15 @@ inline std::map<std::pair<std::string, std::string>, std::vector<std::uint64_t>>
   return found;
 }
 
+// The stored locations in id order match the stored ids.
+inline bool idOrderInStep(const LocationStore& store) {
+  if (store.locationsInIdOrder().size() != store.locationIds().size()) return false;
+  for (std::size_t i = 0; i < store.locationIds().size(); ++i) {
+    if (store.locationsInIdOrder()[i] != store.findLocation(store.locationIds()[i])) return false;
+  }
+  return std::is_sorted(store.locationIds().begin(), store.locationIds().end());
+}
+
 // Every id that appears anywhere in the store's tables.
 inline bool storeMentions(const LocationStore& store, std::int32_t locationId) {
   if (store.findLocation(locationId)) return true;
