@@ -211,12 +211,12 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::makeNamed(std::opt
   return rule;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIcon(std::optional<std::string> name,
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconAndZoomLevelOn(std::optional<std::string> name,
                                                                                   HXImagePtr icon, double zoomLevelOn) {
-  return initWithNameAndIconAndShowLabel(std::move(name), std::move(icon), zoomLevelOn, false);
+  return initWithNameAndIconAndZoomLevelOnAndShowLabel(std::move(name), std::move(icon), zoomLevelOn, false);
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconAndShowLabel(
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconAndZoomLevelOnAndShowLabel(
     std::optional<std::string> name, HXImagePtr icon, double zoomLevelOn, bool showLabel) {
   const bool hasIcon = icon != nullptr;
   auto rule = makeNamed(std::move(name), zoomLevelOn);
@@ -226,7 +226,7 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIco
   return rule;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconURL(std::optional<std::string> name,
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(std::optional<std::string> name,
                                                                                      std::optional<std::string> iconURL,
                                                                                      double zoomLevelOn, bool showLabel) {
   auto rule = makeNamed(std::move(name), zoomLevelOn);
@@ -236,7 +236,7 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIco
   return rule;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndZoomLevelOn(std::optional<std::string> name,
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndZoomLevelOnAndShowLabel(std::optional<std::string> name,
                                                                                        double zoomLevelOn, bool showLabel) {
   auto rule = makeNamed(name, zoomLevelOn);
   rule->setIcon(nullptr);

@@ -54,18 +54,16 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
   nlohmann::json toJson() const;
 
   // Named rules made in code: visible, zoom-off 24, the label switch stored as given.
-  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIcon(std::optional<std::string> name, HXImagePtr icon,
-                                                                    double zoomLevelOn);
-  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconAndShowLabel(std::optional<std::string> name,
-                                                                                HXImagePtr icon, double zoomLevelOn,
-                                                                                bool showLabel);
-  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconURL(std::optional<std::string> name,
-                                                                       std::optional<std::string> iconURL,
-                                                                       double zoomLevelOn, bool showLabel);
+  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconAndZoomLevelOn(
+      std::optional<std::string> name, HXImagePtr icon, double zoomLevelOn);
+  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconAndZoomLevelOnAndShowLabel(
+      std::optional<std::string> name, HXImagePtr icon, double zoomLevelOn, bool showLabel);
+  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconURLAndZoomLevelOnAndShowLabel(
+      std::optional<std::string> name, std::optional<std::string> iconURL, double zoomLevelOn, bool showLabel);
   // With a name, the icon address of the solution's type of that name is filled in when
   // the solution arrives and no icon address was set meanwhile.
-  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndZoomLevelOn(std::optional<std::string> name,
-                                                                           double zoomLevelOn, bool showLabel);
+  static std::shared_ptr<HXLocationDisplayRule> initWithNameAndZoomLevelOnAndShowLabel(
+      std::optional<std::string> name, double zoomLevelOn, bool showLabel);
 
   // --- identity
   std::optional<std::string> name() const;

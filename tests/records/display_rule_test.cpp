@@ -210,7 +210,7 @@ TEST(TheDefaultRule, IsSharedAndNotVisibleItself) {
 TEST(Rulesets, FindRulesByNameInAnyCaseTheLaterOfTwoNamesakes) {
   HXLocationDisplayRuleset ruleset;
   auto named = [](const char* name, double zoom) {
-    auto r = HXLocationDisplayRule::initWithNameAndIconURL(std::string(name), std::string("https://i/x.png"), zoom, false);
+    auto r = HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(std::string(name), std::string("https://i/x.png"), zoom, false);
     return r;
   };
   auto office = named("Office", 18), meeting = named("MeetingRoom", 20), meeting2 = named("meetingroom", 16);
