@@ -70,6 +70,33 @@ TEST(DisplayRuleJson, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_FALSE(HXLocationDisplayRule::fromJson(json::array()));
 }
 
+TEST(DisplayRuleJson, WritesBackWhatItRead) {
+  auto original = rule(R"({"zoomFrom": 17, "zoomTo": 21, "icon": "office", "label": "{{name}}", "visible": true,
+      "labelVisible": false, "clusteringId": "rooms", "displayRank": 4, "labelMaxWidth": 80,
+      "polygon": {"visible": true, "zoomFrom": 19, "strokeWidth": 2, "strokeColor": "#3071D9", "fillColor": "#FF8000"},
+      "model2D": {"model": "https://m/plan.png", "widthMeters": 14}, "imageSize": {"width": 24, "height": 20}})");
+  auto again = HXLocationDisplayRule::fromJson(original->toJson());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->zOn(), original->zOn());
+  EXPECT_EQ(again->zOff(), original->zOff());
+  EXPECT_EQ(again->iconPath(), original->iconPath());
+  EXPECT_EQ(again->label(), original->label());
+  EXPECT_EQ(again->showLabel(), original->showLabel());
+  EXPECT_EQ(again->visible(), original->visible());
+  EXPECT_EQ(again->clusteringId(), original->clusteringId());
+  EXPECT_EQ(again->displayRank(), original->displayRank());
+  EXPECT_EQ(again->labelMaxWidth(), original->labelMaxWidth());
+  EXPECT_EQ(again->showPolygon(), original->showPolygon());
+  EXPECT_EQ(again->zOnPolygon(), original->zOnPolygon());
+  EXPECT_EQ(again->polygonStrokeWidth(), original->polygonStrokeWidth());
+  ASSERT_TRUE(again->polygonFillColor());
+  EXPECT_NEAR(again->polygonFillColor()->green, original->polygonFillColor()->green, 1e-9);
+  EXPECT_NEAR(again->polygonFillColor()->alpha, original->polygonFillColor()->alpha, 1.0 / 255);
+  EXPECT_EQ(again->model2DModel(), original->model2DModel());
+  EXPECT_EQ(again->model2DWidthMeters(), original->model2DWidthMeters());
+  EXPECT_EQ(again->imageSize()->height(), 20.0);
+}
+
 struct ZoomCase {
   const char* rule;
   double zoom;
