@@ -20,6 +20,26 @@ constexpr std::size_t kMaskBits = 64;
 
 std::size_t lengthDifference(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
 
+// One bit per byte value modulo 64 that occurs in the text. A class that occurs in one
+// text and not in the other needs at least one edit of its own, and one edit (a
+// substitution) serves at most one such class on each side: the larger of the two
+// counts is a lower bound of the edit distance, and far cheaper than the distance.
+std::uint64_t byteClassesOf(std::string_view text) {
+  std::uint64_t classes = 0;
+  for (const char c : text) classes |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63u);
+  return classes;
+}
+
+// Bit count without a library call where the target lacks a population-count instruction.
+std::size_t bitCount(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
+std::size_t classDistanceBound(std::uint64_t a, std::uint64_t b) { return std::max(bitCount(a & ~b), bitCount(b & ~a)); }
+
 bool startsWith(std::string_view word, std::string_view text) {
   return text.size() <= word.size() && std::memcmp(word.data(), text.data(), text.size()) == 0;
 }
@@ -30,7 +50,7 @@ FuzzyWordMatcher::FuzzyWordMatcher(const std::vector<std::string>& entries, floa
     : minimumRank_(std::clamp(minimumRank, 0.0f, kEarlyStopFloor)) {
   entries_.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    Entry entry{entries[i], i == 0 ? 1.0f : kLaterEntryWeight, -1};
+    Entry entry{entries[i], i == 0 ? 1.0f : kLaterEntryWeight, -1, byteClassesOf(entries[i])};
     if (!entry.text.empty() && entry.text.size() <= kMaskBits) {
       // One bit per position of the entry that holds a given byte.
       entry.maskIndex = static_cast<int>(masks_.size());
@@ -116,11 +136,13 @@ FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view w
       word.find(first, 1) != std::string_view::npos) {
     return {};
   }
+  const std::uint64_t wordClasses = byteClassesOf(word);
   Match best;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (limits[i] < 0) continue;
     const Entry& entry = entries_[i];
     const auto limit = static_cast<std::size_t>(limits[i]);
+    if (classDistanceBound(entry.byteClasses, wordClasses) > limit) continue;  // below the lowest rank
     const std::size_t distance = boundedDistance(entry, word, limit);
     if (distance > limit) continue;  // below the lowest rank that counts
     const float value = similarity(distance, std::max(entry.text.size(), word.size()), entry.weight);

@@ -42,6 +42,7 @@ class FuzzyWordMatcher {
     std::string_view text;
     float weight;      // 1 for the first entry, 0.8 for the others
     int maskIndex;     // into masks_, or -1 when the entry is empty or too long for one machine word
+    std::uint64_t byteClasses;  // see byteClassesOf
   };
   // Per entry, for one word length: the largest edit distance that still reaches the
   // lowest rank, or -1 when the length difference alone rules the entry out.

@@ -61,8 +61,9 @@ struct RankAndNameKey {
   std::int32_t id;
 };
 
-RankAndNameKey rankAndNameKeyOf(const RankComparer& comparer, const LocationTable& locations, std::int32_t id) {
-  return {epsilonBucket(comparer.rank(id)), nameOf(locations, id), id};
+// The name is filled in later, only for the ids that can reach a sorted part.
+RankAndNameKey rankAndNameKeyOf(const RankComparer& comparer, std::int32_t id) {
+  return {epsilonBucket(comparer.rank(id)), nullptr, id};
 }
 
 bool goesBefore(const RankAndNameKey& a, const RankAndNameKey& b) {
@@ -76,16 +77,28 @@ bool goesBefore(const RankAndNameKey& a, const RankAndNameKey& b) {
   return a.id < b.id;
 }
 
-template <class Key, class KeyOf>
-void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf keyOf) {
+// Sorts by keys whose leading field is `bucket`. With a sorted prefix, only the ids
+// whose bucket can reach it are completed and ordered; the others are left behind it
+// in no fixed order.
+template <class Key, class KeyOf, class Complete>
+void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf keyOf, Complete complete) {
+  if (sortedPrefix == 0) return;
   std::vector<Key> keys;
   keys.reserve(ids.size());
   for (const auto id : ids) keys.push_back(keyOf(id));
   const auto before = [](const Key& a, const Key& b) { return goesBefore(a, b); };
+  auto candidates = keys.end();
   if (sortedPrefix < keys.size()) {
-    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix), keys.end(), before);
+    const auto last = keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix - 1);
+    std::nth_element(keys.begin(), last, keys.end(), [](const Key& a, const Key& b) { return a.bucket > b.bucket; });
+    const std::int64_t lowest = last->bucket;
+    candidates = std::partition(keys.begin(), keys.end(), [lowest](const Key& key) { return key.bucket >= lowest; });
+  }
+  std::for_each(keys.begin(), candidates, complete);
+  if (sortedPrefix < static_cast<std::size_t>(candidates - keys.begin())) {
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix), candidates, before);
   } else {
-    std::sort(keys.begin(), keys.end(), before);
+    std::sort(keys.begin(), candidates, before);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) ids[i] = keys[i].id;
 }
@@ -140,18 +153,23 @@ bool RankComparer::hasRankAbove(float floor) const {
 }
 
 bool RankAndNameComparer::operator()(std::int32_t a, std::int32_t b) const {
-  return goesBefore(rankAndNameKeyOf(rankComparer_, locations_, a), rankAndNameKeyOf(rankComparer_, locations_, b));
+  RankAndNameKey keyA = rankAndNameKeyOf(rankComparer_, a);
+  RankAndNameKey keyB = rankAndNameKeyOf(rankComparer_, b);
+  keyA.name = nameOf(locations_, a);
+  keyB.name = nameOf(locations_, b);
+  return goesBefore(keyA, keyB);
 }
 
 void sortByRank(std::span<std::int32_t> ids, const RankComparer& comparer, std::size_t sortedPrefix) {
-  sortByKeys<RankKey>(ids, sortedPrefix, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); });
+  sortByKeys<RankKey>(
+      ids, sortedPrefix, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); }, [](RankKey&) {});
 }
 
 void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer, const LocationTable& locations,
                        std::size_t sortedPrefix) {
-  sortByKeys<RankAndNameKey>(ids, sortedPrefix, [&comparer, &locations](std::int32_t id) {
-    return rankAndNameKeyOf(comparer, locations, id);
-  });
+  sortByKeys<RankAndNameKey>(
+      ids, sortedPrefix, [&comparer](std::int32_t id) { return rankAndNameKeyOf(comparer, id); },
+      [&locations](RankAndNameKey& key) { key.name = nameOf(locations, key.id); });
 }
 
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude) {
