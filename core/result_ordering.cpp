@@ -20,7 +20,8 @@ std::int64_t percentBucket(float rank) {
 // give a ≈ c) and breaks sorting; whole multiples of the epsilon are. Two ranks whose
 // difference reaches the epsilon always land in different buckets.
 std::int64_t epsilonBucket(float rank) {
-  if (std::isnan(rank)) return std::numeric_limits<std::int64_t>::min();
+  if (std::isnan(rank) || rank == -std::numeric_limits<float>::infinity()) return std::numeric_limits<std::int64_t>::min();
+  if (rank == std::numeric_limits<float>::infinity()) return std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(std::floor(static_cast<double>(rank) / std::numeric_limits<float>::epsilon()));
 }
 
@@ -37,7 +38,7 @@ const std::string* nameOf(const LocationTable& locations, std::int32_t id) {
 
 // The sort key of the RankComparer ordering, compared lexicographically.
 struct RankKey {
-  std::int64_t bucket;  // percent bucket with near scores, else unused (0)
+  std::int64_t bucket;  // percent bucket with near scores, else the rank's epsilon bucket
   float value;          // near score with near scores, else the rank
   std::int32_t id;
 };
@@ -45,7 +46,8 @@ struct RankKey {
 RankKey rankKeyOf(const RankComparer& comparer, std::int32_t id) {
   const float rank = comparer.rank(id);
   if (comparer.hasNearScores()) return {percentBucket(rank), orderableScore(comparer.nearScore(id)), id};
-  return {0, orderableScore(rank), id};
+  // The bucket only narrows down which ids a partial sort has to look at.
+  return {epsilonBucket(rank), orderableScore(rank), id};
 }
 
 bool goesBefore(const RankKey& a, const RankKey& b) {
