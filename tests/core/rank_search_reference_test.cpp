@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/byte_text.h"
@@ -173,6 +174,38 @@ TEST(RankSearchReference, FastTextStagesGiveTheReferenceAnswerOnTheSampleVenue) 
     EXPECT_EQ(searchLocations(store, query, filter), referenceSearch(store, query, filter))
         << "'" << query.query << "' take " << filter.take << " skip " << filter.skip << " near "
         << query.hasNearPoint() << " groups " << filter.groups.size();
+  }
+}
+
+TEST(RankSearchReference, SearchesSideBySideGiveTheSameAnswers) {
+  const sample::SampleVenue venue = sample::makeSampleVenue(0);
+  LocationStore store;
+  store.setGroups(venue.groups);
+  store.reload({venue.locations});
+  std::mt19937 random(7);
+  std::vector<Query> queries(24);
+  for (auto& query : queries) query.query = generatedText(random, venue.locations);
+  Filter filter;
+  filter.take = 20;
+  filter.altitude = filter.outdoorAltitude = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
+  filter.depth = 1;
+  std::vector<std::vector<std::int32_t>> expected;
+  for (const auto& query : queries) expected.push_back(searchLocations(store, query, filter));
+
+  std::vector<std::vector<std::vector<std::int32_t>>> answers(4);
+  std::vector<std::thread> searchers;
+  for (std::size_t t = 0; t < answers.size(); ++t) {
+    searchers.emplace_back([&, t] {
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        answers[t].push_back(searchLocations(store, queries[(i + t) % queries.size()], filter));
+      }
+    });
+  }
+  for (auto& searcher : searchers) searcher.join();
+  for (std::size_t t = 0; t < answers.size(); ++t) {
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      EXPECT_EQ(answers[t][i], expected[(i + t) % queries.size()]) << queries[(i + t) % queries.size()].query;
+    }
   }
 }
 
