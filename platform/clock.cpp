@@ -17,14 +17,16 @@ struct InstalledClock {
   std::atomic<ManualClock*> manual{nullptr};
 };
 
+// Neither is ever destroyed: pool threads may still read the clock while the process
+// exits.
 InstalledClock& installed() {
-  static InstalledClock s;
-  return s;
+  static InstalledClock* s = new InstalledClock();
+  return *s;
 }
 
 SystemClock& defaultClock() {
-  static SystemClock c;
-  return c;
+  static SystemClock* c = new SystemClock();
+  return *c;
 }
 
 }  // namespace

@@ -10,8 +10,29 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/url_text.h"
+
 namespace corvella::platform {
 namespace {
+
+std::atomic<bool> loopbackOnlyFlag{false};
+bool loopbackOnly() { return loopbackOnlyFlag.load(); }
+
+bool isLoopbackHost(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
+// Whether the transfer would look up or contact a host outside the machine: a URL with a
+// host that is not the loopback interface, not sent through a proxy on loopback. Texts
+// that are no http(s) URL with a host are left to libcurl, which refuses them without a
+// lookup.
+bool leavesTheMachine(const HttpRequest& request, const HttpSessionConfig& config) {
+  auto parts = UrlParts::parse(request.url);
+  if (!parts || parts->host.empty() || isLoopbackHost(parts->host)) return false;
+  if (parts->scheme != "http" && parts->scheme != "https") return false;
+  return !(config.proxy && isLoopbackHost(config.proxy->host));
+}
+
 
 // The platform's code for a redirect loop; error.h keeps only the codes the SDK acts on.
 constexpr std::int64_t kTooManyRedirects = -1007;
@@ -186,6 +207,11 @@ struct CurlTransport::Engine {
       complete(*transfer, std::nullopt, urlError(HXURLError::Cancelled, transfer->request.url, "cancelled"));
       return;
     }
+    if (loopbackOnly() && leavesTheMachine(transfer->request, transfer->config)) {
+      complete(*transfer, std::nullopt,
+               urlError(HXURLError::CannotFindHost, transfer->request.url, "only loopback hosts are reachable"));
+      return;
+    }
     std::string failure;
     if (!configure(*transfer, failure)) {
       transfer->release();
@@ -331,5 +357,7 @@ std::shared_ptr<HttpTask> CurlTransport::start(HttpRequest request, const HttpSe
   engine_->enqueue(transfer);
   return transfer;
 }
+
+void setLoopbackOnly(bool loopbackOnly) { loopbackOnlyFlag = loopbackOnly; }
 
 }  // namespace corvella::platform

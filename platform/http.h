@@ -94,6 +94,10 @@ struct HttpTransferSink {
   std::function<void(std::optional<HttpResponse>, std::optional<HXError>)> onComplete;
 };
 
+// Tests: every request to a host other than the loopback interface fails at once with
+// CannotFindHost, without a name lookup, so that no test reaches out of the machine.
+void setLoopbackOnly(bool loopbackOnly);
+
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;

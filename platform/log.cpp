@@ -16,8 +16,9 @@ struct LogState {
 };
 
 LogState& state() {
-  static LogState s;
-  return s;
+  // Never destroyed: pool threads may still log while the process exits.
+  static LogState* s = new LogState();
+  return *s;
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 namespace corvella::platform {
 
 MainLoop& MainLoop::instance() {
-  static MainLoop loop;
-  return loop;
+  // Never destroyed: pool threads may still post while the process exits.
+  static MainLoop* loop = new MainLoop();
+  return *loop;
 }
 
 MainLoop::MainLoop() : eventFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {

@@ -7,8 +7,9 @@
 namespace corvella::platform {
 
 TimerQueue& TimerQueue::instance() {
-  static TimerQueue queue;
-  return queue;
+  // Never destroyed: pool threads may still schedule while the process exits.
+  static TimerQueue* queue = new TimerQueue();
+  return *queue;
 }
 
 TimerQueue::Id TimerQueue::schedule(MonoTime deadline, std::shared_ptr<DispatchQueue> target, Task task) {

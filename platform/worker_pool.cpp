@@ -11,8 +11,9 @@ thread_local bool tlsIsPoolThread = false;
 }
 
 WorkerPool& WorkerPool::instance() {
-  static WorkerPool pool;
-  return pool;
+  // Never destroyed: its threads may still run while the process exits.
+  static WorkerPool* pool = new WorkerPool();
+  return *pool;
 }
 
 void WorkerPool::configure(int maxThreads, std::chrono::milliseconds idleTimeout) {
