@@ -1,8 +1,5 @@
 #include "platform/location_coordinate.h"
 
-// Boost 1.74 still includes a few of its own deprecated headers.
-#define BOOST_ALLOW_DEPRECATED_HEADERS
-
 #include <boost/geometry/algorithms/distance.hpp>
 #include <boost/geometry/core/cs.hpp>
 #include <boost/geometry/geometries/point.hpp>

@@ -1,6 +1,5 @@
 // Area and containment of real room shapes checked against an independent
 // implementation: Boost.Geometry's spherical strategies (great-circle edges).
-#define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 
 #include <gtest/gtest.h>

@@ -1,0 +1,21 @@
+# Installs the SDK from BUILD_DIR into a fresh prefix, builds the consumer application
+# against it with find_package(Corvella CONFIG) and runs it.
+set(work "${BUILD_DIR}/install-check")
+file(REMOVE_RECURSE "${work}")
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/prefix")
+foreach(file lib/cmake/Corvella/CorvellaConfig.cmake lib/pkgconfig/corvella.pc include/corvella/platform/error.h)
+  if(NOT EXISTS "${work}/prefix/${file}")
+    message(FATAL_ERROR "the installation lacks ${file}")
+  endif()
+endforeach()
+run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${work}/consumer" -G Ninja
+    "-DCMAKE_PREFIX_PATH=${work}/prefix")
+run("${CMAKE_COMMAND}" --build "${work}/consumer")
+set(ENV{LD_LIBRARY_PATH} "${work}/prefix/lib")
+run("${work}/consumer/consumer")

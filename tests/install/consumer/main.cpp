@@ -1,0 +1,10 @@
+#include <cstdio>
+
+#include "Public/data/CorvellaVersion.h"
+#include "platform/error.h"
+
+int main() {
+  const auto error = HXError::sdk(HXErrorCode::HTTPError);
+  std::printf("%s %s\n", CorvellaVersionString, error.description().c_str());
+  return error.code == 101300 ? 0 : 1;
+}
