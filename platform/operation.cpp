@@ -94,44 +94,29 @@ std::vector<std::shared_ptr<Operation>> Operation::dependencies() const {
 }
 
 void Operation::setCompletionBlock(Task block) {
-  std::unique_lock lock(mutex_);
-  completionBlocks_.clear();
-  if (!block) return;
-  if (ended_) {
-    std::vector<CompletionEntry> late;
-    late.push_back({std::move(block), false});
-    lock.unlock();
-    runCompletionBlocks(std::move(late));
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    completionBlocks_.clear();
   }
-  completionBlocks_.push_back({std::move(block), false});
+  appendCompletionBlock(std::move(block), false);
 }
 
-void Operation::addCompletionBlock(Task block) {
+void Operation::addCompletionBlock(Task block) { appendCompletionBlock(std::move(block), false); }
+
+void Operation::addMainQueueCompletionBlock(Task block) { appendCompletionBlock(std::move(block), true); }
+
+void Operation::appendCompletionBlock(Task block, bool onMain) {
   if (!block) return;
   std::unique_lock lock(mutex_);
   if (ended_) {
     // Added after the end: it still runs, nothing is lost.
     std::vector<CompletionEntry> late;
-    late.push_back({std::move(block), false});
+    late.push_back({std::move(block), onMain});
     lock.unlock();
     runCompletionBlocks(std::move(late));
     return;
   }
-  completionBlocks_.push_back({std::move(block), false});
-}
-
-void Operation::addMainQueueCompletionBlock(Task block) {
-  if (!block) return;
-  std::unique_lock lock(mutex_);
-  if (ended_) {
-    std::vector<CompletionEntry> late;
-    late.push_back({std::move(block), true});
-    lock.unlock();
-    runCompletionBlocks(std::move(late));
-    return;
-  }
-  completionBlocks_.push_back({std::move(block), true});
+  completionBlocks_.push_back({std::move(block), onMain});
 }
 
 void Operation::start() {

@@ -91,6 +91,7 @@ class Operation : public std::enable_shared_from_this<Operation> {
     Task block;
     bool onMain = false;
   };
+  void appendCompletionBlock(Task block, bool onMain);
   void notifyDependants();
   void runCompletionBlocks(std::vector<CompletionEntry> blocks);
 

@@ -12,17 +12,9 @@ namespace CRCommon {
 namespace {
 
 using testing::makeLocation;
+using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
-// The object layer's filter when the caller sets nothing.
-Filter openFilter() {
-  Filter filter;
-  filter.take = 2147483647;
-  filter.altitude = {-FLT_MAX, FLT_MAX};
-  filter.outdoorAltitude = {-FLT_MAX, FLT_MAX};
-  filter.depth = 1;
-  return filter;
-}
 
 Ids search(const LocationStore& store, const Filter& filter, const Query& query = {}) {
   return searchLocations(store, query, filter);

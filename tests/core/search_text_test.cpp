@@ -13,16 +13,9 @@ namespace CRCommon {
 namespace {
 
 using testing::makeLocation;
+using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
-Filter openFilter() {
-  Filter filter;
-  filter.take = 2147483647;
-  filter.altitude = {-FLT_MAX, FLT_MAX};
-  filter.outdoorAltitude = {-FLT_MAX, FLT_MAX};
-  filter.depth = 1;
-  return filter;
-}
 
 Query textQuery(std::string text) {
   Query query;
