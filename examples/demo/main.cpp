@@ -1,19 +1,96 @@
 // Corvella's example application: runs the SDK on the bundled sample venue, offline.
 // It shows the SDK's version, the content language, whether the network can be reached,
-// and what the sample venue in its offline resources holds.
+// what the sample venue in its offline resources holds, and what the location core finds
+// in it for a few searches.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 #include "Public/data/CorvellaVersion.h"
+#include "Public/data/HXCategories.h"
+#include "Public/data/HXLocationDataset.h"
 #include "Public/data/HXLanguageStore.h"
 #include "Public/data/HXNetworkReachabilityManager.h"
 #include "Public/data/HXSDKVersion.h"
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "sample_venue_locations.h"
 #include "sample_venue_summary.h"
 
 namespace platform = corvella::platform;
+
+namespace {
+
+// Every location on any floor, indoors or out, as far as the relevance cut lets through.
+CRCommon::Filter wideFilter() {
+  CRCommon::Filter filter;
+  filter.take = std::numeric_limits<std::int32_t>::max();
+  filter.depth = 1;
+  filter.altitude = filter.outdoorAltitude = {-1000, 1000};
+  return filter;
+}
+
+CRCommon::Query textQuery(const std::string& text) {
+  CRCommon::Query query;
+  query.query = text;
+  return query;
+}
+
+void printTopHits(const char* title, const CRCommon::LocationService& service, const SampleVenueLocations& venue,
+                  const CRCommon::Query& query, const CRCommon::Filter& filter) {
+  const auto ids = service.getLocations(query, filter);
+  std::printf("  %s: %zu hit(s)\n", title, ids.size());
+  for (std::size_t i = 0; i < ids.size() && i < 5; ++i) {
+    const auto& location = *venue.locationsById.at(static_cast<std::size_t>(ids[i]));
+    std::string name = location.name();
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    std::printf("    %s %s floor %s\n", padded(name, 22).c_str(), padded(location.type().value_or("-"), 14).c_str(),
+                location.floorName().value_or("-").c_str());
+  }
+}
+
+// Loads the sample venue's locations into the location core and prints the best hits of
+// a few typical searches; false when the resources cannot be read.
+bool printSampleVenueSearches(const std::filesystem::path& resources, const std::string& wantedLanguage) {
+  const std::string language = sampleVenueLanguage(resources, wantedLanguage);
+  HXError error;
+  const auto locations = HXLocationDataset::initWithData(readSampleVenueFile(resources, "locations", language), &error);
+  const auto categories = HXCategories::initWithData(readSampleVenueFile(resources, "categories", language), &error);
+  if (!locations || !locations->list() || !categories) {
+    std::printf("Searches: the sample venue cannot be read (%s)\n", error.description().c_str());
+    return false;
+  }
+  const SampleVenueLocations venue = convertSampleVenueLocations(*locations->list(), categories->list(), language);
+
+  const auto service = CRCommon::LocationService::create();
+  // Group names are indexed as locations are stored, so the groups come first.
+  service->setGroups(venue.groups);
+  service->registerLocationSources({std::make_shared<SampleVenueLocationSource>(venue.records)});
+
+  std::printf("Searches in %zu locations (top 5):\n", venue.records.size());
+  printTopHits("\"library\" (a word)", *service, venue, textQuery("library"), wideFilter());
+  printTopHits("\"lect\" (a prefix)", *service, venue, textQuery("lect"), wideFilter());
+  printTopHits("\"labratory\" (misspelt)", *service, venue, textQuery("labratory"), wideFilter());
+  // Meeting rooms are named after cities: these hits come from their category's name.
+  printTopHits("\"meeting room\" (two words)", *service, venue, textQuery("meeting room"), wideFilter());
+
+  // Toilets nearest to the library; a floor up or down counts as one metre.
+  const auto library = service->getLocations(textQuery("library"), wideFilter());
+  if (library.empty()) return true;
+  const CRCommon::Location& from = venue.records.at(static_cast<std::size_t>(library.front()));
+  CRCommon::Query near;
+  near.near = from.geometry.position;
+  near.nearAltitude = from.altitude;
+  CRCommon::Filter toilets = wideFilter();
+  toilets.types = {venue.typeId("Toilet")};
+  printTopHits("Toilets nearest to the library", *service, venue, near, toilets);
+  return true;
+}
+
+}  // namespace
 
 int main() {
   // The bundled sample venue stands in for the application's own offline resources.
@@ -38,6 +115,7 @@ int main() {
   reachability->stopMonitoring();
 
   printSampleVenueSummary(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
+  printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
 
   platform::shutdown();
   return 0;

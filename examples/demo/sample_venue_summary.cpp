@@ -13,28 +13,40 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+std::filesystem::path sampleVenueFile(const std::filesystem::path& resources, const std::string& endpoint,
+                                      const std::string& language) {
+  return resources / "res" / ("cr_sync_" + endpoint + "_" + language + ".json");
+}
+
+}  // namespace
+
+std::string sampleVenueLanguage(const std::filesystem::path& resources, const std::string& wantedLanguage) {
+  return std::filesystem::exists(sampleVenueFile(resources, "venues", wantedLanguage)) ? wantedLanguage : "en";
+}
+
+std::string readSampleVenueFile(const std::filesystem::path& resources, const std::string& endpoint,
+                                const std::string& language) {
+  std::ifstream in(sampleVenueFile(resources, endpoint, language), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-}  // namespace
+std::string padded(const std::string& text, std::size_t width) {
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  return text + std::string(characters < width ? width - characters : 0, ' ');
+}
 
 bool printSampleVenueSummary(const std::filesystem::path& resources, const std::string& wantedLanguage) {
-  // The offline files are named after the sync endpoint and the language; content in
-  // another language than the ones offered falls back to English.
-  auto file = [&](const std::string& endpoint, const std::string& language) {
-    return resources / "res" / ("cr_sync_" + endpoint + "_" + language + ".json");
-  };
-  const std::string language = std::filesystem::exists(file("venues", wantedLanguage)) ? wantedLanguage : "en";
+  const std::string language = sampleVenueLanguage(resources, wantedLanguage);
+  auto file = [&](const std::string& endpoint) { return readSampleVenueFile(resources, endpoint, language); };
 
   HXError error;
-  auto solution = corvella::platform::readJsonRecordFromText<HXSolution>(readFile(file("solutions", language)), &error);
-  auto venues = HXVenueCollection::initWithData(readFile(file("venues", language)), &error);
-  auto buildings = HXBuildingCollection::initWithData(readFile(file("buildings", language)), &error);
-  auto locations = HXLocationDataset::initWithData(readFile(file("locations", language)), &error);
+  auto solution = corvella::platform::readJsonRecordFromText<HXSolution>(file("solutions"), &error);
+  auto venues = HXVenueCollection::initWithData(file("venues"), &error);
+  auto buildings = HXBuildingCollection::initWithData(file("buildings"), &error);
+  auto locations = HXLocationDataset::initWithData(file("locations"), &error);
   if (!solution || !venues || !buildings || !locations || !locations->list()) {
     std::printf("Sample venue: cannot be read from %s (%s)\n", resources.c_str(), error.description().c_str());
     return false;
@@ -64,10 +76,7 @@ bool printSampleVenueSummary(const std::filesystem::path& resources, const std::
   for (const auto& [type, count] : ordered) {
     const auto it = translated.find(type);
     const std::string& name = it != translated.end() ? it->second : type;
-    // Pad by characters, not bytes, so that accented names line up.
-    std::size_t characters = 0;
-    for (unsigned char c : name) characters += (c & 0xC0) != 0x80;
-    std::printf("    %s%s %4d\n", name.c_str(), std::string(characters < 16 ? 16 - characters : 0, ' ').c_str(), count);
+    std::printf("    %s %4d\n", padded(name, 16).c_str(), count);
   }
   return true;
 }
