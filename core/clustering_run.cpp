@@ -1,6 +1,8 @@
 #include "core/clustering_run.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -31,6 +33,50 @@ std::vector<ScreenBox> boxesOf(std::span<const DisplayEntry> entries) {
   boxes.reserve(entries.size());
   for (const DisplayEntry& entry : entries) boxes.push_back(entry->markerBox);
   return boxes;
+}
+
+using DistanceOrder = std::vector<std::pair<double, uint32_t>>;
+
+// Sorts (distance, entry) pairs into the order std::sort gives them (by distance, then by
+// entry) without the comparison sort's unpredictable branches, which cost more than
+// anything else on a crowded screen. Distances are never negative or NaN, so the high 32
+// bits of a double order like the number: a radix sort on them in three stable rounds, then
+// a comparison sort of each (rare) run whose high bits agree.
+void sortByDistance(DistanceOrder& items, DistanceOrder& scratch) {
+  constexpr std::size_t kFewItems = 64;
+  if (items.size() < kFewItems) {
+    std::sort(items.begin(), items.end());
+    return;
+  }
+  const auto highBits = [](double distance) {
+    return static_cast<uint32_t>(std::bit_cast<uint64_t>(distance) >> 32);
+  };
+  constexpr std::array<unsigned, 3> kShift{0, 11, 22};
+  constexpr uint32_t kDigitMask = (1u << 11) - 1;
+  std::array<std::array<uint32_t, kDigitMask + 1>, 3> counts{};
+  for (const auto& item : items) {
+    const uint32_t key = highBits(item.first);
+    for (std::size_t round = 0; round < 3; ++round) ++counts[round][(key >> kShift[round]) & kDigitMask];
+  }
+  scratch.resize(items.size());
+  for (std::size_t round = 0; round < 3; ++round) {
+    auto& count = counts[round];
+    // A digit all items share leaves the order as it is.
+    if (count[(highBits(items.front().first) >> kShift[round]) & kDigitMask] == items.size()) continue;
+    uint32_t place = 0;
+    for (uint32_t& digitCount : count) place += std::exchange(digitCount, place);
+    for (const auto& item : items) scratch[count[(highBits(item.first) >> kShift[round]) & kDigitMask]++] = item;
+    items.swap(scratch);
+  }
+  for (std::size_t begin = 0; begin < items.size();) {
+    const uint32_t key = highBits(items[begin].first);
+    std::size_t end = begin + 1;
+    while (end < items.size() && highBits(items[end].first) == key) ++end;
+    if (end - begin > 1) {
+      std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    begin = end;
+  }
 }
 
 }  // namespace
@@ -101,7 +147,7 @@ class ClusteringRun::GroupPasses {
     const Point mean{centreSum_.x / workCount, centreSum_.y / workCount};
     order_.clear();
     for (const uint32_t seed : seeds_) order_.emplace_back(squaredDistanceForOrdering(centreOf(seed), mean), seed);
-    std::sort(order_.begin(), order_.end());
+    sortByDistance(order_, orderScratch_);
     // Every entry a seed can meet is a seed itself, so the ranks cover every candidate.
     rankOf_.resize(markerCount_ + placeholders_.size());
     for (uint32_t rank = 0; rank < order_.size(); ++rank) rankOf_[order_[rank].second] = rank;
@@ -259,7 +305,8 @@ class ClusteringRun::GroupPasses {
   Point centreSum_;
   // The entries the pass walks, and their places in the walk.
   std::vector<uint32_t> seeds_;
-  std::vector<std::pair<double, uint32_t>> order_;
+  DistanceOrder order_;
+  DistanceOrder orderScratch_;
   std::vector<uint32_t> rankOf_;
   // Markers whose query met another box in this pass, and the pass each marker was last
   // made a seed for.
