@@ -20,16 +20,6 @@ constexpr std::size_t kMaskBits = 64;
 
 std::size_t lengthDifference(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
 
-// One bit per byte value modulo 64 that occurs in the text. A class that occurs in one
-// text and not in the other needs at least one edit of its own, and one edit (a
-// substitution) serves at most one such class on each side: the larger of the two
-// counts is a lower bound of the edit distance, and far cheaper than the distance.
-std::uint64_t byteClassesOf(std::string_view text) {
-  std::uint64_t classes = 0;
-  for (const char c : text) classes |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63u);
-  return classes;
-}
-
 // Bit count without a library call where the target lacks a population-count instruction.
 std::size_t bitCount(std::uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555ULL;
@@ -127,16 +117,14 @@ std::size_t FuzzyWordMatcher::boundedDistance(const Entry& entry, std::string_vi
   return score;
 }
 
-FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view word,
+FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view word, std::uint64_t wordClasses,
                                                               const DistanceLimits& limits) const {
-  if (std::none_of(limits.begin(), limits.end(), [](std::int64_t limit) { return limit >= 0; })) return {};
   // A short text found later in the word rules the word out before any distance.
   const std::string_view first = entries_.front().text;
   if (first.size() < kShortTextLength && first.size() < word.size() &&
       word.find(first, 1) != std::string_view::npos) {
     return {};
   }
-  const std::uint64_t wordClasses = byteClassesOf(word);
   Match best;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (limits[i] < 0) continue;
@@ -168,7 +156,8 @@ FuzzyWordMatcher::Match FuzzyWordMatcher::match(std::string_view word) const {
   }
   DistanceLimits limits;
   limitsForLength(word.size(), limits);
-  return matchByEditDistance(word, limits);
+  if (std::none_of(limits.begin(), limits.end(), [](std::int64_t limit) { return limit >= 0; })) return {};
+  return matchByEditDistance(word, byteClassesOf(word), limits);
 }
 
 void FuzzyWordMatcher::raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records,
@@ -219,7 +208,7 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
     if (contained) {
       raiseRecords(comparer, *bucket.records[w], substringMatch);
     } else if (byEditDistance) {
-      const Match found = matchByEditDistance(word, limits);
+      const Match found = matchByEditDistance(word, bucket.byteClasses[w], limits);
       if (found.entry >= 0) raiseRecords(comparer, *bucket.records[w], found);
     }
   }

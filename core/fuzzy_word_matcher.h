@@ -51,7 +51,8 @@ class FuzzyWordMatcher {
   float similarity(std::size_t distance, std::size_t longer, float weight) const;
   void limitsForLength(std::size_t length, DistanceLimits& limits) const;
   std::size_t boundedDistance(const Entry& entry, std::string_view word, std::size_t limit) const;
-  Match matchByEditDistance(std::string_view word, const DistanceLimits& limits) const;
+  // Needs a limit of 0 or more among `limits`; `wordClasses` is byteClassesOf(word).
+  Match matchByEditDistance(std::string_view word, std::uint64_t wordClasses, const DistanceLimits& limits) const;
   void scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket, DistanceLimits& limits) const;
   void raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records, const Match& match) const;
 

@@ -12,6 +12,12 @@ WordLengthIndex::Buckets::iterator bucketOfLength(WordLengthIndex::Buckets& buck
 
 }  // namespace
 
+std::uint64_t byteClassesOf(std::string_view text) {
+  std::uint64_t classes = 0;
+  for (const char c : text) classes |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63u);
+  return classes;
+}
+
 void WordLengthIndex::clear() {
   keys_.clear();
   positions_.clear();
@@ -28,6 +34,7 @@ void WordLengthIndex::addWord(const std::string& key, std::string_view word, con
   positions_.emplace(records, bucket->size());
   bucket->bytes.append(word);
   bucket->records.push_back(records);
+  bucket->byteClasses.push_back(byteClassesOf(word));
 }
 
 void WordLengthIndex::removeWord(const std::string& key, std::string_view word, const Records* records) {
@@ -48,10 +55,12 @@ void WordLengthIndex::removeWord(const std::string& key, std::string_view word, 
     std::copy_n(bucket->bytes.begin() + static_cast<std::ptrdiff_t>(last * bucket->length), bucket->length,
                 bucket->bytes.begin() + static_cast<std::ptrdiff_t>(position * bucket->length));
     bucket->records[position] = bucket->records[last];
+    bucket->byteClasses[position] = bucket->byteClasses[last];
     positions_[bucket->records[position]] = position;
   }
   bucket->bytes.resize(last * bucket->length);
   bucket->records.pop_back();
+  bucket->byteClasses.pop_back();
   positions_.erase(place);
   if (bucket->records.empty()) buckets->second.erase(bucket);
   if (buckets->second.empty()) keys_.erase(buckets);

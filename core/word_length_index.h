@@ -20,6 +20,12 @@
 
 namespace CRCommon {
 
+// One bit per byte value modulo 64 that occurs in the text. A class that occurs in one
+// text and not in the other needs at least one edit of its own, and one edit (a
+// substitution) serves at most one such class on each side: the larger of the two
+// counts is a lower bound of the edit distance, and far cheaper than the distance.
+std::uint64_t byteClassesOf(std::string_view text);
+
 class WordLengthIndex {
  public:
   using Records = std::vector<LocationSearchIndexRecord>;
@@ -29,6 +35,7 @@ class WordLengthIndex {
     std::size_t length = 0;
     std::string bytes;  // word i is bytes[i * length, (i + 1) * length)
     std::vector<const Records*> records;
+    std::vector<std::uint64_t> byteClasses;  // byteClassesOf(word i), taken once when stored
 
     std::size_t size() const { return records.size(); }
     std::string_view word(std::size_t i) const { return std::string_view(bytes).substr(i * length, length); }
