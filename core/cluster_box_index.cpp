@@ -35,7 +35,9 @@ void ClusterBoxIndex::forEachCell(const ScreenBox& box, Visit visit) const {
 }
 
 ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
-    : boxes_(std::move(boxes)), firstTag_(firstTag), stored_(boxes_.size(), 0), lastReportedIn_(boxes_.size(), 0) {
+    : boxes_(std::move(boxes)), firstTag_(firstTag), stored_(boxes_.size(), 0),
+      lastReportedIn_(boxes_.size(), 0),
+      foundTags_(boxes_.size() + 1) {
   // Cells somewhat larger than the average box, and no more cells than boxes, so that a box
   // covers one to four cells and a cell holds the boxes near it.
   std::size_t storedCount = 0;
@@ -101,23 +103,32 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
   const char* const stored = stored_.data();
   uint32_t* const reportedIn = lastReportedIn_.data();
   uint32_t* const cellBoxes = cellBoxes_.data();
+  // Crowded cells make the outcome of every test a coin toss, so the walk decides nothing
+  // by branching: each box is written out and kept or not by the count, and the cell
+  // keeps only its stored boxes, in their order. A box is counted at most once per query,
+  // so the found tags fit the buffer.
+  int32_t* const found = foundTags_.data();
+  std::size_t foundCount = 0;
   forEachCell(box, [&](std::size_t cell) {
-    uint32_t entry = cellBegin_[cell];
-    uint32_t end = cellEnd_[cell];
-    while (entry < end) {
+    const uint32_t end = cellEnd_[cell];
+    uint32_t kept = cellBegin_[cell];
+    for (uint32_t entry = kept; entry < end; ++entry) {
       const uint32_t index = cellBoxes[entry];
-      if (!stored[index]) {
-        // Drop the removed box from the cell for good; the order inside a cell is free.
-        cellBoxes[entry] = cellBoxes[--end];
-        continue;
-      }
-      ++entry;
-      if (reportedIn[index] == query) continue;
+      const bool isStored = stored[index] != 0;
+      cellBoxes[kept] = index;
+      kept += isStored;
+      // A box that does not meet the query box here meets it in no other cell either.
+      const bool fresh = reportedIn[index] != query;
       reportedIn[index] = query;
-      if (boxes[index].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
+      const ScreenBox& other = boxes[index];
+      const bool meets = (other.minX <= box.maxX) & (box.minX <= other.maxX) & (other.minY <= box.maxY) &
+                         (box.minY <= other.maxY);
+      found[foundCount] = firstTag_ + static_cast<int32_t>(index);
+      foundCount += isStored & fresh & meets;
     }
-    cellEnd_[cell] = end;
+    cellEnd_[cell] = kept;
   });
+  tags.insert(tags.end(), found, found + foundCount);
 }
 
 }  // namespace CRCommon

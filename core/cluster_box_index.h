@@ -4,6 +4,7 @@
 // takes clustered boxes out as it goes, so it is built for that: a build in linear time,
 // queries that look only at the cells a box covers, and removal in constant time. Boxes
 // that are not finite are never stored (and never found).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,9 @@ class ClusterBoxIndex {
   // cell. Coordinates off the grid (or not a number) fall into its edge cells.
   static std::size_t cellCoordinate(double value, double origin, double cellsPerPoint, std::size_t cellCount) {
     const double cell = (value - origin) * cellsPerPoint;
-    if (!(cell > 0)) return 0;
-    if (cell >= static_cast<double>(cellCount - 1)) return cellCount - 1;
-    return static_cast<std::size_t>(cell);
+    // Clamped without branches; std::max keeps its first argument when the other is not a
+    // number.
+    return static_cast<std::size_t>(std::min(std::max(0.0, cell), static_cast<double>(cellCount - 1)));
   }
 
   template <typename Visit>
@@ -45,6 +46,8 @@ class ClusterBoxIndex {
   // The query that last reported each box, so a box spanning several cells comes once.
   std::vector<uint32_t> lastReportedIn_;
   uint32_t queryNumber_ = 0;
+  // Room for the tags of one query: every box, and one more written but not counted.
+  std::vector<int32_t> foundTags_;
 
   double originX_ = 0;
   double originY_ = 0;
@@ -53,7 +56,7 @@ class ClusterBoxIndex {
   std::size_t columns_ = 1;
   std::size_t rows_ = 1;
   // Cell c holds the box numbers cellBoxes_[cellBegin_[c] .. cellEnd_[c]); removed boxes are
-  // dropped from a cell when a query walks over them.
+  // dropped from a cell when a query walks over it.
   std::vector<uint32_t> cellBegin_;
   std::vector<uint32_t> cellEnd_;
   std::vector<uint32_t> cellBoxes_;
