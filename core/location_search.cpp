@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <boost/algorithm/string/classification.hpp>
@@ -214,22 +215,29 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
   // Only the leading part of the results that the cut and the page look at is put in
   // order: the orderings are total, so that part is what a whole sort would give.
   std::optional<std::size_t> cut;
+  std::size_t ranked = results.size();
   if (hasText) {
     // Every rank at or above the floor goes before every rank below it, so the cut lies
-    // within them or right after them.
-    const auto ranked = static_cast<std::size_t>(std::count_if(
-        results.begin(), results.end(), [&comparer](std::int32_t id) { return comparer.rank(id) >= kRelevanceFloor; }));
-    sortByRank(results, comparer, ranked);
+    // within them or right after them: only they are put in order for it.
+    ranked = static_cast<std::size_t>(
+        std::partition(results.begin(), results.end(),
+                       [&comparer](std::int32_t id) { return comparer.rank(id) >= kRelevanceFloor; }) -
+        results.begin());
+    sortByRank(std::span(results).first(ranked), comparer);
     std::vector<float> ranks(std::min(ranked + 1, results.size()));
     for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = comparer.rank(results[i]);
     cut = relevanceCut(ranks);
   }
   const PageRange page = pageRange(results.size(), filter.take, filter.skip, cut);
   const std::size_t pageEnd = page.start + page.length;
+  // A page within the ranked ids needs none of the others in order.
+  const bool pageWithinRanked = hasText && pageEnd <= ranked;
+  const std::span<std::int32_t> toOrder = pageWithinRanked ? std::span(results).first(ranked) : std::span(results);
   if (!hasNearPoint && (hasText || !filter.groups.empty())) {
-    sortByRankAndName(results, comparer, store.locations(), pageEnd);
-  } else if (hasNearPoint) {
-    sortByRank(results, comparer, pageEnd);
+    sortByRankAndName(toOrder, comparer, store.locations(), pageEnd);
+  } else if (hasNearPoint && !pageWithinRanked) {
+    // (Within the ranked ids the near ordering is the one the cut was found in.)
+    sortByRank(toOrder, comparer, pageEnd);
   }
   return std::vector<std::int32_t>(results.begin() + static_cast<std::ptrdiff_t>(page.start),
                                    results.begin() + static_cast<std::ptrdiff_t>(pageEnd));
