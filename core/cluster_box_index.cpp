@@ -99,19 +99,25 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
 
 void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32_t>& tags) {
   const uint32_t query = ++queryNumber_;
+  // Everything the walk reads lives in locals: the walk stores into arrays of integers,
+  // which as far as the compiler knows could change any integer member.
   const ScreenBox* const boxes = boxes_.data();
   const char* const stored = stored_.data();
   uint32_t* const reportedIn = lastReportedIn_.data();
   uint32_t* const cellBoxes = cellBoxes_.data();
+  const uint32_t* const cellBegin = cellBegin_.data();
+  uint32_t* const cellEnd = cellEnd_.data();
+  const int32_t firstTag = firstTag_;
+  const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
   // Crowded cells make the outcome of every test a coin toss, so the walk decides nothing
   // by branching: each box is written out and kept or not by the count, and the cell
   // keeps only its stored boxes, in their order. A box is counted at most once per query,
   // so the found tags fit the buffer.
   int32_t* const found = foundTags_.data();
   std::size_t foundCount = 0;
-  forEachCell(box, [&](std::size_t cell) {
-    const uint32_t end = cellEnd_[cell];
-    uint32_t kept = cellBegin_[cell];
+  forEachCell(box, [=, &foundCount](std::size_t cell) {
+    const uint32_t end = cellEnd[cell];
+    uint32_t kept = cellBegin[cell];
     for (uint32_t entry = kept; entry < end; ++entry) {
       const uint32_t index = cellBoxes[entry];
       const bool isStored = stored[index] != 0;
@@ -121,12 +127,11 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
       const bool fresh = reportedIn[index] != query;
       reportedIn[index] = query;
       const ScreenBox& other = boxes[index];
-      const bool meets = (other.minX <= box.maxX) & (box.minX <= other.maxX) & (other.minY <= box.maxY) &
-                         (box.minY <= other.maxY);
-      found[foundCount] = firstTag_ + static_cast<int32_t>(index);
+      const bool meets = (other.minX <= maxX) & (minX <= other.maxX) & (other.minY <= maxY) & (minY <= other.maxY);
+      found[foundCount] = firstTag + static_cast<int32_t>(index);
       foundCount += isStored & fresh & meets;
     }
-    cellEnd_[cell] = kept;
+    cellEnd[cell] = kept;
   });
   tags.insert(tags.end(), found, found + foundCount);
 }
