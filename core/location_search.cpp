@@ -30,12 +30,14 @@ bool listed(const std::vector<std::int32_t>& list, std::int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Calls `visit` with every candidate: all stored locations in ascending id order, or
-// with bounds those whose boxes meet them, in the spatial index's order.
+// Calls `visit` with every candidate and its position in the store's id order: all
+// stored locations in ascending id order, or with bounds those whose boxes meet them,
+// in the spatial index's order.
 template <typename Visit>
 void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds, Visit&& visit) {
+  const auto& locations = store.locationsInIdOrder();
   if (bounds.isUnset()) {
-    for (const CRLocation* location : store.locationsInIdOrder()) visit(*location);
+    for (std::size_t position = 0; position < locations.size(); ++position) visit(*locations[position], position);
     return;
   }
   // Corners are put in order as for stored boxes; touching edges and corners count as
@@ -44,7 +46,9 @@ void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds
   if (!box) return;
   store.locationTree().query(boost::geometry::index::intersects(*box),
                              boost::make_function_output_iterator([&](const LocationTreeEntry& entry) {
-                               if (const CRLocation* location = store.findLocation(entry.second)) visit(*location);
+                               if (const auto position = store.idOrderPosition(entry.second)) {
+                                 visit(*locations[*position], *position);
+                               }
                              }));
 }
 
@@ -194,24 +198,23 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
   const bool hasText = query.hasText();
   const bool hasNearPoint = query.hasNearPoint();
 
+  RankComparer comparer(denseIdCount(store));
   std::vector<std::int32_t> results;
   std::vector<std::int32_t> roots;
-  forEachCandidate(store, filter.bounds, [&](const CRLocation& location) {
+  forEachCandidate(store, filter.bounds, [&](const CRLocation& location, std::size_t position) {
     const std::int32_t id = location.locationId;
-    if (passesFilter(store, location, filter)) results.push_back(id);
+    if (passesFilter(store, location, filter)) {
+      results.push_back(id);
+      if (hasNearPoint) {
+        comparer.setNearScore(id, nearScore(store.rulersInIdOrder()[position], location.geometry.position,
+                                            location.altitude, query.near, query.nearAltitude));
+      }
+    }
     // Roots lift their well-ranked children even when they fail the filter themselves.
     if (hasText && (location.parentId == id || location.parentId == 0)) roots.push_back(id);
   });
 
-  RankComparer comparer(denseIdCount(store));
   if (hasText) rankText(store, query, filter, results, roots, comparer);
-  if (hasNearPoint) {
-    for (const auto id : results) {
-      const CRLocation& location = *store.findLocation(id);
-      comparer.setNearScore(id, nearScore(location.geometry.position, location.altitude, query.near,
-                                          query.nearAltitude));
-    }
-  }
   // Only the leading part of the results that the cut and the page look at is put in
   // order: the orderings are total, so that part is what a whole sort would give.
   std::optional<std::size_t> cut;

@@ -22,6 +22,10 @@ bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBo
 
 bool hasParent(const Location& location) { return location.parentId != location.locationId; }
 
+cheap_ruler::CheapRuler rulerOf(const Location& location) {
+  return cheap_ruler::CheapRuler(location.geometry.position.lat, cheap_ruler::CheapRuler::Unit::Metres);
+}
+
 }  // namespace
 
 std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds) {
@@ -47,10 +51,17 @@ const std::vector<LocationSearchIndexRecord>* LocationStore::findRecords(const s
   return records == words->second.end() ? nullptr : &records->second;
 }
 
+std::optional<std::size_t> LocationStore::idOrderPosition(std::int32_t locationId) const {
+  const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
+  if (place == locationIds_.end() || *place != locationId) return std::nullopt;
+  return static_cast<std::size_t>(place - locationIds_.begin());
+}
+
 void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
   locations_.clear();
   locationIds_.clear();
   locationsInIdOrder_.clear();
+  rulersInIdOrder_.clear();
   locationTree_.clear();
   children_.clear();
   searchIndex_.clear();
@@ -61,7 +72,12 @@ void LocationStore::reload(const std::vector<std::vector<Location>>& locationLis
   }
   std::sort(locationIds_.begin(), locationIds_.end());
   locationsInIdOrder_.reserve(locationIds_.size());
-  for (const auto id : locationIds_) locationsInIdOrder_.push_back(&locations_.find(id)->second);
+  rulersInIdOrder_.reserve(locationIds_.size());
+  for (const auto id : locationIds_) {
+    const CRLocation& location = locations_.find(id)->second;
+    locationsInIdOrder_.push_back(&location);
+    rulersInIdOrder_.push_back(rulerOf(location));
+  }
   rebuildTree();
 }
 
@@ -76,6 +92,7 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
     if (incremental) {
       const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
       locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()), &stored->second);
+      rulersInIdOrder_.insert(rulersInIdOrder_.begin() + (place - locationIds_.begin()), rulerOf(location));
       locationIds_.insert(place, location.locationId);
     } else {
       locationIds_.push_back(location.locationId);  // put in order once the reload is done
@@ -91,6 +108,8 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       removeChild(previous.parentId, previous.locationId);
     }
     previous = CRLocation(location);
+    // A reload puts every ruler in place once it is done.
+    if (incremental) rulersInIdOrder_[*idOrderPosition(location.locationId)] = rulerOf(location);
   }
   if (hasParent(location)) addChild(location.parentId, location.locationId);
   indexTexts(location);
@@ -127,6 +146,7 @@ void LocationStore::removeLocation(std::int32_t locationId) {
   locations_.erase(stored);
   const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
   locationsInIdOrder_.erase(locationsInIdOrder_.begin() + (place - locationIds_.begin()));
+  rulersInIdOrder_.erase(rulersInIdOrder_.begin() + (place - locationIds_.begin()));
   locationIds_.erase(place);
 }
 

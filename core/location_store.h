@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/cheap_ruler.h"
 #include "core/location_records.h"
 #include "core/location_tables.h"
 #include "core/word_length_index.h"
@@ -31,6 +32,11 @@ class LocationStore {
   const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
   // The stored locations in the order of locationIds(), for walks over all of them.
   const std::vector<const CRLocation*>& locationsInIdOrder() const { return locationsInIdOrder_; }
+  // The metre ruler at each stored location's own latitude, in the order of
+  // locationIds(): near scores need one per location, and a ruler costs a cosine.
+  const std::vector<cheap_ruler::CheapRuler>& rulersInIdOrder() const { return rulersInIdOrder_; }
+  // The position of a stored id in locationIds(), or none.
+  std::optional<std::size_t> idOrderPosition(std::int32_t locationId) const;
   const LocationTree& locationTree() const { return locationTree_; }
   const ChildrenTable& children() const { return children_; }
   const GroupTable& groups() const { return groups_; }
@@ -87,6 +93,7 @@ class LocationStore {
   LocationTable locations_;
   std::vector<std::int32_t> locationIds_;
   std::vector<const CRLocation*> locationsInIdOrder_;  // table nodes: stable until erased
+  std::vector<cheap_ruler::CheapRuler> rulersInIdOrder_;
   LocationTree locationTree_;
   ChildrenTable children_;
   GroupTable groups_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/cheap_ruler.h"
 
 namespace CRCommon {
 namespace {
@@ -176,7 +175,12 @@ void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer
 
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude) {
   // The ruler is taken at the location's own latitude.
-  const cheap_ruler::CheapRuler ruler(position.lat, cheap_ruler::CheapRuler::Unit::Metres);
+  return nearScore(cheap_ruler::CheapRuler(position.lat, cheap_ruler::CheapRuler::Unit::Metres), position, altitude,
+                   near, nearAltitude);
+}
+
+float nearScore(const cheap_ruler::CheapRuler& ruler, const Coordinate& position, float altitude, const Coordinate& near,
+                float nearAltitude) {
   const float horizontal = static_cast<float>(ruler.distance(near, position));
   const float distance = horizontal + std::fabs(altitude - nearAltitude);
   const float closeness = 1.0f - std::min(distance, 1000.0f) / 1000.0f;

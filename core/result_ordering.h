@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/cheap_ruler.h"
 #include "core/coordinate.h"
 #include "core/location_tables.h"
 
@@ -99,6 +100,9 @@ void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer
 // How near a location is to a query's near point: 1 at the point, falling with the
 // square of the distance to 0 at 1000 m; a floor of difference counts as one metre.
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude);
+// The same with the metre ruler at the location's latitude already at hand.
+float nearScore(const cheap_ruler::CheapRuler& ruler, const Coordinate& position, float altitude, const Coordinate& near,
+                float nearAltitude);
 
 // Natural order of two byte strings: runs of digits compare as numbers and go before
 // any other byte; other bytes compare as signed bytes. Negative when `l` sorts first,
