@@ -22,15 +22,18 @@ std::size_t cellCountFor(double span, double cellSize, double limit) {
 
 }  // namespace
 
+inline ClusterBoxIndex::CellRange ClusterBoxIndex::cellRangeOf(const ScreenBox& box) const {
+  return {cellCoordinate(box.minX, originX_, columnsPerPoint_, columns_),
+          cellCoordinate(box.maxX, originX_, columnsPerPoint_, columns_),
+          cellCoordinate(box.minY, originY_, rowsPerPoint_, rows_),
+          cellCoordinate(box.maxY, originY_, rowsPerPoint_, rows_)};
+}
+
 template <typename Visit>
-void ClusterBoxIndex::forEachCell(const ScreenBox& box, Visit visit) const {
-  const std::size_t firstColumn = cellCoordinate(box.minX, originX_, columnsPerPoint_, columns_);
-  const std::size_t lastColumn = cellCoordinate(box.maxX, originX_, columnsPerPoint_, columns_);
-  const std::size_t firstRow = cellCoordinate(box.minY, originY_, rowsPerPoint_, rows_);
-  const std::size_t lastRow = cellCoordinate(box.maxY, originY_, rowsPerPoint_, rows_);
-  for (std::size_t row = firstRow; row <= lastRow; ++row) {
+void ClusterBoxIndex::forEachCell(const CellRange& range, Visit visit) const {
+  for (std::size_t row = range.firstRow; row <= range.lastRow; ++row) {
     const std::size_t rowStart = row * columns_;
-    for (std::size_t column = firstColumn; column <= lastColumn; ++column) visit(rowStart + column);
+    for (std::size_t column = range.firstColumn; column <= range.lastColumn; ++column) visit(rowStart + column);
   }
 }
 
@@ -68,32 +71,22 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
     rowsPerPoint_ = rows_ > 1 ? 1 / cellHeight : 0;
   }
 
-  // Count the entries of each cell, then place them. Most boxes cover few cells, and one
-  // cell is the common case worth a shortcut.
+  // Count the entries of each cell, then place them. The cell range of each box is worked
+  // out once, for both rounds.
   const std::size_t cellCount = columns_ * rows_;
   cellBegin_.assign(cellCount + 1, 0);
-  std::vector<uint32_t> singleCell(boxes_.size(), UINT32_MAX);
+  std::vector<CellRange> ranges(boxes_.size());
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
     if (!stored_[i]) continue;
-    std::size_t covered = 0, last = 0;
-    forEachCell(boxes_[i], [&](std::size_t cell) {
-      ++cellBegin_[cell + 1];
-      ++covered;
-      last = cell;
-    });
-    if (covered == 1) singleCell[i] = static_cast<uint32_t>(last);
+    ranges[i] = cellRangeOf(boxes_[i]);
+    forEachCell(ranges[i], [&](std::size_t cell) { ++cellBegin_[cell + 1]; });
   }
   for (std::size_t cell = 0; cell < cellCount; ++cell) cellBegin_[cell + 1] += cellBegin_[cell];
   cellBoxes_.resize(cellBegin_[cellCount]);
   cellEnd_.assign(cellBegin_.begin(), cellBegin_.end() - 1);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
     if (!stored_[i]) continue;
-    const auto place = [&](std::size_t cell) { cellBoxes_[cellEnd_[cell]++] = static_cast<uint32_t>(i); };
-    if (singleCell[i] != UINT32_MAX) {
-      place(singleCell[i]);
-    } else {
-      forEachCell(boxes_[i], place);
-    }
+    forEachCell(ranges[i], [&](std::size_t cell) { cellBoxes_[cellEnd_[cell]++] = static_cast<uint32_t>(i); });
   }
 }
 
@@ -115,7 +108,7 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
   // so the found tags fit the buffer.
   int32_t* const found = foundTags_.data();
   std::size_t foundCount = 0;
-  forEachCell(box, [=, &foundCount](std::size_t cell) {
+  forEachCell(cellRangeOf(box), [=, &foundCount](std::size_t cell) {
     const uint32_t end = cellEnd[cell];
     uint32_t kept = cellBegin[cell];
     for (uint32_t entry = kept; entry < end; ++entry) {

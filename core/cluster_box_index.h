@@ -37,8 +37,14 @@ class ClusterBoxIndex {
     return static_cast<std::size_t>(std::min(std::max(0.0, cell), static_cast<double>(cellCount - 1)));
   }
 
+  // The cells a box covers: columns and rows, both ends included.
+  struct CellRange {
+    std::size_t firstColumn, lastColumn, firstRow, lastRow;
+  };
+  CellRange cellRangeOf(const ScreenBox& box) const;
+
   template <typename Visit>
-  void forEachCell(const ScreenBox& box, Visit visit) const;
+  void forEachCell(const CellRange& range, Visit visit) const;
 
   std::vector<ScreenBox> boxes_;
   int32_t firstTag_;
