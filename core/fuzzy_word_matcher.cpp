@@ -171,11 +171,22 @@ void FuzzyWordMatcher::raiseRecords(RankComparer& comparer, const WordLengthInde
 }
 
 void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket,
-                                  DistanceLimits& limits) const {
+                                  DistanceLimits& limits, std::vector<ClassLimit>& classLimits) const {
   const std::size_t m = bucket.length;
   const std::string_view first = entries_.front().text;
   limitsForLength(m, limits);
-  const bool byEditDistance = std::any_of(limits.begin(), limits.end(), [](std::int64_t l) { return l >= 0; });
+  classLimits.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (limits[i] >= 0) classLimits.push_back({entries_[i].byteClasses, static_cast<std::size_t>(limits[i])});
+  }
+  const bool byEditDistance = !classLimits.empty();
+  // Most words are ruled out by their byte classes alone: that test runs here, in one
+  // tight loop, before the word is matched entry by entry.
+  const auto mayReachLimit = [&classLimits](std::uint64_t wordClasses) {
+    return std::any_of(classLimits.begin(), classLimits.end(), [wordClasses](const ClassLimit& entry) {
+      return classDistanceBound(entry.byteClasses, wordClasses) <= entry.limit;
+    });
+  };
   const bool bySubstring = first.size() <= m;
   if (!byEditDistance && !bySubstring) return;
 
@@ -207,7 +218,7 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
     }
     if (contained) {
       raiseRecords(comparer, *bucket.records[w], substringMatch);
-    } else if (byEditDistance) {
+    } else if (byEditDistance && mayReachLimit(bucket.byteClasses[w])) {
       const Match found = matchByEditDistance(word, bucket.byteClasses[w], limits);
       if (found.entry >= 0) raiseRecords(comparer, *bucket.records[w], found);
     }
@@ -219,7 +230,9 @@ void FuzzyWordMatcher::applyTo(RankComparer& comparer, const WordLengthIndex& in
   if (!buckets || entries_.empty()) return;
   DistanceLimits limits;
   limits.reserve(entries_.size());
-  for (const auto& bucket : *buckets) scanBucket(comparer, bucket, limits);
+  std::vector<ClassLimit> classLimits;
+  classLimits.reserve(entries_.size());
+  for (const auto& bucket : *buckets) scanBucket(comparer, bucket, limits, classLimits);
 }
 
 }  // namespace CRCommon

@@ -47,13 +47,20 @@ class FuzzyWordMatcher {
   // Per entry, for one word length: the largest edit distance that still reaches the
   // lowest rank, or -1 when the length difference alone rules the entry out.
   using DistanceLimits = std::vector<std::int64_t>;
+  // An entry with a limit of 0 or more: its byte classes and that limit.
+  struct ClassLimit {
+    std::uint64_t byteClasses;
+    std::size_t limit;
+  };
 
   float similarity(std::size_t distance, std::size_t longer, float weight) const;
   void limitsForLength(std::size_t length, DistanceLimits& limits) const;
   std::size_t boundedDistance(const Entry& entry, std::string_view word, std::size_t limit) const;
   // Needs a limit of 0 or more among `limits`; `wordClasses` is byteClassesOf(word).
   Match matchByEditDistance(std::string_view word, std::uint64_t wordClasses, const DistanceLimits& limits) const;
-  void scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket, DistanceLimits& limits) const;
+  // `limits` and `classLimits` are scratch space, reused from bucket to bucket.
+  void scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket, DistanceLimits& limits,
+                  std::vector<ClassLimit>& classLimits) const;
   void raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records, const Match& match) const;
 
   std::vector<Entry> entries_;
