@@ -30,6 +30,50 @@ std::size_t bitCount(std::uint64_t x) {
 
 std::size_t classDistanceBound(std::uint64_t a, std::uint64_t b) { return std::max(bitCount(a & ~b), bitCount(b & ~a)); }
 
+// Sets marks[w] to whether word w's byte classes leave at least one entry within its
+// limit; most words are ruled out here, in one tight loop, before they are matched
+// entry by entry.
+template <bool kPopulationCountInstruction>
+[[gnu::always_inline]] inline void markWordsWithinClassLimits(const std::vector<std::uint64_t>& wordClasses,
+                                                              const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits,
+                                                              std::vector<unsigned char>& marks) {
+  const auto count = [](std::uint64_t x) {
+    if constexpr (kPopulationCountInstruction) {
+      return static_cast<std::size_t>(__builtin_popcountll(x));
+    } else {
+      return bitCount(x);
+    }
+  };
+  marks.resize(wordClasses.size());
+  for (std::size_t w = 0; w < wordClasses.size(); ++w) {
+    const std::uint64_t word = wordClasses[w];
+    bool within = false;
+    for (const auto& entry : classLimits) {
+      within |= std::max(count(entry.byteClasses & ~word), count(word & ~entry.byteClasses)) <= entry.limit;
+    }
+    marks[w] = within;
+  }
+}
+
+// The same test with the processor's population-count instruction, a fraction of the
+// cost of the portable bit count.
+__attribute__((target("popcnt"))) void markWordsWithinClassLimitsByInstruction(
+    const std::vector<std::uint64_t>& wordClasses, const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits,
+    std::vector<unsigned char>& marks) {
+  markWordsWithinClassLimits<true>(wordClasses, classLimits, marks);
+}
+
+void markWordsWithinClassLimitsOnThisProcessor(const std::vector<std::uint64_t>& wordClasses,
+                                               const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits,
+                                               std::vector<unsigned char>& marks) {
+  static const bool hasInstruction = __builtin_cpu_supports("popcnt");
+  if (hasInstruction) {
+    markWordsWithinClassLimitsByInstruction(wordClasses, classLimits, marks);
+  } else {
+    markWordsWithinClassLimits<false>(wordClasses, classLimits, marks);
+  }
+}
+
 bool startsWith(std::string_view word, std::string_view text) {
   return text.size() <= word.size() && std::memcmp(word.data(), text.data(), text.size()) == 0;
 }
@@ -171,7 +215,8 @@ void FuzzyWordMatcher::raiseRecords(RankComparer& comparer, const WordLengthInde
 }
 
 void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket,
-                                  DistanceLimits& limits, std::vector<ClassLimit>& classLimits) const {
+                                  DistanceLimits& limits, std::vector<ClassLimit>& classLimits,
+                                  std::vector<unsigned char>& marks) const {
   const std::size_t m = bucket.length;
   const std::string_view first = entries_.front().text;
   limitsForLength(m, limits);
@@ -180,13 +225,7 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
     if (limits[i] >= 0) classLimits.push_back({entries_[i].byteClasses, static_cast<std::size_t>(limits[i])});
   }
   const bool byEditDistance = !classLimits.empty();
-  // Most words are ruled out by their byte classes alone: that test runs here, in one
-  // tight loop, before the word is matched entry by entry.
-  const auto mayReachLimit = [&classLimits](std::uint64_t wordClasses) {
-    return std::any_of(classLimits.begin(), classLimits.end(), [wordClasses](const ClassLimit& entry) {
-      return classDistanceBound(entry.byteClasses, wordClasses) <= entry.limit;
-    });
-  };
+  if (byEditDistance) markWordsWithinClassLimitsOnThisProcessor(bucket.byteClasses, classLimits, marks);
   const bool bySubstring = first.size() <= m;
   if (!byEditDistance && !bySubstring) return;
 
@@ -218,7 +257,7 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
     }
     if (contained) {
       raiseRecords(comparer, *bucket.records[w], substringMatch);
-    } else if (byEditDistance && mayReachLimit(bucket.byteClasses[w])) {
+    } else if (byEditDistance && marks[w]) {
       const Match found = matchByEditDistance(word, bucket.byteClasses[w], limits);
       if (found.entry >= 0) raiseRecords(comparer, *bucket.records[w], found);
     }
@@ -232,7 +271,8 @@ void FuzzyWordMatcher::applyTo(RankComparer& comparer, const WordLengthIndex& in
   limits.reserve(entries_.size());
   std::vector<ClassLimit> classLimits;
   classLimits.reserve(entries_.size());
-  for (const auto& bucket : *buckets) scanBucket(comparer, bucket, limits, classLimits);
+  std::vector<unsigned char> marks;
+  for (const auto& bucket : *buckets) scanBucket(comparer, bucket, limits, classLimits, marks);
 }
 
 }  // namespace CRCommon

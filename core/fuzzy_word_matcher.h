@@ -37,6 +37,13 @@ class FuzzyWordMatcher {
   // Raises the ranks of the locations of every word of `key` that matches.
   void applyTo(RankComparer& comparer, const WordLengthIndex& index, const std::string& key) const;
 
+  // An entry with a limit of 0 or more for one word length: its byte classes and that
+  // limit (scratch space of applyTo).
+  struct ClassLimit {
+    std::uint64_t byteClasses;
+    std::size_t limit;
+  };
+
  private:
   struct Entry {
     std::string_view text;
@@ -47,20 +54,15 @@ class FuzzyWordMatcher {
   // Per entry, for one word length: the largest edit distance that still reaches the
   // lowest rank, or -1 when the length difference alone rules the entry out.
   using DistanceLimits = std::vector<std::int64_t>;
-  // An entry with a limit of 0 or more: its byte classes and that limit.
-  struct ClassLimit {
-    std::uint64_t byteClasses;
-    std::size_t limit;
-  };
 
   float similarity(std::size_t distance, std::size_t longer, float weight) const;
   void limitsForLength(std::size_t length, DistanceLimits& limits) const;
   std::size_t boundedDistance(const Entry& entry, std::string_view word, std::size_t limit) const;
   // Needs a limit of 0 or more among `limits`; `wordClasses` is byteClassesOf(word).
   Match matchByEditDistance(std::string_view word, std::uint64_t wordClasses, const DistanceLimits& limits) const;
-  // `limits` and `classLimits` are scratch space, reused from bucket to bucket.
+  // `limits`, `classLimits` and `marks` are scratch space, reused from bucket to bucket.
   void scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket, DistanceLimits& limits,
-                  std::vector<ClassLimit>& classLimits) const;
+                  std::vector<ClassLimit>& classLimits, std::vector<unsigned char>& marks) const;
   void raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records, const Match& match) const;
 
   std::vector<Entry> entries_;
