@@ -130,11 +130,12 @@ class ClusteringRun::GroupPasses {
 
  private:
   bool isPlaceholder(uint32_t entry) const { return entry >= markerCount_; }
+  const DisplayEntry& placeholderAt(uint32_t slot) const { return placeholderFor_[placeholderClusters_[slot]]; }
   const DisplayEntry& entryAt(uint32_t entry) const {
-    return isPlaceholder(entry) ? placeholders_[entry - markerCount_] : markers_[entry];
+    return isPlaceholder(entry) ? placeholderAt(entry - markerCount_) : markers_[entry];
   }
   Point centreOf(uint32_t entry) const {
-    return isPlaceholder(entry) ? placeholders_[entry - markerCount_]->markerBox.center() : centres_[entry];
+    return isPlaceholder(entry) ? placeholderAt(entry - markerCount_)->markerBox.center() : centres_[entry];
   }
   bool isFreeAndShown(const LocationDisplayMetadataImpl& marker) const {
     return marker.clusterId == -1 && marker.targetAlpha > kVisibleAlphaThreshold;
@@ -149,7 +150,7 @@ class ClusteringRun::GroupPasses {
     for (const uint32_t seed : seeds_) order_.emplace_back(squaredDistanceForOrdering(centreOf(seed), mean), seed);
     sortByDistance(order_, orderScratch_);
     // Every entry a seed can meet is a seed itself, so the ranks cover every candidate.
-    rankOf_.resize(markerCount_ + placeholders_.size());
+    rankOf_.resize(markerCount_ + placeholderClusters_.size());
     for (uint32_t rank = 0; rank < order_.size(); ++rank) rankOf_[order_[rank].second] = rank;
 
     int64_t changes = 0;
@@ -211,8 +212,8 @@ class ClusteringRun::GroupPasses {
     const std::size_t groupClusters = run_.clusters_.size() - firstCluster_;
     placeholderFor_.resize(groupClusters);
     std::vector<char> neighboursKnown(groupClusters, 0), quiet(groupClusters, 0);
-    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
-      const LocationDisplayMetadataImpl& placeholder = *placeholders_[slot];
+    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+      const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
       const LocationClusterImpl& cluster = *run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
       const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
       neighboursKnown[index] = placeholderIndex_->contains(static_cast<int32_t>(markerCount_ + slot)) &&
@@ -221,7 +222,7 @@ class ClusteringRun::GroupPasses {
     }
 
     // One placeholder per cluster of the group that has members.
-    placeholders_.clear();
+    placeholderClusters_.clear();
     std::vector<ScreenBox> placeholderBoxes;
     for (std::size_t index = 0; index < groupClusters; ++index) {
       const LocationClusterImpl& cluster = *run_.clusters_[firstCluster_ + index];
@@ -241,7 +242,7 @@ class ClusteringRun::GroupPasses {
       centreSum_.y += centre.y;
       ++workCount_;
       placeholderBoxes.push_back(placeholder->markerBox);
-      placeholders_.push_back(placeholder);
+      placeholderClusters_.push_back(static_cast<uint32_t>(index));
     }
     placeholderIndex_.emplace(std::move(placeholderBoxes), static_cast<int32_t>(markerCount_));
 
@@ -250,20 +251,20 @@ class ClusteringRun::GroupPasses {
     // pass.
     const auto pass = static_cast<uint32_t>(passesDone + 1);
     seeds_.clear();
-    placeholderMetOthers_.assign(placeholders_.size(), 0);
-    std::vector<char> placeholderSeeded(placeholders_.size(), 0);
+    placeholderMetOthers_.assign(placeholderClusters_.size(), 0);
+    std::vector<char> placeholderSeeded(placeholderClusters_.size(), 0);
     const auto clusterIndexOf = [&](uint32_t slot) {
-      return static_cast<std::size_t>(placeholders_[slot]->clusterId) - firstCluster_;
+      return static_cast<std::size_t>(placeholderAt(slot)->clusterId) - firstCluster_;
     };
-    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
       if (quiet[clusterIndexOf(slot)]) continue;
       placeholderSeeded[slot] = 1;
       seeds_.push_back(markerCount_ + slot);
     }
-    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
       if (quiet[clusterIndexOf(slot)]) continue;
       hits_.clear();
-      placeholderIndex_->objectsOverlapping(placeholders_[slot]->markerBox, hits_);
+      placeholderIndex_->objectsOverlapping(placeholderAt(slot)->markerBox, hits_);
       for (const int32_t hit : hits_) {
         const uint32_t other = static_cast<uint32_t>(hit) - markerCount_;
         if (placeholderSeeded[other]) continue;
@@ -278,10 +279,10 @@ class ClusteringRun::GroupPasses {
     };
     for (const uint32_t marker : metOthers_) addMarkerSeed(marker);
     metOthers_.clear();
-    for (uint32_t slot = 0; slot < placeholders_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
       if (neighboursKnown[clusterIndexOf(slot)]) continue;
       hits_.clear();
-      markerIndex_.objectsOverlapping(placeholders_[slot]->markerBox, hits_);
+      markerIndex_.objectsOverlapping(placeholderAt(slot)->markerBox, hits_);
       for (const int32_t marker : hits_) addMarkerSeed(static_cast<uint32_t>(marker));
     }
   }
@@ -295,9 +296,10 @@ class ClusteringRun::GroupPasses {
   // cluster or are hidden.
   ClusterBoxIndex markerIndex_;
   // The entry standing for each cluster of the group, made when first needed; this pass's
-  // placeholders and their index.
+  // placeholders (by their cluster's place in the group, so that no entry is shared once
+  // more per pass) and their index.
   std::vector<DisplayEntry> placeholderFor_;
-  std::vector<DisplayEntry> placeholders_;
+  std::vector<uint32_t> placeholderClusters_;
   std::optional<ClusterBoxIndex> placeholderIndex_;
 
   // The whole work list's size and sum of box centres, for its mean point.

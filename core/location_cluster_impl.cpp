@@ -36,10 +36,19 @@ bool LocationClusterImpl::addMember(const DisplayEntry& entry) {
 void LocationClusterImpl::add(LocationClusterImpl& other) {
   if (other.members_.empty() || other.id_ == id_) return;
   members_.reserve(members_.size() + other.members_.size());
-  for (const DisplayEntry& member : other.members_) addMember(member);
+  for (DisplayEntry& member : other.members_) {
+    if (owns(*member)) continue;
+    member->clusterId = static_cast<int64_t>(id_);
+    member->targetAlpha = 0;
+    memberPointSum_.x += member->markerPoint.x;
+    memberPointSum_.y += member->markerPoint.y;
+    members_.push_back(std::move(member));
+  }
   geometryNeedsUpdate_ = true;
-  // The moved members carry this cluster's id now, so the other cluster releases none of them.
-  other.unCluster();
+  // Every member of the other cluster belongs to this one now, so emptying the other one
+  // releases none of them, as unCluster would not.
+  other.members_.clear();
+  other.memberPointSum_ = {};
 }
 
 void LocationClusterImpl::unCluster() {
