@@ -30,14 +30,14 @@ bool listed(const std::vector<std::int32_t>& list, std::int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Calls `visit` with every candidate and its position in the store's id order: all
-// stored locations in ascending id order, or with bounds those whose boxes meet them,
-// in the spatial index's order.
+// Calls `visit` with every candidate's search row and its position in the store's id
+// order: all stored locations in ascending id order, or with bounds those whose boxes
+// meet them, in the spatial index's order.
 template <typename Visit>
 void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds, Visit&& visit) {
-  const auto& locations = store.locationsInIdOrder();
+  const auto& rows = store.searchRowsInIdOrder();
   if (bounds.isUnset()) {
-    for (std::size_t position = 0; position < locations.size(); ++position) visit(*locations[position], position);
+    for (std::size_t position = 0; position < rows.size(); ++position) visit(rows[position], position);
     return;
   }
   // Corners are put in order as for stored boxes; touching edges and corners count as
@@ -47,7 +47,7 @@ void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds
   store.locationTree().query(boost::geometry::index::intersects(*box),
                              boost::make_function_output_iterator([&](const LocationTreeEntry& entry) {
                                if (const auto position = store.idOrderPosition(entry.second)) {
-                                 visit(*locations[*position], *position);
+                                 visit(rows[*position], *position);
                                }
                              }));
 }
@@ -60,21 +60,23 @@ std::size_t denseIdCount(const LocationStore& store) {
   return span <= 2 * ids.size() + 1024 ? span : 0;
 }
 
-bool passesFilter(const LocationStore& store, const CRLocation& location, const Filter& filter) {
+// Only a filter on groups reads the whole stored record.
+bool passesFilter(const LocationStore& store, const LocationSearchRow& row, std::size_t position, const Filter& filter) {
   if (filter.locations.empty()) {
-    if (!statusPasses(location.status, filter.ignoreSearchableStatus, filter.ignoreActiveToFromStatus)) return false;
-  } else if (!listed(filter.locations, location.locationId)) {
+    if (!statusPasses(row.status, filter.ignoreSearchableStatus, filter.ignoreActiveToFromStatus)) return false;
+  } else if (!listed(filter.locations, row.locationId)) {
     return false;
   }
-  const FloatRange& altitudes = location.isIndoor ? filter.altitude : filter.outdoorAltitude;
-  if (!altitudes.contains(location.altitude)) return false;
-  if (!filter.groups.empty() &&
-      std::none_of(location.groups.begin(), location.groups.end(),
-                   [&filter](std::int32_t group) { return listed(filter.groups, group); })) {
-    return false;
+  const FloatRange& altitudes = row.isIndoor ? filter.altitude : filter.outdoorAltitude;
+  if (!altitudes.contains(row.altitude)) return false;
+  if (!filter.groups.empty()) {
+    const auto& groups = store.locationsInIdOrder()[position]->groups;
+    if (std::none_of(groups.begin(), groups.end(), [&filter](std::int32_t group) { return listed(filter.groups, group); })) {
+      return false;
+    }
   }
-  if (!filter.types.empty() && !listed(filter.types, location.typeId)) return false;
-  return parentFilter(store, location.parentId, filter.parents, filter.depth);
+  if (!filter.types.empty() && !listed(filter.types, row.typeId)) return false;
+  return parentFilter(store, row.parentId, filter.parents, filter.depth);
 }
 
 // Ranks the results' locations by their texts: exact hits of the entries in the word
@@ -201,17 +203,16 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
   RankComparer comparer(denseIdCount(store));
   std::vector<std::int32_t> results;
   std::vector<std::int32_t> roots;
-  forEachCandidate(store, filter.bounds, [&](const CRLocation& location, std::size_t position) {
-    const std::int32_t id = location.locationId;
-    if (passesFilter(store, location, filter)) {
+  forEachCandidate(store, filter.bounds, [&](const LocationSearchRow& row, std::size_t position) {
+    const std::int32_t id = row.locationId;
+    if (passesFilter(store, row, position, filter)) {
       results.push_back(id);
       if (hasNearPoint) {
-        comparer.setNearScore(id, nearScore(store.rulersInIdOrder()[position], location.geometry.position,
-                                            location.altitude, query.near, query.nearAltitude));
+        comparer.setNearScore(id, nearScore(row.ruler, row.position, row.altitude, query.near, query.nearAltitude));
       }
     }
     // Roots lift their well-ranked children even when they fail the filter themselves.
-    if (hasText && (location.parentId == id || location.parentId == 0)) roots.push_back(id);
+    if (hasText && (row.parentId == id || row.parentId == 0)) roots.push_back(id);
   });
 
   if (hasText) rankText(store, query, filter, results, roots, comparer);

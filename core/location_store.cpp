@@ -22,8 +22,15 @@ bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBo
 
 bool hasParent(const Location& location) { return location.parentId != location.locationId; }
 
-cheap_ruler::CheapRuler rulerOf(const Location& location) {
-  return cheap_ruler::CheapRuler(location.geometry.position.lat, cheap_ruler::CheapRuler::Unit::Metres);
+LocationSearchRow searchRowOf(const Location& location) {
+  return {location.locationId,
+          location.parentId,
+          location.typeId,
+          location.status,
+          location.altitude,
+          location.isIndoor,
+          location.geometry.position,
+          cheap_ruler::CheapRuler(location.geometry.position.lat, cheap_ruler::CheapRuler::Unit::Metres)};
 }
 
 }  // namespace
@@ -61,7 +68,7 @@ void LocationStore::reload(const std::vector<std::vector<Location>>& locationLis
   locations_.clear();
   locationIds_.clear();
   locationsInIdOrder_.clear();
-  rulersInIdOrder_.clear();
+  searchRowsInIdOrder_.clear();
   locationTree_.clear();
   children_.clear();
   searchIndex_.clear();
@@ -72,11 +79,11 @@ void LocationStore::reload(const std::vector<std::vector<Location>>& locationLis
   }
   std::sort(locationIds_.begin(), locationIds_.end());
   locationsInIdOrder_.reserve(locationIds_.size());
-  rulersInIdOrder_.reserve(locationIds_.size());
+  searchRowsInIdOrder_.reserve(locationIds_.size());
   for (const auto id : locationIds_) {
     const CRLocation& location = locations_.find(id)->second;
     locationsInIdOrder_.push_back(&location);
-    rulersInIdOrder_.push_back(rulerOf(location));
+    searchRowsInIdOrder_.push_back(searchRowOf(location));
   }
   rebuildTree();
 }
@@ -92,7 +99,7 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
     if (incremental) {
       const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
       locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()), &stored->second);
-      rulersInIdOrder_.insert(rulersInIdOrder_.begin() + (place - locationIds_.begin()), rulerOf(location));
+      searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()), searchRowOf(location));
       locationIds_.insert(place, location.locationId);
     } else {
       locationIds_.push_back(location.locationId);  // put in order once the reload is done
@@ -108,8 +115,8 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       removeChild(previous.parentId, previous.locationId);
     }
     previous = CRLocation(location);
-    // A reload puts every ruler in place once it is done.
-    if (incremental) rulersInIdOrder_[*idOrderPosition(location.locationId)] = rulerOf(location);
+    // A reload puts every row in place once it is done.
+    if (incremental) searchRowsInIdOrder_[*idOrderPosition(location.locationId)] = searchRowOf(location);
   }
   if (hasParent(location)) addChild(location.parentId, location.locationId);
   indexTexts(location);
@@ -146,7 +153,7 @@ void LocationStore::removeLocation(std::int32_t locationId) {
   locations_.erase(stored);
   const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
   locationsInIdOrder_.erase(locationsInIdOrder_.begin() + (place - locationIds_.begin()));
-  rulersInIdOrder_.erase(rulersInIdOrder_.begin() + (place - locationIds_.begin()));
+  searchRowsInIdOrder_.erase(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()));
   locationIds_.erase(place);
 }
 

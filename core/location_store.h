@@ -23,6 +23,19 @@ namespace CRCommon {
 // corner that is not a finite number has no box and stays out of the spatial index.
 std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds);
 
+// The fields of a stored location that the search's filter and near score read.
+struct LocationSearchRow {
+  std::int32_t locationId = 0;
+  std::int32_t parentId = 0;
+  std::int32_t typeId = 0;
+  std::uint32_t status = 0;
+  float altitude = 0;
+  bool isIndoor = false;
+  Coordinate position;
+  // The metre ruler at the location's own latitude: it costs a cosine to make.
+  cheap_ruler::CheapRuler ruler{0.0, cheap_ruler::CheapRuler::Unit::Metres};
+};
+
 class LocationStore {
  public:
   // --- Reads (safe side by side) ---
@@ -32,9 +45,10 @@ class LocationStore {
   const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
   // The stored locations in the order of locationIds(), for walks over all of them.
   const std::vector<const CRLocation*>& locationsInIdOrder() const { return locationsInIdOrder_; }
-  // The metre ruler at each stored location's own latitude, in the order of
-  // locationIds(): near scores need one per location, and a ruler costs a cosine.
-  const std::vector<cheap_ruler::CheapRuler>& rulersInIdOrder() const { return rulersInIdOrder_; }
+  // What the search's filter and near score read of each stored location, in the order
+  // of locationIds(): kept side by side in one array, a walk over all locations reads
+  // a few bytes each instead of the scattered whole records.
+  const std::vector<LocationSearchRow>& searchRowsInIdOrder() const { return searchRowsInIdOrder_; }
   // The position of a stored id in locationIds(), or none.
   std::optional<std::size_t> idOrderPosition(std::int32_t locationId) const;
   const LocationTree& locationTree() const { return locationTree_; }
@@ -93,7 +107,7 @@ class LocationStore {
   LocationTable locations_;
   std::vector<std::int32_t> locationIds_;
   std::vector<const CRLocation*> locationsInIdOrder_;  // table nodes: stable until erased
-  std::vector<cheap_ruler::CheapRuler> rulersInIdOrder_;
+  std::vector<LocationSearchRow> searchRowsInIdOrder_;
   LocationTree locationTree_;
   ChildrenTable children_;
   GroupTable groups_;
