@@ -43,7 +43,7 @@ using DistanceOrder = std::vector<std::pair<double, uint32_t>>;
 // bits of a double order like the number: a radix sort on them in three stable rounds, then
 // a comparison sort of each (rare) run whose high bits agree.
 void sortByDistance(DistanceOrder& items, DistanceOrder& scratch) {
-  constexpr std::size_t kFewItems = 64;
+  constexpr std::size_t kFewItems = 256;
   if (items.size() < kFewItems) {
     std::sort(items.begin(), items.end());
     return;
