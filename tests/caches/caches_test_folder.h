@@ -1,8 +1,7 @@
 #pragma once
-// A temporary caches folder, application-resources folder and user-defaults file for
-// one test, and an entry-class state whose API key the test sets.
+// The platform's folders in a sandbox for one test (caches, application resources, user
+// defaults), and an entry-class state whose API key the test sets.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,7 +11,7 @@
 #include <thread>
 
 #include "Private/data/HXEntryClassState.h"
-#include "platform/paths.h"
+#include "tests/support/test_environment.h"
 
 class TestEntryClassState final : public HXEntryClassState {
  public:
@@ -33,27 +32,12 @@ class TestEntryClassState final : public HXEntryClassState {
 class CachesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvella-caches-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    caches = root / "caches";
-    resources = root / "app";
-    std::filesystem::create_directories(caches);
+    caches = environment.paths().cachesDirectory;
+    resources = environment.paths().appResourcesDirectory;
     std::filesystem::create_directories(resources / "res");
-    corvella::platform::Paths p;
-    p.cachesDirectory = caches;
-    p.appResourcesDirectory = resources;
-    p.userDefaultsDirectory = root / "defaults";
-    corvella::platform::setPaths(p);
-    state = std::make_shared<TestEntryClassState>();
     HXEntryClassState::install(state);
   }
-  void TearDown() override {
-    HXEntryClassState::install(nullptr);
-    corvella::platform::resetPaths();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  void TearDown() override { HXEntryClassState::install(nullptr); }
 
   static void writeFile(const std::filesystem::path& file, const std::string& content) {
     std::filesystem::create_directories(file.parent_path());
@@ -69,6 +53,7 @@ class CachesTest : public ::testing::Test {
     return true;
   }
 
-  std::filesystem::path root, caches, resources;
-  std::shared_ptr<TestEntryClassState> state;
+  corvella::testing::TestEnvironment environment;
+  std::filesystem::path caches, resources;
+  std::shared_ptr<TestEntryClassState> state = std::make_shared<TestEntryClassState>();
 };
