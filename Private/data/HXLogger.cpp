@@ -49,6 +49,7 @@ std::shared_ptr<HXLogger> HXLogger::create(std::string logsFolder) {
 HXLogger::HXLogger(std::string logsFolder)
     : sessionId_(platform::uuidString()),
       sessionStart_(platform::clock().wallNow()),
+      componentVersion_(HXSDKVersion::versionString().value_or("")),
       loggingCache_(HXFileCache::newWithFolder(logsFolder)),
       queue_(platform::DispatchQueue::makeSerial(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXLogger")),
       lastDispatchDate_(sessionStart_) {
@@ -140,8 +141,7 @@ void HXLogger::persistLog() {
 
 void HXLogger::persistLogForEntries(std::vector<HXLogEntry> entries, const std::string& apiKey) {
   if (entries.empty() || !loggingCache_) return;
-  HXLogPackage package(apiKey, sessionId_, sessionStart_, std::move(entries), kComponent,
-                       HXSDKVersion::versionString().value_or(""));
+  HXLogPackage package(apiKey, sessionId_, sessionStart_, std::move(entries), kComponent, componentVersion_);
   auto data = package.asData();
   // The package's file name starts with the key: a key that is no plain file name (the
   // file cache refuses it) never becomes part of a path.

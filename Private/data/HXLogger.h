@@ -122,6 +122,8 @@ class HXLogger : public std::enable_shared_from_this<HXLogger> {
 
   const std::string sessionId_;
   const corvella::platform::WallTime sessionStart_;
+  // Read once: the last packages are written while the process ends.
+  const std::string componentVersion_;
   std::shared_ptr<HXFileCache> loggingCache_;
   std::shared_ptr<corvella::platform::DispatchQueue> queue_;
   std::vector<corvella::platform::ObserverToken> observers_;
