@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory_resource>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,9 +15,6 @@
 
 namespace CRCommon {
 namespace {
-
-// What the call's memory block reserves per marker: the entry and its shared count.
-constexpr std::size_t kEntryFootprint = sizeof(LocationDisplayMetadataImpl) + 64;
 
 // The box a marker takes part with, or nothing for a marker that cannot be placed.
 std::optional<ScreenBox> clusterableMarkerBox(const LocationDisplayMetadata& record) {
@@ -92,19 +89,18 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
     const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const {
   if (objects.empty() || !delegate) return {};
 
-  // The entries live exactly as long as this call: they share one block of memory, which
-  // outlives every reference to them below.
-  std::pmr::monotonic_buffer_resource memory(objects.size() * kEntryFootprint);
-  const std::pmr::polymorphic_allocator<LocationDisplayMetadataImpl> allocator(&memory);
-  std::vector<DisplayEntry> entries;
-  entries.reserve(objects.size());
+  // The entries lie side by side in one array that every reference to them shares, so a
+  // call makes one allocation and one shared count for all of them rather than one each.
+  const auto store = std::make_shared<std::vector<LocationDisplayMetadataImpl>>();
+  store->reserve(objects.size());
   for (const LocationDisplayMetadata& record : objects) {
     const std::optional<ScreenBox> box = clusterableMarkerBox(record);
     if (!box) continue;
-    auto entry = std::allocate_shared<LocationDisplayMetadataImpl>(allocator, record);
-    entry->markerBox = *box;
-    entries.push_back(std::move(entry));
+    store->emplace_back(record).markerBox = *box;
   }
+  std::vector<DisplayEntry> entries;
+  entries.reserve(store->size());
+  for (LocationDisplayMetadataImpl& entry : *store) entries.emplace_back(store, &entry);
   const auto [grouped, groupEnds] = groupedEntries(std::move(entries));
 
   ClusteringRun run(*delegate);
