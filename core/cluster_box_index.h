@@ -24,6 +24,9 @@ class ClusterBoxIndex {
   // Takes the box with the tag out of the index; later queries no longer find it.
   void remove(int32_t tag) { stored_[static_cast<std::size_t>(tag - firstTag_)] = 0; }
 
+  // The box stored under the tag.
+  const ScreenBox& box(int32_t tag) const { return boxes_[static_cast<std::size_t>(tag - firstTag_)]; }
+
   // Whether the box with the tag is still in the index.
   bool contains(int32_t tag) const { return stored_[static_cast<std::size_t>(tag - firstTag_)] != 0; }
 

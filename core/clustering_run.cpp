@@ -156,11 +156,19 @@ class ClusteringRun::GroupPasses {
     int64_t changes = 0;
     for (const auto& [distance, seed] : order_) {
       if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;
-      const LocationDisplayMetadataImpl& entry = *entryAt(seed);
-      if (entry.clusterId != -1 && !entry.representsCluster) continue;
+      // A marker is in the marker index exactly while it is free (it leaves when it joins a
+      // cluster or is hidden, and a hidden marker is never a seed), and the index holds its
+      // box, so a marker seed is looked at there, without a trip to its entry.
+      const ScreenBox* seedBox = nullptr;
+      if (isPlaceholder(seed)) {
+        seedBox = &entryAt(seed)->markerBox;
+      } else {
+        if (!markerIndex_.contains(static_cast<int32_t>(seed))) continue;
+        seedBox = &markerIndex_.box(static_cast<int32_t>(seed));
+      }
       hits_.clear();
-      markerIndex_.objectsOverlapping(entry.markerBox, hits_);
-      if (placeholderIndex_) placeholderIndex_->objectsOverlapping(entry.markerBox, hits_);
+      markerIndex_.objectsOverlapping(*seedBox, hits_);
+      if (placeholderIndex_) placeholderIndex_->objectsOverlapping(*seedBox, hits_);
       if (hits_.size() < 2) continue;
       if (isPlaceholder(seed)) {
         placeholderMetOthers_[seed - markerCount_] = 1;
