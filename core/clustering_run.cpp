@@ -203,8 +203,9 @@ class ClusteringRun::GroupPasses {
     centreSum_ = {};
     workCount_ = 0;
     for (uint32_t marker = 0; marker < markerCount_; ++marker) {
+      // Markers out of the index joined a cluster or were hidden before.
+      if (!markerIndex_.contains(static_cast<int32_t>(marker))) continue;
       const LocationDisplayMetadataImpl& entry = *markers_[marker];
-      if (entry.clusterId != -1) continue;
       if (!isFreeAndShown(entry)) {
         markerIndex_.remove(static_cast<int32_t>(marker));
         continue;
