@@ -12,8 +12,8 @@ set(CORVELLA_PRODUCTION_API_URL "https://api.corvella.example/" CACHE STRING "Pr
 set(CORVELLA_STAGING_API_URL "https://api-staging.corvella.example/" CACHE STRING "Staging content backend (https, ends with /)")
 set(CORVELLA_DEVELOPMENT_API_URL "https://api-dev.corvella.example/" CACHE STRING "Development content backend (https, ends with /)")
 set(CORVELLA_REGIONAL_API_URLS
-    "https://api-eu.corvella.example/;https://api-us.corvella.example/;https://api-ap.corvella.example/;https://api-au.corvella.example/;https://api-sa.corvella.example/"
-    CACHE STRING "Built-in regional content backends, probed when no list is stored")
+    "https://api-eu.corvella.example/;https://api-us.corvella.example/;https://api-ap.corvella.example/;https://api-au.corvella.example/"
+    CACHE STRING "The four built-in regional content backends, probed with the production backend when no list is known")
 set(CORVELLA_SERVICE_DOMAIN "corvella.example" CACHE STRING "Domain whose api* hosts count as content backends")
 set(CORVELLA_LIVEDATA_URL "https://livedata.corvella.example" CACHE STRING "Live-data REST service")
 set(CORVELLA_LIVEDATA_DEV_URL "https://livedata-dev.corvella.example" CACHE STRING "Live-data REST service, development")

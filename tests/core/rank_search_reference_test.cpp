@@ -17,6 +17,7 @@
 #include "core/location_store.h"
 #include "core/text_match_rank.h"
 #include "rank_sample_venue.h"
+#include "store_test_support.h"
 
 namespace CRCommon {
 namespace {
@@ -164,11 +165,9 @@ TEST(RankSearchReference, FastTextStagesGiveTheReferenceAnswerOnTheSampleVenue) 
       query.near = anchor.geometry.position;
       query.nearAltitude = anchor.altitude;
     }
-    Filter filter;
+    Filter filter = testing::openFilter();
     filter.take = takes[random() % std::size(takes)];
     filter.skip = skips[random() % std::size(skips)];
-    filter.altitude = filter.outdoorAltitude = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
-    filter.depth = 1;
     if (random() % 6 == 0) filter.groups = {static_cast<std::int32_t>(1 + random() % venue.groups.size())};
 
     EXPECT_EQ(searchLocations(store, query, filter), referenceSearch(store, query, filter))
@@ -185,10 +184,8 @@ TEST(RankSearchReference, SearchesSideBySideGiveTheSameAnswers) {
   std::mt19937 random(7);
   std::vector<Query> queries(24);
   for (auto& query : queries) query.query = generatedText(random, venue.locations);
-  Filter filter;
+  Filter filter = testing::openFilter();
   filter.take = 20;
-  filter.altitude = filter.outdoorAltitude = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
-  filter.depth = 1;
   std::vector<std::vector<std::int32_t>> expected;
   for (const auto& query : queries) expected.push_back(searchLocations(store, query, filter));
 
