@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace CRCommon {
@@ -14,35 +15,29 @@ bool isFinite(const ScreenBox& box) {
 
 // How many cells of `cellSize` the span needs, at least 1 and at most `limit` + 1. Robust
 // against spans and sizes that are zero or overflowed to infinity.
-std::size_t cellCountFor(double span, double cellSize, double limit) {
+uint32_t cellCountFor(double span, double cellSize, double limit) {
   const double cells = span / cellSize;
   if (!(cells >= 1)) return 1;
-  return static_cast<std::size_t>(std::min(cells, limit)) + 1;
+  return static_cast<uint32_t>(std::min(cells, limit)) + 1;
 }
+
+// How far below a query's lower edge the lower edge of a box that meets it can lie, for
+// boxes no larger than `reach`: the reach, widened well beyond any rounding of the
+// coordinates.
+double lowestStart(double queryMin, double reach) {
+  return queryMin - (reach + (std::abs(queryMin) + reach) * 1e-9);
+}
+
+// A box that meets nothing, for removed boxes.
+constexpr ScreenBox kNowhere{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
 
 }  // namespace
 
-inline ClusterBoxIndex::CellRange ClusterBoxIndex::cellRangeOf(const ScreenBox& box) const {
-  return {cellCoordinate(box.minX, originX_, columnsPerPoint_, columns_),
-          cellCoordinate(box.maxX, originX_, columnsPerPoint_, columns_),
-          cellCoordinate(box.minY, originY_, rowsPerPoint_, rows_),
-          cellCoordinate(box.maxY, originY_, rowsPerPoint_, rows_)};
-}
-
-template <typename Visit>
-void ClusterBoxIndex::forEachCell(const CellRange& range, Visit visit) const {
-  for (std::size_t row = range.firstRow; row <= range.lastRow; ++row) {
-    const std::size_t rowStart = row * columns_;
-    for (std::size_t column = range.firstColumn; column <= range.lastColumn; ++column) visit(rowStart + column);
-  }
-}
-
 ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
-    : boxes_(std::move(boxes)), firstTag_(firstTag), stored_(boxes_.size(), 0),
-      lastReportedIn_(boxes_.size(), 0),
-      foundTags_(boxes_.size() + 1) {
-  // Cells somewhat larger than the average box, and no more cells than boxes, so that a box
-  // covers one to four cells and a cell holds the boxes near it.
+    : boxes_(std::move(boxes)), firstTag_(firstTag), stored_(boxes_.size(), 0), placeOf_(boxes_.size(), kAside) {
+  // Cells somewhat larger than the average box, and no more cells than boxes, so that a
+  // cell holds about one box and nearly every box fits a cell.
   std::size_t storedCount = 0;
   double minX = 0, minY = 0, maxX = 0, maxY = 0, widthSum = 0, heightSum = 0;
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
@@ -58,11 +53,12 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
     widthSum += box.maxX - box.minX;
     heightSum += box.maxY - box.minY;
   }
+  double cellWidth = 0, cellHeight = 0;
   if (storedCount > 0) {
     const double count = static_cast<double>(storedCount);
     const double cellsPerSide = std::ceil(std::sqrt(count));
-    const double cellWidth = std::max(1.5 * widthSum / count, (maxX - minX) / cellsPerSide);
-    const double cellHeight = std::max(1.5 * heightSum / count, (maxY - minY) / cellsPerSide);
+    cellWidth = std::max(1.5 * widthSum / count, (maxX - minX) / cellsPerSide);
+    cellHeight = std::max(1.5 * heightSum / count, (maxY - minY) / cellsPerSide);
     columns_ = cellCountFor(maxX - minX, cellWidth, cellsPerSide);
     rows_ = cellCountFor(maxY - minY, cellHeight, cellsPerSide);
     originX_ = minX;
@@ -71,62 +67,94 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
     rowsPerPoint_ = rows_ > 1 ? 1 / cellHeight : 0;
   }
 
-  // Count the entries of each cell, then place them. The cell range of each box is worked
-  // out once, for both rounds.
-  const std::size_t cellCount = columns_ * rows_;
+  // Count the boxes of each cell, then place them.
+  const std::size_t cellCount = std::size_t{columns_} * rows_;
   cellBegin_.assign(cellCount + 1, 0);
-  std::vector<CellRange> ranges(boxes_.size());
+  std::vector<uint32_t> cellOf(boxes_.size(), kAside);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
     if (!stored_[i]) continue;
-    ranges[i] = cellRangeOf(boxes_[i]);
-    forEachCell(ranges[i], [&](std::size_t cell) { ++cellBegin_[cell + 1]; });
+    const ScreenBox& box = boxes_[i];
+    const double width = box.maxX - box.minX, height = box.maxY - box.minY;
+    if (width > cellWidth || height > cellHeight) {
+      aside_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    reachX_ = std::max(reachX_, width);
+    reachY_ = std::max(reachY_, height);
+    cellOf[i] = rowOf(box.minY) * columns_ + columnOf(box.minX);
+    ++cellBegin_[cellOf[i] + 1];
   }
   for (std::size_t cell = 0; cell < cellCount; ++cell) cellBegin_[cell + 1] += cellBegin_[cell];
-  cellBoxes_.resize(cellBegin_[cellCount]);
-  cellEnd_.assign(cellBegin_.begin(), cellBegin_.end() - 1);
+  const std::size_t placedCount = cellBegin_[cellCount];
+  placed_.resize(placedCount);
+  placedTags_.resize(placedCount);
+  foundTags_.resize(placedCount + 1);
+  std::vector<uint32_t> next(cellBegin_.begin(), cellBegin_.end() - 1);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    if (!stored_[i]) continue;
-    forEachCell(ranges[i], [&](std::size_t cell) { cellBoxes_[cellEnd_[cell]++] = static_cast<uint32_t>(i); });
+    if (cellOf[i] == kAside) continue;
+    const uint32_t place = next[cellOf[i]]++;
+    placed_[place] = boxes_[i];
+    placedTags_[place] = firstTag_ + static_cast<int32_t>(i);
+    placeOf_[i] = place;
   }
 }
 
+void ClusterBoxIndex::remove(int32_t tag) {
+  const auto index = static_cast<std::size_t>(tag - firstTag_);
+  if (!stored_[index]) return;
+  stored_[index] = 0;
+  if (placeOf_[index] == kAside) return;
+  placed_[placeOf_[index]] = kNowhere;
+  ++removedInGrid_;
+}
+
+void ClusterBoxIndex::dropRemoved() {
+  uint32_t kept = 0;
+  const std::size_t cellCount = cellBegin_.size() - 1;
+  for (std::size_t cell = 0; cell < cellCount; ++cell) {
+    const uint32_t end = cellBegin_[cell + 1];
+    const uint32_t begin = std::exchange(cellBegin_[cell], kept);
+    for (uint32_t place = begin; place < end; ++place) {
+      // Removed boxes are the ones that are not numbers.
+      if (std::isnan(placed_[place].minX)) continue;
+      placed_[kept] = placed_[place];
+      placedTags_[kept] = placedTags_[place];
+      placeOf_[static_cast<std::size_t>(placedTags_[kept] - firstTag_)] = kept;
+      ++kept;
+    }
+  }
+  cellBegin_[cellCount] = kept;
+  placed_.resize(kept);
+  placedTags_.resize(kept);
+  removedInGrid_ = 0;
+}
+
 void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32_t>& tags) {
-  const uint32_t query = ++queryNumber_;
-  // Everything the walk reads lives in locals: the walk stores into arrays of integers,
-  // which as far as the compiler knows could change any integer member.
-  const ScreenBox* const boxes = boxes_.data();
-  const char* const stored = stored_.data();
-  uint32_t* const reportedIn = lastReportedIn_.data();
-  uint32_t* const cellBoxes = cellBoxes_.data();
-  const uint32_t* const cellBegin = cellBegin_.data();
-  uint32_t* const cellEnd = cellEnd_.data();
-  const int32_t firstTag = firstTag_;
+  if (2 * removedInGrid_ > placed_.size()) dropRemoved();
   const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
-  // Crowded cells make the outcome of every test a coin toss, so the walk decides nothing
-  // by branching: each box is written out and kept or not by the count, and the cell
-  // keeps only its stored boxes, in their order. A box is counted at most once per query,
-  // so the found tags fit the buffer.
+  const uint32_t firstColumn = columnOf(lowestStart(minX, reachX_)), lastColumn = columnOf(maxX);
+  const uint32_t firstRow = rowOf(lowestStart(minY, reachY_)), lastRow = rowOf(maxY);
+  const ScreenBox* const placed = placed_.data();
+  const int32_t* const placedTags = placedTags_.data();
+  // Crowded cells make the outcome of every test a coin toss, so nothing is decided by a
+  // branch: each tag is written out and kept or not by the count. Every box is looked at
+  // once at most, so the found tags fit the buffer.
   int32_t* const found = foundTags_.data();
   std::size_t foundCount = 0;
-  forEachCell(cellRangeOf(box), [=, &foundCount](std::size_t cell) {
-    const uint32_t end = cellEnd[cell];
-    uint32_t kept = cellBegin[cell];
-    for (uint32_t entry = kept; entry < end; ++entry) {
-      const uint32_t index = cellBoxes[entry];
-      const bool isStored = stored[index] != 0;
-      cellBoxes[kept] = index;
-      kept += isStored;
-      // A box that does not meet the query box here meets it in no other cell either.
-      const bool fresh = reportedIn[index] != query;
-      reportedIn[index] = query;
-      const ScreenBox& other = boxes[index];
+  for (uint32_t row = firstRow; row <= lastRow; ++row) {
+    const std::size_t rowStart = std::size_t{row} * columns_;
+    const uint32_t end = cellBegin_[rowStart + lastColumn + 1];
+    for (uint32_t place = cellBegin_[rowStart + firstColumn]; place < end; ++place) {
+      const ScreenBox& other = placed[place];
       const bool meets = (other.minX <= maxX) & (minX <= other.maxX) & (other.minY <= maxY) & (minY <= other.maxY);
-      found[foundCount] = firstTag + static_cast<int32_t>(index);
-      foundCount += isStored & fresh & meets;
+      found[foundCount] = placedTags[place];
+      foundCount += meets;
     }
-    cellEnd[cell] = kept;
-  });
+  }
   tags.insert(tags.end(), found, found + foundCount);
+  for (const uint32_t index : aside_) {
+    if (stored_[index] && boxes_[index].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
+  }
 }
 
 }  // namespace CRCommon

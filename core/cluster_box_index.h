@@ -2,8 +2,14 @@
 // The overlap index of a clustering pass: a flat uniform grid over a list of boxes, box i
 // tagged firstTag + i. The clustering engine asks it once for every seed of a pass and
 // takes clustered boxes out as it goes, so it is built for that: a build in linear time,
-// queries that look only at the cells a box covers, and removal in constant time. Boxes
-// that are not finite are never stored (and never found).
+// queries that read a few short runs of memory, and removal in constant time.
+//
+// Each box is kept once, in the cell of its lower corner, and the cells are laid out row
+// by row, so the boxes a query can meet lie in one run per row it covers: a box no larger
+// than the largest box kept in the grid meets the query only if its lower corner lies
+// within that size below and left of the query's upper corner. The few boxes larger than
+// a cell are kept aside and looked at by every query. Boxes that are not finite are never
+// stored (and never found).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +28,7 @@ class ClusterBoxIndex {
   void objectsOverlapping(const ScreenBox& box, std::vector<int32_t>& tags);
 
   // Takes the box with the tag out of the index; later queries no longer find it.
-  void remove(int32_t tag) { stored_[static_cast<std::size_t>(tag - firstTag_)] = 0; }
+  void remove(int32_t tag);
 
   // The box stored under the tag.
   const ScreenBox& box(int32_t tag) const { return boxes_[static_cast<std::size_t>(tag - firstTag_)]; }
@@ -31,44 +37,48 @@ class ClusterBoxIndex {
   bool contains(int32_t tag) const { return stored_[static_cast<std::size_t>(tag - firstTag_)] != 0; }
 
  private:
-  // The cell of a coordinate grows with the coordinate, so two boxes that meet share a
-  // cell. Coordinates off the grid (or not a number) fall into its edge cells.
-  static std::size_t cellCoordinate(double value, double origin, double cellsPerPoint, std::size_t cellCount) {
+  // The cell of a coordinate grows with the coordinate. Coordinates off the grid (or not a
+  // number) fall into its edge cells.
+  static uint32_t cellCoordinate(double value, double origin, double cellsPerPoint, uint32_t cellCount) {
     const double cell = (value - origin) * cellsPerPoint;
     // Clamped without branches; std::max keeps its first argument when the other is not a
     // number.
-    return static_cast<std::size_t>(std::min(std::max(0.0, cell), static_cast<double>(cellCount - 1)));
+    return static_cast<uint32_t>(std::min(std::max(0.0, cell), static_cast<double>(cellCount - 1)));
   }
+  uint32_t columnOf(double x) const { return cellCoordinate(x, originX_, columnsPerPoint_, columns_); }
+  uint32_t rowOf(double y) const { return cellCoordinate(y, originY_, rowsPerPoint_, rows_); }
 
-  // The cells a box covers: columns and rows, both ends included.
-  struct CellRange {
-    std::size_t firstColumn, lastColumn, firstRow, lastRow;
-  };
-  CellRange cellRangeOf(const ScreenBox& box) const;
-
-  template <typename Visit>
-  void forEachCell(const CellRange& range, Visit visit) const;
+  // A box's place in the grid when it has none.
+  static constexpr uint32_t kAside = UINT32_MAX;
 
   std::vector<ScreenBox> boxes_;
   int32_t firstTag_;
   std::vector<char> stored_;
-  // The query that last reported each box, so a box spanning several cells comes once.
-  std::vector<uint32_t> lastReportedIn_;
-  uint32_t queryNumber_ = 0;
-  // Room for the tags of one query: every box, and one more written but not counted.
-  std::vector<int32_t> foundTags_;
 
   double originX_ = 0;
   double originY_ = 0;
   double columnsPerPoint_ = 0;
   double rowsPerPoint_ = 0;
-  std::size_t columns_ = 1;
-  std::size_t rows_ = 1;
-  // Cell c holds the box numbers cellBoxes_[cellBegin_[c] .. cellEnd_[c]); removed boxes are
-  // dropped from a cell when a query walks over it.
+  uint32_t columns_ = 1;
+  uint32_t rows_ = 1;
+  // The largest width and height of the boxes in the grid.
+  double reachX_ = 0;
+  double reachY_ = 0;
+  // Closes the gaps removed boxes left in the grid.
+  void dropRemoved();
+
+  // The boxes in the grid, cell by cell: cell c holds places cellBegin_[c] ..
+  // cellBegin_[c + 1]. A removed box stays in its place as a box that meets nothing until
+  // the removed ones are as many as the others; then they are dropped.
   std::vector<uint32_t> cellBegin_;
-  std::vector<uint32_t> cellEnd_;
-  std::vector<uint32_t> cellBoxes_;
+  std::vector<ScreenBox> placed_;
+  std::vector<int32_t> placedTags_;
+  std::vector<uint32_t> placeOf_;
+  // Room for the tags one query finds in the grid, and one more written but not counted.
+  std::vector<int32_t> foundTags_;
+  std::size_t removedInGrid_ = 0;
+  // The stored boxes too large for the grid.
+  std::vector<uint32_t> aside_;
 };
 
 }  // namespace CRCommon

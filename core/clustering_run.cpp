@@ -167,8 +167,20 @@ class ClusteringRun::GroupPasses {
         seedBox = &markerIndex_.box(static_cast<int32_t>(seed));
       }
       hits_.clear();
-      markerIndex_.objectsOverlapping(*seedBox, hits_);
-      if (placeholderIndex_) placeholderIndex_->objectsOverlapping(*seedBox, hits_);
+      if (isPlaceholder(seed)) {
+        // Its queries were made when the pass was prepared; since then entries have only
+        // left the indexes.
+        const CachedQuery& cached = cachedQueries_[seed - markerCount_];
+        for (uint32_t at = cached.begin; at < cached.end; ++at) {
+          const int32_t hit = cachedHits_[at];
+          if (isPlaceholder(static_cast<uint32_t>(hit)) ? placeholderIndex_->contains(hit) : markerIndex_.contains(hit)) {
+            hits_.push_back(hit);
+          }
+        }
+      } else {
+        markerIndex_.objectsOverlapping(*seedBox, hits_);
+        if (placeholderIndex_) placeholderIndex_->objectsOverlapping(*seedBox, hits_);
+      }
       if (hits_.size() < 2) continue;
       if (isPlaceholder(seed)) {
         placeholderMetOthers_[seed - markerCount_] = 1;
@@ -270,30 +282,45 @@ class ClusteringRun::GroupPasses {
       placeholderSeeded[slot] = 1;
       seeds_.push_back(markerCount_ + slot);
     }
-    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
-      if (quiet[clusterIndexOf(slot)]) continue;
-      hits_.clear();
-      placeholderIndex_->objectsOverlapping(placeholderAt(slot)->markerBox, hits_);
-      for (const int32_t hit : hits_) {
-        const uint32_t other = static_cast<uint32_t>(hit) - markerCount_;
-        if (placeholderSeeded[other]) continue;
-        placeholderSeeded[other] = 1;
-        seeds_.push_back(markerCount_ + other);
-      }
-    }
     const auto addMarkerSeed = [&](uint32_t marker) {
       if (seededInPass_[marker] == pass || !isFreeAndShown(*markers_[marker])) return;
       seededInPass_[marker] = pass;
       seeds_.push_back(marker);
     };
+    // Every placeholder seed's queries are made here, once: those of the placeholders that
+    // may meet something new find the next pass's other seeds, and the pass reuses them all.
+    cachedHits_.clear();
+    cachedQueries_.assign(placeholderClusters_.size(), {});
+    const auto queryBoth = [&](uint32_t slot) {
+      CachedQuery& cached = cachedQueries_[slot];
+      cached.begin = static_cast<uint32_t>(cachedHits_.size());
+      const ScreenBox& box = placeholderAt(slot)->markerBox;
+      placeholderIndex_->objectsOverlapping(box, cachedHits_);
+      cached.placeholdersEnd = static_cast<uint32_t>(cachedHits_.size());
+      markerIndex_.objectsOverlapping(box, cachedHits_);
+      cached.end = static_cast<uint32_t>(cachedHits_.size());
+    };
+    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+      if (quiet[clusterIndexOf(slot)]) continue;
+      queryBoth(slot);
+      const CachedQuery& cached = cachedQueries_[slot];
+      for (uint32_t at = cached.begin; at < cached.placeholdersEnd; ++at) {
+        const uint32_t other = static_cast<uint32_t>(cachedHits_[at]) - markerCount_;
+        if (placeholderSeeded[other]) continue;
+        placeholderSeeded[other] = 1;
+        seeds_.push_back(markerCount_ + other);
+      }
+      if (neighboursKnown[clusterIndexOf(slot)]) continue;
+      for (uint32_t at = cached.placeholdersEnd; at < cached.end; ++at) {
+        addMarkerSeed(static_cast<uint32_t>(cachedHits_[at]));
+      }
+    }
+    // Quiet placeholders that a changed one meets.
+    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+      if (quiet[clusterIndexOf(slot)] && placeholderSeeded[slot]) queryBoth(slot);
+    }
     for (const uint32_t marker : metOthers_) addMarkerSeed(marker);
     metOthers_.clear();
-    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
-      if (neighboursKnown[clusterIndexOf(slot)]) continue;
-      hits_.clear();
-      markerIndex_.objectsOverlapping(placeholderAt(slot)->markerBox, hits_);
-      for (const int32_t marker : hits_) addMarkerSeed(static_cast<uint32_t>(marker));
-    }
   }
 
   ClusteringRun& run_;
@@ -325,6 +352,16 @@ class ClusteringRun::GroupPasses {
   std::vector<uint32_t> seededInPass_;
   // Per placeholder of this pass: whether its query met another box.
   std::vector<char> placeholderMetOthers_;
+
+  // The queries of this pass's placeholder seeds, made when the pass was prepared: the
+  // hits in the placeholder index, then those in the marker index.
+  struct CachedQuery {
+    uint32_t begin = 0;
+    uint32_t placeholdersEnd = 0;
+    uint32_t end = 0;
+  };
+  std::vector<CachedQuery> cachedQueries_;
+  std::vector<int32_t> cachedHits_;
 
   std::vector<int32_t> hits_;
   std::vector<const DisplayEntry*> candidates_;
