@@ -106,7 +106,13 @@ class ClusteringRun::GroupPasses {
         markerIndex_(boxesOf(markers)),
         seededInPass_(markers.size(), 0) {
     centres_.reserve(markers.size());
-    for (const DisplayEntry& marker : markers) centres_.push_back(marker->markerBox.center());
+    freeMarkers_.reserve(markers.size());
+    for (uint32_t marker = 0; marker < markerCount_; ++marker) {
+      const LocationDisplayMetadataImpl& entry = *markers[marker];
+      centres_.push_back(entry.markerBox.center());
+      freeMarkers_.push_back(marker);
+      if (entry.targetAlpha <= kVisibleAlphaThreshold) hiddenMarkers_.push_back(marker);
+    }
   }
 
   std::optional<std::size_t> run() {
@@ -214,28 +220,46 @@ class ClusteringRun::GroupPasses {
     // index already, and hidden ones leave it now.
     centreSum_ = {};
     workCount_ = 0;
-    for (uint32_t marker = 0; marker < markerCount_; ++marker) {
-      // Markers out of the index joined a cluster or were hidden before.
-      if (!markerIndex_.contains(static_cast<int32_t>(marker))) continue;
-      const LocationDisplayMetadataImpl& entry = *markers_[marker];
-      if (!isFreeAndShown(entry)) {
-        markerIndex_.remove(static_cast<int32_t>(marker));
-        continue;
+    // A marker is in the marker index exactly while it is free: it leaves the index when it
+    // joins a cluster, and a marker that joins one never comes free again but as the only
+    // member of a cluster it made itself, which it does not leave the index for. So the
+    // free markers are those of the last list still in the index, and the hidden ones
+    // among them (they take part in the first pass only) leave it now. A hidden marker
+    // that was let go by a cluster was made visible.
+    if (passesDone == 1) {
+      for (const uint32_t marker : hiddenMarkers_) {
+        if (markerIndex_.contains(static_cast<int32_t>(marker)) && !isFreeAndShown(*markers_[marker])) {
+          markerIndex_.remove(static_cast<int32_t>(marker));
+        }
       }
+    }
+    std::size_t stillFree = 0;
+    for (const uint32_t marker : freeMarkers_) {
+      if (!markerIndex_.contains(static_cast<int32_t>(marker))) continue;
+      freeMarkers_[stillFree++] = marker;
       centreSum_.x += centres_[marker].x;
       centreSum_.y += centres_[marker].y;
       ++workCount_;
     }
+    freeMarkers_.resize(stillFree);
 
     // A placeholder that kept its box and stayed in the index through the pass was met by
     // every free marker that meets it, so those markers are seeds already. If it also met
     // nothing, it can meet only placeholders whose clusters changed.
     const std::size_t groupClusters = run_.clusters_.size() - firstCluster_;
-    placeholderFor_.resize(groupClusters);
+    // References to the placeholders own nothing (the store outlives them), so they are
+    // simply made again when the store grows.
+    if (placeholderStore_.size() < groupClusters) {
+      placeholderStore_.resize(groupClusters);
+      placeholderFor_.resize(groupClusters);
+      for (std::size_t index = 0; index < groupClusters; ++index) {
+        placeholderFor_[index] = DisplayEntry(std::shared_ptr<void>(), &placeholderStore_[index]);
+      }
+    }
     std::vector<char> neighboursKnown(groupClusters, 0), quiet(groupClusters, 0);
     for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
       const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
-      const LocationClusterImpl& cluster = *run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
+      const LocationClusterImpl& cluster = run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
       const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
       neighboursKnown[index] = placeholderIndex_->contains(static_cast<int32_t>(markerCount_ + slot)) &&
                                cluster.clusterBox() == placeholder.markerBox;
@@ -246,16 +270,12 @@ class ClusteringRun::GroupPasses {
     placeholderClusters_.clear();
     std::vector<ScreenBox> placeholderBoxes;
     for (std::size_t index = 0; index < groupClusters; ++index) {
-      const LocationClusterImpl& cluster = *run_.clusters_[firstCluster_ + index];
+      const LocationClusterImpl& cluster = run_.clusters_[firstCluster_ + index];
       if (cluster.members().empty()) continue;
-      DisplayEntry& placeholder = placeholderFor_[index];
-      if (!placeholder) {
-        placeholder = std::allocate_shared<LocationDisplayMetadataImpl>(
-            std::pmr::polymorphic_allocator<LocationDisplayMetadataImpl>(&run_.memory_));
-        placeholder->targetAlpha = 1;
-        placeholder->representsCluster = true;
-        placeholder->clusterId = static_cast<int64_t>(cluster.id());
-      }
+      LocationDisplayMetadataImpl* const placeholder = &placeholderStore_[index];
+      placeholder->targetAlpha = 1;
+      placeholder->representsCluster = true;
+      placeholder->clusterId = static_cast<int64_t>(cluster.id());
       placeholder->locationTag = static_cast<int32_t>(workCount_);
       placeholder->markerBox = cluster.clusterBox();
       const Point centre = placeholder->markerBox.center();
@@ -283,7 +303,7 @@ class ClusteringRun::GroupPasses {
       seeds_.push_back(markerCount_ + slot);
     }
     const auto addMarkerSeed = [&](uint32_t marker) {
-      if (seededInPass_[marker] == pass || !isFreeAndShown(*markers_[marker])) return;
+      if (seededInPass_[marker] == pass || !markerIndex_.contains(static_cast<int32_t>(marker))) return;
       seededInPass_[marker] = pass;
       seeds_.push_back(marker);
     };
@@ -328,12 +348,16 @@ class ClusteringRun::GroupPasses {
   const uint32_t markerCount_;
   const std::size_t firstCluster_;
   std::vector<Point> centres_;
+  // The markers free at the end of the last pass, in their order; the hidden markers.
+  std::vector<uint32_t> freeMarkers_;
+  std::vector<uint32_t> hiddenMarkers_;
   // The group's free markers (every marker at first); markers leave it when they join a
   // cluster or are hidden.
   ClusterBoxIndex markerIndex_;
-  // The entry standing for each cluster of the group, made when first needed; this pass's
+  // The entry standing for each cluster of the group and references to them; this pass's
   // placeholders (by their cluster's place in the group, so that no entry is shared once
   // more per pass) and their index.
+  std::vector<LocationDisplayMetadataImpl> placeholderStore_;
   std::vector<DisplayEntry> placeholderFor_;
   std::vector<uint32_t> placeholderClusters_;
   std::optional<ClusterBoxIndex> placeholderIndex_;
@@ -375,7 +399,7 @@ std::optional<std::size_t> ClusteringRun::clusterGroup(std::span<const DisplayEn
 std::vector<LocationCluster> ClusteringRun::results() const {
   std::vector<LocationCluster> results;
   for (const auto& cluster : clusters_) {
-    if (!cluster->members().empty()) results.push_back(resultClusterForCluster(*cluster));
+    if (!cluster.members().empty()) results.push_back(resultClusterForCluster(cluster));
   }
   return results;
 }
@@ -386,15 +410,12 @@ int32_t ClusteringRun::clusterObjects(const std::vector<const DisplayEntry*>& ca
   LocationClusterImpl* target = nullptr;
   for (const DisplayEntry* candidate : candidates) {
     if ((*candidate)->clusterId != -1) {
-      target = clusters_[static_cast<std::size_t>((*candidate)->clusterId)].get();
+      target = &clusters_[static_cast<std::size_t>((*candidate)->clusterId)];
       break;
     }
   }
   if (!target) {
-    clusters_.push_back(std::allocate_shared<LocationClusterImpl>(
-        std::pmr::polymorphic_allocator<LocationClusterImpl>(&memory_), clusters_.size(),
-        candidates.front()->get()->clusteringId));
-    target = clusters_.back().get();
+    target = &clusters_.emplace_back(clusters_.size(), candidates.front()->get()->clusteringId);
   }
 
   ScreenBox testBox = (*candidates.front())->markerBox;
@@ -405,7 +426,7 @@ int32_t ClusteringRun::clusterObjects(const std::vector<const DisplayEntry*>& ca
     if (!entry.markerBox.intersects(testBox)) continue;
     const std::size_t countBefore = target->members().size();
     if (entry.representsCluster) {
-      target->add(*clusters_[static_cast<std::size_t>(entry.clusterId)]);
+      target->add(clusters_[static_cast<std::size_t>(entry.clusterId)]);
     } else {
       target->addMember(*candidate);
     }

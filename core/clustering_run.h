@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,10 +36,9 @@ class ClusteringRun {
   int32_t clusterObjects(const std::vector<const DisplayEntry*>& candidates);
 
   LocationClusteringEngineDelegate& delegate_;
-  // The clusters and the entries standing for them live as long as the run.
-  std::pmr::monotonic_buffer_resource memory_;
-  // A cluster's id is its position here; a cluster emptied by a merge stays in place.
-  std::vector<std::shared_ptr<LocationClusterImpl>> clusters_;
+  // A cluster's id is its position here; a cluster emptied by a merge stays in place. No
+  // reference to a cluster is kept across the making of another.
+  std::vector<LocationClusterImpl> clusters_;
 };
 
 }  // namespace CRCommon

@@ -89,18 +89,19 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
     const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const {
   if (objects.empty() || !delegate) return {};
 
-  // The entries lie side by side in one array that every reference to them shares, so a
-  // call makes one allocation and one shared count for all of them rather than one each.
-  const auto store = std::make_shared<std::vector<LocationDisplayMetadataImpl>>();
-  store->reserve(objects.size());
+  // The entries lie side by side in one array that lives through the whole call, longer
+  // than every reference the call makes to them, so the references own nothing: making
+  // and copying them costs no allocation and no shared count.
+  std::vector<LocationDisplayMetadataImpl> store;
+  store.reserve(objects.size());
   for (const LocationDisplayMetadata& record : objects) {
     const std::optional<ScreenBox> box = clusterableMarkerBox(record);
     if (!box) continue;
-    store->emplace_back(record).markerBox = *box;
+    store.emplace_back(record).markerBox = *box;
   }
   std::vector<DisplayEntry> entries;
-  entries.reserve(store->size());
-  for (LocationDisplayMetadataImpl& entry : *store) entries.emplace_back(store, &entry);
+  entries.reserve(store.size());
+  for (LocationDisplayMetadataImpl& entry : store) entries.emplace_back(std::shared_ptr<void>(), &entry);
   const auto [grouped, groupEnds] = groupedEntries(std::move(entries));
 
   ClusteringRun run(*delegate);
