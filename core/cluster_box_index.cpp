@@ -34,14 +34,14 @@ constexpr ScreenBox kNowhere{std::numeric_limits<double>::quiet_NaN(), std::nume
 
 }  // namespace
 
-ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
-    : boxes_(std::move(boxes)), firstTag_(firstTag), stored_(boxes_.size(), 0), placeOf_(boxes_.size(), kAside) {
+ClusterBoxIndex::ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag)
+    : firstTag_(firstTag), stored_(boxes.size(), 0), placeOf_(boxes.size(), 0) {
   // Cells somewhat larger than the average box, and no more cells than boxes, so that a
   // cell holds about one box and nearly every box fits a cell.
   std::size_t storedCount = 0;
   double minX = 0, minY = 0, maxX = 0, maxY = 0, widthSum = 0, heightSum = 0;
-  for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    const ScreenBox& box = boxes_[i];
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const ScreenBox& box = boxes[i];
     if (!isFinite(box)) continue;
     stored_[i] = 1;
     if (storedCount++ == 0) {
@@ -70,13 +70,15 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
   // Count the boxes of each cell, then place them.
   const std::size_t cellCount = std::size_t{columns_} * rows_;
   cellBegin_.assign(cellCount + 1, 0);
-  std::vector<uint32_t> cellOf(boxes_.size(), kAside);
-  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+  std::vector<uint32_t> cellOf(boxes.size(), UINT32_MAX);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (!stored_[i]) continue;
-    const ScreenBox& box = boxes_[i];
+    const ScreenBox& box = boxes[i];
     const double width = box.maxX - box.minX, height = box.maxY - box.minY;
     if (width > cellWidth || height > cellHeight) {
+      placeOf_[i] = kAside | static_cast<uint32_t>(aside_.size());
       aside_.push_back(static_cast<uint32_t>(i));
+      asideBoxes_.push_back(box);
       continue;
     }
     reachX_ = std::max(reachX_, width);
@@ -90,10 +92,10 @@ ClusterBoxIndex::ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag)
   placedTags_.resize(placedCount);
   foundTags_.resize(placedCount + 1);
   std::vector<uint32_t> next(cellBegin_.begin(), cellBegin_.end() - 1);
-  for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    if (cellOf[i] == kAside) continue;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (cellOf[i] == UINT32_MAX) continue;
     const uint32_t place = next[cellOf[i]]++;
-    placed_[place] = boxes_[i];
+    placed_[place] = boxes[i];
     placedTags_[place] = firstTag_ + static_cast<int32_t>(i);
     placeOf_[i] = place;
   }
@@ -103,7 +105,7 @@ void ClusterBoxIndex::remove(int32_t tag) {
   const auto index = static_cast<std::size_t>(tag - firstTag_);
   if (!stored_[index]) return;
   stored_[index] = 0;
-  if (placeOf_[index] == kAside) return;
+  if (placeOf_[index] & kAside) return;
   placed_[placeOf_[index]] = kNowhere;
   ++removedInGrid_;
 }
@@ -151,9 +153,11 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
       foundCount += meets;
     }
   }
-  tags.insert(tags.end(), found, found + foundCount);
-  for (const uint32_t index : aside_) {
-    if (stored_[index] && boxes_[index].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
+  // Usually one or two: appended one by one, which is cheaper than a range insert.
+  for (std::size_t i = 0; i < foundCount; ++i) tags.push_back(found[i]);
+  for (std::size_t slot = 0; slot < aside_.size(); ++slot) {
+    const uint32_t index = aside_[slot];
+    if (stored_[index] && asideBoxes_[slot].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
   }
 }
 

@@ -21,7 +21,7 @@ namespace CRCommon {
 
 class ClusterBoxIndex {
  public:
-  explicit ClusterBoxIndex(std::vector<ScreenBox> boxes, int32_t firstTag = 0);
+  explicit ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0);
 
   // Appends to `tags` the tags of the stored boxes that meet `box` (closed intervals:
   // touching boxes meet), in no particular order.
@@ -30,8 +30,11 @@ class ClusterBoxIndex {
   // Takes the box with the tag out of the index; later queries no longer find it.
   void remove(int32_t tag);
 
-  // The box stored under the tag.
-  const ScreenBox& box(int32_t tag) const { return boxes_[static_cast<std::size_t>(tag - firstTag_)]; }
+  // The box stored under the tag, while the index holds it.
+  const ScreenBox& box(int32_t tag) const {
+    const uint32_t place = placeOf_[static_cast<std::size_t>(tag - firstTag_)];
+    return (place & kAside) ? asideBoxes_[place & ~kAside] : placed_[place];
+  }
 
   // Whether the box with the tag is still in the index.
   bool contains(int32_t tag) const { return stored_[static_cast<std::size_t>(tag - firstTag_)] != 0; }
@@ -41,17 +44,18 @@ class ClusterBoxIndex {
   // number) fall into its edge cells.
   static uint32_t cellCoordinate(double value, double origin, double cellsPerPoint, uint32_t cellCount) {
     const double cell = (value - origin) * cellsPerPoint;
-    // Clamped without branches; std::max keeps its first argument when the other is not a
-    // number.
-    return static_cast<uint32_t>(std::min(std::max(0.0, cell), static_cast<double>(cellCount - 1)));
+    // Clamped without branches (minimum and maximum instructions); a cell that is not a
+    // number fails the first test and becomes 0.
+    const double atLeastZero = cell > 0 ? cell : 0;
+    const double last = static_cast<double>(cellCount - 1);
+    return static_cast<uint32_t>(atLeastZero < last ? atLeastZero : last);
   }
   uint32_t columnOf(double x) const { return cellCoordinate(x, originX_, columnsPerPoint_, columns_); }
   uint32_t rowOf(double y) const { return cellCoordinate(y, originY_, rowsPerPoint_, rows_); }
 
-  // A box's place in the grid when it has none.
-  static constexpr uint32_t kAside = UINT32_MAX;
+  // Marks the place of a box kept aside: the rest is its place among those.
+  static constexpr uint32_t kAside = 1u << 31;
 
-  std::vector<ScreenBox> boxes_;
   int32_t firstTag_;
   std::vector<char> stored_;
 
@@ -77,7 +81,8 @@ class ClusterBoxIndex {
   // Room for the tags one query finds in the grid, and one more written but not counted.
   std::vector<int32_t> foundTags_;
   std::size_t removedInGrid_ = 0;
-  // The stored boxes too large for the grid.
+  // The stored boxes too large for the grid, and their numbers.
+  std::vector<ScreenBox> asideBoxes_;
   std::vector<uint32_t> aside_;
 };
 

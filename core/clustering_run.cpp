@@ -164,14 +164,8 @@ class ClusteringRun::GroupPasses {
       if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;
       // A marker is in the marker index exactly while it is free (it leaves when it joins a
       // cluster or is hidden, and a hidden marker is never a seed), and the index holds its
-      // box, so a marker seed is looked at there, without a trip to its entry.
-      const ScreenBox* seedBox = nullptr;
-      if (isPlaceholder(seed)) {
-        seedBox = &entryAt(seed)->markerBox;
-      } else {
-        if (!markerIndex_.contains(static_cast<int32_t>(seed))) continue;
-        seedBox = &markerIndex_.box(static_cast<int32_t>(seed));
-      }
+      // box, so a marker seed is looked at there, without a trip to its entry. (A copy: a
+      // query may rearrange the index.)
       hits_.clear();
       if (isPlaceholder(seed)) {
         // Its queries were made when the pass was prepared; since then entries have only
@@ -184,8 +178,10 @@ class ClusteringRun::GroupPasses {
           }
         }
       } else {
-        markerIndex_.objectsOverlapping(*seedBox, hits_);
-        if (placeholderIndex_) placeholderIndex_->objectsOverlapping(*seedBox, hits_);
+        if (!markerIndex_.contains(static_cast<int32_t>(seed))) continue;
+        const ScreenBox seedBox = markerIndex_.box(static_cast<int32_t>(seed));
+        markerIndex_.objectsOverlapping(seedBox, hits_);
+        if (placeholderIndex_) placeholderIndex_->objectsOverlapping(seedBox, hits_);
       }
       if (hits_.size() < 2) continue;
       if (isPlaceholder(seed)) {
@@ -285,7 +281,7 @@ class ClusteringRun::GroupPasses {
       placeholderBoxes.push_back(placeholder->markerBox);
       placeholderClusters_.push_back(static_cast<uint32_t>(index));
     }
-    placeholderIndex_.emplace(std::move(placeholderBoxes), static_cast<int32_t>(markerCount_));
+    placeholderIndex_.emplace(placeholderBoxes, static_cast<int32_t>(markerCount_));
 
     // The next pass's seeds: the placeholders but the quiet ones that meet no other, the
     // free markers that meet a placeholder and the free markers that met another box in this
