@@ -34,8 +34,15 @@ constexpr ScreenBox kNowhere{std::numeric_limits<double>::quiet_NaN(), std::nume
 
 }  // namespace
 
-ClusterBoxIndex::ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag)
-    : firstTag_(firstTag), stored_(boxes.size(), 0), placeOf_(boxes.size(), 0) {
+void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t firstTag) {
+  firstTag_ = firstTag;
+  stored_.assign(boxes.size(), 0);
+  placeOf_.assign(boxes.size(), 0);
+  aside_.clear();
+  asideBoxes_.clear();
+  removedInGrid_ = 0;
+  originX_ = originY_ = columnsPerPoint_ = rowsPerPoint_ = reachX_ = reachY_ = 0;
+  columns_ = rows_ = 1;
   // Cells somewhat larger than the average box, and no more cells than boxes, so that a
   // cell holds about one box and nearly every box fits a cell.
   std::size_t storedCount = 0;
@@ -70,7 +77,8 @@ ClusterBoxIndex::ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t fi
   // Count the boxes of each cell, then place them.
   const std::size_t cellCount = std::size_t{columns_} * rows_;
   cellBegin_.assign(cellCount + 1, 0);
-  std::vector<uint32_t> cellOf(boxes.size(), UINT32_MAX);
+  std::vector<uint32_t>& cellOf = cellOf_;
+  cellOf.assign(boxes.size(), UINT32_MAX);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (!stored_[i]) continue;
     const ScreenBox& box = boxes[i];
@@ -91,7 +99,8 @@ ClusterBoxIndex::ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t fi
   placed_.resize(placedCount);
   placedTags_.resize(placedCount);
   foundTags_.resize(placedCount + 1);
-  std::vector<uint32_t> next(cellBegin_.begin(), cellBegin_.end() - 1);
+  std::vector<uint32_t>& next = nextPlace_;
+  next.assign(cellBegin_.begin(), cellBegin_.end() - 1);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (cellOf[i] == UINT32_MAX) continue;
     const uint32_t place = next[cellOf[i]]++;

@@ -21,7 +21,12 @@ namespace CRCommon {
 
 class ClusterBoxIndex {
  public:
-  explicit ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0);
+  // An index of no boxes.
+  ClusterBoxIndex() = default;
+  explicit ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0) { rebuild(boxes, firstTag); }
+
+  // Forgets every box and indexes these instead, keeping the memory it has.
+  void rebuild(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0);
 
   // Appends to `tags` the tags of the stored boxes that meet `box` (closed intervals:
   // touching boxes meet), in no particular order.
@@ -56,7 +61,7 @@ class ClusterBoxIndex {
   // Marks the place of a box kept aside: the rest is its place among those.
   static constexpr uint32_t kAside = 1u << 31;
 
-  int32_t firstTag_;
+  int32_t firstTag_ = 0;
   std::vector<char> stored_;
 
   double originX_ = 0;
@@ -80,6 +85,9 @@ class ClusterBoxIndex {
   std::vector<uint32_t> placeOf_;
   // Room for the tags one query finds in the grid, and one more written but not counted.
   std::vector<int32_t> foundTags_;
+  // Where the build puts each box, kept for the next build.
+  std::vector<uint32_t> cellOf_;
+  std::vector<uint32_t> nextPlace_;
   std::size_t removedInGrid_ = 0;
   // The stored boxes too large for the grid, and their numbers.
   std::vector<ScreenBox> asideBoxes_;

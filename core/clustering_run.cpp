@@ -7,7 +7,6 @@
 #include <limits>
 #include <utility>
 
-#include "core/cluster_box_index.h"
 
 namespace CRCommon {
 namespace {
@@ -27,15 +26,6 @@ LocationCluster resultClusterForCluster(const LocationClusterImpl& cluster) {
   result.coordinate = cluster.clusterCenterCoordinate();
   return result;
 }
-
-std::vector<ScreenBox> boxesOf(std::span<const DisplayEntry> entries) {
-  std::vector<ScreenBox> boxes;
-  boxes.reserve(entries.size());
-  for (const DisplayEntry& entry : entries) boxes.push_back(entry->markerBox);
-  return boxes;
-}
-
-using DistanceOrder = std::vector<std::pair<double, uint32_t>>;
 
 // Sorts (distance, entry) pairs into the order std::sort gives them (by distance, then by
 // entry) without the comparison sort's unpredictable branches, which cost more than
@@ -97,22 +87,45 @@ void sortByDistance(DistanceOrder& items, DistanceOrder& scratch) {
 //
 // Entries are numbered markers first (their position in the group), then placeholders.
 class ClusteringRun::GroupPasses {
+  using CachedQuery = GroupWorkspace::CachedQuery;
+
  public:
   GroupPasses(ClusteringRun& run, std::span<const DisplayEntry> markers)
       : run_(run),
         markers_(markers),
         markerCount_(static_cast<uint32_t>(markers.size())),
-        firstCluster_(run.clusters_.size()),
-        markerIndex_(boxesOf(markers)),
-        seededInPass_(markers.size(), 0) {
-    centres_.reserve(markers.size());
-    freeMarkers_.reserve(markers.size());
+        firstCluster_(run.clusterCount_),
+        work_(run.workspace_.group),
+        centres_(work_.centres),
+        freeMarkers_(work_.freeMarkers),
+        hiddenMarkers_(work_.hiddenMarkers),
+        markerIndex_(work_.markerIndex),
+        placeholderStore_(work_.placeholders),
+        placeholderFor_(work_.placeholderFor),
+        placeholderClusters_(work_.placeholderClusters),
+        placeholderIndex_(work_.placeholderIndex),
+        seeds_(work_.seeds),
+        order_(work_.order),
+        orderScratch_(work_.orderScratch),
+        rankOf_(work_.rankOf),
+        metOthers_(work_.metOthers),
+        seededInPass_(work_.seededInPass),
+        placeholderMetOthers_(work_.placeholderMetOthers),
+        cachedQueries_(work_.cachedQueries),
+        cachedHits_(work_.cachedHits),
+        hits_(work_.hits),
+        candidates_(work_.candidates) {
+    work_.clear();
+    seededInPass_.assign(markers.size(), 0);
+    std::vector<ScreenBox>& boxes = work_.boxes;
     for (uint32_t marker = 0; marker < markerCount_; ++marker) {
       const LocationDisplayMetadataImpl& entry = *markers[marker];
+      boxes.push_back(entry.markerBox);
       centres_.push_back(entry.markerBox.center());
       freeMarkers_.push_back(marker);
       if (entry.targetAlpha <= kVisibleAlphaThreshold) hiddenMarkers_.push_back(marker);
     }
+    markerIndex_.rebuild(boxes);
   }
 
   std::optional<std::size_t> run() {
@@ -173,7 +186,7 @@ class ClusteringRun::GroupPasses {
         const CachedQuery& cached = cachedQueries_[seed - markerCount_];
         for (uint32_t at = cached.begin; at < cached.end; ++at) {
           const int32_t hit = cachedHits_[at];
-          if (isPlaceholder(static_cast<uint32_t>(hit)) ? placeholderIndex_->contains(hit) : markerIndex_.contains(hit)) {
+          if (isPlaceholder(static_cast<uint32_t>(hit)) ? placeholderIndex_.contains(hit) : markerIndex_.contains(hit)) {
             hits_.push_back(hit);
           }
         }
@@ -181,7 +194,7 @@ class ClusteringRun::GroupPasses {
         if (!markerIndex_.contains(static_cast<int32_t>(seed))) continue;
         const ScreenBox seedBox = markerIndex_.box(static_cast<int32_t>(seed));
         markerIndex_.objectsOverlapping(seedBox, hits_);
-        if (placeholderIndex_) placeholderIndex_->objectsOverlapping(seedBox, hits_);
+        if (hasPlaceholderIndex_) placeholderIndex_.objectsOverlapping(seedBox, hits_);
       }
       if (hits_.size() < 2) continue;
       if (isPlaceholder(seed)) {
@@ -201,7 +214,7 @@ class ClusteringRun::GroupPasses {
       for (const int32_t hit : hits_) {
         if (entryAt(static_cast<uint32_t>(hit))->clusterId == -1) continue;
         if (isPlaceholder(static_cast<uint32_t>(hit))) {
-          placeholderIndex_->remove(hit);
+          placeholderIndex_.remove(hit);
         } else {
           markerIndex_.remove(hit);
         }
@@ -242,7 +255,7 @@ class ClusteringRun::GroupPasses {
     // A placeholder that kept its box and stayed in the index through the pass was met by
     // every free marker that meets it, so those markers are seeds already. If it also met
     // nothing, it can meet only placeholders whose clusters changed.
-    const std::size_t groupClusters = run_.clusters_.size() - firstCluster_;
+    const std::size_t groupClusters = run_.clusterCount_ - firstCluster_;
     // References to the placeholders own nothing (the store outlives them), so they are
     // simply made again when the store grows.
     if (placeholderStore_.size() < groupClusters) {
@@ -252,19 +265,23 @@ class ClusteringRun::GroupPasses {
         placeholderFor_[index] = DisplayEntry(std::shared_ptr<void>(), &placeholderStore_[index]);
       }
     }
-    std::vector<char> neighboursKnown(groupClusters, 0), quiet(groupClusters, 0);
+    std::vector<char>& neighboursKnown = work_.neighboursKnown;
+    std::vector<char>& quiet = work_.quiet;
+    neighboursKnown.assign(groupClusters, 0);
+    quiet.assign(groupClusters, 0);
     for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
       const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
       const LocationClusterImpl& cluster = run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
       const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
-      neighboursKnown[index] = placeholderIndex_->contains(static_cast<int32_t>(markerCount_ + slot)) &&
+      neighboursKnown[index] = placeholderIndex_.contains(static_cast<int32_t>(markerCount_ + slot)) &&
                                cluster.clusterBox() == placeholder.markerBox;
       quiet[index] = neighboursKnown[index] && !placeholderMetOthers_[slot];
     }
 
     // One placeholder per cluster of the group that has members.
     placeholderClusters_.clear();
-    std::vector<ScreenBox> placeholderBoxes;
+    std::vector<ScreenBox>& placeholderBoxes = work_.boxes;
+    placeholderBoxes.clear();
     for (std::size_t index = 0; index < groupClusters; ++index) {
       const LocationClusterImpl& cluster = run_.clusters_[firstCluster_ + index];
       if (cluster.members().empty()) continue;
@@ -281,7 +298,8 @@ class ClusteringRun::GroupPasses {
       placeholderBoxes.push_back(placeholder->markerBox);
       placeholderClusters_.push_back(static_cast<uint32_t>(index));
     }
-    placeholderIndex_.emplace(placeholderBoxes, static_cast<int32_t>(markerCount_));
+    placeholderIndex_.rebuild(placeholderBoxes, static_cast<int32_t>(markerCount_));
+    hasPlaceholderIndex_ = true;
 
     // The next pass's seeds: the placeholders but the quiet ones that meet no other, the
     // free markers that meet a placeholder and the free markers that met another box in this
@@ -289,7 +307,8 @@ class ClusteringRun::GroupPasses {
     const auto pass = static_cast<uint32_t>(passesDone + 1);
     seeds_.clear();
     placeholderMetOthers_.assign(placeholderClusters_.size(), 0);
-    std::vector<char> placeholderSeeded(placeholderClusters_.size(), 0);
+    std::vector<char>& placeholderSeeded = work_.placeholderSeeded;
+    placeholderSeeded.assign(placeholderClusters_.size(), 0);
     const auto clusterIndexOf = [&](uint32_t slot) {
       return static_cast<std::size_t>(placeholderAt(slot)->clusterId) - firstCluster_;
     };
@@ -311,7 +330,7 @@ class ClusteringRun::GroupPasses {
       CachedQuery& cached = cachedQueries_[slot];
       cached.begin = static_cast<uint32_t>(cachedHits_.size());
       const ScreenBox& box = placeholderAt(slot)->markerBox;
-      placeholderIndex_->objectsOverlapping(box, cachedHits_);
+      placeholderIndex_.objectsOverlapping(box, cachedHits_);
       cached.placeholdersEnd = static_cast<uint32_t>(cachedHits_.size());
       markerIndex_.objectsOverlapping(box, cachedHits_);
       cached.end = static_cast<uint32_t>(cachedHits_.size());
@@ -343,49 +362,52 @@ class ClusteringRun::GroupPasses {
   std::span<const DisplayEntry> markers_;
   const uint32_t markerCount_;
   const std::size_t firstCluster_;
-  std::vector<Point> centres_;
-  // The markers free at the end of the last pass, in their order; the hidden markers.
-  std::vector<uint32_t> freeMarkers_;
-  std::vector<uint32_t> hiddenMarkers_;
-  // The group's free markers (every marker at first); markers leave it when they join a
-  // cluster or are hidden.
-  ClusterBoxIndex markerIndex_;
-  // The entry standing for each cluster of the group and references to them; this pass's
-  // placeholders (by their cluster's place in the group, so that no entry is shared once
-  // more per pass) and their index.
-  std::vector<LocationDisplayMetadataImpl> placeholderStore_;
-  std::vector<DisplayEntry> placeholderFor_;
-  std::vector<uint32_t> placeholderClusters_;
-  std::optional<ClusterBoxIndex> placeholderIndex_;
+  // Everything below lives in the run's workspace (described there) and is emptied for
+  // each group.
+  GroupWorkspace& work_;
+  std::vector<Point>& centres_;
+  std::vector<uint32_t>& freeMarkers_;
+  std::vector<uint32_t>& hiddenMarkers_;
+  ClusterBoxIndex& markerIndex_;
+  std::vector<LocationDisplayMetadataImpl>& placeholderStore_;
+  std::vector<DisplayEntry>& placeholderFor_;
+  std::vector<uint32_t>& placeholderClusters_;
+  ClusterBoxIndex& placeholderIndex_;
+  // Whether the placeholder index holds this pass's placeholders (none in the first pass).
+  bool hasPlaceholderIndex_ = false;
 
   // The whole work list's size and sum of box centres, for its mean point.
   std::size_t workCount_ = 0;
   Point centreSum_;
-  // The entries the pass walks, and their places in the walk.
-  std::vector<uint32_t> seeds_;
-  DistanceOrder order_;
-  DistanceOrder orderScratch_;
-  std::vector<uint32_t> rankOf_;
-  // Markers whose query met another box in this pass, and the pass each marker was last
-  // made a seed for.
-  std::vector<uint32_t> metOthers_;
-  std::vector<uint32_t> seededInPass_;
-  // Per placeholder of this pass: whether its query met another box.
-  std::vector<char> placeholderMetOthers_;
-
-  // The queries of this pass's placeholder seeds, made when the pass was prepared: the
-  // hits in the placeholder index, then those in the marker index.
-  struct CachedQuery {
-    uint32_t begin = 0;
-    uint32_t placeholdersEnd = 0;
-    uint32_t end = 0;
-  };
-  std::vector<CachedQuery> cachedQueries_;
-  std::vector<int32_t> cachedHits_;
-
-  std::vector<int32_t> hits_;
-  std::vector<const DisplayEntry*> candidates_;
+  std::vector<uint32_t>& seeds_;
+  DistanceOrder& order_;
+  DistanceOrder& orderScratch_;
+  std::vector<uint32_t>& rankOf_;
+  std::vector<uint32_t>& metOthers_;
+  std::vector<uint32_t>& seededInPass_;
+  std::vector<char>& placeholderMetOthers_;
+  std::vector<GroupWorkspace::CachedQuery>& cachedQueries_;
+  std::vector<int32_t>& cachedHits_;
+  std::vector<int32_t>& hits_;
+  std::vector<const DisplayEntry*>& candidates_;
 };
+
+void GroupWorkspace::clear() {
+  for (auto* list : {&seededInPass, &freeMarkers, &hiddenMarkers, &placeholderClusters, &seeds, &rankOf, &metOthers}) {
+    list->clear();
+  }
+  for (auto* list : {&placeholderMetOthers, &placeholderSeeded, &neighboursKnown, &quiet}) list->clear();
+  centres.clear();
+  boxes.clear();
+  placeholders.clear();
+  placeholderFor.clear();
+  order.clear();
+  orderScratch.clear();
+  cachedQueries.clear();
+  cachedHits.clear();
+  hits.clear();
+  candidates.clear();
+}
 
 std::optional<std::size_t> ClusteringRun::clusterGroup(std::span<const DisplayEntry> markers) {
   if (markers.size() < 2) return 0;
@@ -394,7 +416,8 @@ std::optional<std::size_t> ClusteringRun::clusterGroup(std::span<const DisplayEn
 
 std::vector<LocationCluster> ClusteringRun::results() const {
   std::vector<LocationCluster> results;
-  for (const auto& cluster : clusters_) {
+  for (std::size_t index = 0; index < clusterCount_; ++index) {
+    const LocationClusterImpl& cluster = clusters_[index];
     if (!cluster.members().empty()) results.push_back(resultClusterForCluster(cluster));
   }
   return results;
@@ -411,7 +434,14 @@ int32_t ClusteringRun::clusterObjects(const std::vector<const DisplayEntry*>& ca
     }
   }
   if (!target) {
-    target = &clusters_.emplace_back(clusters_.size(), candidates.front()->get()->clusteringId);
+    const std::string& clusteringId = candidates.front()->get()->clusteringId;
+    if (clusterCount_ < clusters_.size()) {
+      target = &clusters_[clusterCount_];
+      target->reset(clusterCount_, clusteringId);
+    } else {
+      target = &clusters_.emplace_back(clusterCount_, clusteringId);
+    }
+    ++clusterCount_;
   }
 
   ScreenBox testBox = (*candidates.front())->markerBox;

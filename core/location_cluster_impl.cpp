@@ -22,6 +22,16 @@ LocationClusterImpl::LocationClusterImpl(uint64_t id, std::string clusteringId)
   members_.reserve(4);
 }
 
+void LocationClusterImpl::reset(uint64_t id, const std::string& clusteringId) {
+  markerHeight_ = markerWidth_ = 0;
+  geometryNeedsUpdate_ = false;
+  members_.clear();
+  id_ = id;
+  clusterBox_ = {};
+  clusteringId_ = clusteringId;
+  memberPointSum_ = {};
+}
+
 bool LocationClusterImpl::addMember(const DisplayEntry& entry) {
   if (owns(*entry)) return false;
   entry->clusterId = static_cast<int64_t>(id_);

@@ -59,6 +59,10 @@ class LocationClusterImpl : public std::enable_shared_from_this<LocationClusterI
   // An empty cluster with a zero box and a zero marker size.
   LocationClusterImpl(uint64_t id, std::string clusteringId);
 
+  // Makes this the cluster a new one with the id and clustering id would be, keeping the
+  // memory of its member list.
+  void reset(uint64_t id, const std::string& clusteringId);
+
   uint64_t id() const { return id_; }
   const std::string& clusteringId() const { return clusteringId_; }
   // In joining order. A member that moved to another cluster stays listed here until this

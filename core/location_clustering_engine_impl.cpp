@@ -89,10 +89,15 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
     const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const {
   if (objects.empty() || !delegate) return {};
 
+  std::unique_lock<std::mutex> workspaceLock(workspaceMutex_, std::try_to_lock);
+  ClusteringWorkspace ownWorkspace;
+  ClusteringWorkspace& workspace = workspaceLock.owns_lock() ? workspace_ : ownWorkspace;
+
   // The entries lie side by side in one array that lives through the whole call, longer
   // than every reference the call makes to them, so the references own nothing: making
   // and copying them costs no allocation and no shared count.
-  std::vector<LocationDisplayMetadataImpl> store;
+  std::vector<LocationDisplayMetadataImpl>& store = workspace.entries;
+  store.clear();
   store.reserve(objects.size());
   for (const LocationDisplayMetadata& record : objects) {
     const std::optional<ScreenBox> box = clusterableMarkerBox(record);
@@ -104,7 +109,7 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
   for (LocationDisplayMetadataImpl& entry : store) entries.emplace_back(std::shared_ptr<void>(), &entry);
   const auto [grouped, groupEnds] = groupedEntries(std::move(entries));
 
-  ClusteringRun run(*delegate);
+  ClusteringRun run(*delegate, workspace);
   std::size_t groupBegin = 0;
   for (const std::size_t groupEnd : groupEnds) {
     if (!run.clusterGroup(std::span(grouped).subspan(groupBegin, groupEnd - groupBegin))) return {};

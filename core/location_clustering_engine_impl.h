@@ -6,6 +6,9 @@
 // a finite number is left out of clustering, a negative rectangle width or height counts
 // as zero (a point-sized box at the rectangle's corner), and a cluster size from the
 // delegate that is negative or not a finite number counts as zero.
+#include <mutex>
+
+#include "core/clustering_run.h"
 #include "core/location_clustering_engine.h"
 
 namespace CRCommon {
@@ -16,6 +19,12 @@ class LocationClusteringEngineImpl final : public LocationClusteringEngine {
   std::vector<LocationCluster> computeClusters(
       const std::vector<LocationDisplayMetadata>& objects,
       const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const override;
+
+ private:
+  // The memory of the last call, for the next one; a call made while another runs works
+  // in memory of its own.
+  mutable std::mutex workspaceMutex_;
+  mutable ClusteringWorkspace workspace_;
 };
 
 }  // namespace CRCommon

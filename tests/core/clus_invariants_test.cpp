@@ -16,6 +16,7 @@
 namespace {
 
 using CRCommon::ClusteringRun;
+using CRCommon::ClusteringWorkspace;
 using CRCommon::DisplayEntry;
 using CRCommon::LocationCluster;
 using CRCommon::LocationClusteringEngine;
@@ -70,7 +71,8 @@ TEST(ClusInvariants, RandomGroupsEndInDisjointClustersWithConsistentGeometry) {
     for (const LocationDisplayMetadata& record : markers) {
       entries.push_back(std::make_shared<LocationDisplayMetadataImpl>(record));
     }
-    ClusteringRun run(delegate);
+    ClusteringWorkspace workspace;
+    ClusteringRun run(delegate, workspace);
     const std::optional<std::size_t> passes = run.clusterGroup(entries);
     ASSERT_TRUE(passes.has_value());
     ASSERT_GE(*passes, 1u);
