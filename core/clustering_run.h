@@ -75,8 +75,11 @@ struct GroupWorkspace {
 // The memory a clustering run works in, kept from one run to the next so that a display
 // clustering on every camera change does not ask the system for it each time.
 struct ClusteringWorkspace {
-  // The call's entries, one per marker that can be placed.
+  // The call's entries, one per marker that can be placed, and references to them (which
+  // own nothing) in input order and sorted into groups.
   std::vector<LocationDisplayMetadataImpl> entries;
+  std::vector<DisplayEntry> references;
+  std::vector<DisplayEntry> groupedReferences;
   std::vector<LocationClusterImpl> clusters;
   GroupWorkspace group;
 };

@@ -45,10 +45,10 @@ struct GroupKeyHash {
   }
 };
 
-// The entries sorted into their groups, in group order and in input order within a group,
-// with the end of each group. Markers usually come group by group, so each is first
+// Puts the entries into `grouped` sorted into their groups, in group order and in input
+// order within a group, and answers the end of each group. Markers usually come group by group, so each is first
 // compared with the one before it.
-std::pair<std::vector<DisplayEntry>, std::vector<std::size_t>> groupedEntries(std::vector<DisplayEntry> entries) {
+std::vector<std::size_t> groupEntries(const std::vector<DisplayEntry>& entries, std::vector<DisplayEntry>& grouped) {
   std::vector<GroupKey> keys;
   std::unordered_map<GroupKey, uint32_t, GroupKeyHash> numberOf;
   std::vector<uint32_t> groupOf(entries.size());
@@ -73,9 +73,9 @@ std::pair<std::vector<DisplayEntry>, std::vector<std::size_t>> groupedEntries(st
   for (std::size_t place = 0; place < keys.size(); ++place) begin[place + 1] += begin[place];
   std::vector<std::size_t> ends(begin.begin() + 1, begin.end());
 
-  std::vector<DisplayEntry> grouped(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) grouped[begin[placeOf[groupOf[i]]]++] = std::move(entries[i]);
-  return {std::move(grouped), std::move(ends)};
+  grouped.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) grouped[begin[placeOf[groupOf[i]]]++] = entries[i];
+  return ends;
 }
 
 }  // namespace
@@ -104,10 +104,11 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
     if (!box) continue;
     store.emplace_back(record).markerBox = *box;
   }
-  std::vector<DisplayEntry> entries;
-  entries.reserve(store.size());
+  std::vector<DisplayEntry>& entries = workspace.references;
+  entries.clear();
   for (LocationDisplayMetadataImpl& entry : store) entries.emplace_back(std::shared_ptr<void>(), &entry);
-  const auto [grouped, groupEnds] = groupedEntries(std::move(entries));
+  std::vector<DisplayEntry>& grouped = workspace.groupedReferences;
+  const std::vector<std::size_t> groupEnds = groupEntries(entries, grouped);
 
   ClusteringRun run(*delegate, workspace);
   std::size_t groupBegin = 0;
