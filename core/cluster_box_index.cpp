@@ -28,9 +28,8 @@ double lowestStart(double queryMin, double reach) {
   return queryMin - (reach + (std::abs(queryMin) + reach) * 1e-9);
 }
 
-// A box that meets nothing, for removed boxes.
-constexpr ScreenBox kNowhere{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+// The coordinates of a removed box, which meets nothing.
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -104,7 +103,7 @@ void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t first
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (cellOf[i] == UINT32_MAX) continue;
     const uint32_t place = next[cellOf[i]]++;
-    placed_[place] = boxes[i];
+    placed_[place] = GridBox{DoublePair{boxes[i].minX, boxes[i].minY}, DoublePair{-boxes[i].maxX, -boxes[i].maxY}};
     placedTags_[place] = firstTag_ + static_cast<int32_t>(i);
     placeOf_[i] = place;
   }
@@ -115,7 +114,7 @@ void ClusterBoxIndex::remove(int32_t tag) {
   if (!stored_[index]) return;
   stored_[index] = 0;
   if (placeOf_[index] & kAside) return;
-  placed_[placeOf_[index]] = kNowhere;
+  placed_[placeOf_[index]] = GridBox{DoublePair{kNaN, kNaN}, DoublePair{kNaN, kNaN}};
   ++removedInGrid_;
 }
 
@@ -127,7 +126,7 @@ void ClusterBoxIndex::dropRemoved() {
     const uint32_t begin = std::exchange(cellBegin_[cell], kept);
     for (uint32_t place = begin; place < end; ++place) {
       // Removed boxes are the ones that are not numbers.
-      if (std::isnan(placed_[place].minX)) continue;
+      if (std::isnan(placed_[place].low[0])) continue;
       placed_[kept] = placed_[place];
       placedTags_[kept] = placedTags_[place];
       placeOf_[static_cast<std::size_t>(placedTags_[kept] - firstTag_)] = kept;
@@ -145,8 +144,9 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
   const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
   const uint32_t firstColumn = columnOf(lowestStart(minX, reachX_)), lastColumn = columnOf(maxX);
   const uint32_t firstRow = rowOf(lowestStart(minY, reachY_)), lastRow = rowOf(maxY);
-  const ScreenBox* const placed = placed_.data();
+  const GridBox* const placed = placed_.data();
   const int32_t* const placedTags = placedTags_.data();
+  const DoublePair high{maxX, maxY}, negatedLow{-minX, -minY};
   // Crowded cells make the outcome of every test a coin toss, so nothing is decided by a
   // branch: each tag is written out and kept or not by the count. Every box is looked at
   // once at most, so the found tags fit the buffer.
@@ -156,10 +156,10 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
     const std::size_t rowStart = std::size_t{row} * columns_;
     const uint32_t end = cellBegin_[rowStart + lastColumn + 1];
     for (uint32_t place = cellBegin_[rowStart + firstColumn]; place < end; ++place) {
-      const ScreenBox& other = placed[place];
-      const bool meets = (other.minX <= maxX) & (minX <= other.maxX) & (other.minY <= maxY) & (minY <= other.maxY);
+      const GridBox& other = placed[place];
+      const auto both = (other.low <= high) & (other.negatedHigh <= negatedLow);
       found[foundCount] = placedTags[place];
-      foundCount += meets;
+      foundCount += static_cast<std::size_t>((both[0] & both[1]) != 0);
     }
   }
   // Usually one or two: appended one by one, which is cheaper than a range insert.

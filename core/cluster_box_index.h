@@ -36,9 +36,11 @@ class ClusterBoxIndex {
   void remove(int32_t tag);
 
   // The box stored under the tag, while the index holds it.
-  const ScreenBox& box(int32_t tag) const {
+  ScreenBox box(int32_t tag) const {
     const uint32_t place = placeOf_[static_cast<std::size_t>(tag - firstTag_)];
-    return (place & kAside) ? asideBoxes_[place & ~kAside] : placed_[place];
+    if (place & kAside) return asideBoxes_[place & ~kAside];
+    const GridBox& grid = placed_[place];
+    return {grid.low[0], grid.low[1], -grid.negatedHigh[0], -grid.negatedHigh[1]};
   }
 
   // Whether the box with the tag is still in the index.
@@ -57,6 +59,15 @@ class ClusterBoxIndex {
   }
   uint32_t columnOf(double x) const { return cellCoordinate(x, originX_, columnsPerPoint_, columns_); }
   uint32_t rowOf(double y) const { return cellCoordinate(y, originY_, rowsPerPoint_, rows_); }
+
+  // A box as the grid keeps it: (minX, minY) and (-maxX, -maxY), so that one comparison
+  // of each pair with the query's (maxX, maxY) and (-minX, -minY) tells whether they meet.
+  // Negating is exact, so the answer is the same as comparing the corners.
+  using DoublePair = double __attribute__((vector_size(16)));
+  struct GridBox {
+    DoublePair low;
+    DoublePair negatedHigh;
+  };
 
   // Marks the place of a box kept aside: the rest is its place among those.
   static constexpr uint32_t kAside = 1u << 31;
@@ -80,7 +91,7 @@ class ClusterBoxIndex {
   // cellBegin_[c + 1]. A removed box stays in its place as a box that meets nothing until
   // the removed ones are as many as the others; then they are dropped.
   std::vector<uint32_t> cellBegin_;
-  std::vector<ScreenBox> placed_;
+  std::vector<GridBox> placed_;
   std::vector<int32_t> placedTags_;
   std::vector<uint32_t> placeOf_;
   // Room for the tags one query finds in the grid, and one more written but not counted.
