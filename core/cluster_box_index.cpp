@@ -140,7 +140,7 @@ void ClusterBoxIndex::dropRemoved() {
 }
 
 void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32_t>& tags) {
-  if (2 * removedInGrid_ > placed_.size()) dropRemoved();
+  if (4 * removedInGrid_ > 3 * placed_.size()) dropRemoved();
   const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
   const uint32_t firstColumn = columnOf(lowestStart(minX, reachX_)), lastColumn = columnOf(maxX);
   const uint32_t firstRow = rowOf(lowestStart(minY, reachY_)), lastRow = rowOf(maxY);

@@ -89,7 +89,7 @@ class ClusterBoxIndex {
 
   // The boxes in the grid, cell by cell: cell c holds places cellBegin_[c] ..
   // cellBegin_[c + 1]. A removed box stays in its place as a box that meets nothing until
-  // the removed ones are as many as the others; then they are dropped.
+  // the removed ones are three times as many as the others; then they are dropped.
   std::vector<uint32_t> cellBegin_;
   std::vector<GridBox> placed_;
   std::vector<int32_t> placedTags_;
