@@ -95,45 +95,26 @@ class ClusteringRun::GroupPasses {
         markers_(markers),
         markerCount_(static_cast<uint32_t>(markers.size())),
         firstCluster_(run.clusterCount_),
-        work_(run.workspace_.group),
-        centres_(work_.centres),
-        freeMarkers_(work_.freeMarkers),
-        hiddenMarkers_(work_.hiddenMarkers),
-        markerIndex_(work_.markerIndex),
-        placeholderStore_(work_.placeholders),
-        placeholderFor_(work_.placeholderFor),
-        placeholderClusters_(work_.placeholderClusters),
-        placeholderIndex_(work_.placeholderIndex),
-        seeds_(work_.seeds),
-        order_(work_.order),
-        orderScratch_(work_.orderScratch),
-        rankOf_(work_.rankOf),
-        metOthers_(work_.metOthers),
-        seededInPass_(work_.seededInPass),
-        placeholderMetOthers_(work_.placeholderMetOthers),
-        cachedQueries_(work_.cachedQueries),
-        cachedHits_(work_.cachedHits),
-        hits_(work_.hits),
-        candidates_(work_.candidates) {
+        work_(run.workspace_.group) {
     work_.clear();
-    seededInPass_.assign(markers.size(), 0);
+    work_.seededInPass.assign(markers.size(), 0);
     std::vector<ScreenBox>& boxes = work_.boxes;
     for (uint32_t marker = 0; marker < markerCount_; ++marker) {
       const LocationDisplayMetadataImpl& entry = *markers[marker];
       boxes.push_back(entry.markerBox);
-      centres_.push_back(entry.markerBox.center());
-      freeMarkers_.push_back(marker);
-      if (entry.targetAlpha <= kVisibleAlphaThreshold) hiddenMarkers_.push_back(marker);
+      work_.centres.push_back(entry.markerBox.center());
+      work_.freeMarkers.push_back(marker);
+      if (entry.targetAlpha <= kVisibleAlphaThreshold) work_.hiddenMarkers.push_back(marker);
     }
-    markerIndex_.rebuild(boxes);
+    work_.markerIndex.rebuild(boxes);
   }
 
   std::optional<std::size_t> run() {
     // The first pass: every marker.
     for (uint32_t marker = 0; marker < markerCount_; ++marker) {
-      seeds_.push_back(marker);
-      centreSum_.x += centres_[marker].x;
-      centreSum_.y += centres_[marker].y;
+      work_.seeds.push_back(marker);
+      centreSum_.x += work_.centres[marker].x;
+      centreSum_.y += work_.centres[marker].y;
     }
     workCount_ = markerCount_;
     std::size_t passes = 0;
@@ -149,12 +130,14 @@ class ClusteringRun::GroupPasses {
 
  private:
   bool isPlaceholder(uint32_t entry) const { return entry >= markerCount_; }
-  const DisplayEntry& placeholderAt(uint32_t slot) const { return placeholderFor_[placeholderClusters_[slot]]; }
+  const DisplayEntry& placeholderAt(uint32_t slot) const {
+    return work_.placeholderFor[work_.placeholderClusters[slot]];
+  }
   const DisplayEntry& entryAt(uint32_t entry) const {
     return isPlaceholder(entry) ? placeholderAt(entry - markerCount_) : markers_[entry];
   }
   Point centreOf(uint32_t entry) const {
-    return isPlaceholder(entry) ? placeholderAt(entry - markerCount_)->markerBox.center() : centres_[entry];
+    return isPlaceholder(entry) ? placeholderAt(entry - markerCount_)->markerBox.center() : work_.centres[entry];
   }
   bool isFreeAndShown(const LocationDisplayMetadataImpl& marker) const {
     return marker.clusterId == -1 && marker.targetAlpha > kVisibleAlphaThreshold;
@@ -165,58 +148,60 @@ class ClusteringRun::GroupPasses {
   std::optional<int64_t> runPass() {
     const auto workCount = static_cast<double>(workCount_);
     const Point mean{centreSum_.x / workCount, centreSum_.y / workCount};
-    order_.clear();
-    for (const uint32_t seed : seeds_) order_.emplace_back(squaredDistanceForOrdering(centreOf(seed), mean), seed);
-    sortByDistance(order_, orderScratch_);
+    work_.order.clear();
+    for (const uint32_t seed : work_.seeds) {
+      work_.order.emplace_back(squaredDistanceForOrdering(centreOf(seed), mean), seed);
+    }
+    sortByDistance(work_.order, work_.orderScratch);
     // Every entry a seed can meet is a seed itself, so the ranks cover every candidate.
-    rankOf_.resize(markerCount_ + placeholderClusters_.size());
-    for (uint32_t rank = 0; rank < order_.size(); ++rank) rankOf_[order_[rank].second] = rank;
+    work_.rankOf.resize(markerCount_ + work_.placeholderClusters.size());
+    for (uint32_t rank = 0; rank < work_.order.size(); ++rank) work_.rankOf[work_.order[rank].second] = rank;
 
     int64_t changes = 0;
-    for (const auto& [distance, seed] : order_) {
+    for (const auto& [distance, seed] : work_.order) {
       if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;
       // A marker is in the marker index exactly while it is free (it leaves when it joins a
       // cluster or is hidden, and a hidden marker is never a seed), and the index holds its
       // box, so a marker seed is looked at there, without a trip to its entry. (A copy: a
       // query may rearrange the index.)
-      hits_.clear();
+      work_.hits.clear();
       if (isPlaceholder(seed)) {
         // Its queries were made when the pass was prepared; since then entries have only
         // left the indexes.
-        const CachedQuery& cached = cachedQueries_[seed - markerCount_];
+        const CachedQuery& cached = work_.cachedQueries[seed - markerCount_];
         for (uint32_t at = cached.begin; at < cached.end; ++at) {
-          const int32_t hit = cachedHits_[at];
-          if (isPlaceholder(static_cast<uint32_t>(hit)) ? placeholderIndex_.contains(hit) : markerIndex_.contains(hit)) {
-            hits_.push_back(hit);
-          }
+          const int32_t hit = work_.cachedHits[at];
+          const ClusterBoxIndex& index =
+              isPlaceholder(static_cast<uint32_t>(hit)) ? work_.placeholderIndex : work_.markerIndex;
+          if (index.contains(hit)) work_.hits.push_back(hit);
         }
       } else {
-        if (!markerIndex_.contains(static_cast<int32_t>(seed))) continue;
-        const ScreenBox seedBox = markerIndex_.box(static_cast<int32_t>(seed));
-        markerIndex_.objectsOverlapping(seedBox, hits_);
-        if (hasPlaceholderIndex_) placeholderIndex_.objectsOverlapping(seedBox, hits_);
+        if (!work_.markerIndex.contains(static_cast<int32_t>(seed))) continue;
+        const ScreenBox seedBox = work_.markerIndex.box(static_cast<int32_t>(seed));
+        work_.markerIndex.objectsOverlapping(seedBox, work_.hits);
+        if (hasPlaceholderIndex_) work_.placeholderIndex.objectsOverlapping(seedBox, work_.hits);
       }
-      if (hits_.size() < 2) continue;
+      if (work_.hits.size() < 2) continue;
       if (isPlaceholder(seed)) {
-        placeholderMetOthers_[seed - markerCount_] = 1;
+        work_.placeholderMetOthers[seed - markerCount_] = 1;
       } else {
-        metOthers_.push_back(seed);
+        work_.metOthers.push_back(seed);
       }
       // Candidates nearest to the mean point first.
-      std::sort(hits_.begin(), hits_.end(), [this](int32_t a, int32_t b) {
-        return rankOf_[static_cast<uint32_t>(a)] < rankOf_[static_cast<uint32_t>(b)];
+      std::sort(work_.hits.begin(), work_.hits.end(), [this](int32_t a, int32_t b) {
+        return work_.rankOf[static_cast<uint32_t>(a)] < work_.rankOf[static_cast<uint32_t>(b)];
       });
-      candidates_.clear();
-      for (const int32_t hit : hits_) candidates_.push_back(&entryAt(static_cast<uint32_t>(hit)));
-      const int32_t clusterChanges = run_.clusterObjects(candidates_);
+      work_.candidates.clear();
+      for (const int32_t hit : work_.hits) work_.candidates.push_back(&entryAt(static_cast<uint32_t>(hit)));
+      const int32_t clusterChanges = run_.clusterObjects(work_.candidates);
       if (clusterChanges == 0) continue;
       // Later seeds of this pass see only entries that are still free.
-      for (const int32_t hit : hits_) {
+      for (const int32_t hit : work_.hits) {
         if (entryAt(static_cast<uint32_t>(hit))->clusterId == -1) continue;
         if (isPlaceholder(static_cast<uint32_t>(hit))) {
-          placeholderIndex_.remove(hit);
+          work_.placeholderIndex.remove(hit);
         } else {
-          markerIndex_.remove(hit);
+          work_.markerIndex.remove(hit);
         }
       }
       changes += clusterChanges;
@@ -236,21 +221,21 @@ class ClusteringRun::GroupPasses {
     // among them (they take part in the first pass only) leave it now. A hidden marker
     // that was let go by a cluster was made visible.
     if (passesDone == 1) {
-      for (const uint32_t marker : hiddenMarkers_) {
-        if (markerIndex_.contains(static_cast<int32_t>(marker)) && !isFreeAndShown(*markers_[marker])) {
-          markerIndex_.remove(static_cast<int32_t>(marker));
+      for (const uint32_t marker : work_.hiddenMarkers) {
+        if (work_.markerIndex.contains(static_cast<int32_t>(marker)) && !isFreeAndShown(*markers_[marker])) {
+          work_.markerIndex.remove(static_cast<int32_t>(marker));
         }
       }
     }
     std::size_t stillFree = 0;
-    for (const uint32_t marker : freeMarkers_) {
-      if (!markerIndex_.contains(static_cast<int32_t>(marker))) continue;
-      freeMarkers_[stillFree++] = marker;
-      centreSum_.x += centres_[marker].x;
-      centreSum_.y += centres_[marker].y;
+    for (const uint32_t marker : work_.freeMarkers) {
+      if (!work_.markerIndex.contains(static_cast<int32_t>(marker))) continue;
+      work_.freeMarkers[stillFree++] = marker;
+      centreSum_.x += work_.centres[marker].x;
+      centreSum_.y += work_.centres[marker].y;
       ++workCount_;
     }
-    freeMarkers_.resize(stillFree);
+    work_.freeMarkers.resize(stillFree);
 
     // A placeholder that kept its box and stayed in the index through the pass was met by
     // every free marker that meets it, so those markers are seeds already. If it also met
@@ -258,34 +243,34 @@ class ClusteringRun::GroupPasses {
     const std::size_t groupClusters = run_.clusterCount_ - firstCluster_;
     // References to the placeholders own nothing (the store outlives them), so they are
     // simply made again when the store grows.
-    if (placeholderStore_.size() < groupClusters) {
-      placeholderStore_.resize(groupClusters);
-      placeholderFor_.resize(groupClusters);
+    if (work_.placeholders.size() < groupClusters) {
+      work_.placeholders.resize(groupClusters);
+      work_.placeholderFor.resize(groupClusters);
       for (std::size_t index = 0; index < groupClusters; ++index) {
-        placeholderFor_[index] = DisplayEntry(std::shared_ptr<void>(), &placeholderStore_[index]);
+        work_.placeholderFor[index] = DisplayEntry(std::shared_ptr<void>(), &work_.placeholders[index]);
       }
     }
     std::vector<char>& neighboursKnown = work_.neighboursKnown;
     std::vector<char>& quiet = work_.quiet;
     neighboursKnown.assign(groupClusters, 0);
     quiet.assign(groupClusters, 0);
-    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
       const LocationClusterImpl& cluster = run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
       const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
-      neighboursKnown[index] = placeholderIndex_.contains(static_cast<int32_t>(markerCount_ + slot)) &&
+      neighboursKnown[index] = work_.placeholderIndex.contains(static_cast<int32_t>(markerCount_ + slot)) &&
                                cluster.clusterBox() == placeholder.markerBox;
-      quiet[index] = neighboursKnown[index] && !placeholderMetOthers_[slot];
+      quiet[index] = neighboursKnown[index] && !work_.placeholderMetOthers[slot];
     }
 
     // One placeholder per cluster of the group that has members.
-    placeholderClusters_.clear();
+    work_.placeholderClusters.clear();
     std::vector<ScreenBox>& placeholderBoxes = work_.boxes;
     placeholderBoxes.clear();
     for (std::size_t index = 0; index < groupClusters; ++index) {
       const LocationClusterImpl& cluster = run_.clusters_[firstCluster_ + index];
       if (cluster.members().empty()) continue;
-      LocationDisplayMetadataImpl* const placeholder = &placeholderStore_[index];
+      LocationDisplayMetadataImpl* const placeholder = &work_.placeholders[index];
       placeholder->targetAlpha = 1;
       placeholder->representsCluster = true;
       placeholder->clusterId = static_cast<int64_t>(cluster.id());
@@ -296,113 +281,99 @@ class ClusteringRun::GroupPasses {
       centreSum_.y += centre.y;
       ++workCount_;
       placeholderBoxes.push_back(placeholder->markerBox);
-      placeholderClusters_.push_back(static_cast<uint32_t>(index));
+      work_.placeholderClusters.push_back(static_cast<uint32_t>(index));
     }
-    placeholderIndex_.rebuild(placeholderBoxes, static_cast<int32_t>(markerCount_));
+    work_.placeholderIndex.rebuild(placeholderBoxes, static_cast<int32_t>(markerCount_));
     hasPlaceholderIndex_ = true;
 
     // The next pass's seeds: the placeholders but the quiet ones that meet no other, the
     // free markers that meet a placeholder and the free markers that met another box in this
     // pass.
     const auto pass = static_cast<uint32_t>(passesDone + 1);
-    seeds_.clear();
-    placeholderMetOthers_.assign(placeholderClusters_.size(), 0);
+    work_.seeds.clear();
+    work_.placeholderMetOthers.assign(work_.placeholderClusters.size(), 0);
     std::vector<char>& placeholderSeeded = work_.placeholderSeeded;
-    placeholderSeeded.assign(placeholderClusters_.size(), 0);
+    placeholderSeeded.assign(work_.placeholderClusters.size(), 0);
     const auto clusterIndexOf = [&](uint32_t slot) {
       return static_cast<std::size_t>(placeholderAt(slot)->clusterId) - firstCluster_;
     };
-    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       if (quiet[clusterIndexOf(slot)]) continue;
       placeholderSeeded[slot] = 1;
-      seeds_.push_back(markerCount_ + slot);
+      work_.seeds.push_back(markerCount_ + slot);
     }
     const auto addMarkerSeed = [&](uint32_t marker) {
-      if (seededInPass_[marker] == pass || !markerIndex_.contains(static_cast<int32_t>(marker))) return;
-      seededInPass_[marker] = pass;
-      seeds_.push_back(marker);
+      if (work_.seededInPass[marker] == pass || !work_.markerIndex.contains(static_cast<int32_t>(marker))) return;
+      work_.seededInPass[marker] = pass;
+      work_.seeds.push_back(marker);
     };
     // Every placeholder seed's queries are made here, once: those of the placeholders that
     // may meet something new find the next pass's other seeds, and the pass reuses them all.
-    cachedHits_.clear();
-    cachedQueries_.assign(placeholderClusters_.size(), {});
+    work_.cachedHits.clear();
+    work_.cachedQueries.assign(work_.placeholderClusters.size(), {});
     const auto queryBoth = [&](uint32_t slot) {
-      CachedQuery& cached = cachedQueries_[slot];
-      cached.begin = static_cast<uint32_t>(cachedHits_.size());
+      CachedQuery& cached = work_.cachedQueries[slot];
+      cached.begin = static_cast<uint32_t>(work_.cachedHits.size());
       const ScreenBox& box = placeholderAt(slot)->markerBox;
-      placeholderIndex_.objectsOverlapping(box, cachedHits_);
-      cached.placeholdersEnd = static_cast<uint32_t>(cachedHits_.size());
-      markerIndex_.objectsOverlapping(box, cachedHits_);
-      cached.end = static_cast<uint32_t>(cachedHits_.size());
+      work_.placeholderIndex.objectsOverlapping(box, work_.cachedHits);
+      cached.placeholdersEnd = static_cast<uint32_t>(work_.cachedHits.size());
+      work_.markerIndex.objectsOverlapping(box, work_.cachedHits);
+      cached.end = static_cast<uint32_t>(work_.cachedHits.size());
     };
-    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       if (quiet[clusterIndexOf(slot)]) continue;
       queryBoth(slot);
-      const CachedQuery& cached = cachedQueries_[slot];
+      const CachedQuery& cached = work_.cachedQueries[slot];
       for (uint32_t at = cached.begin; at < cached.placeholdersEnd; ++at) {
-        const uint32_t other = static_cast<uint32_t>(cachedHits_[at]) - markerCount_;
+        const uint32_t other = static_cast<uint32_t>(work_.cachedHits[at]) - markerCount_;
         if (placeholderSeeded[other]) continue;
         placeholderSeeded[other] = 1;
-        seeds_.push_back(markerCount_ + other);
+        work_.seeds.push_back(markerCount_ + other);
       }
       if (neighboursKnown[clusterIndexOf(slot)]) continue;
       for (uint32_t at = cached.placeholdersEnd; at < cached.end; ++at) {
-        addMarkerSeed(static_cast<uint32_t>(cachedHits_[at]));
+        addMarkerSeed(static_cast<uint32_t>(work_.cachedHits[at]));
       }
     }
     // Quiet placeholders that a changed one meets.
-    for (uint32_t slot = 0; slot < placeholderClusters_.size(); ++slot) {
+    for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       if (quiet[clusterIndexOf(slot)] && placeholderSeeded[slot]) queryBoth(slot);
     }
-    for (const uint32_t marker : metOthers_) addMarkerSeed(marker);
-    metOthers_.clear();
+    for (const uint32_t marker : work_.metOthers) addMarkerSeed(marker);
+    work_.metOthers.clear();
   }
 
   ClusteringRun& run_;
   std::span<const DisplayEntry> markers_;
   const uint32_t markerCount_;
   const std::size_t firstCluster_;
-  // Everything below lives in the run's workspace (described there) and is emptied for
-  // each group.
+  // The group's lists and indexes (described with the workspace), emptied for each group.
   GroupWorkspace& work_;
-  std::vector<Point>& centres_;
-  std::vector<uint32_t>& freeMarkers_;
-  std::vector<uint32_t>& hiddenMarkers_;
-  ClusterBoxIndex& markerIndex_;
-  std::vector<LocationDisplayMetadataImpl>& placeholderStore_;
-  std::vector<DisplayEntry>& placeholderFor_;
-  std::vector<uint32_t>& placeholderClusters_;
-  ClusterBoxIndex& placeholderIndex_;
   // Whether the placeholder index holds this pass's placeholders (none in the first pass).
   bool hasPlaceholderIndex_ = false;
-
   // The whole work list's size and sum of box centres, for its mean point.
   std::size_t workCount_ = 0;
   Point centreSum_;
-  std::vector<uint32_t>& seeds_;
-  DistanceOrder& order_;
-  DistanceOrder& orderScratch_;
-  std::vector<uint32_t>& rankOf_;
-  std::vector<uint32_t>& metOthers_;
-  std::vector<uint32_t>& seededInPass_;
-  std::vector<char>& placeholderMetOthers_;
-  std::vector<GroupWorkspace::CachedQuery>& cachedQueries_;
-  std::vector<int32_t>& cachedHits_;
-  std::vector<int32_t>& hits_;
-  std::vector<const DisplayEntry*>& candidates_;
 };
 
 void GroupWorkspace::clear() {
-  for (auto* list : {&seededInPass, &freeMarkers, &hiddenMarkers, &placeholderClusters, &seeds, &rankOf, &metOthers}) {
-    list->clear();
-  }
-  for (auto* list : {&placeholderMetOthers, &placeholderSeeded, &neighboursKnown, &quiet}) list->clear();
   centres.clear();
+  seededInPass.clear();
+  freeMarkers.clear();
+  hiddenMarkers.clear();
   boxes.clear();
   placeholders.clear();
   placeholderFor.clear();
+  placeholderClusters.clear();
+  seeds.clear();
   order.clear();
   orderScratch.clear();
+  rankOf.clear();
+  metOthers.clear();
+  placeholderMetOthers.clear();
+  placeholderSeeded.clear();
+  neighboursKnown.clear();
+  quiet.clear();
   cachedQueries.clear();
   cachedHits.clear();
   hits.clear();

@@ -46,8 +46,8 @@ struct GroupKeyHash {
 };
 
 // Puts the entries into `grouped` sorted into their groups, in group order and in input
-// order within a group, and answers the end of each group. Markers usually come group by group, so each is first
-// compared with the one before it.
+// order within a group, and answers the end of each group. Markers usually come group by
+// group, so each is first compared with the one before it.
 std::vector<std::size_t> groupEntries(const std::vector<DisplayEntry>& entries, std::vector<DisplayEntry>& grouped) {
   std::vector<GroupKey> keys;
   std::unordered_map<GroupKey, uint32_t, GroupKeyHash> numberOf;
