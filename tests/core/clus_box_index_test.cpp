@@ -76,11 +76,13 @@ std::vector<ScreenBox> withUnplaceable(std::mt19937& random) {
 TEST(ClusBoxIndex, AgreesWithABruteForceScanWhileBoxesAreRemoved) {
   const Layout layouts[] = {{"scattered", scattered}, {"onOneSpot", onOneSpot}, {"onALine", onALine},
                             {"withAGiant", withAGiant}, {"withUnplaceable", withUnplaceable}};
+  // One index for every layout: a rebuild keeps nothing of the boxes before.
+  ClusterBoxIndex index;
   for (const Layout& layout : layouts) {
     std::mt19937 random(7);
     const std::vector<ScreenBox> boxes = layout.make(random);
     std::vector<bool> removed(boxes.size());
-    ClusterBoxIndex index(boxes);
+    index.rebuild(boxes);
     std::uniform_int_distribution<std::size_t> pick(0, boxes.size() - 1);
     std::vector<int32_t> tags;
     for (int step = 0; step < 2000; ++step) {
