@@ -210,8 +210,6 @@ class ClusteringRun::GroupPasses {
   }
 
   void prepareNextPass(std::size_t passesDone) {
-    // Free markers still shown stay; markers that joined a cluster are out of the marker
-    // index already, and hidden ones leave it now.
     centreSum_ = {};
     workCount_ = 0;
     // A marker is in the marker index exactly while it is free: it leaves the index when it
@@ -237,9 +235,6 @@ class ClusteringRun::GroupPasses {
     }
     work_.freeMarkers.resize(stillFree);
 
-    // A placeholder that kept its box and stayed in the index through the pass was met by
-    // every free marker that meets it, so those markers are seeds already. If it also met
-    // nothing, it can meet only placeholders whose clusters changed.
     const std::size_t groupClusters = run_.clusterCount_ - firstCluster_;
     // References to the placeholders own nothing (the store outlives them), so they are
     // simply made again when the store grows.
@@ -250,6 +245,10 @@ class ClusteringRun::GroupPasses {
         work_.placeholderFor[index] = DisplayEntry(std::shared_ptr<void>(), &work_.placeholders[index]);
       }
     }
+
+    // A placeholder that kept its box and stayed in the index through the pass was met by
+    // every free marker that meets it, so those markers are seeds already. If it also met
+    // nothing, it can meet only placeholders whose clusters changed.
     std::vector<char>& neighboursKnown = work_.neighboursKnown;
     std::vector<char>& quiet = work_.quiet;
     neighboursKnown.assign(groupClusters, 0);
