@@ -255,7 +255,7 @@ class ClusteringRun::GroupPasses {
     quiet.assign(groupClusters, 0);
     for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
-      const LocationClusterImpl& cluster = run_.clusters_[static_cast<std::size_t>(placeholder.clusterId)];
+      const LocationClusterImpl& cluster = run_.workspace_.clusters[static_cast<std::size_t>(placeholder.clusterId)];
       const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
       neighboursKnown[index] = work_.placeholderIndex.contains(static_cast<int32_t>(markerCount_ + slot)) &&
                                cluster.clusterBox() == placeholder.markerBox;
@@ -267,7 +267,7 @@ class ClusteringRun::GroupPasses {
     std::vector<ScreenBox>& placeholderBoxes = work_.boxes;
     placeholderBoxes.clear();
     for (std::size_t index = 0; index < groupClusters; ++index) {
-      const LocationClusterImpl& cluster = run_.clusters_[firstCluster_ + index];
+      const LocationClusterImpl& cluster = run_.workspace_.clusters[firstCluster_ + index];
       if (cluster.members().empty()) continue;
       LocationDisplayMetadataImpl* const placeholder = &work_.placeholders[index];
       placeholder->targetAlpha = 1;
@@ -387,7 +387,7 @@ std::optional<std::size_t> ClusteringRun::clusterGroup(std::span<const DisplayEn
 std::vector<LocationCluster> ClusteringRun::results() const {
   std::vector<LocationCluster> results;
   for (std::size_t index = 0; index < clusterCount_; ++index) {
-    const LocationClusterImpl& cluster = clusters_[index];
+    const LocationClusterImpl& cluster = workspace_.clusters[index];
     if (!cluster.members().empty()) results.push_back(resultClusterForCluster(cluster));
   }
   return results;
@@ -399,17 +399,17 @@ int32_t ClusteringRun::clusterObjects(const std::vector<const DisplayEntry*>& ca
   LocationClusterImpl* target = nullptr;
   for (const DisplayEntry* candidate : candidates) {
     if ((*candidate)->clusterId != -1) {
-      target = &clusters_[static_cast<std::size_t>((*candidate)->clusterId)];
+      target = &workspace_.clusters[static_cast<std::size_t>((*candidate)->clusterId)];
       break;
     }
   }
   if (!target) {
     const std::string& clusteringId = candidates.front()->get()->clusteringId;
-    if (clusterCount_ < clusters_.size()) {
-      target = &clusters_[clusterCount_];
+    if (clusterCount_ < workspace_.clusters.size()) {
+      target = &workspace_.clusters[clusterCount_];
       target->reset(clusterCount_, clusteringId);
     } else {
-      target = &clusters_.emplace_back(clusterCount_, clusteringId);
+      target = &workspace_.clusters.emplace_back(clusterCount_, clusteringId);
     }
     ++clusterCount_;
   }
@@ -422,7 +422,7 @@ int32_t ClusteringRun::clusterObjects(const std::vector<const DisplayEntry*>& ca
     if (!entry.markerBox.intersects(testBox)) continue;
     const std::size_t countBefore = target->members().size();
     if (entry.representsCluster) {
-      target->add(clusters_[static_cast<std::size_t>(entry.clusterId)]);
+      target->add(workspace_.clusters[static_cast<std::size_t>(entry.clusterId)]);
     } else {
       target->addMember(*candidate);
     }

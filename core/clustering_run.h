@@ -80,6 +80,8 @@ struct ClusteringWorkspace {
   std::vector<LocationDisplayMetadataImpl> entries;
   std::vector<DisplayEntry> references;
   std::vector<DisplayEntry> groupedReferences;
+  // A cluster's id is its position here; a cluster emptied by a merge stays in place. No
+  // reference to a cluster is kept across the making of another.
   std::vector<LocationClusterImpl> clusters;
   GroupWorkspace group;
 };
@@ -91,7 +93,7 @@ class ClusteringRun {
 
   // The run's clusters live in the workspace until the run ends.
   ClusteringRun(LocationClusteringEngineDelegate& delegate, ClusteringWorkspace& workspace)
-      : delegate_(delegate), workspace_(workspace), clusters_(workspace.clusters) {}
+      : delegate_(delegate), workspace_(workspace) {}
   ClusteringRun(const ClusteringRun&) = delete;
   ClusteringRun& operator=(const ClusteringRun&) = delete;
 
@@ -109,11 +111,9 @@ class ClusteringRun {
 
   LocationClusteringEngineDelegate& delegate_;
   ClusteringWorkspace& workspace_;
-  // A cluster's id is its position here; a cluster emptied by a merge stays in place. No
-  // reference to a cluster is kept across the making of another. The run's clusters are
-  // the first clusterCount_; the others are left from earlier runs and made anew, with
-  // the memory of their member lists, as the run needs more.
-  std::vector<LocationClusterImpl>& clusters_;
+  // The run's clusters are the first clusterCount_ of the workspace's; the others are left
+  // from earlier runs and made anew, with the memory of their member lists, as the run
+  // needs more.
   std::size_t clusterCount_ = 0;
 };
 
