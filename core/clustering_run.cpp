@@ -236,8 +236,9 @@ class ClusteringRun::GroupPasses {
     work_.freeMarkers.resize(stillFree);
 
     const std::size_t groupClusters = run_.clusterCount_ - firstCluster_;
-    // References to the placeholders own nothing (the store outlives them), so they are
-    // simply made again when the store grows.
+    // The placeholders are kept from group to group and run to run (a placeholder's fields
+    // are all set before it is used); references to them own nothing, so they are simply
+    // made again when the store grows.
     if (work_.placeholders.size() < groupClusters) {
       work_.placeholders.resize(groupClusters);
       work_.placeholderFor.resize(groupClusters);
@@ -255,8 +256,8 @@ class ClusteringRun::GroupPasses {
     quiet.assign(groupClusters, 0);
     for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
-      const LocationClusterImpl& cluster = run_.workspace_.clusters[static_cast<std::size_t>(placeholder.clusterId)];
-      const std::size_t index = static_cast<std::size_t>(placeholder.clusterId) - firstCluster_;
+      const std::size_t index = work_.placeholderClusters[slot];
+      const LocationClusterImpl& cluster = run_.workspace_.clusters[firstCluster_ + index];
       neighboursKnown[index] = work_.placeholderIndex.contains(static_cast<int32_t>(markerCount_ + slot)) &&
                                cluster.clusterBox() == placeholder.markerBox;
       quiet[index] = neighboursKnown[index] && !work_.placeholderMetOthers[slot];
@@ -293,9 +294,7 @@ class ClusteringRun::GroupPasses {
     work_.placeholderMetOthers.assign(work_.placeholderClusters.size(), 0);
     std::vector<char>& placeholderSeeded = work_.placeholderSeeded;
     placeholderSeeded.assign(work_.placeholderClusters.size(), 0);
-    const auto clusterIndexOf = [&](uint32_t slot) {
-      return static_cast<std::size_t>(placeholderAt(slot)->clusterId) - firstCluster_;
-    };
+    const auto clusterIndexOf = [&](uint32_t slot) { return work_.placeholderClusters[slot]; };
     for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
       if (quiet[clusterIndexOf(slot)]) continue;
       placeholderSeeded[slot] = 1;
@@ -361,8 +360,6 @@ void GroupWorkspace::clear() {
   freeMarkers.clear();
   hiddenMarkers.clear();
   boxes.clear();
-  placeholders.clear();
-  placeholderFor.clear();
   placeholderClusters.clear();
   seeds.clear();
   order.clear();

@@ -68,7 +68,7 @@ struct GroupWorkspace {
   std::vector<int32_t> hits;
   std::vector<const DisplayEntry*> candidates;
 
-  // Empties every list, keeping its memory.
+  // Empties every list but the placeholders, keeping its memory.
   void clear();
 };
 
