@@ -35,14 +35,6 @@ class ClusterBoxIndex {
   // Takes the box with the tag out of the index; later queries no longer find it.
   void remove(int32_t tag);
 
-  // The box stored under the tag, while the index holds it.
-  ScreenBox box(int32_t tag) const {
-    const uint32_t place = placeOf_[static_cast<std::size_t>(tag - firstTag_)];
-    if (place & kAside) return asideBoxes_[place & ~kAside];
-    const GridBox& grid = placed_[place];
-    return {grid.low[0], grid.low[1], -grid.negatedHigh[0], -grid.negatedHigh[1]};
-  }
-
   // Whether the box with the tag is still in the index.
   bool contains(int32_t tag) const { return stored_[static_cast<std::size_t>(tag - firstTag_)] != 0; }
 

@@ -98,7 +98,7 @@ class ClusteringRun::GroupPasses {
         work_(run.workspace_.group) {
     work_.clear();
     work_.seededInPass.assign(markers.size(), 0);
-    std::vector<ScreenBox>& boxes = work_.boxes;
+    std::vector<ScreenBox>& boxes = work_.markerBoxes;
     for (uint32_t marker = 0; marker < markerCount_; ++marker) {
       const LocationDisplayMetadataImpl& entry = *markers[marker];
       boxes.push_back(entry.markerBox);
@@ -161,9 +161,8 @@ class ClusteringRun::GroupPasses {
     for (const auto& [distance, seed] : work_.order) {
       if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;
       // A marker is in the marker index exactly while it is free (it leaves when it joins a
-      // cluster or is hidden, and a hidden marker is never a seed), and the index holds its
-      // box, so a marker seed is looked at there, without a trip to its entry. (A copy: a
-      // query may rearrange the index.)
+      // cluster or is hidden, and a hidden marker is never a seed), so a marker seed is
+      // looked at there, without a trip to its entry.
       work_.hits.clear();
       if (isPlaceholder(seed)) {
         // Its queries were made when the pass was prepared; since then entries have only
@@ -177,7 +176,7 @@ class ClusteringRun::GroupPasses {
         }
       } else {
         if (!work_.markerIndex.contains(static_cast<int32_t>(seed))) continue;
-        const ScreenBox seedBox = work_.markerIndex.box(static_cast<int32_t>(seed));
+        const ScreenBox& seedBox = work_.markerBoxes[seed];
         work_.markerIndex.objectsOverlapping(seedBox, work_.hits);
         if (hasPlaceholderIndex_) work_.placeholderIndex.objectsOverlapping(seedBox, work_.hits);
       }
@@ -265,7 +264,7 @@ class ClusteringRun::GroupPasses {
 
     // One placeholder per cluster of the group that has members.
     work_.placeholderClusters.clear();
-    std::vector<ScreenBox>& placeholderBoxes = work_.boxes;
+    std::vector<ScreenBox>& placeholderBoxes = work_.placeholderBoxes;
     placeholderBoxes.clear();
     for (std::size_t index = 0; index < groupClusters; ++index) {
       const LocationClusterImpl& cluster = run_.workspace_.clusters[firstCluster_ + index];
@@ -359,7 +358,8 @@ void GroupWorkspace::clear() {
   seededInPass.clear();
   freeMarkers.clear();
   hiddenMarkers.clear();
-  boxes.clear();
+  markerBoxes.clear();
+  placeholderBoxes.clear();
   placeholderClusters.clear();
   seeds.clear();
   order.clear();

@@ -29,8 +29,9 @@ struct GroupWorkspace {
   // The markers free at the end of the last pass, in their order; the hidden markers.
   std::vector<uint32_t> freeMarkers;
   std::vector<uint32_t> hiddenMarkers;
-  // Boxes on their way into an index.
-  std::vector<ScreenBox> boxes;
+  // The boxes of the markers and of this pass's placeholders, as their indexes got them.
+  std::vector<ScreenBox> markerBoxes;
+  std::vector<ScreenBox> placeholderBoxes;
   // The group's free markers (every marker at first); markers leave it when they join a
   // cluster or are hidden.
   ClusterBoxIndex markerIndex;
