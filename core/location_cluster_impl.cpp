@@ -8,12 +8,12 @@
 namespace CRCommon {
 
 LocationDisplayMetadataImpl::LocationDisplayMetadataImpl(const LocationDisplayMetadata& record)
-    : locationTag(record.locationTag),
+    : markerBox(ScreenBox::fromRect(record.markerImageRect)),
       markerPoint(record.markerPoint),
-      clusteringId(record.clusteringId),
-      displayRank(record.displayRank),
-      markerBox(ScreenBox::fromRect(record.markerImageRect)),
       targetAlpha(record.targetAlpha),
+      locationTag(record.locationTag),
+      displayRank(record.displayRank),
+      clusteringId(record.clusteringId),
       coordinate(record.coordinate) {}
 
 LocationClusterImpl::LocationClusterImpl(uint64_t id, std::string clusteringId)
