@@ -81,6 +81,8 @@ struct ClusteringWorkspace {
   std::vector<LocationDisplayMetadataImpl> entries;
   std::vector<DisplayEntry> references;
   std::vector<DisplayEntry> groupedReferences;
+  // The group of each entry, numbered in the order the groups first appear.
+  std::vector<uint32_t> groupOf;
   // A cluster's id is its position here; a cluster emptied by a merge stays in place. No
   // reference to a cluster is kept across the making of another.
   std::vector<LocationClusterImpl> clusters;

@@ -7,14 +7,17 @@
 
 namespace CRCommon {
 
-LocationDisplayMetadataImpl::LocationDisplayMetadataImpl(const LocationDisplayMetadata& record)
-    : markerBox(ScreenBox::fromRect(record.markerImageRect)),
-      markerPoint(record.markerPoint),
-      targetAlpha(record.targetAlpha),
-      locationTag(record.locationTag),
-      displayRank(record.displayRank),
-      clusteringId(record.clusteringId),
-      coordinate(record.coordinate) {}
+void LocationDisplayMetadataImpl::reset(const LocationDisplayMetadata& record) {
+  markerBox = ScreenBox::fromRect(record.markerImageRect);
+  markerPoint = record.markerPoint;
+  clusterId = -1;
+  targetAlpha = record.targetAlpha;
+  representsCluster = false;
+  locationTag = record.locationTag;
+  displayRank = record.displayRank;
+  clusteringId = record.clusteringId;
+  coordinate = record.coordinate;
+}
 
 LocationClusterImpl::LocationClusterImpl(uint64_t id, std::string clusteringId)
     : id_(id), clusteringId_(std::move(clusteringId)) {

@@ -38,7 +38,10 @@ struct ScreenBox {
 struct LocationDisplayMetadataImpl : std::enable_shared_from_this<LocationDisplayMetadataImpl> {
   LocationDisplayMetadataImpl() = default;
   // A free entry copied from the record, its rectangle as a box.
-  explicit LocationDisplayMetadataImpl(const LocationDisplayMetadata& record);
+  explicit LocationDisplayMetadataImpl(const LocationDisplayMetadata& record) { reset(record); }
+
+  // Makes this the entry the record makes, keeping the memory of its clustering id.
+  void reset(const LocationDisplayMetadata& record);
 
   // What clustering reads and writes most comes first, side by side.
   ScreenBox markerBox;

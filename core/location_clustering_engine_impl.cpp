@@ -45,24 +45,31 @@ struct GroupKeyHash {
   }
 };
 
-// Puts the entries into `grouped` sorted into their groups, in group order and in input
-// order within a group, and answers the end of each group. Markers usually come group by
-// group, so each is first compared with the one before it.
-std::vector<std::size_t> groupEntries(const std::vector<DisplayEntry>& entries, std::vector<DisplayEntry>& grouped) {
-  std::vector<GroupKey> keys;
-  std::unordered_map<GroupKey, uint32_t, GroupKeyHash> numberOf;
-  std::vector<uint32_t> groupOf(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const GroupKey key{entries[i]->displayRank, entries[i]->clusteringId};
-    if (i > 0 && key == keys[groupOf[i - 1]]) {
-      groupOf[i] = groupOf[i - 1];
-      continue;
-    }
-    const auto [found, added] = numberOf.try_emplace(key, static_cast<uint32_t>(keys.size()));
-    if (added) keys.push_back(key);
-    groupOf[i] = found->second;
+// Numbers the groups of the records in the order they first appear. Markers usually come
+// group by group, so each is first compared with the one before it. The keys view the
+// records' clustering ids, so the records must outlive the numbering.
+class GroupNumbering {
+ public:
+  uint32_t groupOf(const LocationDisplayMetadata& record) {
+    const GroupKey key{record.displayRank, record.clusteringId};
+    if (!keys_.empty() && key == keys_[last_]) return last_;
+    const auto [found, added] = numberOf_.try_emplace(key, static_cast<uint32_t>(keys_.size()));
+    if (added) keys_.push_back(key);
+    last_ = found->second;
+    return last_;
   }
+  const std::vector<GroupKey>& keys() const { return keys_; }
 
+ private:
+  std::vector<GroupKey> keys_;
+  std::unordered_map<GroupKey, uint32_t, GroupKeyHash> numberOf_;
+  uint32_t last_ = 0;
+};
+
+// Puts the entries into `grouped` sorted into their groups, in group order and in input
+// order within a group, and answers the end of each group.
+std::vector<std::size_t> sortIntoGroups(const std::vector<DisplayEntry>& entries, const std::vector<uint32_t>& groupOf,
+                                        const std::vector<GroupKey>& keys, std::vector<DisplayEntry>& grouped) {
   std::vector<uint32_t> byOrder(keys.size());
   for (uint32_t group = 0; group < byOrder.size(); ++group) byOrder[group] = group;
   std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
@@ -95,25 +102,42 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
 
   // The entries lie side by side in one array that lives through the whole call, longer
   // than every reference the call makes to them, so the references own nothing: making
-  // and copying them costs no allocation and no shared count.
+  // and copying them costs no allocation and no shared count. Entries left from the last
+  // call are made anew in place.
   std::vector<LocationDisplayMetadataImpl>& store = workspace.entries;
-  store.clear();
   store.reserve(objects.size());
+  std::vector<uint32_t>& groupOf = workspace.groupOf;
+  groupOf.clear();
+  GroupNumbering groups;
+  std::size_t count = 0;
   for (const LocationDisplayMetadata& record : objects) {
     const std::optional<ScreenBox> box = clusterableMarkerBox(record);
     if (!box) continue;
-    store.emplace_back(record).markerBox = *box;
+    if (count < store.size()) {
+      store[count].reset(record);
+    } else {
+      store.emplace_back(record);
+    }
+    store[count++].markerBox = *box;
+    groupOf.push_back(groups.groupOf(record));
   }
+  store.resize(count);
   std::vector<DisplayEntry>& entries = workspace.references;
-  entries.clear();
-  for (LocationDisplayMetadataImpl& entry : store) entries.emplace_back(std::shared_ptr<void>(), &entry);
-  std::vector<DisplayEntry>& grouped = workspace.groupedReferences;
-  const std::vector<std::size_t> groupEnds = groupEntries(entries, grouped);
+  entries.resize(count);
+  for (std::size_t i = 0; i < count; ++i) entries[i] = DisplayEntry(std::shared_ptr<void>(), &store[i]);
+
+  // Markers of one group need no sorting.
+  std::vector<DisplayEntry>* grouped = &entries;
+  std::vector<std::size_t> groupEnds{count};
+  if (groups.keys().size() > 1) {
+    grouped = &workspace.groupedReferences;
+    groupEnds = sortIntoGroups(entries, groupOf, groups.keys(), *grouped);
+  }
 
   ClusteringRun run(*delegate, workspace);
   std::size_t groupBegin = 0;
   for (const std::size_t groupEnd : groupEnds) {
-    if (!run.clusterGroup(std::span(grouped).subspan(groupBegin, groupEnd - groupBegin))) return {};
+    if (!run.clusterGroup(std::span(*grouped).subspan(groupBegin, groupEnd - groupBegin))) return {};
     groupBegin = groupEnd;
   }
   return run.results();
