@@ -35,8 +35,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t firstTag) {
   firstTag_ = firstTag;
-  stored_.assign(boxes.size(), 0);
-  placeOf_.assign(boxes.size(), 0);
+  // Every place of these is written below.
+  stored_.resize(boxes.size());
+  placeOf_.resize(boxes.size());
+  cellOf_.resize(boxes.size());
   aside_.clear();
   asideBoxes_.clear();
   removedInGrid_ = 0;
@@ -48,8 +50,8 @@ void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t first
   double minX = 0, minY = 0, maxX = 0, maxY = 0, widthSum = 0, heightSum = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const ScreenBox& box = boxes[i];
-    if (!isFinite(box)) continue;
-    stored_[i] = 1;
+    stored_[i] = isFinite(box);
+    if (!stored_[i]) continue;
     if (storedCount++ == 0) {
       minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
     } else {
@@ -72,13 +74,16 @@ void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t first
     columnsPerPoint_ = columns_ > 1 ? 1 / cellWidth : 0;
     rowsPerPoint_ = rows_ > 1 ? 1 / cellHeight : 0;
   }
+  lastColumn_ = static_cast<double>(columns_ - 1);
+  lastRow_ = static_cast<double>(rows_ - 1);
 
-  // Count the boxes of each cell, then place them.
+  // Count the boxes of each cell, then place them: first the end of each cell, which moves
+  // back to its beginning as the cell is filled from the back.
   const std::size_t cellCount = std::size_t{columns_} * rows_;
   cellBegin_.assign(cellCount + 1, 0);
   std::vector<uint32_t>& cellOf = cellOf_;
-  cellOf.assign(boxes.size(), UINT32_MAX);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
+    cellOf[i] = kNoCell;
     if (!stored_[i]) continue;
     const ScreenBox& box = boxes[i];
     const double width = box.maxX - box.minX, height = box.maxY - box.minY;
@@ -91,18 +96,18 @@ void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t first
     reachX_ = std::max(reachX_, width);
     reachY_ = std::max(reachY_, height);
     cellOf[i] = rowOf(box.minY) * columns_ + columnOf(box.minX);
-    ++cellBegin_[cellOf[i] + 1];
+    ++cellBegin_[cellOf[i]];
   }
-  for (std::size_t cell = 0; cell < cellCount; ++cell) cellBegin_[cell + 1] += cellBegin_[cell];
-  const std::size_t placedCount = cellBegin_[cellCount];
+  uint32_t placedCount = 0;
+  for (std::size_t cell = 0; cell < cellCount; ++cell) cellBegin_[cell] = placedCount += cellBegin_[cell];
+  cellBegin_[cellCount] = placedCount;
   placed_.resize(placedCount);
   placedTags_.resize(placedCount);
   foundTags_.resize(placedCount + 1);
-  std::vector<uint32_t>& next = nextPlace_;
-  next.assign(cellBegin_.begin(), cellBegin_.end() - 1);
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (cellOf[i] == UINT32_MAX) continue;
-    const uint32_t place = next[cellOf[i]]++;
+  // From the last box back, so that a cell's boxes keep their order.
+  for (std::size_t i = boxes.size(); i-- > 0;) {
+    if (cellOf[i] == kNoCell) continue;
+    const uint32_t place = --cellBegin_[cellOf[i]];
     placed_[place] = GridBox{DoublePair{boxes[i].minX, boxes[i].minY}, DoublePair{-boxes[i].maxX, -boxes[i].maxY}};
     placedTags_[place] = firstTag_ + static_cast<int32_t>(i);
     placeOf_[i] = place;
@@ -156,10 +161,8 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
     const std::size_t rowStart = std::size_t{row} * columns_;
     const uint32_t end = cellBegin_[rowStart + lastColumn + 1];
     for (uint32_t place = cellBegin_[rowStart + firstColumn]; place < end; ++place) {
-      const GridBox& other = placed[place];
-      const auto both = (other.low <= high) & (other.negatedHigh <= negatedLow);
       found[foundCount] = placedTags[place];
-      foundCount += static_cast<std::size_t>((both[0] & both[1]) != 0);
+      foundCount += meets(placed[place], high, negatedLow);
     }
   }
   // Usually one or two: appended one by one, which is cheaper than a range insert.

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/location_cluster_impl.h"
 
 namespace CRCommon {
@@ -41,16 +45,15 @@ class ClusterBoxIndex {
  private:
   // The cell of a coordinate grows with the coordinate. Coordinates off the grid (or not a
   // number) fall into its edge cells.
-  static uint32_t cellCoordinate(double value, double origin, double cellsPerPoint, uint32_t cellCount) {
+  static uint32_t cellCoordinate(double value, double origin, double cellsPerPoint, double lastCell) {
     const double cell = (value - origin) * cellsPerPoint;
     // Clamped without branches (minimum and maximum instructions); a cell that is not a
     // number fails the first test and becomes 0.
     const double atLeastZero = cell > 0 ? cell : 0;
-    const double last = static_cast<double>(cellCount - 1);
-    return static_cast<uint32_t>(atLeastZero < last ? atLeastZero : last);
+    return static_cast<uint32_t>(atLeastZero < lastCell ? atLeastZero : lastCell);
   }
-  uint32_t columnOf(double x) const { return cellCoordinate(x, originX_, columnsPerPoint_, columns_); }
-  uint32_t rowOf(double y) const { return cellCoordinate(y, originY_, rowsPerPoint_, rows_); }
+  uint32_t columnOf(double x) const { return cellCoordinate(x, originX_, columnsPerPoint_, lastColumn_); }
+  uint32_t rowOf(double y) const { return cellCoordinate(y, originY_, rowsPerPoint_, lastRow_); }
 
   // A box as the grid keeps it: (minX, minY) and (-maxX, -maxY), so that one comparison
   // of each pair with the query's (maxX, maxY) and (-minX, -minY) tells whether they meet.
@@ -60,6 +63,18 @@ class ClusterBoxIndex {
     DoublePair low;
     DoublePair negatedHigh;
   };
+
+  // 1 when the box meets the query given by its (maxX, maxY) and (-minX, -minY), else 0.
+  static std::size_t meets(const GridBox& box, DoublePair high, DoublePair negatedLow) {
+#if defined(__SSE2__)
+    // The sign bits of the two lanes, 3 when both tests hold, turned into 1 without a branch.
+    const __m128d both = _mm_and_pd(_mm_cmple_pd(box.low, high), _mm_cmple_pd(box.negatedHigh, negatedLow));
+    return (static_cast<unsigned>(_mm_movemask_pd(both)) + 1) >> 2;
+#else
+    const auto both = (box.low <= high) & (box.negatedHigh <= negatedLow);
+    return static_cast<std::size_t>((both[0] & both[1]) != 0);
+#endif
+  }
 
   // Marks the place of a box kept aside: the rest is its place among those.
   static constexpr uint32_t kAside = 1u << 31;
@@ -73,6 +88,9 @@ class ClusterBoxIndex {
   double rowsPerPoint_ = 0;
   uint32_t columns_ = 1;
   uint32_t rows_ = 1;
+  // The numbers of the last column and row.
+  double lastColumn_ = 0;
+  double lastRow_ = 0;
   // The largest width and height of the boxes in the grid.
   double reachX_ = 0;
   double reachY_ = 0;
@@ -88,9 +106,9 @@ class ClusterBoxIndex {
   std::vector<uint32_t> placeOf_;
   // Room for the tags one query finds in the grid, and one more written but not counted.
   std::vector<int32_t> foundTags_;
-  // Where the build puts each box, kept for the next build.
+  // The cell the build puts each box in (kNoCell for none), kept for the next build.
+  static constexpr uint32_t kNoCell = UINT32_MAX;
   std::vector<uint32_t> cellOf_;
-  std::vector<uint32_t> nextPlace_;
   std::size_t removedInGrid_ = 0;
   // The stored boxes too large for the grid, and their numbers.
   std::vector<ScreenBox> asideBoxes_;
