@@ -246,29 +246,35 @@ class ClusteringRun::GroupPasses {
       }
     }
 
+    // One placeholder per cluster of the group that has members, made in the same walk over
+    // the clusters that looks at the placeholder each had in the last pass (the last
+    // pass's lists are kept aside for it; both are in cluster order).
+    //
     // A placeholder that kept its box and stayed in the index through the pass was met by
     // every free marker that meets it, so those markers are seeds already. If it also met
     // nothing, it can meet only placeholders whose clusters changed.
-    std::vector<char>& neighboursKnown = work_.neighboursKnown;
-    std::vector<char>& quiet = work_.quiet;
-    neighboursKnown.assign(groupClusters, 0);
-    quiet.assign(groupClusters, 0);
-    for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
-      const LocationDisplayMetadataImpl& placeholder = *placeholderAt(slot);
-      const std::size_t index = work_.placeholderClusters[slot];
-      const LocationClusterImpl& cluster = run_.workspace_.clusters[firstCluster_ + index];
-      neighboursKnown[index] = work_.placeholderIndex.contains(static_cast<int32_t>(markerCount_ + slot)) &&
-                               cluster.clusterBox() == placeholder.markerBox;
-      quiet[index] = neighboursKnown[index] && !work_.placeholderMetOthers[slot];
-    }
-
-    // One placeholder per cluster of the group that has members.
+    std::swap(work_.placeholderClusters, work_.lastPlaceholderClusters);
+    std::swap(work_.placeholderBoxes, work_.lastPlaceholderBoxes);
+    const std::vector<uint32_t>& lastClusters = work_.lastPlaceholderClusters;
+    const std::vector<ScreenBox>& lastBoxes = work_.lastPlaceholderBoxes;
     work_.placeholderClusters.clear();
     std::vector<ScreenBox>& placeholderBoxes = work_.placeholderBoxes;
     placeholderBoxes.clear();
+    std::vector<char>& neighboursKnown = work_.neighboursKnown;
+    std::vector<char>& quiet = work_.quiet;
+    neighboursKnown.clear();
+    quiet.clear();
+    uint32_t lastSlot = 0;
     for (std::size_t index = 0; index < groupClusters; ++index) {
+      const bool hadPlaceholder = lastSlot < lastClusters.size() && lastClusters[lastSlot] == index;
+      const uint32_t slotBefore = hadPlaceholder ? lastSlot++ : 0;
       const LocationClusterImpl& cluster = run_.workspace_.clusters[firstCluster_ + index];
       if (cluster.members().empty()) continue;
+      const bool known = hadPlaceholder &&
+                         work_.placeholderIndex.contains(static_cast<int32_t>(markerCount_ + slotBefore)) &&
+                         cluster.clusterBox() == lastBoxes[slotBefore];
+      neighboursKnown.push_back(known);
+      quiet.push_back(known && !work_.placeholderMetOthers[slotBefore]);
       LocationDisplayMetadataImpl* const placeholder = &work_.placeholders[index];
       placeholder->targetAlpha = 1;
       placeholder->representsCluster = true;
@@ -293,9 +299,8 @@ class ClusteringRun::GroupPasses {
     work_.placeholderMetOthers.assign(work_.placeholderClusters.size(), 0);
     std::vector<char>& placeholderSeeded = work_.placeholderSeeded;
     placeholderSeeded.assign(work_.placeholderClusters.size(), 0);
-    const auto clusterIndexOf = [&](uint32_t slot) { return work_.placeholderClusters[slot]; };
     for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
-      if (quiet[clusterIndexOf(slot)]) continue;
+      if (quiet[slot]) continue;
       placeholderSeeded[slot] = 1;
       work_.seeds.push_back(markerCount_ + slot);
     }
@@ -318,7 +323,7 @@ class ClusteringRun::GroupPasses {
       cached.end = static_cast<uint32_t>(work_.cachedHits.size());
     };
     for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
-      if (quiet[clusterIndexOf(slot)]) continue;
+      if (quiet[slot]) continue;
       queryBoth(slot);
       const CachedQuery& cached = work_.cachedQueries[slot];
       for (uint32_t at = cached.begin; at < cached.placeholdersEnd; ++at) {
@@ -327,14 +332,14 @@ class ClusteringRun::GroupPasses {
         placeholderSeeded[other] = 1;
         work_.seeds.push_back(markerCount_ + other);
       }
-      if (neighboursKnown[clusterIndexOf(slot)]) continue;
+      if (neighboursKnown[slot]) continue;
       for (uint32_t at = cached.placeholdersEnd; at < cached.end; ++at) {
         addMarkerSeed(static_cast<uint32_t>(work_.cachedHits[at]));
       }
     }
     // Quiet placeholders that a changed one meets.
     for (uint32_t slot = 0; slot < work_.placeholderClusters.size(); ++slot) {
-      if (quiet[clusterIndexOf(slot)] && placeholderSeeded[slot]) queryBoth(slot);
+      if (quiet[slot] && placeholderSeeded[slot]) queryBoth(slot);
     }
     for (const uint32_t marker : work_.metOthers) addMarkerSeed(marker);
     work_.metOthers.clear();
@@ -360,7 +365,9 @@ void GroupWorkspace::clear() {
   hiddenMarkers.clear();
   markerBoxes.clear();
   placeholderBoxes.clear();
+  lastPlaceholderBoxes.clear();
   placeholderClusters.clear();
+  lastPlaceholderClusters.clear();
   seeds.clear();
   order.clear();
   orderScratch.clear();

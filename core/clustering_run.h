@@ -42,6 +42,9 @@ struct GroupWorkspace {
   std::vector<DisplayEntry> placeholderFor;
   std::vector<uint32_t> placeholderClusters;
   ClusterBoxIndex placeholderIndex;
+  // The placeholders' clusters and boxes of the pass before, while the next are made.
+  std::vector<uint32_t> lastPlaceholderClusters;
+  std::vector<ScreenBox> lastPlaceholderBoxes;
   // The entries a pass walks, and their places in the walk.
   std::vector<uint32_t> seeds;
   DistanceOrder order;
@@ -50,8 +53,8 @@ struct GroupWorkspace {
   // Markers whose query met another box in this pass.
   std::vector<uint32_t> metOthers;
   // Per placeholder of this pass: whether its query met another box, whether it is a seed
-  // of the next one; per cluster of the group: whether its placeholder's neighbours are
-  // known, and whether it can meet only changed placeholders.
+  // of the next one, whether its neighbours are known, and whether it can meet only
+  // changed placeholders.
   std::vector<char> placeholderMetOthers;
   std::vector<char> placeholderSeeded;
   std::vector<char> neighboursKnown;
