@@ -391,6 +391,13 @@ std::optional<std::size_t> ClusteringRun::clusterGroup(std::span<const DisplayEn
 std::vector<LocationCluster> ClusteringRun::results() const {
   std::vector<LocationCluster> results;
   for (std::size_t index = 0; index < clusterCount_; ++index) {
+    // The members lie anywhere among the entries: the next cluster's are fetched early.
+    if (index + 1 < clusterCount_) {
+      for (const DisplayEntry& member : workspace_.clusters[index + 1].members()) {
+        __builtin_prefetch(&member->locationTag);
+        __builtin_prefetch(&member->coordinate);
+      }
+    }
     const LocationClusterImpl& cluster = workspace_.clusters[index];
     if (!cluster.members().empty()) results.push_back(resultClusterForCluster(cluster));
   }
