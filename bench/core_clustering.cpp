@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/location_clustering_engine.h"
+#include "core/clustering/location_clustering_engine.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/location_search.h"
-#include "core/location_store.h"
-#include "tests/core/rank_sample_venue.h"
+#include "core/search/location_search.h"
+#include "core/store/location_store.h"
+#include "tests/core/support/rank_sample_venue.h"
 
 namespace {
 

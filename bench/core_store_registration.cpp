@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/location_service_impl.h"
-#include "tests/core/rank_sample_venue.h"
+#include "core/service/location_service_impl.h"
+#include "tests/core/support/rank_sample_venue.h"
 
 namespace {
 

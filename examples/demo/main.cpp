@@ -8,15 +8,15 @@
 #include <limits>
 #include <string>
 
-#include "Public/data/CorvellaVersion.h"
-#include "Public/data/HXCategories.h"
-#include "Public/data/HXLocationDataset.h"
-#include "Public/data/HXLanguageStore.h"
-#include "Public/data/HXNetworkReachabilityManager.h"
-#include "Public/data/HXSDKVersion.h"
-#include "platform/main_loop.h"
-#include "platform/paths.h"
-#include "platform/platform.h"
+#include "Public/data/entry/CorvellaVersion.h"
+#include "Public/data/records/HXCategories.h"
+#include "Public/data/records/HXLocationDataset.h"
+#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/network/HXNetworkReachabilityManager.h"
+#include "Public/data/entry/HXSDKVersion.h"
+#include "platform/dispatch/main_loop.h"
+#include "platform/storage/paths.h"
+#include "platform/foundation/platform.h"
 #include "sample_venue_locations.h"
 #include "sample_venue_summary.h"
 

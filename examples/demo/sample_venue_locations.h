@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/HXDataField.h"
-#include "Public/data/HXLocation.h"
-#include "core/byte_text.h"
-#include "core/location_service.h"
+#include "Public/data/records/HXDataField.h"
+#include "Public/data/records/HXLocation.h"
+#include "core/records/byte_text.h"
+#include "core/service/location_service.h"
 
 // The core records and what it takes to show a hit: the SDK location behind each id and
 // the type names the records' type ids index.

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "Public/data/HXLocationDataset.h"
-#include "Public/data/HXSolution.h"
-#include "Public/data/HXVenueCollection.h"
+#include "Public/data/records/HXLocationDataset.h"
+#include "Public/data/records/HXSolution.h"
+#include "Public/data/records/HXVenueCollection.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/reachability.h"
+#include "platform/net/reachability.h"
 
 namespace corvella::testing {
 

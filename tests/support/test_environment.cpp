@@ -1,8 +1,8 @@
 #include "tests/support/test_environment.h"
 
-#include "platform/application.h"
-#include "platform/bundle.h"
-#include "platform/xattr.h"
+#include "platform/foundation/application.h"
+#include "platform/storage/bundle.h"
+#include "platform/storage/xattr.h"
 
 namespace corvella::testing {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/environment.h"
-#include "platform/paths.h"
+#include "platform/foundation/environment.h"
+#include "platform/storage/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace corvella::testing {

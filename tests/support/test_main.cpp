@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/http.h"
+#include "platform/net/http.h"
 
 int main(int argc, char** argv) {
   corvella::platform::setLoopbackOnly(true);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/main_loop.h"
-#include "platform/timer_queue.h"
-#include "platform/worker_pool.h"
+#include "platform/foundation/log.h"
+#include "platform/dispatch/main_loop.h"
+#include "platform/dispatch/timer_queue.h"
+#include "platform/dispatch/worker_pool.h"
 
 namespace corvella::testing {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/dispatch/clock.h"
+#include "platform/foundation/platform.h"
 
 namespace corvella::testing {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/date_format.h"
+#include "platform/foundation/date_format.h"
 #include "tests/support/loopback_server.h"
 
 using corvella::testing::LoopbackAnswer;

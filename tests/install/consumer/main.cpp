@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "Public/data/CorvellaVersion.h"
-#include "platform/error.h"
+#include "Public/data/entry/CorvellaVersion.h"
+#include "platform/foundation/error.h"
 
 int main() {
   const auto error = HXError::sdk(HXErrorCode::HTTPError);

@@ -1,0 +1,406 @@
+#include "Private/data/backend/HXCRAPI.h"
+
+#include "platform/dispatch/dispatch_queue.h"
+
+#include <algorithm>
+
+#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/backend/HXServiceEndpoints.h"
+#include "platform/foundation/text.h"
+#include "platform/net/url_text.h"
+#include "platform/storage/user_defaults.h"
+
+using corvella::platform::percentEncodeComponent;
+using corvella::platform::ProxySettings;
+using corvella::platform::UrlParts;
+
+namespace {
+
+constexpr int kSyncProtocolVersion = 5;
+
+std::mutex sourcesMutex;
+std::function<std::optional<std::string>()> languageSource;
+std::function<std::vector<std::shared_ptr<HXUserRole>>()> userRolesSource;
+
+std::optional<std::string> entryClassLanguage() {
+  std::lock_guard lock(sourcesMutex);
+  return languageSource ? languageSource() : std::nullopt;
+}
+
+std::vector<std::shared_ptr<HXUserRole>> entryClassUserRoles() {
+  std::lock_guard lock(sourcesMutex);
+  return userRolesSource ? userRolesSource() : std::vector<std::shared_ptr<HXUserRole>>{};
+}
+
+std::string withoutFinalSlash(std::string url) {
+  while (url.ends_with('/')) url.pop_back();
+  return url;
+}
+
+// Joins two parts of a URL's path with exactly one "/".
+std::string appendingPathComponent(std::string url, const std::string& component) {
+  if (!url.ends_with('/')) url += '/';
+  url += component.starts_with('/') ? component.substr(1) : component;
+  return url;
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+std::string hostOf(const std::string& url) {
+  auto parts = UrlParts::parse(url);
+  return parts ? parts->host : std::string();
+}
+
+}  // namespace
+
+std::shared_ptr<HXCRAPI> HXCRAPI::sharedInstance() {
+  static std::shared_ptr<HXCRAPI> instance = [] {
+    auto made = std::make_shared<HXCRAPI>();
+    // The first choice of the fastest regional backend, on a later turn of main.
+    corvella::platform::DispatchQueue::main().async([weak = std::weak_ptr<HXCRAPI>(made)] {
+      if (auto api = weak.lock()) api->resolveBackendUrl();
+    });
+    return made;
+  }();
+  return instance;
+}
+
+std::string HXCRAPI::baseUrl() { return sharedInstance()->currentBaseUrl(); }
+
+std::string HXCRAPI::userDefaultsKeyForSolutionBaseUrl() { return "cr-baseurl"; }
+
+std::string HXCRAPI::userDefaultsKeyForKnownBackendsList() { return "cr-knownbackends"; }
+
+void HXCRAPI::setLanguageSource(std::function<std::optional<std::string>()> source) {
+  std::lock_guard lock(sourcesMutex);
+  languageSource = std::move(source);
+}
+
+void HXCRAPI::setUserRolesSource(std::function<std::vector<std::shared_ptr<HXUserRole>>()> source) {
+  std::lock_guard lock(sourcesMutex);
+  userRolesSource = std::move(source);
+}
+
+HXCRAPI::HXCRAPI() { initializeBaseUrl(); }
+
+// ---- the base URL ------------------------------------------------------------------------
+
+void HXCRAPI::initializeBaseUrl() {
+  const auto& env = corvella::platform::environment();
+  const HXServiceEndpoints endpoints = HXServiceEndpoints::current();
+  setUseDevEnvironment(useDevEnvironment());
+  auto fixTo = [this](std::string url) {
+    std::lock_guard lock(mutex_);
+    overrideBaseUrl_ = url;
+    currentBaseUrl_ = std::move(url);
+    useFixedBackendUrl_ = true;
+  };
+  if (env.contains("CORVELLA_USE_STAGING_API")) fixTo(endpoints.stagingApiUrl);
+  if (env.contains("CORVELLA_USE_PROD_API")) fixTo(endpoints.productionApiUrl);
+  if (auto api = env.get("CORVELLA_API")) fixTo(*api);
+  if (currentBaseUrl().empty()) loadBaseUrl();
+  if (currentBaseUrl().empty()) {
+    std::lock_guard lock(mutex_);
+    currentBaseUrl_ = endpoints.productionApiUrl;
+  }
+}
+
+bool HXCRAPI::useDevEnvironment() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (useDevEnvironment_) return true;
+  }
+  return corvella::platform::environment().contains("CORVELLA_USE_DEV_API");
+}
+
+void HXCRAPI::setUseDevEnvironment(bool useDev) {
+  std::lock_guard lock(mutex_);
+  useDevEnvironment_ = useDev;
+  if (useDev) {
+    overrideBaseUrl_ = HXServiceEndpoints::current().developmentApiUrl;
+    currentBaseUrl_ = overrideBaseUrl_;
+    useFixedBackendUrl_ = true;
+  }
+}
+
+void HXCRAPI::loadBaseUrl() {
+  if (useFixedBackendUrl()) return;
+  auto stored = corvella::platform::UserDefaults::standard().string(userDefaultsKeyForSolutionBaseUrl());
+  if (stored && !stored->empty()) {
+    std::lock_guard lock(mutex_);
+    currentBaseUrl_ = *stored;
+  }
+}
+
+void HXCRAPI::saveBaseUrl() {
+  if (useFixedBackendUrl()) return;
+  corvella::platform::UserDefaults::standard().set(userDefaultsKeyForSolutionBaseUrl(), currentBaseUrl());
+}
+
+void HXCRAPI::setCurrentBaseUrl(std::string url) {
+  if (!url.ends_with('/')) url += '/';
+  std::lock_guard lock(mutex_);
+  if (useFixedBackendUrl_ || url == currentBaseUrl_) return;
+  currentBaseUrl_ = std::move(url);
+}
+
+std::string HXCRAPI::currentBaseUrl() const {
+  std::lock_guard lock(mutex_);
+  return currentBaseUrl_;
+}
+
+std::string HXCRAPI::overrideBaseUrl() const {
+  std::lock_guard lock(mutex_);
+  return overrideBaseUrl_;
+}
+
+void HXCRAPI::setOverrideBaseUrl(std::string url) {
+  std::lock_guard lock(mutex_);
+  overrideBaseUrl_ = std::move(url);
+}
+
+bool HXCRAPI::useFixedBackendUrl() const {
+  std::lock_guard lock(mutex_);
+  return useFixedBackendUrl_;
+}
+
+void HXCRAPI::setUseFixedBackendUrl(bool fixed) {
+  std::lock_guard lock(mutex_);
+  useFixedBackendUrl_ = fixed;
+}
+
+std::optional<ProxySettings> HXCRAPI::proxySettings() const {
+  static const std::optional<ProxySettings> settings =
+      proxySettingsFromEnvironment(corvella::platform::environment());
+  return settings;
+}
+
+std::optional<ProxySettings> HXCRAPI::proxySettingsFromEnvironment(const corvella::platform::Environment& env) {
+  auto host = env.get("CORVELLA_PROXY_HOST");
+  if (!host) return std::nullopt;
+  ProxySettings settings{*host, std::nullopt};
+  if (auto port = env.get("CORVELLA_PROXY_PORT")) settings.port = corvella::platform::intValue(*port);
+  return settings;
+}
+
+// ---- content synchronisation URLs --------------------------------------------------------
+
+std::string HXCRAPI::resolvedSolutionId(const std::optional<std::string>& solutionId) const {
+  if (solutionId) return *solutionId;
+  return HXEntryClassState::currentAPIKey().value_or("");
+}
+
+std::string HXCRAPI::urlStringForSyncEndpoint(const std::string& endpoint, const std::optional<std::string>& solutionId,
+                                              const std::optional<std::string>& language) const {
+  std::string lang = language ? *language : entryClassLanguage().value_or("en");
+  return currentBaseUrl() + "sync/" + endpoint + "?solutionId=" + percentEncodeComponent(resolvedSolutionId(solutionId)) +
+         "&lr=" + percentEncodeComponent(lang) + "&v=" + std::to_string(kSyncProtocolVersion);
+}
+
+#define HX_SYNC_URL_PAIR(withIdName, currentName, endpoint)                                                  \
+  std::string HXCRAPI::withIdName(const std::optional<std::string>& solutionId,                              \
+                                  const std::optional<std::string>& language) const {                        \
+    return urlStringForSyncEndpoint(endpoint, solutionId, language);                                         \
+  }                                                                                                          \
+  std::string HXCRAPI::currentName() const { return withIdName(std::nullopt, std::nullopt); }
+
+HX_SYNC_URL_PAIR(getDatasetSizeSyncUrlForSolutionId, datasetSizeSyncUrl, "dataset")
+HX_SYNC_URL_PAIR(graphSyncUrlForSolutionId, graphSyncUrl, "graph")
+HX_SYNC_URL_PAIR(venueSyncUrlForSolutionId, venueSyncUrl, "venues")
+HX_SYNC_URL_PAIR(buildingSyncUrlForSolutionId, buildingSyncUrl, "buildings")
+HX_SYNC_URL_PAIR(solutionSyncUrlForSolutionId, solutionSyncUrl, "solutions")
+HX_SYNC_URL_PAIR(appDataSyncUrlForSolutionId, appDataSyncUrl, "appconfig")
+HX_SYNC_URL_PAIR(categorySyncUrlForSolutionId, categorySyncUrl, "categories")
+HX_SYNC_URL_PAIR(tileSyncUrlForSolutionId, tileSyncUrl, "tiles")
+HX_SYNC_URL_PAIR(userRolesSyncUrlForSolutionId, userRolesSyncUrl, "appuserroles")
+#undef HX_SYNC_URL_PAIR
+
+std::string HXCRAPI::dataSetSyncUrlForSolutionId(const std::optional<std::string>& solutionId,
+                                                 const std::optional<std::string>& language) const {
+  return urlStringForSyncEndpoint("dataset", solutionId, language);
+}
+
+std::string HXCRAPI::routeLayerSyncUrlForSolutionId(const std::optional<std::string>& solutionId,
+                                                    const std::optional<std::string>& language) const {
+  return urlStringForSyncEndpoint("routelayer", solutionId, language);
+}
+
+std::string HXCRAPI::locationSyncUrlForSolutionId(const std::optional<std::string>& solutionId,
+                                                  const std::optional<std::string>& language,
+                                                  const std::vector<std::shared_ptr<HXUserRole>>& userRoles) const {
+  std::string url = urlStringForSyncEndpoint("locations", solutionId, language);
+  std::vector<std::string> distinct;
+  for (const auto& role : userRoles) {
+    if (!role) continue;
+    const std::string& id = role->userRoleId();
+    if (std::find(distinct.begin(), distinct.end(), id) == distinct.end()) distinct.push_back(id);
+  }
+  if (distinct.empty()) return url;
+  url += "&appUserRoleIds=";
+  for (std::size_t i = 0; i < distinct.size(); ++i) url += (i ? "," : "") + percentEncodeComponent(distinct[i]);
+  return url;
+}
+
+std::string HXCRAPI::locationSyncUrlForSolutionId(const std::optional<std::string>& solutionId,
+                                                  const std::optional<std::string>& language) const {
+  return locationSyncUrlForSolutionId(solutionId, language, {});
+}
+
+std::string HXCRAPI::locationSyncUrl() const {
+  return locationSyncUrlForSolutionId(std::nullopt, std::nullopt, entryClassUserRoles());
+}
+
+std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(const std::optional<std::string>& solutionId,
+                                                                      const std::optional<std::string>& language) const {
+  std::vector<std::string> urls;
+  for (const char* endpoint :
+       {"graph", "venues", "buildings", "solutions", "appconfig", "categories", "appuserroles", "routelayer"}) {
+    urls.push_back(urlStringForSyncEndpoint(endpoint, solutionId, language));
+  }
+  urls.push_back(locationSyncUrlForSolutionId(solutionId, language, entryClassUserRoles()));
+  return urls;
+}
+
+// ---- other service URLs ------------------------------------------------------------------
+
+std::string HXCRAPI::gatewayUrl() const {
+  auto key = HXEntryClassState::currentAPIKey();
+  if (key && !key->empty()) return currentBaseUrl() + percentEncodeComponent(*key) + "/api";
+  return currentBaseUrl() + "api";
+}
+
+std::string HXCRAPI::validateKeyURL(const std::string& apiKey) const {
+  return currentBaseUrl() + percentEncodeComponent(apiKey) + "/api/validateapikey/";
+}
+
+std::string HXCRAPI::loggingUrl(const std::string& apiKey) const {
+  return appendingPathComponent(appendingPathComponent(currentBaseUrl(), percentEncodeComponent(apiKey)),
+                                "api/logpackage");
+}
+
+std::string HXCRAPI::liveDataUrl(const std::string& pathComponent, const std::optional<std::string>& apiKey) const {
+  auto endpoints = HXServiceEndpoints::current();
+  std::string url = withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
+  url = appendingPathComponent(url + "/api", pathComponent);
+  if (apiKey) url = appendingPathComponent(url, percentEncodeComponent(*apiKey));
+  return url;
+}
+
+std::string HXCRAPI::liveDataStateUrl(const std::string& topic) const {
+  return liveDataUrl("state", std::nullopt) + "?topic=" + topic;
+}
+
+std::string HXCRAPI::liveUpdateUrl() const {
+  auto endpoints = HXServiceEndpoints::current();
+  return useDevEnvironment() ? endpoints.liveUpdateDevelopmentHost : endpoints.liveUpdateHost;
+}
+
+std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::string>& endpoint,
+                                                  const std::optional<std::string>& solutionId) const {
+  auto endpoints = HXServiceEndpoints::current();
+  std::string url = withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
+  url += "/" + percentEncodeComponent(resolvedSolutionId(solutionId)) + "/api/booking";
+  if (endpoint) url += "/" + *endpoint;
+  return url;
+}
+
+std::string HXCRAPI::urlForFetchingBookableLocations(const std::optional<std::string>& solutionId) const {
+  return urlForBookingServiceEndpoint("available", solutionId);
+}
+
+std::string HXCRAPI::urlForFetchingLocationsConfiguredForBooking(const std::optional<std::string>& solutionId) const {
+  return urlForBookingServiceEndpoint("bookable", solutionId);
+}
+
+std::string HXCRAPI::urlForFetchingLocationBookings(const std::optional<std::string>& solutionId) const {
+  return urlForBookingServiceEndpoint("locationbookings", solutionId);
+}
+
+std::string HXCRAPI::urlForFetchingUserBookings(const std::optional<std::string>& solutionId) const {
+  return urlForBookingServiceEndpoint("userbookings", solutionId);
+}
+
+std::string HXCRAPI::urlForBooking(const std::optional<std::string>& solutionId) const {
+  return urlForBookingServiceEndpoint(std::nullopt, solutionId);
+}
+
+// ---- normalising -------------------------------------------------------------------------
+
+bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const {
+  if (!url) return false;
+  std::string base = currentBaseUrl();
+  if (!base.empty() && url->starts_with(base)) return true;
+  auto parts = UrlParts::parse(*url);
+  if (!parts) return false;
+  std::string scheme = lowercase(parts->scheme);
+  std::string host = lowercase(parts->host);
+  std::string domainSuffix = "." + lowercase(HXServiceEndpoints::current().serviceDomain);
+  return (scheme == "https" || scheme == "http") && host.starts_with("api") && host.ends_with(domainSuffix);
+}
+
+std::string HXCRAPI::urlByNormalizingCorvellaBackendUrls(const std::string& url) const {
+  if (!isCorvellaBackendUrl(url)) return url;
+  std::string productionHost = hostOf(HXServiceEndpoints::current().productionApiUrl);
+  return corvella::platform::replacingHost(url, productionHost).value_or(url);
+}
+
+bool HXCRAPI::isEqualCorvellaBackendUrl(const std::string& url, const std::string& otherUrl) const {
+  return urlByNormalizingCorvellaBackendUrls(url) == urlByNormalizingCorvellaBackendUrls(otherUrl);
+}
+
+// ---- tokens ------------------------------------------------------------------------------
+
+std::string HXCRAPI::sessionToken() const {
+  std::lock_guard lock(mutex_);
+  return sessionToken_;
+}
+
+void HXCRAPI::setSessionToken(std::string token) {
+  std::lock_guard lock(mutex_);
+  sessionToken_ = std::move(token);
+  ++sessionGeneration_;
+  sessionChanged_.notify_all();
+}
+
+std::string HXCRAPI::accessToken() const {
+  std::lock_guard lock(mutex_);
+  return accessToken_;
+}
+
+void HXCRAPI::setAccessToken(std::string token) {
+  std::lock_guard lock(mutex_);
+  accessToken_ = std::move(token);
+}
+
+std::optional<HXError> HXCRAPI::sessionTokenRefreshError() const {
+  std::lock_guard lock(mutex_);
+  return sessionTokenRefreshError_;
+}
+
+void HXCRAPI::setSessionTokenRefreshError(std::optional<HXError> error) {
+  std::lock_guard lock(mutex_);
+  sessionTokenRefreshError_ = std::move(error);
+  ++sessionGeneration_;
+  sessionChanged_.notify_all();
+}
+
+HXCRAPI::Completion HXCRAPI::refreshSessionCompletionBlock() const {
+  std::lock_guard lock(mutex_);
+  return refreshSessionCompletionBlock_;
+}
+
+void HXCRAPI::setRefreshSessionCompletionBlock(Completion block) {
+  std::lock_guard lock(mutex_);
+  refreshSessionCompletionBlock_ = std::move(block);
+}
+
+void HXCRAPI::waitForSessionChange(corvella::platform::MonoTime deadline) const {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t seen = sessionGeneration_;
+  corvella::platform::clock().waitUntil(lock, sessionChanged_, deadline,
+                                        [&] { return sessionGeneration_ != seen; });
+}

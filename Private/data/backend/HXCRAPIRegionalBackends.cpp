@@ -1,0 +1,130 @@
+// The backend access object's list of regional backends and the choice of the fastest.
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Private/data/backend/HXBackendUrlPolicy.h"
+#include "Private/data/backend/HXCRAPI.h"
+#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/backend/HXServiceEndpoints.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/net/http_session.h"
+#include "platform/dispatch/semaphore.h"
+#include "platform/storage/user_defaults.h"
+
+namespace platform = corvella::platform;
+
+namespace {
+
+constexpr auto kGatewayListWait = std::chrono::seconds(10);
+
+// The list under "backendUrls" of a gateway answer, only its acceptable backends;
+// nullopt when the answer has no such list.
+std::optional<std::vector<std::string>> backendListFromGatewayAnswer(const platform::Bytes& body) {
+  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return std::nullopt;
+  auto it = json.find("backendUrls");
+  if (it == json.end() || !it->is_array()) return std::nullopt;
+  std::vector<std::string> urls;
+  for (const auto& url : *it) {
+    if (url.is_string()) urls.push_back(url.get<std::string>());
+  }
+  return HXAcceptableBackendUrls(urls);
+}
+
+std::vector<std::string> builtInBackends() {
+  auto endpoints = HXServiceEndpoints::current();
+  std::vector<std::string> backends{endpoints.productionApiUrl};
+  backends.insert(backends.end(), endpoints.regionalApiUrls.begin(), endpoints.regionalApiUrls.end());
+  return backends;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
+  struct Outcome {
+    std::mutex mutex;
+    std::optional<std::vector<std::string>> list;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  outcome->list = builtInBackends();
+  auto arrived = std::make_shared<platform::Semaphore>(0);
+  const auto gateway = HXServiceEndpoints::current().productionApiUrl + "api";
+  // The download needs no other queue (least of all main, which is waiting below).
+  platform::DispatchQueue::global(platform::Qos::Default).async([outcome, arrived, gateway] {
+    auto result = platform::fetchSync(gateway);
+    if (result.body) {
+      auto list = backendListFromGatewayAnswer(*result.body);
+      if (list && !list->empty()) platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *list);
+      std::lock_guard lock(outcome->mutex);
+      outcome->list = std::move(list);
+    }
+    arrived->signal();
+  });
+  arrived->wait(std::chrono::duration_cast<platform::Duration>(kGatewayListWait));
+  std::lock_guard lock(outcome->mutex);
+  return outcome->list;
+}
+
+std::optional<std::vector<std::string>> HXCRAPI::knownBackends() {
+  {
+    std::lock_guard lock(mutex_);
+    if (knownBackends_) return knownBackends_;
+  }
+  std::optional<std::vector<std::string>> known;
+  if (auto stored = platform::UserDefaults::standard().stringArray(userDefaultsKeyForKnownBackendsList())) {
+    auto accepted = HXAcceptableBackendUrls(*stored);
+    if (!accepted.empty()) known = std::move(accepted);
+  }
+  if (!known) known = defaultBackendUrls();
+  std::lock_guard lock(mutex_);
+  knownBackends_ = known;
+  return known;
+}
+
+void HXCRAPI::setKnownBackends(const std::optional<std::vector<std::string>>& backends) {
+  if (!backends || backends->empty()) return;
+  if (knownBackends() != backends) {
+    {
+      std::lock_guard lock(mutex_);
+      knownBackends_ = backends;
+    }
+    platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *backends);
+  }
+  std::shared_ptr<HXCRAPIBackendResolver> resolver;
+  {
+    std::lock_guard lock(mutex_);
+    resolver = apiBackendResolver_;
+  }
+  if (resolver && resolver->knownBackends() != *backends) resolver->setKnownBackends(*backends);
+}
+
+std::shared_ptr<HXCRAPIBackendResolver> HXCRAPI::apiBackendResolver() {
+  {
+    std::lock_guard lock(mutex_);
+    if (apiBackendResolver_) return apiBackendResolver_;
+  }
+  auto resolver = HXCRAPIBackendResolver::newAPIBackendResolverWithDelegate(weak_from_this());
+  resolver->setKnownBackends(knownBackends().value_or(std::vector<std::string>{}));
+  std::lock_guard lock(mutex_);
+  if (!apiBackendResolver_) apiBackendResolver_ = std::move(resolver);
+  return apiBackendResolver_;
+}
+
+void HXCRAPI::resolveBackendUrl() {
+  if (useFixedBackendUrl()) return;
+  if (HXEntryClassState::currentOfflineMode()) {
+    saveBaseUrl();
+    return;
+  }
+  auto resolver = apiBackendResolver();
+  // A list missing at the last resolution is looked for again.
+  if (auto known = knownBackends(); known && resolver->knownBackends() != *known) resolver->setKnownBackends(*known);
+  resolver->resolveFastestBackend();
+}
+
+void HXCRAPI::apiBackendResolver(HXCRAPIBackendResolver&, const std::string& backendUrl) {
+  if (backendUrl.empty() || !overrideBaseUrl().empty()) return;
+  setCurrentBaseUrl(backendUrl);
+  saveBaseUrl();
+}

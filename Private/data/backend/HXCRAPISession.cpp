@@ -1,0 +1,93 @@
+// The backend access object's session: the refresh against the gateway, the session
+// token, the API key's validity kept between runs and the authorisation test.
+#include "Private/data/backend/HXBackendUrlPolicy.h"
+#include "Private/data/backend/HXCRAPI.h"
+#include "Private/data/services/HXEntryClassState.h"
+#include "platform/foundation/text.h"
+#include "platform/storage/user_defaults.h"
+
+namespace platform = corvella::platform;
+
+std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
+  std::lock_guard lock(mutex_);
+  if (!sessionManager_) sessionManager_ = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
+  return sessionManager_;
+}
+
+std::shared_ptr<HXAuthDetails> HXCRAPI::authDetails() { return sessionManager()->authDetails(); }
+
+void HXCRAPI::refreshSessionWithCompletion(Completion completion) {
+  setRefreshSessionCompletionBlock(std::move(completion));
+  if (HXEntryClassState::currentOfflineMode()) {
+    if (apiKeyValid()) generateLocalSessionToken();
+    completeSessionTokenRefresh();
+    return;
+  }
+  sessionManager()->refreshSession(gatewayUrl());
+}
+
+void HXCRAPI::generateLocalSessionToken() { setSessionToken(platform::uuidString()); }
+
+void HXCRAPI::completeSessionTokenRefresh() {
+  Completion completion = refreshSessionCompletionBlock();
+  if (!completion) return;
+  setRefreshSessionCompletionBlock(nullptr);
+  completion();
+}
+
+std::optional<std::string> HXCRAPI::userDefaultsKeyForApiKeyValid() const {
+  auto key = HXEntryClassState::currentAPIKey();
+  if (!key) return std::nullopt;
+  return "cr-apikeyvalid-" + *key;
+}
+
+bool HXCRAPI::apiKeyValid() const {
+  auto key = userDefaultsKeyForApiKeyValid();
+  if (!key) return true;
+  return platform::UserDefaults::standard().boolean(*key).value_or(true);
+}
+
+void HXCRAPI::setApiKeyValid(bool valid) {
+  auto key = userDefaultsKeyForApiKeyValid();
+  if (!key || valid == apiKeyValid()) return;
+  if (valid) {
+    platform::UserDefaults::standard().remove(*key);
+  } else {
+    platform::UserDefaults::standard().set(*key, false);
+  }
+}
+
+bool HXCRAPI::isAuthorised() {
+  auto details = sessionManager()->backendDetails();
+  if (details && details->isAuthRequired()) return !accessToken().empty();
+  return true;
+}
+
+void HXCRAPI::sessionManager(HXCRAPISessionManager&, const std::optional<std::string>& sessionToken,
+                             const std::optional<std::vector<std::string>>& backendUrls,
+                             const std::optional<HXError>& error) {
+  setSessionTokenRefreshError(error);
+  const bool hasToken = sessionToken && !sessionToken->empty();
+  if (error && error->code == HXErrorCode::Forbidden) {
+    setApiKeyValid(false);
+    // The refused key must not go on using a session opened for another key.
+    setSessionToken("");
+  } else if (!error && hasToken) {
+    setApiKeyValid(true);
+  }
+  if (apiKeyValid()) {
+    if (hasToken) {
+      setSessionToken(*sessionToken);
+    } else {
+      generateLocalSessionToken();
+    }
+    if (backendUrls) {
+      auto accepted = HXAcceptableBackendUrls(*backendUrls);
+      if (!accepted.empty() && knownBackends() != accepted) {
+        setKnownBackends(accepted);
+        resolveBackendUrl();
+      }
+    }
+  }
+  completeSessionTokenRefresh();
+}

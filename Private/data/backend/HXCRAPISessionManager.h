@@ -1,0 +1,50 @@
+#pragma once
+// Opens a session with the content backend: one GET of the gateway answers the session
+// token, the regional backends and the authorisation the solution requires. The result
+// goes to the delegate on the main queue.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Public/data/network/HXBackendDetails.h"
+#include "platform/foundation/error.h"
+
+class HXCRAPISessionManager;
+
+class HXCRAPISessionManagerDelegate {
+ public:
+  virtual ~HXCRAPISessionManagerDelegate() = default;
+  // didRefreshSessionToken:backendUrls:error:, on the main queue.
+  virtual void sessionManager(HXCRAPISessionManager& manager, const std::optional<std::string>& sessionToken,
+                              const std::optional<std::vector<std::string>>& backendUrls,
+                              const std::optional<HXError>& error) = 0;
+};
+
+class HXCRAPISessionManager : public std::enable_shared_from_this<HXCRAPISessionManager> {
+ public:
+  static std::shared_ptr<HXCRAPISessionManager> newAPISessionManagerWithDelegate(
+      std::weak_ptr<HXCRAPISessionManagerDelegate> delegate);
+
+  // Forgets the last details and asks the gateway at `gatewayUrl` on the background
+  // queue; returns at once. Status 200 with a JSON object gives new details; 403 gives
+  // 101500, other statuses of 400 and more 101300, no answer the transport's error.
+  void refreshSession(const std::string& gatewayUrl);
+  // Hands the result to the delegate (main queue).
+  void handleResultSessionToken(const std::optional<HXError>& error);
+
+  std::optional<std::string> sessionToken() const;
+  std::optional<std::vector<std::string>> backendUrls() const;
+  std::shared_ptr<HXAuthDetails> authDetails() const;
+  std::shared_ptr<HXBackendDetails> backendDetails() const;
+  void setBackendDetails(std::shared_ptr<HXBackendDetails> details);
+
+ private:
+  explicit HXCRAPISessionManager(std::weak_ptr<HXCRAPISessionManagerDelegate> delegate)
+      : delegate_(std::move(delegate)) {}
+
+  std::weak_ptr<HXCRAPISessionManagerDelegate> delegate_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<HXBackendDetails> backendDetails_;
+};

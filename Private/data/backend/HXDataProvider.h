@@ -1,0 +1,115 @@
+#pragma once
+// All HTTP traffic of the SDK: GET requests into memory, downloads into files, JSON
+// requests and file uploads, through one process-wide URL session (no URL cache; the
+// proxy from CORVELLA_PROXY_HOST / CORVELLA_PROXY_PORT as it was when the session was
+// made).
+//
+// Every request carries "Corvella-SDK-Version" and, when the application set an access
+// token, "Authorization"; requests other than uploads also carry "Corvella-Session-Token"
+// and, unless told otherwise, wait until a session exists. Answers with status 400 or
+// more become errors of the SDK's domain (403: 101500, others: 101300), which are also
+// handed to the entry class's delegate.
+//
+// Completions (and the delegate calls) run on the session's serial callback queue, except
+// refusals made before anything is sent, which run on the calling thread before the call
+// returns. Callers move results to their own queues.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/dispatch/clock.h"
+#include "platform/foundation/error.h"
+#include "platform/net/http.h"
+#include "platform/net/http_session.h"
+
+// The user-info key under which a mapped error keeps the transport's own error.
+inline constexpr char HXUnderlyingErrorKey[] = "NSUnderlyingError";
+
+class HXDataProvider {
+ public:
+  using Bytes = corvella::platform::Bytes;
+  using HttpResponse = corvella::platform::HttpResponse;
+  using Headers = std::map<std::string, std::string>;
+  // (body, error, answer); the body of an error answer comes with the error.
+  using DataCompletion =
+      std::function<void(std::optional<Bytes> data, std::optional<HXError> error, std::optional<HttpResponse> response)>;
+  // (target file path, error, answer)
+  using DownloadCompletion = std::function<void(std::optional<std::string> path, std::optional<HXError> error,
+                                                std::optional<HttpResponse> response)>;
+  // Time-out of requests that do not wait for a session (the gateway, the backend probes).
+  static constexpr std::chrono::seconds kNoWaitTimeout{10};
+
+  // How a request behaves besides its URL and headers.
+  struct RequestOptions {
+    // Hold the request until a session token exists (or the session refresh failed).
+    bool waitForSessionToken = true;
+    // Hand an HTTP error to the entry class's delegate too. Off for the backend probes,
+    // whose failures say nothing about the application's key.
+    bool reportErrorsToDelegate = true;
+  };
+
+  // ---- GET into memory -----------------------------------------------------------------
+  static void dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+                                    const std::optional<Headers>& headers, RequestOptions options,
+                                    DataCompletion completion);
+  static void dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+                                    const std::optional<Headers>& headers, bool waitForSessionToken,
+                                    DataCompletion completion);
+  static void dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+                                    const std::optional<Headers>& headers, DataCompletion completion);
+  static void dataWithContentsOfURLIfModifiedSinceAsDate(const std::string& url,
+                                                         const std::optional<corvella::platform::WallTime>& date,
+                                                         const std::optional<Headers>& headers,
+                                                         DataCompletion completion);
+
+  // ---- download into a file ------------------------------------------------------------
+  // Status 200-299: the answer replaces the file and gets its attributes; 304 or any other
+  // answer below 400: the file stays as it is; 400 and above, or no answer: failure, the
+  // file stays as it is. "If-Modified-Since" is left out when the file was downloaded from
+  // another URL; otherwise it is the given text, else the file's stored last-modified.
+  static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
+                                    const std::optional<std::string>& ifModifiedSince, bool waitForSessionToken,
+                                    DownloadCompletion completion);
+  static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
+                                    const std::optional<std::string>& ifModifiedSince, DownloadCompletion completion);
+  static void downloadContentsOfURLIfModifiedSinceAsDate(const std::string& url, const std::string& toFile,
+                                                         const std::optional<corvella::platform::WallTime>& date,
+                                                         DownloadCompletion completion);
+
+  // ---- JSON requests -------------------------------------------------------------------
+  // Method "GET" when none is given; the body, when given, is sent as compact JSON.
+  static void jsonRequestWithMethod(const std::optional<std::string>& method,
+                                    const std::optional<nlohmann::json>& body, const std::string& url,
+                                    const std::optional<Headers>& headers, bool waitForSessionToken,
+                                    DataCompletion completion);
+  static void postJsonObject(const std::optional<nlohmann::json>& body, const std::string& url,
+                             const std::optional<Headers>& headers, DataCompletion completion);
+  static void putJsonObject(const std::optional<nlohmann::json>& body, const std::string& url,
+                            const std::optional<Headers>& headers, DataCompletion completion);
+  static void deleteJsonObject(const std::optional<nlohmann::json>& body, const std::string& url,
+                               const std::optional<Headers>& headers, DataCompletion completion);
+
+  // ---- upload --------------------------------------------------------------------------
+  // POSTs the file's content (streamed). No session wait, no session header; the
+  // completion gets the task's outcome unchanged (the caller reads the status).
+  static void uploadContentsOfFile(const std::string& path, const std::string& url, DataCompletion completion);
+
+  // ---- building blocks -----------------------------------------------------------------
+  // A GET request for the URL with the SDK's version header and, when set, the bearer header.
+  static corvella::platform::HttpRequest newUrlRequestWithUrl(const std::string& url);
+  // Adds "Authorization: Bearer <token>" when an access token of length above 0 is set.
+  static void addAuthHeader(corvella::platform::HttpRequest& request);
+  static corvella::platform::HttpSession& urlSessionForDataProvider();
+  // The SDK's error for an answer with status 400 or more (403: 101500, else 101300) with
+  // "httpStatusCode", "url" and the task's error; the entry class's delegate hears it.
+  static HXError handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError,
+                                     bool tellDelegate = true);
+
+  // The entry class's delegate as this class sees it: the entry class installs a function
+  // that calls its delegate's onError:. Empty: nobody is told.
+  static void setErrorDelegate(std::function<void(const HXError&)> onError);
+};

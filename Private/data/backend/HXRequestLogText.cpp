@@ -1,0 +1,87 @@
+#include "Private/data/backend/HXRequestLogText.h"
+
+#include <array>
+#include <vector>
+#include <strings.h>
+
+#include "Private/data/services/HXEntryClassState.h"
+#include "platform/net/url_text.h"
+
+namespace {
+constexpr char kMask[] = "<masked>";
+
+// Fields that never carry a credential. Everything else (Authorization, the session
+// token, a user access token, cookies, anything a caller adds) is masked.
+constexpr std::array<const char*, 7> kShownFields = {"Corvella-SDK-Version", "If-Modified-Since", "Content-Type",
+                                                     "Accept", "Accept-Language", "Content-Length", "User-Agent"};
+
+bool isShown(const std::string& name) {
+  for (const char* shown : kShownFields) {
+    if (::strcasecmp(shown, name.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+    text.replace(pos, what.size(), with);
+  }
+}
+
+// "<base>/<key>/api/..." and "?solutionId=<key>": the places the service's URLs carry
+// the key, whichever key it is.
+std::string maskKeyPositions(const std::string& url) {
+  auto queryStart = url.find('?');
+  std::string path = url.substr(0, queryStart);
+  std::vector<std::string> segments;
+  for (std::size_t start = 0;;) {
+    auto slash = path.find('/', start);
+    segments.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  // segments: "scheme:", "", host, then the path's own segments
+  for (std::size_t i = 3; i + 1 < segments.size(); ++i) {
+    if (segments[i + 1] == "api" && !segments[i].empty()) segments[i] = kMask;
+  }
+  std::string masked;
+  for (std::size_t i = 0; i < segments.size(); ++i) masked += (i ? "/" : "") + segments[i];
+  if (queryStart == std::string::npos) return masked;
+  masked += '?';
+  std::string query = url.substr(queryStart + 1);
+  bool first = true;
+  for (std::size_t start = 0;;) {
+    auto amp = query.find('&', start);
+    std::string piece = query.substr(start, amp - start);
+    auto equals = piece.find('=');
+    if (equals != std::string::npos && ::strcasecmp(piece.substr(0, equals).c_str(), "solutionId") == 0) {
+      piece = piece.substr(0, equals + 1) + kMask;
+    }
+    masked += (first ? "" : "&") + piece;
+    first = false;
+    if (amp == std::string::npos) break;
+    start = amp + 1;
+  }
+  return masked;
+}
+}  // namespace
+
+std::string HXMaskedHeaderFields(const corvella::platform::HttpHeaders& headers) {
+  std::string text = "{";
+  bool first = true;
+  for (const auto& [name, value] : headers.all()) {
+    text += (first ? "" : ", ") + name + ": " + (isShown(name) ? value : kMask);
+    first = false;
+  }
+  return text + "}";
+}
+
+std::string HXMaskedUrl(const std::string& url) {
+  std::string masked = maskKeyPositions(url);
+  if (auto key = HXEntryClassState::currentAPIKey(); key && !key->empty()) {
+    replaceAll(masked, corvella::platform::percentEncodeComponent(*key), kMask);
+    replaceAll(masked, *key, kMask);
+  }
+  return masked;
+}

@@ -1,0 +1,42 @@
+#include "Private/data/backend/HXServiceEndpoints.h"
+
+#include <mutex>
+
+#include "corvella_build_config.h"
+
+namespace {
+std::mutex endpointsMutex;
+
+HXServiceEndpoints& endpointsInUse() {
+  static HXServiceEndpoints endpoints = HXServiceEndpoints::builtIn();
+  return endpoints;
+}
+}  // namespace
+
+HXServiceEndpoints HXServiceEndpoints::builtIn() {
+  HXServiceEndpoints endpoints;
+  endpoints.productionApiUrl = CORVELLA_BUILD_PRODUCTION_API_URL;
+  endpoints.stagingApiUrl = CORVELLA_BUILD_STAGING_API_URL;
+  endpoints.developmentApiUrl = CORVELLA_BUILD_DEVELOPMENT_API_URL;
+  endpoints.regionalApiUrls = {CORVELLA_BUILD_REGIONAL_API_URLS};
+  endpoints.serviceDomain = CORVELLA_BUILD_SERVICE_DOMAIN;
+  endpoints.liveDataUrl = CORVELLA_BUILD_LIVEDATA_URL;
+  endpoints.liveDataDevelopmentUrl = CORVELLA_BUILD_LIVEDATA_DEV_URL;
+  endpoints.liveUpdateHost = CORVELLA_BUILD_LIVEUPDATE_HOST;
+  endpoints.liveUpdateDevelopmentHost = CORVELLA_BUILD_LIVEUPDATE_DEV_HOST;
+  endpoints.bookingUrl = CORVELLA_BUILD_BOOKING_URL;
+  endpoints.bookingDevelopmentUrl = CORVELLA_BUILD_BOOKING_DEV_URL;
+  return endpoints;
+}
+
+HXServiceEndpoints HXServiceEndpoints::current() {
+  std::lock_guard lock(endpointsMutex);
+  return endpointsInUse();
+}
+
+void HXServiceEndpoints::setCurrent(HXServiceEndpoints endpoints) {
+  std::lock_guard lock(endpointsMutex);
+  endpointsInUse() = std::move(endpoints);
+}
+
+void HXServiceEndpoints::reset() { setCurrent(builtIn()); }

@@ -1,0 +1,87 @@
+#include "Private/data/caches/HXMemoryCache.h"
+
+#include <map>
+#include <mutex>
+
+#include "Private/data/backend/HXCRAPI.h"
+#include "Private/data/services/HXEntryClassState.h"
+
+namespace platform = corvella::platform;
+
+namespace {
+
+// The one table of the process, and its lock.
+std::mutex tableMutex;
+std::map<std::string, std::any>& table() {
+  static std::map<std::string, std::any> entries;
+  return entries;
+}
+std::weak_ptr<HXKeyScopedTables>& keyScopedTables() {
+  static std::weak_ptr<HXKeyScopedTables> tables;
+  return tables;
+}
+
+constexpr const char* kMemoryWarning = "UIApplicationDidReceiveMemoryWarningNotification";
+constexpr const char* kClearCacheMemory = "HXRequestClearCacheMemoryNotification";
+
+}  // namespace
+
+std::shared_ptr<HXMemoryCache> HXMemoryCache::create() {
+  std::shared_ptr<HXMemoryCache> cache(new HXMemoryCache());
+  {
+    std::lock_guard lock(tableMutex);
+    table().clear();
+  }
+  auto& center = platform::NotificationCenter::defaultCenter();
+  for (const char* name : {kMemoryWarning, kClearCacheMemory}) {
+    cache->observers_.push_back(center.addObserver<HXMemoryCache>(
+        cache, name, [](HXMemoryCache& self, const platform::Notification&) { self.shouldClearCache(); }));
+  }
+  return cache;
+}
+
+void HXMemoryCache::setObject(std::any object, const std::string& key) {
+  if (!object.has_value()) return;
+  std::lock_guard lock(tableMutex);
+  table()[key] = std::move(object);
+}
+
+std::any HXMemoryCache::objectForKey(const std::string& key) const {
+  std::lock_guard lock(tableMutex);
+  auto it = table().find(key);
+  return it == table().end() ? std::any() : it->second;
+}
+
+void HXMemoryCache::removeObjectForKey(const std::string& key) {
+  std::lock_guard lock(tableMutex);
+  table().erase(key);
+}
+
+void HXMemoryCache::shouldClearCache() {
+  std::lock_guard lock(tableMutex);
+  auto apiKey = HXEntryClassState::currentAPIKey();
+  auto tables = keyScopedTables().lock();
+  if (!apiKey || apiKey->empty()) {
+    table().clear();
+    if (tables) tables->clearAll();
+    return;
+  }
+  std::erase_if(table(), [&](const auto& entry) { return entry.first.find(*apiKey) == std::string::npos; });
+  if (tables) tables->clearAllExceptAPIKey(*apiKey);
+}
+
+std::string HXMemoryCache::cacheKeyForUrl(const std::string& url) {
+  return HXCRAPI::sharedInstance()->urlByNormalizingCorvellaBackendUrls(url);
+}
+
+std::vector<std::string> HXMemoryCache::allKeys() const {
+  std::lock_guard lock(tableMutex);
+  std::vector<std::string> keys;
+  for (const auto& entry : table()) keys.push_back(entry.first);
+  return keys;
+}
+
+void HXMemoryCache::setKeyScopedTables(std::weak_ptr<HXKeyScopedTables> tables) {
+  std::lock_guard lock(tableMutex);
+  keyScopedTables() = std::move(tables);
+}

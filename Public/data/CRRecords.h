@@ -1,9 +1,0 @@
-#pragma once
-// The location core's records under the names the object layer uses for them.
-#include "core/coordinate.h"
-#include "core/path.h"
-
-using CRCoordinate = CRCommon::Coordinate;
-using CRCoordinateBounds = CRCommon::CoordinateBounds;
-using CRPath = CRCommon::Path;
-using CRPolygon = CRCommon::Polygon;

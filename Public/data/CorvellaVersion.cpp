@@ -1,6 +1,0 @@
-#include "Public/data/CorvellaVersion.h"
-
-#include "corvella_build_config.h"
-
-const double CorvellaVersionNumber = CORVELLA_BUILD_VERSION_NUMBER;
-const char* const CorvellaVersionString = CORVELLA_BUILD_VERSION_STRING;

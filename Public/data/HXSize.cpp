@@ -1,9 +1,0 @@
-#include "Public/data/HXSize.h"
-
-const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {
-  static const corvella::platform::JsonMapping<HXSize> mapping{
-      {"width", &HXSize::width_},
-      {"height", &HXSize::height_},
-  };
-  return mapping;
-}

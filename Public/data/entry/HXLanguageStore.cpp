@@ -1,0 +1,70 @@
+#include "Public/data/entry/HXLanguageStore.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/storage/user_defaults.h"
+
+using corvella::platform::DispatchQueue;
+using corvella::platform::NotificationCenter;
+using corvella::platform::UserDefaults;
+
+const char* const kNotificationCorvellaLanguageChanged = "kNotificationCorvellaLanguageChanged";
+
+namespace {
+
+constexpr char kLanguageKey[] = "cr-language";
+constexpr char kDefaultLanguageKey[] = "cr-default-language";
+constexpr char kAvailableLanguagesKey[] = "cr-available-languages";
+
+// Makes the compare-and-store of the current language one step for concurrent callers.
+std::mutex languageMutex;
+
+void storeOrRemove(const char* key, const std::optional<std::string>& value) {
+  if (value) {
+    UserDefaults::standard().set(key, *value);
+  } else {
+    UserDefaults::standard().remove(key);
+  }
+}
+
+}  // namespace
+
+bool cr_setLanguage(const std::optional<std::string>& code) {
+  {
+    std::lock_guard lock(languageMutex);
+    std::optional<std::string> stored = UserDefaults::standard().string(kLanguageKey);
+    if (stored && code && *stored == *code) return false;
+    storeOrRemove(kLanguageKey, code);
+  }
+  DispatchQueue::main().async(
+      [] { NotificationCenter::defaultCenter().post(kNotificationCorvellaLanguageChanged); });
+  return true;
+}
+
+std::optional<std::string> cr_getLanguage() { return UserDefaults::standard().string(kLanguageKey); }
+
+void cr_setDefaultLanguage(const std::optional<std::string>& code) { storeOrRemove(kDefaultLanguageKey, code); }
+
+std::optional<std::string> cr_getDefaultLanguage() { return UserDefaults::standard().string(kDefaultLanguageKey); }
+
+void cr_setAvailableLanguages(const std::optional<std::vector<std::string>>& codes) {
+  if (codes) {
+    UserDefaults::standard().set(kAvailableLanguagesKey, *codes);
+  } else {
+    UserDefaults::standard().remove(kAvailableLanguagesKey);
+  }
+}
+
+std::optional<std::vector<std::string>> cr_getAvailableLanguages() {
+  return UserDefaults::standard().stringArray(kAvailableLanguagesKey);
+}
+
+bool cr_isLanguageAvailable(const std::string& code) {
+  auto available = cr_getAvailableLanguages();
+  return available && std::find(available->begin(), available->end(), code) != available->end();
+}
+
+void cr_switchToDefaultLanguage() { cr_setLanguage(cr_getDefaultLanguage()); }

@@ -1,0 +1,42 @@
+#include "Public/data/entry/HXSDKVersion.h"
+
+#include <mutex>
+
+#include "platform/storage/bundle.h"
+#include "platform/storage/user_defaults.h"
+
+using corvella::platform::Bundle;
+using corvella::platform::UserDefaults;
+
+namespace {
+constexpr char kVersionKey[] = "CR_VERSION";
+
+std::mutex answerMutex;
+std::optional<bool> answer;
+}  // namespace
+
+std::optional<std::string> HXSDKVersion::versionString() {
+  auto bundle = Bundle::withIdentifier(Bundle::kSdkIdentifier);
+  if (!bundle) return std::nullopt;
+  return bundle->shortVersionString();
+}
+
+bool HXSDKVersion::versionWasChanged() {
+  std::lock_guard lock(answerMutex);
+  if (answer) return *answer;
+  UserDefaults& defaults = UserDefaults::standard();
+  std::optional<std::string> stored = defaults.string(kVersionKey);
+  std::optional<std::string> current = versionString();
+  answer = !stored || !current || *stored != *current;
+  if (current) {
+    defaults.set(kVersionKey, *current);
+  } else {
+    defaults.remove(kVersionKey);
+  }
+  return *answer;
+}
+
+void HXSDKVersion::resetForTesting() {
+  std::lock_guard lock(answerMutex);
+  answer.reset();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The outline bounds of a venue or building: every position of every ring (holes too),
+// its values read in single precision, made once and kept.
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/mapkit/map_coordinate_bounds.h"
+
+class HXOutlineBounds {
+ public:
+  // The bounds of `rings`, made on the first call; later calls return them unchanged
+  // even when the rings have changed meanwhile.
+  corvella::platform::MapCoordinateBounds get(const nlohmann::json& rings) const;
+
+ private:
+  mutable std::once_flag once_;
+  mutable corvella::platform::MapCoordinateBounds bounds_;
+};

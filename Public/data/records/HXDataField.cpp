@@ -1,0 +1,19 @@
+#include "Public/data/records/HXDataField.h"
+
+using corvella::platform::JsonRequired;
+
+std::shared_ptr<HXDataField> HXDataField::copy() const {
+  auto c = std::make_shared<HXDataField>();
+  c->key_ = key_;
+  c->value_ = value_;
+  return c;
+}
+
+const corvella::platform::JsonMapping<HXDataField>& HXDataField::jsonMapping() {
+  static const corvella::platform::JsonMapping<HXDataField> mapping{
+      {"key", &HXDataField::key_},
+      {"value", &HXDataField::value_, JsonRequired},
+      {"fields", &HXDataField::fields_},
+  };
+  return mapping;
+}

@@ -1,0 +1,372 @@
+#include "Public/data/records/HXLocation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "Public/data/records/HXBuilding.h"
+#include "Public/data/geometry/HXMultiPolygonGeometry.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Private/data/services/HXRecordServices.h"
+#include "Public/data/text/HXRecordText.h"
+#include "Public/data/records/HXSolution.h"
+#include "Public/data/records/HXVenue.h"
+#include "corvella_build_config.h"
+
+using namespace corvella::platform;
+
+namespace {
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+bool isValidCoordinate(const LocationCoordinate& c) {
+  return c.latitude >= -90 && c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
+}
+
+// Points handed out earlier may be in use on other threads, so a point whose floor
+// changes is replaced rather than changed in place.
+std::shared_ptr<HXPoint> pointOnFloor(const HXPoint& point, double floor) {
+  auto moved = std::static_pointer_cast<HXPoint>(point.copy());
+  moved->setType(point.type());
+  moved->setZValue(floor);
+  return moved;
+}
+
+std::optional<std::string> textOf(const std::shared_ptr<HXLocationField>& field) {
+  return field ? field->value() : std::nullopt;
+}
+
+}  // namespace
+
+HXLocation::HXLocation()
+    : name_(""),
+      locationId_("0"),
+      floor_(0.0),
+      venue_(""),
+      building_(""),
+      externalId_(""),
+      geometry_(std::make_shared<HXPoint>(0.0, 0.0, 0.0)) {}
+
+HXLocation::HXLocation(Empty) {}
+
+const JsonMapping<HXLocation>& HXLocation::jsonMapping() {
+  static const JsonMapping<HXLocation> mapping{
+      {"properties.bookable", &HXLocation::isBookable_},
+      {"properties.name", &HXLocation::name_, JsonOptional, HXOptionalLineBreakTextConversion()},
+      {"id", &HXLocation::locationId_},
+      {"properties.activeFrom", &HXLocation::activeFrom_},
+      {"properties.activeTo", &HXLocation::activeTo_},
+      {"properties.floor", &HXLocation::floor_},
+      {"properties.type", &HXLocation::type_},
+      {"properties.categories", &HXLocation::categories_},
+      {"properties.venue", &HXLocation::venue_},
+      {"properties.building", &HXLocation::building_},
+      {"properties.externalId", &HXLocation::externalId_},
+      {"properties.description", &HXLocation::descr_},
+      {"properties.fields", &HXLocation::fields_},
+      {"properties.aliases", &HXLocation::aliases_},
+      {"properties.imageURL", &HXLocation::imageURL_},
+      {"properties", &HXLocation::properties_, JsonOptional, HXJsonObjectConversion()},
+      {"sourceId", &HXLocation::sourceId_},
+      {"properties.restrictions", &HXLocation::restrictions_},
+      {"properties.floorName", &HXLocation::floorName_},
+      {"iconUrl", &HXLocation::iconUrl_},
+      {"properties.locationType", &HXLocation::locationBaseTypeString_},
+      {"typeDisplayRule", &HXLocation::typeDisplayRule_},
+      {"properties.displayRule", &HXLocation::displayRule_},
+  };
+  return mapping;
+}
+
+std::shared_ptr<HXLocation> HXLocation::fromJson(const nlohmann::json& feature, HXError* error) {
+  const nlohmann::json* geometry = feature.is_object() ? jsonValueAtKeyPath(feature, "geometry") : nullptr;
+  if (!geometry || !geometry->is_object()) return nullptr;
+  const nlohmann::json* anchor = jsonValueAtKeyPath(feature, "properties.anchor");
+
+  auto location = std::make_shared<HXLocation>();
+  if (!fillJsonFields(*location, feature, error)) return nullptr;
+
+  const nlohmann::json* type = jsonValueAtKeyPath(*geometry, "type");
+  if (type && *type == "Polygon") {
+    auto polygon = HXPolygonGeometry::initWithDictionary(*geometry);
+    if (!polygon) return nullptr;
+    location->hx_setPolygon(std::move(polygon));
+    auto point = anchor ? readJsonRecord<HXPoint>(*anchor) : nullptr;
+    if (!point) return nullptr;  // a polygon without a readable anchor has no point to show
+    location->geometry_ = std::move(point);
+  } else if (type && *type == "Point") {
+    auto point = readJsonRecord<HXPoint>(*geometry);
+    if (!point) return nullptr;
+    location->geometry_ = std::move(point);
+  }
+  if (location->displayRule_ && !location->displayRule_->clusteringId())
+    location->displayRule_->setClusteringId(location->type_);
+  location->hx_updateGeoDataStatusFromDict(feature);
+  return location;
+}
+
+std::shared_ptr<HXLocation> HXLocation::initWithPoint(const HXPoint& point, std::string name) {
+  auto location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
+  location->name_ = std::move(name);
+  location->geometry_ = std::static_pointer_cast<HXPoint>(point.copy());
+  return location;
+}
+
+std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other) {
+  auto location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
+  const auto point = other.geometry();
+  location->geometry_ = std::make_shared<HXPoint>(point->lat(), point->lng(), other.floor().value_or(0));
+  location->name_ = other.name_;
+  location->categories_ = other.categories_;
+  location->floor_ = other.floor();
+  location->image_ = other.image_;
+  location->properties_ = other.properties_;
+  location->displayRule_ = other.displayRule_;
+  return location;
+}
+
+std::shared_ptr<HXLocation> HXLocation::copy() const {
+  auto c = std::make_shared<HXLocation>();
+  c->type_ = type_;
+  c->geometry_ = std::static_pointer_cast<HXPoint>(geometry()->copy());
+  c->locationId_ = locationId_;
+  c->marker_ = marker_;
+  c->displayRule_ = displayRule_ ? displayRule_->copy() : nullptr;
+  c->floor_ = floor();
+  c->properties_ = properties_;
+  c->name_ = name_;
+  c->venue_ = venue_;
+  c->building_ = building_;
+  c->categories_ = categories_;
+  c->aliases_ = aliases_;
+  c->externalId_ = externalId_;
+  c->fields_ = HXCopyLocationFields(fields_);
+  c->descr_ = descr_;
+  c->hx_setPolygon(hx_polygon());
+  c->iconUrl_ = iconUrl_;
+  c->icon_ = icon_;
+  c->labelCacheKey_ = labelCacheKey_;
+  c->typeDisplayRule_ = typeDisplayRule_;
+  c->locationBaseTypeString_ = locationBaseTypeString_;
+  c->hx_setGeoDataStatus(hx_geoDataStatus());
+  return c;
+}
+
+void HXLocation::addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
+                                     HXLocationFields& fields, std::vector<std::string>& aliases) {
+  for (const auto& property : properties) {
+    if (!property || !property->type()) continue;
+    const std::string& key = *property->type();
+    if (key == "name") {
+      if (!name_ || name_->empty()) name_ = textOf(property);
+      else fields[key] = property;
+    } else if (key == "description") {
+      if (!descr_) descr_ = textOf(property);
+      else fields[key] = property;
+    } else if (key == "alias") {
+      if (auto alias = textOf(property)) aliases.push_back(*alias);
+    } else if (key == "imageUrl") {
+      if (!imageURL_) imageURL_ = textOf(property);
+      fields[key] = property;
+    } else {
+      fields[key] = property;
+    }
+  }
+}
+
+std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationUpdateContent& update) {
+  auto categoryTable = [&] {
+    Categories table;
+    if (update.categories)
+      for (const auto& key : *update.categories) table[key] = key;
+    return table;
+  };
+  std::shared_ptr<HXLocation> location;
+  if (!update.prototypeLocation) {
+    location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
+    location->locationBaseTypeString_ = "poi";
+    location->type_ = update.type;
+    location->name_ = update.name;
+    location->geometry_ = std::make_shared<HXPoint>(update.position.latitude, update.position.longitude,
+                                                    static_cast<double>(update.floor));
+    location->floor_ = static_cast<double>(update.floor);
+    location->sourceId_ = update.sourceId;
+    location->locationId_ = std::to_string(update.sourceId) + "-" + std::to_string(update.locationId);
+    location->categories_ = categoryTable();
+    location->icon_ = update.icon;
+    location->iconUrl_ = update.iconUrl;
+    location->addUpdateProperties(update.properties, location->fields_, location->aliases_);
+  } else {
+    const HXLocation& prototype = *update.prototypeLocation;
+    location = prototype.copy();
+    bool changed = false;
+    if (update.type) { location->type_ = update.type; changed = true; }
+    if (prototype.displayRule_) { location->displayRule_ = prototype.displayRule_; changed = true; }
+    if (isValidCoordinate(update.position)) {
+      location->geometry_ = std::make_shared<HXPoint>(update.position.latitude, update.position.longitude,
+                                                      static_cast<double>(update.floor));
+      changed = true;
+    }
+    if (update.floorIsValid) { location->floor_ = static_cast<double>(update.floor); changed = true; }
+    if (update.categories) { location->categories_ = categoryTable(); changed = true; }
+    if (update.icon) { location->icon_ = update.icon; changed = true; }
+    if (update.iconUrl) { location->iconUrl_ = update.iconUrl; changed = true; }
+    if (update.name) { location->name_ = update.name; changed = true; }
+    if (!update.properties.empty()) {
+      HXLocationFields fields;
+      std::vector<std::string> aliases;
+      location->addUpdateProperties(update.properties, fields, aliases);
+      if (!fields.empty()) location->fields_ = std::move(fields);
+      if (!aliases.empty()) location->aliases_ = std::move(aliases);
+      location->setCrLocation(nullptr);
+    } else if (changed) {
+      location->setCrLocation(nullptr);
+    }
+  }
+  HXVenueLookup::Result found;
+  if (auto lookup = HXRecordService<HXVenueLookup>::current()) found = lookup->getDataFromPoint(*location->geometry());
+  location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
+  location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
+  location->iconMapAnchorValue_ = update.iconMapAnchor;
+  return location;
+}
+
+const std::shared_ptr<DispatchQueue>& HXLocation::sharedLocationQueue() {
+  static const std::shared_ptr<DispatchQueue> queue =
+      DispatchQueue::makeConcurrent(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXLocation");
+  return queue;
+}
+
+void HXLocation::setName(std::optional<std::string> name) {
+  if (marker_) marker_->setTitle(name.value_or(""));
+  name_ = std::move(name);
+}
+
+std::optional<double> HXLocation::floor() const {
+  std::lock_guard lock(mutex_);
+  return floor_;
+}
+
+void HXLocation::setFloor(std::optional<double> floor) {
+  if (floor && properties_ && properties_->is_object()) (*properties_)["floor"] = *floor;
+  std::lock_guard lock(mutex_);
+  floor_ = floor;
+  if (floor && geometry_) geometry_ = pointOnFloor(*geometry_, *floor);
+}
+
+std::shared_ptr<HXPoint> HXLocation::geometry() const {
+  std::lock_guard lock(mutex_);
+  if (geometry_ && floor_) {
+    const auto floorIndex = static_cast<std::int32_t>(*floor_);
+    if (geometry_->zIndex() != floorIndex) geometry_ = pointOnFloor(*geometry_, floorIndex);
+  }
+  return geometry_;
+}
+
+void HXLocation::setGeometry(const std::shared_ptr<HXPoint>& point) {
+  if (marker_ && point) marker_->setPosition({point->lat(), point->lng()});
+  std::lock_guard lock(mutex_);
+  geometry_ = point ? std::static_pointer_cast<HXPoint>(point->copy()) : nullptr;
+}
+
+std::shared_ptr<HXPoint> HXLocation::getPoint() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (geometry_ && floor_ && geometry_->coordinates().is_array() && geometry_->coordinates().size() < 3) {
+      nlohmann::json coordinates = geometry_->coordinates();
+      coordinates.push_back(*floor_);
+      auto point = std::static_pointer_cast<HXPoint>(geometry_->copy());
+      point->setType(geometry_->type());
+      point->setCoordinates(std::move(coordinates));
+      geometry_ = std::move(point);
+    }
+  }
+  return geometry();
+}
+
+std::optional<MapCoordinateBounds> HXLocation::getCoordinateBounds() const {
+  std::optional<std::vector<double>> box;
+  if (auto polygon = hx_polygon()) box = polygon->bbox();
+  if (!box) if (auto multi = hx_multiPolygon()) box = multi->bbox();
+  if (!box) if (auto point = geometry()) box = point->bbox();
+  if (!box || box->size() < 4) return std::nullopt;
+  const auto& b = *box;
+  return MapCoordinateBounds({std::min(b[1], b[3]), std::min(b[0], b[2])}, {std::max(b[1], b[3]), std::max(b[0], b[2])});
+}
+
+std::map<std::string, std::shared_ptr<HXLiveUpdate>> HXLocation::liveUpdates() const {
+  return sharedLocationQueue()->syncValue([this] { return liveUpdates_; });
+}
+
+void HXLocation::setLiveUpdates(std::map<std::string, std::shared_ptr<HXLiveUpdate>> updates) {
+  sharedLocationQueue()->syncBarrier([this, &updates] { liveUpdates_ = std::move(updates); });
+}
+
+std::optional<std::string> HXLocation::floorName() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (floorName_ && !floorName_->empty()) return floorName_;
+  }
+  if (isIndoors()) {
+    if (auto parent = parentLocation(); parent && parent->baseType() == HXLocationBaseTypeFloor) {
+      const std::string name = parent->name();
+      std::lock_guard lock(mutex_);
+      floorName_ = name;
+      return name;
+    }
+  }
+  std::lock_guard lock(mutex_);
+  return floorName_;
+}
+
+void HXLocation::setFloorName(std::optional<std::string> v) {
+  std::lock_guard lock(mutex_);
+  floorName_ = std::move(v);
+}
+
+std::optional<std::string> HXLocation::iconUrl() const {
+  if (iconUrl_) return iconUrl_;
+  if (displayRule_) {
+    if (auto path = displayRule_->iconPath()) return path;
+  }
+  auto source = HXRecordService<HXCurrentSolutionSource>::current();
+  auto solution = source ? source->currentSolution() : nullptr;
+  if (!solution || !type_) return std::nullopt;
+  for (const auto& type : solution->types())
+    if (type->name() == *type_) return type->displayRule() ? type->displayRule()->iconPath() : std::nullopt;
+  return std::nullopt;
+}
+
+std::shared_ptr<HXLocationField> HXLocation::getFieldForKey(const std::optional<std::string>& key) const {
+  if (!key) return nullptr;
+  if (auto it = fields_.find(*key); it != fields_.end()) return it->second;
+  for (const auto& [fieldKey, field] : fields_)
+    if (equalIgnoringCase(fieldKey, *key)) return field;
+  return nullptr;
+}
+
+std::shared_ptr<HXLocationProperty> HXLocation::getProperty(const std::string& key) const {
+  if (!properties_ || !properties_->is_object()) return nullptr;
+  auto it = properties_->find(key);
+  if (it == properties_->end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty()))
+    return nullptr;
+  return std::make_shared<HXLocationProperty>(*it, key);
+}
+
+bool HXLocation::isActiveForDate(double secondsSince1970) const {
+  return (!activeFrom_ || *activeFrom_ < secondsSince1970) && (!activeTo_ || *activeTo_ > secondsSince1970);
+}
+
+std::shared_ptr<CRCommon::CRLocation> HXLocation::crLocation() const {
+  std::lock_guard lock(mutex_);
+  return crLocation_;
+}
+
+void HXLocation::setCrLocation(std::shared_ptr<CRCommon::CRLocation> record) {
+  std::lock_guard lock(mutex_);
+  crLocation_ = std::move(record);
+}

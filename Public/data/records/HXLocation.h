@@ -1,0 +1,240 @@
+#pragma once
+// One location of the solution: a room, an area or a point of interest, and also the
+// venue, building and floor objects the SDK turns into locations. Read from a GeoJSON
+// feature of the "locations" answer, built from a location source's update, or made at
+// a point with a name (route origins, the user's position).
+//
+// Fields are plain storage filled by the thread that builds the location; afterwards map
+// display changes its marker and images on the main thread. The values other threads
+// touch are guarded: the geometry (its floor is aligned on reading, by replacing the
+// point, never by changing one already handed out), the cached core record, the floor
+// name taken from the parent floor, and the live updates (on the queue all locations
+// share).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Public/data/geometry/HXGeometryProperties.h"
+#include "Public/data/records/HXLocationBaseType.h"
+#include "Public/data/records/display/HXLocationDisplayRule.h"
+#include "Public/data/records/HXLocationField.h"
+#include "Public/data/records/HXLocationProperty.h"
+#include "Public/data/geometry/HXPoint.h"
+#include "Public/data/records/HXRecordImage.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/json/json_mapping.h"
+#include "platform/mapkit/map_coordinate_bounds.h"
+
+namespace CRCommon {
+struct CRLocation;
+}
+class HXLiveUpdate;
+class HXLocation;
+
+// The location's marker on the map (implemented by map display's markers): a location
+// keeps its title and position in step with its name and point.
+class HXLocationMarker {
+ public:
+  virtual ~HXLocationMarker() = default;
+  virtual void setTitle(const std::string& title) = 0;
+  virtual void setPosition(const corvella::platform::LocationCoordinate& position) = 0;
+};
+
+// What a location source's update says about one location; the update (`HXLocationUpdate
+// location`) hands this to HXLocation::initWithLocationUpdate.
+struct HXLocationUpdateContent {
+  std::shared_ptr<HXLocation> prototypeLocation;
+  std::int64_t sourceId = 0;
+  std::int64_t locationId = 0;
+  std::optional<std::string> type;
+  std::optional<std::string> name;
+  corvella::platform::LocationCoordinate position = corvella::platform::kLocationCoordinateInvalid;
+  std::int64_t floor = 0;
+  bool floorIsValid = false;  // false for HXLocationUpdateFloorInvalid
+  std::optional<std::vector<std::string>> categories;
+  HXImagePtr icon;
+  std::optional<std::string> iconUrl;
+  // Key in `type`, value in `value`.
+  std::vector<std::shared_ptr<HXLocationField>> properties;
+  std::optional<std::pair<double, double>> iconMapAnchor;
+};
+
+class HXLocation : public HXGeometryProperties {
+ public:
+  using Categories = std::map<std::string, nlohmann::json>;
+
+  // A location with the defaults: id "0", name "", floor 0, empty venue, building and
+  // external id, empty tables, at the point (0, 0) on floor 0.
+  HXLocation();
+
+  // From one GeoJSON feature; none when the geometry is missing or unreadable, when a
+  // polygon has no readable "properties.anchor", or when the mapping fails (its error
+  // goes to `error`).
+  static std::shared_ptr<HXLocation> fromJson(const nlohmann::json& feature, HXError* error = nullptr);
+  static const corvella::platform::JsonMapping<HXLocation>& jsonMapping();
+  // A location with only a name and a point; every other value absent.
+  static std::shared_ptr<HXLocation> initWithPoint(const HXPoint& point, std::string name);
+  // At the other's point and floor, with its name, categories, floor, image, a copy of its
+  // properties and its display rule; nothing else.
+  static std::shared_ptr<HXLocation> initWithLocation(const HXLocation& other);
+  // As a location source describes it; the venue and building come from the venue at the point.
+  static std::shared_ptr<HXLocation> initWithLocationUpdate(const HXLocationUpdateContent& update);
+  // A copy; its tables are its own. The active period, bookable flag, restrictions,
+  // image address, source id, floor name, image, live updates, icon anchor, multipolygon
+  // and cached core record are not carried.
+  std::shared_ptr<HXLocation> copy() const;
+
+  // The one concurrent queue the live updates of all locations go through.
+  static const std::shared_ptr<corvella::platform::DispatchQueue>& sharedLocationQueue();
+
+  // --- fields
+  bool isBookable() const { return isBookable_; }
+  void setIsBookable(bool v) { isBookable_ = v; }
+  // "" when none.
+  std::string name() const { return name_.value_or(""); }
+  // Also retitles the marker.
+  void setName(std::optional<std::string> name);
+  const std::optional<std::string>& locationId() const { return locationId_; }
+  void setLocationId(std::optional<std::string> v) { locationId_ = std::move(v); }
+  std::optional<double> activeFrom() const { return activeFrom_; }
+  void setActiveFrom(std::optional<double> v) { activeFrom_ = v; }
+  std::optional<double> activeTo() const { return activeTo_; }
+  void setActiveTo(std::optional<double> v) { activeTo_ = v; }
+  std::optional<double> floor() const;
+  // Also writes "floor" into the properties and the point's floor value.
+  void setFloor(std::optional<double> floor);
+  const std::optional<std::string>& type() const { return type_; }
+  void setType(std::optional<std::string> v) { type_ = std::move(v); }
+  const Categories& categories() const { return categories_; }
+  Categories& categories() { return categories_; }
+  void setCategories(Categories v) { categories_ = std::move(v); }
+  const std::optional<std::string>& venue() const { return venue_; }
+  void setVenue(std::optional<std::string> v) { venue_ = std::move(v); }
+  const std::optional<std::string>& building() const { return building_; }
+  void setBuilding(std::optional<std::string> v) { building_ = std::move(v); }
+  const std::optional<std::string>& roomId() const { return externalId_; }
+  const std::optional<std::string>& externalId() const { return externalId_; }
+  void setExternalId(std::optional<std::string> v) { externalId_ = std::move(v); }
+  const std::optional<std::string>& descr() const { return descr_; }
+  void setDescr(std::optional<std::string> v) { descr_ = std::move(v); }
+  const HXLocationFields& fields() const { return fields_; }
+  HXLocationFields& fields() { return fields_; }
+  void setFields(HXLocationFields v) { fields_ = std::move(v); }
+  const std::vector<std::string>& aliases() const { return aliases_; }
+  void setAliases(std::vector<std::string> v) { aliases_ = std::move(v); }
+  const std::optional<std::string>& imageURL() const { return imageURL_; }
+  void setImageURL(std::optional<std::string> v) { imageURL_ = std::move(v); }
+  // The point, its third value aligned with the floor first.
+  std::shared_ptr<HXPoint> geometry() const;
+  // Stores a copy of the point; also moves the marker.
+  void setGeometry(const std::shared_ptr<HXPoint>& point);
+  const HXImagePtr& image() const { return image_; }
+  void setImage(HXImagePtr v) { image_ = std::move(v); }
+  const std::shared_ptr<HXLocationMarker>& marker() const { return marker_; }
+  void setMarker(std::shared_ptr<HXLocationMarker> v) { marker_ = std::move(v); }
+  const std::optional<nlohmann::json>& properties() const { return properties_; }
+  void setProperties(std::optional<nlohmann::json> v) { properties_ = std::move(v); }
+  std::optional<std::int64_t> sourceId() const { return sourceId_; }
+  void setSourceId(std::optional<std::int64_t> v) { sourceId_ = v; }
+  const HXImagePtr& icon() const { return icon_; }
+  void setIcon(HXImagePtr v) { icon_ = std::move(v); }
+  const std::optional<std::vector<nlohmann::json>>& restrictions() const { return restrictions_; }
+  void setRestrictions(std::optional<std::vector<nlohmann::json>> v) { restrictions_ = std::move(v); }
+  // The newest live update per domain type, read and replaced on the shared queue.
+  std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates() const;
+  void setLiveUpdates(std::map<std::string, std::shared_ptr<HXLiveUpdate>> updates);
+  // The stored name; else, indoors, the name of a parent floor location (then stored).
+  std::optional<std::string> floorName() const;
+  void setFloorName(std::optional<std::string> v);
+  // The stored icon address.
+  const std::optional<std::string>& iIconUrl() const { return iconUrl_; }
+  // The stored icon address; else the icon of the location's display rule; else that of
+  // the current solution's type whose name equals the location's type exactly.
+  std::optional<std::string> iconUrl() const;
+  void setIconUrl(std::optional<std::string> v) { iconUrl_ = std::move(v); }
+  const std::optional<std::string>& locationBaseTypeString() const { return locationBaseTypeString_; }
+  void setLocationBaseTypeString(std::optional<std::string> v) { locationBaseTypeString_ = std::move(v); }
+  const std::shared_ptr<HXLocationDisplayRule>& typeDisplayRule() const { return typeDisplayRule_; }
+  void setTypeDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) { typeDisplayRule_ = std::move(v); }
+  const std::shared_ptr<HXLocationDisplayRule>& displayRule() const { return displayRule_; }
+  void setDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) { displayRule_ = std::move(v); }
+  const std::optional<std::pair<double, double>>& iconMapAnchorValue() const { return iconMapAnchorValue_; }
+  void setIconMapAnchorValue(std::optional<std::pair<double, double>> v) { iconMapAnchorValue_ = v; }
+
+  // Display state kept on the location for map display and the core bridge.
+  std::optional<double> priority() const { return priority_; }
+  void setPriority(std::optional<double> v) { priority_ = v; }
+  const std::optional<std::string>& labelCacheKey() const { return labelCacheKey_; }
+  void setLabelCacheKey(std::optional<std::string> v) { labelCacheKey_ = std::move(v); }
+  std::shared_ptr<HXLocation> parentLocation() const { return parentLocation_.lock(); }
+  void setParentLocation(const std::shared_ptr<HXLocation>& parent) { parentLocation_ = parent; }
+  // The location core's record of this location, cached by the core bridge; whoever
+  // changes a value it mirrors clears it.
+  std::shared_ptr<CRCommon::CRLocation> crLocation() const;
+  void setCrLocation(std::shared_ptr<CRCommon::CRLocation> record);
+
+  // --- derived values
+  HXLocationBaseType baseType() const { return as_HXLocationBaseType(locationBaseTypeString_); }
+  bool isIndoors() const { return building_ && !building_->empty(); }
+  // The point, with the floor appended to its coordinates when they lack one.
+  std::shared_ptr<HXPoint> getPoint() const;
+  // Bounds of the polygon's, else the multipolygon's, else the point's box.
+  std::optional<corvella::platform::MapCoordinateBounds> getCoordinateBounds() const;
+  // The field of exactly that key, else the first whose key matches in any case.
+  std::shared_ptr<HXLocationField> getFieldForKey(const std::optional<std::string>& key) const;
+  // The property under the key; none when missing or empty text.
+  std::shared_ptr<HXLocationProperty> getProperty(const std::string& key) const;
+  // Active after `activeFrom` and before `activeTo`, each bound exclusive; seconds since 1970.
+  bool isActiveForDate(double secondsSince1970) const;
+
+  std::optional<std::string> hx_name() const override { return name_; }
+
+ private:
+  struct Empty {};
+  explicit HXLocation(Empty);
+  void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties, HXLocationFields& fields,
+                           std::vector<std::string>& aliases);
+
+  bool isBookable_ = false;
+  std::optional<std::string> name_;
+  std::optional<std::string> locationId_;
+  std::optional<double> activeFrom_;
+  std::optional<double> activeTo_;
+  std::optional<double> floor_;
+  std::optional<std::string> type_;
+  Categories categories_;
+  std::optional<std::string> venue_;
+  std::optional<std::string> building_;
+  std::optional<std::string> externalId_;
+  std::optional<std::string> descr_;
+  HXLocationFields fields_;
+  std::vector<std::string> aliases_;
+  std::optional<std::string> imageURL_;
+  mutable std::shared_ptr<HXPoint> geometry_;  // guarded by mutex_
+  HXImagePtr image_;
+  std::shared_ptr<HXLocationMarker> marker_;
+  std::optional<nlohmann::json> properties_;
+  std::optional<std::int64_t> sourceId_;
+  HXImagePtr icon_;
+  std::optional<std::vector<nlohmann::json>> restrictions_;
+  std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates_;
+  mutable std::optional<std::string> floorName_;
+  std::optional<std::string> iconUrl_;
+  std::optional<std::string> locationBaseTypeString_;
+  std::shared_ptr<HXLocationDisplayRule> typeDisplayRule_;
+  std::shared_ptr<HXLocationDisplayRule> displayRule_;
+  std::optional<std::pair<double, double>> iconMapAnchorValue_;
+  std::optional<double> priority_;
+  std::optional<std::string> labelCacheKey_;
+  std::weak_ptr<HXLocation> parentLocation_;
+
+  mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_
+  std::shared_ptr<CRCommon::CRLocation> crLocation_;
+};

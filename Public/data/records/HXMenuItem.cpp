@@ -1,0 +1,10 @@
+#include "Public/data/records/HXMenuItem.h"
+
+const corvella::platform::JsonMapping<HXMenuItem>& HXMenuItem::jsonMapping() {
+  static const corvella::platform::JsonMapping<HXMenuItem> mapping{
+      {"categoryKey", &HXMenuItem::categoryKey_},
+      {"menuImageUrl", &HXMenuItem::menuImageUrl_},
+      {"iconUrl", &HXMenuItem::iconUrl_},
+  };
+  return mapping;
+}

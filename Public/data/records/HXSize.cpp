@@ -1,0 +1,9 @@
+#include "Public/data/records/HXSize.h"
+
+const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {
+  static const corvella::platform::JsonMapping<HXSize> mapping{
+      {"width", &HXSize::width_},
+      {"height", &HXSize::height_},
+  };
+  return mapping;
+}

@@ -1,0 +1,127 @@
+#include "Public/data/records/HXVenue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "Public/data/records/HXLocation.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Private/data/services/HXRecordServices.h"
+#include "Public/data/text/HXRecordText.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/text.h"
+
+using namespace corvella::platform;
+
+std::shared_ptr<HXVenue> HXVenue::fromJson(const nlohmann::json& object, HXError* error) {
+  auto venue = std::make_shared<HXVenue>();
+  if (!fillJsonFields(*venue, object, error)) return nullptr;
+  venue->determineHasGraph();
+  venue->hx_updateGeoDataStatusFromDict(object);
+  return venue;
+}
+
+const JsonMapping<HXVenue>& HXVenue::jsonMapping() {
+  static const JsonMapping<HXVenue> mapping{
+      {"graphSetup", &HXVenue::graphSetup_},
+      {"solutionId", &HXVenue::solutionId_},
+      {"id", &HXVenue::venueId_, JsonRequired},
+      {"defaultFloor", &HXVenue::defaultFloor_},
+      {"tilesUrl", &HXVenue::tilesUrl_, JsonRequired},
+      {"buildings", &HXVenue::buildings_},
+      {"anchor", &HXVenue::anchor_},
+      {"geometry.bbox", &HXVenue::bbox_},
+      {"geometry.coordinates", &HXVenue::bounds_, JsonRequired, HXJsonArrayConversion()},
+      {"entryPoints", &HXVenue::entryPoints_},
+      {"graphId", &HXVenue::graphId_},
+      {"name", &HXVenue::venueKey_},
+      {"externalId", &HXVenue::externalId_},
+      {"venueInfo.name", &HXVenue::name_, JsonOptional, HXOptionalLineBreakTextConversion()},
+      {"styles", &HXVenue::styles_, JsonRequired},
+      {"venueInfo.fields", &HXVenue::fields_},
+      {"styleOverride", &HXVenue::styleOverride_},
+  };
+  return mapping;
+}
+
+std::vector<std::shared_ptr<HXBuilding>> HXVenue::buildings() const {
+  std::lock_guard lock(mutex_);
+  return buildings_;
+}
+
+void HXVenue::setBuildings(std::vector<std::shared_ptr<HXBuilding>> v) {
+  std::lock_guard lock(mutex_);
+  buildings_ = std::move(v);
+}
+
+std::shared_ptr<HXMapStyle> HXVenue::styleOverride() const {
+  std::lock_guard lock(mutex_);
+  return styleOverride_;
+}
+
+void HXVenue::setStyleOverride(std::shared_ptr<HXMapStyle> style) {
+  std::lock_guard lock(mutex_);
+  styleOverride_ = std::move(style);
+}
+
+std::string HXVenue::venueKey() const {
+  std::string key = venueKey_.value_or("");
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key;
+}
+
+std::shared_ptr<HXMapStyle> HXVenue::getDefaultStyle() const {
+  if (styles_.empty()) return nullptr;
+  if (auto override = styleOverride())
+    for (const auto& style : styles_)
+      if (likeCaseInsensitive(style->folder(), override->folder())) return style;
+  return styles_.front();
+}
+
+MapCoordinateBounds HXVenue::getBoundingBox() const {
+  if (!bbox_ || bbox_->size() < 4) return {};
+  const auto& b = *bbox_;
+  return MapCoordinateBounds({b[1], b[0]}, {b[3], b[2]});
+}
+
+void HXVenue::determineHasGraph() {
+  auto routeNetworks = HXRecordService<HXRouteNetworkLookup>::current();
+  if (!routeNetworks) return;
+  std::weak_ptr<HXVenue> weak = weak_from_this();
+  routeNetworks->getRouteNetworkGraphIdsForCurrentSolution(
+      [weak](std::optional<std::vector<std::string>> graphIds) {
+        auto venue = weak.lock();
+        if (!venue) return;
+        bool found = false;
+        if (graphIds) {
+          for (std::size_t i = 0; i < graphIds->size(); ++i) {
+            const std::string& graphId = (*graphIds)[i];
+            char index[32];
+            std::snprintf(index, sizeof index, "%zu", i);
+            devLog("index: " + std::string(index) + " :might be: " + graphId + " and " + venue->graphId_.value_or("(null)"));
+            found = found || (venue->graphId_ && graphId == *venue->graphId_);
+          }
+        }
+        venue->hasGraph_.store(found);
+      });
+}
+
+std::shared_ptr<HXLocation> HXVenue::getLocation() const {
+  auto location = std::make_shared<HXLocation>();
+  location->setName(name_);
+  location->setGeometry(anchor_);
+  location->setType(std::string("VENUE"));
+  location->setLocationBaseTypeString(std::string("VENUE"));
+  location->setLocationId(venueId_);
+  location->setAliases({venueKey()});
+  location->setExternalId(externalId_);
+  location->setVenue(venueKey());
+  location->setFloor(0.0);
+  location->setCategories({{"VENUE", "VENUE"}});
+  location->hx_setPolygon(HXPolygonGeometry::initWithCoordinates(bounds_));
+  location->setFields(HXCopyLocationFields(fields_));
+  location->hx_setGeoDataStatus(hx_geoDataStatus());
+  if (auto registry = HXRecordService<HXReadableLocationIdRegistry>::current())
+    registry->setReadableLocationId("cr_v_" + venueKey(), venueId_);
+  return location;
+}

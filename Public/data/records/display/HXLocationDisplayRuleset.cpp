@@ -1,0 +1,162 @@
+#include "Public/data/records/display/HXLocationDisplayRuleset.h"
+
+#include <algorithm>
+#include <cctype>
+
+using namespace corvella::platform;
+
+namespace {
+std::string lowerCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+}  // namespace
+
+HXLocationDisplayRuleset::HXLocationDisplayRuleset(const HXLocationDisplayRuleset& other) { *this = other; }
+
+HXLocationDisplayRuleset& HXLocationDisplayRuleset::operator=(const HXLocationDisplayRuleset& other) {
+  if (this == &other) return *this;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  iconBaseUrl_ = other.iconBaseUrl_;
+  displayRules_ = other.displayRules_;
+  defaultDisplayRule_ = other.defaultDisplayRule_;
+  nameCache_.reset();
+  return *this;
+}
+
+std::optional<std::string> HXLocationDisplayRuleset::iconBaseUrl() const {
+  std::lock_guard lock(mutex_);
+  return iconBaseUrl_;
+}
+
+void HXLocationDisplayRuleset::setIconBaseUrl(std::optional<std::string> v) {
+  std::lock_guard lock(mutex_);
+  iconBaseUrl_ = std::move(v);
+}
+
+std::vector<std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRules() const {
+  std::lock_guard lock(mutex_);
+  return displayRules_;
+}
+
+void HXLocationDisplayRuleset::setDisplayRules(std::vector<std::shared_ptr<HXLocationDisplayRule>> rules) {
+  std::lock_guard lock(mutex_);
+  displayRules_ = std::move(rules);
+  nameCache_.reset();
+}
+
+void HXLocationDisplayRuleset::addDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule) {
+  if (!rule) return;
+  std::lock_guard lock(mutex_);
+  displayRules_.push_back(rule);
+  nameCache_.reset();
+}
+
+void HXLocationDisplayRuleset::removeDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule) {
+  if (!rule) return;
+  std::lock_guard lock(mutex_);
+  std::erase(displayRules_, rule);
+  nameCache_.reset();
+}
+
+std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::nameTableLocked() const {
+  if (nameCache_ && nameCache_->size() == displayRules_.size()) return *nameCache_;
+  std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> table;
+  for (const auto& rule : displayRules_)
+    if (auto name = rule->name()) table[lowerCased(*name)] = rule;
+  nameCache_ = table;
+  return table;
+}
+
+std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRuleByName() const {
+  std::lock_guard lock(mutex_);
+  return nameTableLocked();
+}
+
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(const std::optional<std::string>& name) const {
+  std::lock_guard lock(mutex_);
+  const std::optional<std::string> key = name ? std::optional(lowerCased(*name)) : std::nullopt;
+  if (key) {
+    const auto table = nameTableLocked();
+    if (auto it = table.find(*key); it != table.end()) return it->second;
+  }
+  std::shared_ptr<HXLocationDisplayRule> found;
+  for (const auto& rule : displayRules_) {
+    const auto ruleName = rule->name();
+    if (!ruleName || (key && lowerCased(*ruleName) == *key)) {
+      found = rule;
+      break;
+    }
+  }
+  if (found && key) nameCache_.reset();
+  return found;
+}
+
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::getRule(const std::vector<std::string>& names) const {
+  std::shared_ptr<HXLocationDisplayRule> answer;
+  for (const auto& name : names) {
+    auto rule = firstOccur(name);
+    if (!answer && rule && rule->name()) answer = rule;
+  }
+  return answer;
+}
+
+HXImagePtr HXLocationDisplayRuleset::getIcon(const std::vector<std::string>& names) const {
+  auto rule = getRule(names);
+  return rule ? rule->icon() : nullptr;
+}
+
+std::vector<std::string> HXLocationDisplayRuleset::getListOfNamesOnZoomLevel(float zoom) const {
+  std::vector<std::string> names;
+  for (const auto& rule : displayRules())
+    if (auto name = rule->name(); name && rule->show(zoom)) names.push_back(*name);
+  return names;
+}
+
+void HXLocationDisplayRuleset::fetchIcons() const {
+  const auto base = iconBaseUrl();
+  for (const auto& rule : displayRules())
+    if (!rule->icon()) rule->fetchIcon(base);
+}
+
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::defaultDisplayRule() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (defaultDisplayRule_) return defaultDisplayRule_;
+  }
+  return initDefaultDisplayRule();
+}
+
+void HXLocationDisplayRuleset::setDefaultDisplayRule(std::shared_ptr<HXLocationDisplayRule> rule) {
+  std::lock_guard lock(mutex_);
+  defaultDisplayRule_ = std::move(rule);
+}
+
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::initDefaultDisplayRule() {
+  static const std::shared_ptr<HXLocationDisplayRule> rule = [] {
+    auto r = std::make_shared<HXLocationDisplayRule>();
+    auto services = HXRecordService<HXDisplayRuleServices>::current();
+    r->setIcon(services ? services->sdkResourceImage("cr_default_marker") : nullptr);
+    r->setVisible(true);
+    r->setZOn(18.0);
+    r->setShowPolygon(false);
+    r->setDidSetShowPolygon(false);
+    r->setZOnPolygon(18.0);
+    r->setZOffPolygon(99.0);
+    r->setPolygonStrokeWidth(2.0);
+    const nlohmann::json blue = "#3071D9";
+    r->setPolygonStrokeColor(HXLocationDisplayRule::colorFromHex(blue, 1.0, 1.0));
+    r->setPolygonFillColor(HXLocationDisplayRule::colorFromHex(blue, 0.2, 0.2));
+    return r;
+  }();
+  return rule;
+}
+
+const JsonMapping<HXLocationDisplayRuleset>& HXLocationDisplayRuleset::jsonMapping() {
+  static const JsonMapping<HXLocationDisplayRuleset> mapping{
+      {"iconBaseUrl", &HXLocationDisplayRuleset::iconBaseUrl_},
+      {"displayRules", &HXLocationDisplayRuleset::displayRules_},
+      {"defaultDisplayRule", &HXLocationDisplayRuleset::defaultDisplayRule_},
+  };
+  return mapping;
+}

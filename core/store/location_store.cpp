@@ -1,0 +1,284 @@
+#include "core/store/location_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include "core/records/byte_text.h"
+
+namespace CRCommon {
+namespace {
+
+// Prefixes of up to this many bytes are indexed.
+constexpr std::size_t kLongestIndexedPrefix = 9;
+
+bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBox>& b) {
+  if (!a || !b) return !a && !b;
+  return a->min_corner().get<0>() == b->min_corner().get<0>() && a->min_corner().get<1>() == b->min_corner().get<1>() &&
+         a->max_corner().get<0>() == b->max_corner().get<0>() && a->max_corner().get<1>() == b->max_corner().get<1>();
+}
+
+bool hasParent(const Location& location) { return location.parentId != location.locationId; }
+
+LocationSearchRow searchRowOf(const Location& location) {
+  return {location.locationId,
+          location.parentId,
+          location.typeId,
+          location.status,
+          location.altitude,
+          location.isIndoor,
+          location.geometry.position,
+          cheap_ruler::CheapRuler(location.geometry.position.lat, cheap_ruler::CheapRuler::Unit::Metres)};
+}
+
+}  // namespace
+
+std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds) {
+  const double west = bounds.southwest.lng, south = bounds.southwest.lat;
+  const double east = bounds.northeast.lng, north = bounds.northeast.lat;
+  if (!std::isfinite(west) || !std::isfinite(south) || !std::isfinite(east) || !std::isfinite(north)) {
+    return std::nullopt;
+  }
+  return LocationBox{LocationPoint{std::min(west, east), std::min(south, north)},
+                     LocationPoint{std::max(west, east), std::max(south, north)}};
+}
+
+const CRLocation* LocationStore::findLocation(std::int32_t locationId) const {
+  const auto found = locations_.find(locationId);
+  return found == locations_.end() ? nullptr : &found->second;
+}
+
+const std::vector<LocationSearchIndexRecord>* LocationStore::findRecords(const std::string& key,
+                                                                          const std::string& word) const {
+  const auto words = searchIndex_.find(key);
+  if (words == searchIndex_.end()) return nullptr;
+  const auto records = words->second.find(word);
+  return records == words->second.end() ? nullptr : &records->second;
+}
+
+std::optional<std::size_t> LocationStore::idOrderPosition(std::int32_t locationId) const {
+  const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
+  if (place == locationIds_.end() || *place != locationId) return std::nullopt;
+  return static_cast<std::size_t>(place - locationIds_.begin());
+}
+
+void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
+  locations_.clear();
+  locationIds_.clear();
+  locationsInIdOrder_.clear();
+  searchRowsInIdOrder_.clear();
+  locationTree_.clear();
+  children_.clear();
+  searchIndex_.clear();
+  wordLengths_.clear();
+  indexSlots_.clear();
+  for (const auto& list : locationLists) {
+    for (const auto& location : list) storeLocation(location, false);
+  }
+  std::sort(locationIds_.begin(), locationIds_.end());
+  locationsInIdOrder_.reserve(locationIds_.size());
+  searchRowsInIdOrder_.reserve(locationIds_.size());
+  for (const auto id : locationIds_) {
+    const CRLocation& location = locations_.find(id)->second;
+    locationsInIdOrder_.push_back(&location);
+    searchRowsInIdOrder_.push_back(searchRowOf(location));
+  }
+  rebuildTree();
+}
+
+void LocationStore::evaluateLocationForDataStore(const Location& location) { storeLocation(location, true); }
+
+void LocationStore::storeLocation(const Location& location, bool incremental) {
+  const auto newBox = locationBoxOf(location.geometry.bounds);
+  auto stored = locations_.find(location.locationId);
+  if (stored == locations_.end()) {
+    if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
+    stored = locations_.emplace(location.locationId, CRLocation(location)).first;
+    if (incremental) {
+      const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
+      locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()), &stored->second);
+      searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()), searchRowOf(location));
+      locationIds_.insert(place, location.locationId);
+    } else {
+      locationIds_.push_back(location.locationId);  // put in order once the reload is done
+    }
+  } else {
+    CRLocation& previous = stored->second;
+    const auto oldBox = locationBoxOf(previous.geometry.bounds);
+    if (incremental && !sameBox(oldBox, newBox)) {
+      if (oldBox) locationTree_.remove(LocationTreeEntry{*oldBox, location.locationId});
+      if (newBox) locationTree_.insert({*newBox, location.locationId});
+    }
+    if (hasParent(previous) && previous.parentId != location.parentId) {
+      removeChild(previous.parentId, previous.locationId);
+    }
+    previous = CRLocation(location);
+    // A reload puts every row in place once it is done.
+    if (incremental) searchRowsInIdOrder_[*idOrderPosition(location.locationId)] = searchRowOf(location);
+  }
+  if (hasParent(location)) addChild(location.parentId, location.locationId);
+  indexTexts(location);
+  commitIndexSlots(location.locationId);
+}
+
+void LocationStore::indexTexts(const Location& location) {
+  pendingSlots_.clear();
+  for (const auto& property : location.properties) storeSearchIndexForLocation(property.key, property.value);
+  const std::string aliasKey(ALIAS);
+  for (const auto& alias : location.aliases) storeSearchIndexForLocation(aliasKey, alias);
+  const std::string groupNameKey(GROUP_NAME);
+  for (const auto groupId : location.groups) {
+    const auto group = groups_.find(groupId);
+    if (group == groups_.end()) continue;
+    const TextProperty* name = group->second.getTextPropertyNamed(NAME);
+    if (!name) continue;
+    std::string groupName = lowerAscii(name->value);
+    trim(groupName);
+    storeSearchIndexForLocation(groupNameKey, groupName);
+  }
+}
+
+void LocationStore::removeLocation(std::int32_t locationId) {
+  const auto stored = locations_.find(locationId);
+  if (stored == locations_.end()) return;
+  const CRLocation& location = stored->second;
+  if (const auto box = locationBoxOf(location.geometry.bounds)) {
+    locationTree_.remove(LocationTreeEntry{*box, locationId});
+  }
+  if (hasParent(location)) removeChild(location.parentId, locationId);
+  pendingSlots_.clear();
+  commitIndexSlots(locationId);
+  locations_.erase(stored);
+  const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
+  locationsInIdOrder_.erase(locationsInIdOrder_.begin() + (place - locationIds_.begin()));
+  searchRowsInIdOrder_.erase(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()));
+  locationIds_.erase(place);
+}
+
+void LocationStore::setGroups(const std::vector<Group>& groups) {
+  groups_.clear();
+  for (const auto& group : groups) groups_.insert_or_assign(group.groupId, CRGroup(group));
+}
+
+const std::vector<std::string>& LocationStore::getVectorOfWords(const std::string& text) {
+  auto [cached, inserted] = wordCache_.try_emplace(text);
+  if (inserted) {
+    boost::algorithm::split(cached->second, text, boost::algorithm::is_any_of(" ,()"),
+                            boost::algorithm::token_compress_on);
+  }
+  return cached->second;
+}
+
+void LocationStore::storeSearchIndexForLocation(const std::string& key, std::string_view value) {
+  if (value.empty()) return;
+  const std::string lowered = lowerAscii(value);
+  addPendingSlot(key, lowered, lowered.size());
+  const std::size_t longestPrefix = std::min(kLongestIndexedPrefix, lowered.size() - 1);
+  for (std::size_t n = 1; n <= longestPrefix; ++n) {
+    addPendingSlot(key, trimEnd(std::string_view(lowered).substr(0, n)), lowered.size());
+  }
+  const auto& words = getVectorOfWords(lowered);
+  if (words.size() < 2) return;
+  for (const auto& word : words) {
+    if (word.size() >= 2) addPendingSlot(key, word, lowered.size());
+  }
+}
+
+void LocationStore::addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength) {
+  auto keyEntry = searchIndex_.try_emplace(key).first;
+  auto wordEntry = keyEntry->second.try_emplace(std::string(word)).first;
+  pendingSlots_.push_back(IndexSlot{&*keyEntry, &*wordEntry, valueLength});
+}
+
+void LocationStore::appendRecord(const IndexSlot& slot, std::int32_t locationId) {
+  auto& records = slot.wordEntry->second;
+  if (records.empty()) wordLengths_.addWord(slot.keyEntry->first, slot.wordEntry->first, &records);
+  records.push_back({locationId, slot.valueLength});
+}
+
+void LocationStore::commitIndexSlots(std::int32_t locationId) {
+  const auto bySlot = [](const IndexSlot& a, const IndexSlot& b) {
+    return a.wordEntry != b.wordEntry ? a.wordEntry < b.wordEntry : a.valueLength < b.valueLength;
+  };
+  auto stored = indexSlots_.find(locationId);
+  if (stored == indexSlots_.end()) {
+    // A new location: every record is new.
+    for (const auto& slot : pendingSlots_) appendRecord(slot, locationId);
+    if (!pendingSlots_.empty()) indexSlots_.emplace(locationId, pendingSlots_);
+    return;
+  }
+  // A refresh or a deletion: records that stay the same stay where they are, so a live
+  // update that changes no text leaves the (possibly long) word lists alone.
+  std::vector<IndexSlot>& previous = stored->second;
+  std::sort(previous.begin(), previous.end(), bySlot);
+  std::sort(pendingSlots_.begin(), pendingSlots_.end(), bySlot);
+  std::vector<IndexSlot> gone;
+  auto old = previous.begin();
+  for (const auto& slot : pendingSlots_) {
+    while (old != previous.end() && bySlot(*old, slot)) gone.push_back(*old++);
+    if (old != previous.end() && !bySlot(slot, *old)) {
+      ++old;  // kept as it is
+    } else {
+      appendRecord(slot, locationId);
+    }
+  }
+  gone.insert(gone.end(), old, previous.end());
+
+  // `gone` is sorted by word: take each word's records out in one pass over its list.
+  for (auto first = gone.begin(); first != gone.end();) {
+    const auto last = std::find_if(first, gone.end(), [&](const IndexSlot& s) { return s.wordEntry != first->wordEntry; });
+    auto& records = first->wordEntry->second;
+    auto write = records.begin();
+    auto pending = first;  // [pending, last): the records of this word still to take out
+    for (auto read = records.begin(); read != records.end(); ++read) {
+      const bool remove = pending != last && read->locationId == locationId &&
+                          std::any_of(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
+      if (remove) {
+        const auto match = std::find_if(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
+        std::iter_swap(pending, match);
+        ++pending;
+        continue;
+      }
+      *write++ = *read;
+    }
+    records.erase(write, records.end());
+    if (records.empty()) {
+      wordLengths_.removeWord(first->keyEntry->first, first->wordEntry->first, &records);
+      WordTable& words = first->keyEntry->second;
+      words.erase(words.find(first->wordEntry->first));
+      if (words.empty()) searchIndex_.erase(searchIndex_.find(first->keyEntry->first));
+    }
+    first = last;
+  }
+
+  if (pendingSlots_.empty()) {
+    indexSlots_.erase(stored);
+  } else {
+    previous.assign(pendingSlots_.begin(), pendingSlots_.end());
+  }
+}
+
+void LocationStore::addChild(std::int32_t parentId, std::int32_t childId) {
+  auto& siblings = children_[parentId];
+  if (std::find(siblings.begin(), siblings.end(), childId) == siblings.end()) siblings.push_back(childId);
+}
+
+void LocationStore::removeChild(std::int32_t parentId, std::int32_t childId) {
+  const auto siblings = children_.find(parentId);
+  if (siblings == children_.end()) return;
+  std::erase(siblings->second, childId);
+  if (siblings->second.empty()) children_.erase(siblings);
+}
+
+void LocationStore::rebuildTree() {
+  std::vector<LocationTreeEntry> entries;
+  entries.reserve(locations_.size());
+  for (const auto& [locationId, location] : locations_) {
+    if (const auto box = locationBoxOf(location.geometry.bounds)) entries.emplace_back(*box, locationId);
+  }
+  locationTree_ = LocationTree(entries);  // packed in one go
+}
+
+}  // namespace CRCommon

@@ -1,0 +1,121 @@
+#pragma once
+// The location store: the stored locations, the spatial index of their boxes, the
+// parent-to-children table, the groups and the word index the text search looks
+// words up in. Writers change it one call at a time; searches read it through a
+// const reference, and every const member only looks up, so several searches may read
+// it at once while no writer runs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/search/cheap_ruler.h"
+#include "core/records/location_records.h"
+#include "core/store/location_tables.h"
+#include "core/store/word_length_index.h"
+
+namespace CRCommon {
+
+// The box a location is kept under in the spatial index: x = longitude, y = latitude.
+// Corners given the wrong way round are put in order on each axis; a box with a
+// corner that is not a finite number has no box and stays out of the spatial index.
+std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds);
+
+// The fields of a stored location that the search's filter and near score read.
+struct LocationSearchRow {
+  std::int32_t locationId = 0;
+  std::int32_t parentId = 0;
+  std::int32_t typeId = 0;
+  std::uint32_t status = 0;
+  float altitude = 0;
+  bool isIndoor = false;
+  Coordinate position;
+  // The metre ruler at the location's own latitude: it costs a cosine to make.
+  cheap_ruler::CheapRuler ruler{0.0, cheap_ruler::CheapRuler::Unit::Metres};
+};
+
+class LocationStore {
+ public:
+  // --- Reads (safe side by side) ---
+  const LocationTable& locations() const { return locations_; }
+  const CRLocation* findLocation(std::int32_t locationId) const;
+  // Every stored id, ascending: the order of a search that does not sort.
+  const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
+  // The stored locations in the order of locationIds(), for walks over all of them.
+  const std::vector<const CRLocation*>& locationsInIdOrder() const { return locationsInIdOrder_; }
+  // What the search's filter and near score read of each stored location, in the order
+  // of locationIds(): kept side by side in one array, a walk over all locations reads
+  // a few bytes each instead of the scattered whole records.
+  const std::vector<LocationSearchRow>& searchRowsInIdOrder() const { return searchRowsInIdOrder_; }
+  // The position of a stored id in locationIds(), or none.
+  std::optional<std::size_t> idOrderPosition(std::int32_t locationId) const;
+  const LocationTree& locationTree() const { return locationTree_; }
+  const ChildrenTable& children() const { return children_; }
+  const GroupTable& groups() const { return groups_; }
+  const SearchIndex& searchIndex() const { return searchIndex_; }
+  // The distinct words of searchIndex() by key and length, for the fuzzy text stage.
+  const WordLengthIndex& wordLengthIndex() const { return wordLengths_; }
+  // The records under a key and an indexed word, or null.
+  const std::vector<LocationSearchIndexRecord>* findRecords(const std::string& key, const std::string& word) const;
+
+  // --- Writes (one at a time, with no search running) ---
+  // Empties the store but its groups and word cache, then stores the lists' locations
+  // in order (a later location with an id already stored refreshes it). The spatial
+  // index is built once at the end, packed.
+  void reload(const std::vector<std::vector<Location>>& locationLists);
+  // Stores a new location or refreshes a stored one, replacing its box, its place in
+  // the children table and every word-index record made from its earlier texts.
+  void evaluateLocationForDataStore(const Location& location);
+  // Removes the location's entry, box, word-index records and place in its parent's
+  // list of children. Ids that are not stored are passed over.
+  void removeLocation(std::int32_t locationId);
+  // Replaces the groups. Group names reach the word index when a location is stored.
+  void setGroups(const std::vector<Group>& groups);
+
+  // The words of a text, split at " ,()" with runs of separators counting as one;
+  // cached by the text itself.
+  const std::vector<std::string>& getVectorOfWords(const std::string& text);
+
+ private:
+  // One word-index record of a location and where it lives, so that a refresh or a
+  // deletion finds it without searching the whole index.
+  struct IndexSlot {
+    SearchIndex::value_type* keyEntry;
+    WordTable::value_type* wordEntry;
+    std::uint64_t valueLength;
+  };
+
+  // Incremental: keeps the spatial index and the id order current; otherwise a reload
+  // builds them once at its end.
+  void storeLocation(const Location& location, bool incremental);
+  // Indexes a value under a key for a location: the whole lower-cased value, its
+  // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
+  // words, each word of 2 bytes or more. The records are gathered in pendingSlots_.
+  void storeSearchIndexForLocation(const std::string& key, std::string_view value);
+  void addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength);
+  void indexTexts(const Location& location);
+  void appendRecord(const IndexSlot& slot, std::int32_t locationId);
+  // Makes the location's records those of pendingSlots_, touching only the word lists
+  // whose records differ from the ones it has.
+  void commitIndexSlots(std::int32_t locationId);
+  void addChild(std::int32_t parentId, std::int32_t childId);
+  void removeChild(std::int32_t parentId, std::int32_t childId);
+  void rebuildTree();
+
+  LocationTable locations_;
+  std::vector<std::int32_t> locationIds_;
+  std::vector<const CRLocation*> locationsInIdOrder_;  // table nodes: stable until erased
+  std::vector<LocationSearchRow> searchRowsInIdOrder_;
+  LocationTree locationTree_;
+  ChildrenTable children_;
+  GroupTable groups_;
+  SearchIndex searchIndex_;
+  WordLengthIndex wordLengths_;
+  std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
+  std::unordered_map<std::string, std::vector<std::string>> wordCache_;
+  std::vector<IndexSlot> pendingSlots_;
+};
+
+}  // namespace CRCommon

@@ -1,0 +1,43 @@
+#pragma once
+// The tables of the location store, as searches read them. A search gets them as a
+// const LocationStore (core/location_store.h) and must only look up, never insert:
+// several searches read them at the same time.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include "core/records/location_records.h"
+
+namespace CRCommon {
+
+// One entry of the word index: the location a word belongs to and the byte length of
+// the whole lower-cased value the word was taken from.
+struct LocationSearchIndexRecord {
+  std::int32_t locationId = 0;
+  std::uint64_t valueLength = 0;
+  bool operator==(const LocationSearchIndexRecord&) const = default;
+};
+
+// Indexed word -> its records, in the order they were added.
+using WordTable = std::unordered_map<std::string, std::vector<LocationSearchIndexRecord>>;
+// Property key -> its words.
+using SearchIndex = std::unordered_map<std::string, WordTable>;
+// Parent id -> the ids of the locations that name it as parent, each once.
+using ChildrenTable = std::unordered_map<std::int32_t, std::vector<std::int32_t>>;
+using LocationTable = std::unordered_map<std::int32_t, CRLocation>;
+using GroupTable = std::unordered_map<std::int32_t, CRGroup>;
+
+// x = longitude, y = latitude.
+using LocationPoint = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
+using LocationBox = boost::geometry::model::box<LocationPoint>;
+using LocationTreeEntry = std::pair<LocationBox, std::int32_t>;
+using LocationTree = boost::geometry::index::rtree<LocationTreeEntry, boost::geometry::index::quadratic<16, 4>>;
+
+}  // namespace CRCommon

@@ -1,0 +1,73 @@
+#pragma once
+// The main thread's queue.
+//
+// The application owns the main thread: the thread that installs the platform becomes
+// "the main thread", and nothing runs there unless its owner pumps the loop, either with
+// run() or by watching wakeupFd() in its own event loop and calling runOnce() when it is
+// readable. Tests pump with drain() and runUntil().
+//
+// Posting never runs the task inline, also not when posting from the main thread: the
+// task runs on a later turn. Tasks run in the order they were posted.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/dispatch/task.h"
+
+namespace corvella::platform {
+
+class MainLoop {
+ public:
+  static MainLoop& instance();
+
+  // Makes the calling thread the main thread.
+  void bindToCurrentThread();
+  bool isMainThread() const;
+
+  // Queues `task` for a later turn (FIFO). Thread-safe.
+  void post(Task task);
+
+  // Application side: pumps until stop() is called. Must run on the main thread.
+  void run();
+  void stop();
+  // An eventfd that is readable while tasks are pending.
+  int wakeupFd() const;
+
+  // One turn: runs the tasks queued before the call (not those they post). Returns the
+  // number run. Must run on the main thread. A task that throws ends the turn; the tasks
+  // after it stay queued and the exception reaches the caller.
+  std::size_t runOnce();
+  // Turns until nothing is pending (tasks posted by tasks included) or `maxTasks` ran.
+  std::size_t drain(std::size_t maxTasks = 1'000'000);
+  // Pumps until done() holds (checked between tasks) or `realTimeout` of real time passed.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
+  std::size_t pending() const;
+
+  // Drops every pending task and unbinds the main thread (platform shutdown).
+  void reset();
+
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
+
+ private:
+  MainLoop();
+  ~MainLoop();
+  void requireMainThread(const char* what) const;
+
+  mutable std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<Task> tasks_;
+  std::atomic<std::thread::id> mainThread_{};
+  bool stopRequested_ = false;
+  int eventFd_ = -1;
+};
+
+// True on the thread bound as the main thread.
+bool isMainThread();
+
+}  // namespace corvella::platform

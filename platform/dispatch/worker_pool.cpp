@@ -1,0 +1,181 @@
+#include "platform/dispatch/worker_pool.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/foundation/log.h"
+
+namespace corvella::platform {
+namespace {
+thread_local bool tlsIsPoolThread = false;
+}
+
+WorkerPool& WorkerPool::instance() {
+  // Never destroyed: its threads may still run while the process exits.
+  static WorkerPool* pool = new WorkerPool();
+  return *pool;
+}
+
+void WorkerPool::configure(int maxThreads, std::chrono::milliseconds idleTimeout) {
+  std::lock_guard lock(mutex_);
+  maxThreads_ = maxThreads > 0 ? maxThreads : kDefaultMaxThreads;
+  idleTimeout_ = idleTimeout;
+  capReported_ = false;
+}
+
+int WorkerPool::maxThreads() const {
+  std::lock_guard lock(mutex_);
+  return maxThreads_;
+}
+
+void WorkerPool::submit(Qos qos, Task task) {
+  std::vector<std::thread> exited;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;  // shutting down: queued work is dropped anyway
+    queues_[static_cast<std::size_t>(qos)].push_back(std::move(task));
+    ++queued_;
+    if (static_cast<int>(queued_) > idle_) {
+      if (static_cast<int>(threads_.size()) < maxThreads_) {
+        spawnLocked();
+      } else if (!capReported_) {
+        capReported_ = true;
+        devLog("Worker pool reached its limit of " + std::to_string(maxThreads_) +
+               " threads; queued work waits for a free thread");
+      }
+    }
+    exited = takeExitedLocked();
+  }
+  workAvailable_.notify_one();
+  for (auto& t : exited) t.join();
+}
+
+void WorkerPool::spawnLocked() {
+  threads_.emplace_back();
+  auto self = std::prev(threads_.end());
+  *self = std::thread([this, self] { workerLoop(self); });
+}
+
+std::vector<std::thread> WorkerPool::takeExitedLocked() {
+  std::vector<std::thread> out;
+  out.swap(exited_);
+  return out;
+}
+
+bool WorkerPool::hasWorkLocked() const { return queued_ > 0; }
+
+Task WorkerPool::popLocked() {
+  for (auto it = queues_.rbegin(); it != queues_.rend(); ++it) {
+    if (!it->empty()) {
+      Task task = std::move(it->front());
+      it->pop_front();
+      --queued_;
+      return task;
+    }
+  }
+  return {};
+}
+
+void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
+  tlsIsPoolThread = true;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stopping_) return;  // shutdown() joins every thread still in threads_
+    if (hasWorkLocked()) {
+      Task task = popLocked();
+      ++running_;
+      lock.unlock();
+      try {
+        task();
+      } catch (const std::exception& e) {
+        devLog(std::string("Uncaught exception in a queued block: ") + e.what());
+      } catch (...) {
+        devLog("Uncaught exception in a queued block");
+      }
+      task = nullptr;  // captured state goes before the thread counts as free
+      lock.lock();
+      --running_;
+      continue;
+    }
+    ++idle_;
+    bool woke = workAvailable_.wait_for(lock, idleTimeout_, [this] { return stopping_ || hasWorkLocked(); });
+    --idle_;
+    if (!woke) {
+      // Idle for long enough: leave, and let a later submit() or shutdown() join us.
+      exited_.push_back(std::move(*self));
+      threads_.erase(self);
+      return;
+    }
+  }
+}
+
+void WorkerPool::shutdown() {
+  std::list<std::thread> threads;
+  std::vector<std::thread> exited;
+  std::array<std::deque<Task>, 4> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  {
+    // Threads may still leave on their own while we wait; join them in rounds.
+    std::unique_lock lock(mutex_);
+    threads.swap(threads_);
+    exited = takeExitedLocked();
+  }
+  for (auto& t : threads) t.join();
+  for (auto& t : exited) t.join();
+  {
+    std::lock_guard lock(mutex_);
+    exited = takeExitedLocked();
+    dropped.swap(queues_);
+    queued_ = 0;
+    stopping_ = false;
+    capReported_ = false;
+  }
+  for (auto& t : exited) t.join();
+  // `dropped` goes out of scope here, outside the lock: destroying a task may submit work.
+}
+
+std::size_t WorkerPool::threadCount() const {
+  std::lock_guard lock(mutex_);
+  return threads_.size();
+}
+
+bool WorkerPool::isQuiescent() const {
+  std::lock_guard lock(mutex_);
+  return queued_ == 0 && running_ == blocked_.load() && outstanding_.load() == 0;
+}
+
+WorkerPool::OutstandingWork::OutstandingWork() : held_(true) { ++instance().outstanding_; }
+
+WorkerPool::OutstandingWork::~OutstandingWork() { release(); }
+
+WorkerPool::OutstandingWork::OutstandingWork(OutstandingWork&& other) noexcept : held_(other.held_) {
+  other.held_ = false;
+}
+
+WorkerPool::OutstandingWork& WorkerPool::OutstandingWork::operator=(OutstandingWork&& other) noexcept {
+  if (this != &other) {
+    release();
+    held_ = other.held_;
+    other.held_ = false;
+  }
+  return *this;
+}
+
+void WorkerPool::OutstandingWork::release() {
+  if (held_) --instance().outstanding_;
+  held_ = false;
+}
+
+WorkerPool::BlockedScope::BlockedScope() : counted_(tlsIsPoolThread) {
+  if (counted_) ++instance().blocked_;
+}
+
+WorkerPool::BlockedScope::~BlockedScope() {
+  if (counted_) --instance().blocked_;
+}
+
+}  // namespace corvella::platform

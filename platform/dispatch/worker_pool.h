@@ -1,0 +1,97 @@
+#pragma once
+// The elastic worker pool behind the global and private dispatch queues.
+//
+// Blocks on the pool often block their thread (a synchronous fetch, a semaphore, a poll
+// for a session token). A fixed pool would then starve the very work that ends those
+// waits, so this pool starts another thread whenever work is queued and no thread is idle,
+// up to a cap; threads that stay idle for a while exit.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/task.h"
+
+namespace corvella::platform {
+
+class WorkerPool {
+ public:
+  static WorkerPool& instance();
+
+  static constexpr int kDefaultMaxThreads = 64;
+  void configure(int maxThreads, std::chrono::milliseconds idleTimeout);
+  int maxThreads() const;
+
+  // Queues `task`; ready work of a higher class runs first, FIFO within a class.
+  void submit(Qos qos, Task task);
+
+  // Lets every thread finish its current task, joins them and drops the queued tasks.
+  // The pool starts again on the next submit().
+  void shutdown();
+
+  std::size_t threadCount() const;
+  // True when nothing is queued, every task that runs is blocked in a platform wait and
+  // no outstanding work is announced.
+  bool isQuiescent() const;
+
+  // Announces work in flight outside the pool whose result will come back as queued work
+  // (an HTTP transfer, for example), so that a test that settles waits for it. Release the
+  // token only after the result has been queued.
+  class OutstandingWork {
+   public:
+    OutstandingWork();
+    ~OutstandingWork();
+    OutstandingWork(OutstandingWork&& other) noexcept;
+    OutstandingWork& operator=(OutstandingWork&& other) noexcept;
+    OutstandingWork(const OutstandingWork&) = delete;
+    OutstandingWork& operator=(const OutstandingWork&) = delete;
+    // Ends the announcement now (also done by the destructor).
+    void release();
+
+   private:
+    bool held_;
+  };
+
+  // Marks the calling pool thread as blocked for the scope's lifetime (no-op elsewhere).
+  class BlockedScope {
+   public:
+    BlockedScope();
+    ~BlockedScope();
+    BlockedScope(const BlockedScope&) = delete;
+    BlockedScope& operator=(const BlockedScope&) = delete;
+
+   private:
+    bool counted_;
+  };
+
+ private:
+  WorkerPool() = default;
+  void workerLoop(std::list<std::thread>::iterator self);
+  bool hasWorkLocked() const;
+  Task popLocked();
+  void spawnLocked();
+  std::vector<std::thread> takeExitedLocked();
+
+  mutable std::mutex mutex_;
+  std::condition_variable workAvailable_;
+  std::array<std::deque<Task>, 4> queues_;  // by Qos
+  std::size_t queued_ = 0;
+  std::list<std::thread> threads_;
+  std::vector<std::thread> exited_;  // threads that left on idle timeout, to be joined
+  int idle_ = 0;
+  int running_ = 0;
+  std::atomic<int> blocked_{0};
+  std::atomic<int> outstanding_{0};
+  int maxThreads_ = kDefaultMaxThreads;
+  std::chrono::milliseconds idleTimeout_{5000};
+  bool stopping_ = false;
+  bool capReported_ = false;
+};
+
+}  // namespace corvella::platform

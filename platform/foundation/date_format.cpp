@@ -1,0 +1,71 @@
+#include "platform/foundation/date_format.h"
+
+#include <cstdio>
+
+namespace corvella::platform {
+namespace {
+
+using namespace std::chrono;
+
+struct Civil {
+  year_month_day day;
+  hh_mm_ss<microseconds> time;
+  weekday weekDay;
+};
+
+Civil civilOf(WallTime t) {
+  auto dayStart = floor<days>(t);
+  return Civil{year_month_day(dayStart), hh_mm_ss<microseconds>(t - dayStart), weekday(dayStart)};
+}
+
+// Parses `count` digits at `pos`; -1 when one of them is not a digit.
+int digits(std::string_view text, std::size_t pos, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string httpDateString(WallTime time) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  Civil c = civilOf(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", kDays[c.weekDay.c_encoding()],
+                static_cast<unsigned>(c.day.day()), kMonths[static_cast<unsigned>(c.day.month()) - 1],
+                static_cast<int>(c.day.year()), static_cast<int>(c.time.hours().count()),
+                static_cast<int>(c.time.minutes().count()), static_cast<int>(c.time.seconds().count()));
+  return text;
+}
+
+std::string iso8601MillisString(WallTime time) {
+  Civil c = civilOf(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(c.day.year()),
+                static_cast<unsigned>(c.day.month()), static_cast<unsigned>(c.day.day()),
+                static_cast<int>(c.time.hours().count()), static_cast<int>(c.time.minutes().count()),
+                static_cast<int>(c.time.seconds().count()),
+                static_cast<int>(duration_cast<milliseconds>(c.time.subseconds()).count()));
+  return text;
+}
+
+std::optional<WallTime> parseIso8601Millis(std::string_view text) {
+  // yyyy-MM-ddTHH:mm:ss.SSSZ
+  if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
+    return std::nullopt;
+  }
+  int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+  int h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2), ms = digits(text, 20, 3);
+  if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 || ms < 0) return std::nullopt;
+  year_month_day day{year(y), month(static_cast<unsigned>(mo)), std::chrono::day(static_cast<unsigned>(d))};
+  if (!day.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return WallTime(sys_days(day)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+}
+
+}  // namespace corvella::platform

@@ -1,0 +1,65 @@
+#include "platform/foundation/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace corvella::platform {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::shared_ptr<const LogSink> sink;
+  std::shared_ptr<const FatalHandler> fatalHandler;
+};
+
+LogState& state() {
+  // Never destroyed: pool threads may still log while the process exits.
+  static LogState* s = new LogState();
+  return *s;
+}
+
+}  // namespace
+
+void devLog(std::string_view line) {
+  std::shared_ptr<const LogSink> sink;
+  {
+    std::lock_guard lock(state().mutex);
+    sink = state().sink;
+  }
+  if (sink) {
+    (*sink)(line);
+    return;
+  }
+  // One write per line so that lines of different threads do not interleave.
+  std::string text(line);
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void setLogSink(LogSink sink) {
+  auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
+  std::lock_guard lock(state().mutex);
+  state().sink = std::move(next);
+}
+
+void fatal(std::string_view message) {
+  devLog(message);
+  std::shared_ptr<const FatalHandler> handler;
+  {
+    std::lock_guard lock(state().mutex);
+    handler = state().fatalHandler;
+  }
+  if (handler) (*handler)(message);
+  std::abort();
+}
+
+void setFatalHandler(FatalHandler handler) {
+  auto next = handler ? std::make_shared<const FatalHandler>(std::move(handler)) : nullptr;
+  std::lock_guard lock(state().mutex);
+  state().fatalHandler = std::move(next);
+}
+
+}  // namespace corvella::platform

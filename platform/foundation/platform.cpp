@@ -1,0 +1,25 @@
+#include "platform/foundation/platform.h"
+
+#include "platform/dispatch/main_loop.h"
+#include "platform/dispatch/timer_queue.h"
+#include "platform/dispatch/worker_pool.h"
+
+namespace corvella::platform {
+
+void install(PlatformConfig config) {
+  // Timers armed against a previous clock would never line up with the new one.
+  TimerQueue::instance().reset();
+  setClock(config.clock ? config.clock : std::make_shared<SystemClock>());
+  WorkerPool::instance().configure(config.maxPoolThreads, config.poolIdleTimeout);
+  MainLoop::instance().bindToCurrentThread();
+}
+
+void shutdown() {
+  TimerQueue::instance().reset();
+  WorkerPool::instance().shutdown();
+  MainLoop::instance().reset();
+  WorkerPool::instance().configure(WorkerPool::kDefaultMaxThreads, PlatformConfig{}.poolIdleTimeout);
+  setClock(nullptr);
+}
+
+}  // namespace corvella::platform

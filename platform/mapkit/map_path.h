@@ -1,0 +1,31 @@
+#pragma once
+// An ordered list of coordinates: an open line or, for the area and containment
+// functions, a ring that closes from its last coordinate back to its first.
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "platform/mapkit/location_coordinate.h"
+
+namespace corvella::platform {
+
+class MapPath {
+ public:
+  MapPath() = default;
+  MapPath(std::initializer_list<LocationCoordinate> coordinates) : coordinates_(coordinates) {}
+  explicit MapPath(std::vector<LocationCoordinate> coordinates) : coordinates_(std::move(coordinates)) {}
+
+  std::size_t count() const { return coordinates_.size(); }
+  const LocationCoordinate& coordinateAtIndex(std::size_t index) const { return coordinates_.at(index); }
+  const std::vector<LocationCoordinate>& coordinates() const { return coordinates_; }
+
+  void addCoordinate(const LocationCoordinate& coordinate) { coordinates_.push_back(coordinate); }
+
+  bool operator==(const MapPath&) const = default;
+
+ private:
+  std::vector<LocationCoordinate> coordinates_;
+};
+
+}  // namespace corvella::platform

@@ -1,0 +1,41 @@
+#pragma once
+// Geometry of the map view kit on the sphere: containment in rings with great-circle
+// edges, areas, the Mercator projection and great-circle interpolation.
+#include "platform/mapkit/location_coordinate.h"
+#include "platform/mapkit/map_path.h"
+
+namespace corvella::platform {
+
+// The sphere on which ring areas are measured, in metres.
+inline constexpr double kSphereRadiusMeters = 6371009;
+
+// A point of a plane: Mercator map points, world pixels, screen points.
+struct MapPoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const MapPoint&) const = default;
+};
+
+// Whether the coordinate lies inside the ring closed from its last coordinate back to
+// its first, with great-circle edges. A coordinate equal to a vertex is inside;
+// otherwise the even-odd rule decides (the side of the ring away from the south pole
+// is its inside). An empty ring contains nothing.
+bool geometryContainsLocation(const LocationCoordinate& coordinate, const MapPath& ring);
+
+// Signed area in square metres of the closed ring on the sphere: positive when the
+// ring runs counter-clockwise (seen from above with north up), negative when
+// clockwise; 0 for fewer than three coordinates.
+double geometrySignedArea(const MapPath& ring);
+// The same without its sign.
+double geometryArea(const MapPath& ring);
+
+// The Mercator projection onto the square [-1, 1] x [-1, 1] (x eastward, y northward)
+// and back.
+MapPoint geometryProject(const LocationCoordinate& coordinate);
+LocationCoordinate geometryUnproject(const MapPoint& point);
+
+// The coordinate at `fraction` of the way along the great circle from `from` to `to`
+// (0 gives `from`, 1 gives `to`; values outside [0, 1] extend the arc).
+LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to, double fraction);
+
+}  // namespace corvella::platform

@@ -1,0 +1,107 @@
+#pragma once
+// The platform's HTTP vocabulary: headers, requests, answers and the transport seam.
+// Sessions (http_session.h) put these on libcurl (curl_transport.h); tests talk to a
+// loopback server through the same code.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/error.h"
+
+namespace corvella::platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Header fields in the order they were added; names compare without regard to case.
+// add() appends to an existing field ("v1, v2" on the wire), set() replaces it.
+class HttpHeaders {
+ public:
+  void add(std::string_view name, std::string_view value);
+  void set(std::string_view name, std::string_view value);
+  void remove(std::string_view name);
+  std::optional<std::string> get(std::string_view name) const;
+  bool contains(std::string_view name) const { return get(name).has_value(); }
+  const std::vector<std::pair<std::string, std::string>>& all() const { return fields_; }
+  bool empty() const { return fields_.empty(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+struct HttpRequest {
+  // Idle interval a request gets unless it sets its own: as on the phone platform, a
+  // request fails when nothing moves for this long, however long the whole transfer takes.
+  static constexpr std::chrono::seconds kDefaultTimeout{60};
+
+  std::string url;
+  std::string method = "GET";
+  HttpHeaders headers;
+  // Bytes are sent as they are; a path is streamed from that file.
+  std::variant<std::monostate, Bytes, std::filesystem::path> body;
+  std::optional<std::chrono::milliseconds> timeout;  // idle time-out; none = session's default
+};
+
+struct HttpResponse {
+  int statusCode = 0;
+  std::string url;  // the final URL, after redirects
+  HttpHeaders headers;
+};
+
+// The platform's user-info keys of transport errors.
+inline constexpr char HXErrorFailingURLKey[] = "NSErrorFailingURLStringKey";
+inline constexpr char HXErrorDescriptionKey[] = "NSLocalizedDescription";
+
+// A transport failure of HXURLErrorDomain for a request to `url`.
+HXError urlError(std::int64_t code, const std::string& url, const std::string& description);
+
+// Proxy for a session. It carries plain and TLS traffic alike (TLS through CONNECT).
+struct ProxySettings {
+  std::string host;
+  std::optional<int> port;
+};
+
+class HttpTask {
+ public:
+  virtual ~HttpTask() = default;
+  // Ends the transfer; its completion reports HXURLError::Cancelled unless it already ended.
+  virtual void cancel() = 0;
+};
+
+struct HttpSessionConfig {
+  // The only proxy a session uses. libcurl's own reading of http_proxy / https_proxy /
+  // all_proxy is switched off for every session, so the SDK's traffic goes where the
+  // SDK's configuration says and nowhere else.
+  std::optional<ProxySettings> proxy;
+  std::chrono::milliseconds defaultTimeout = HttpRequest::kDefaultTimeout;
+  std::string userAgent;
+  std::string label;  // label of the session's callback queue
+};
+
+// Where a transport delivers a transfer's events, all on its transfer thread.
+struct HttpTransferSink {
+  // Body bytes of the final answer; returning false aborts the transfer.
+  std::function<bool(std::span<const std::uint8_t>)> onBody;
+  // Once, at the end: the answer seen (if any) and the transport error (if any).
+  std::function<void(std::optional<HttpResponse>, std::optional<HXError>)> onComplete;
+};
+
+// Tests: every request to a host other than the loopback interface fails at once with
+// CannotFindHost, without a name lookup, so that no test reaches out of the machine.
+void setLoopbackOnly(bool loopbackOnly);
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual std::shared_ptr<HttpTask> start(HttpRequest, const HttpSessionConfig&, HttpTransferSink) = 0;
+};
+
+}  // namespace corvella::platform

@@ -1,0 +1,148 @@
+// Choosing the fastest regional backend among loopback servers.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "tests/data/backend/session_test_support.h"
+
+using corvella::testing::LoopbackAnswer;
+using corvella::testing::LoopbackGate;
+using corvella::testing::LoopbackServer;
+
+namespace {
+
+LoopbackAnswer after(int status, int milliseconds) {
+  auto answer = LoopbackAnswer::withStatus(status);
+  answer.delay = std::chrono::milliseconds(milliseconds);
+  return answer;
+}
+
+std::string withoutSlash(std::string url) {
+  if (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+class BackendResolutionTest : public SessionTest {
+ protected:
+  LoopbackServer slow, fast, missing;
+};
+
+TEST_F(BackendResolutionTest, TheFastestAnswerWinsAndAFailedOneNever) {
+  slow.answer("GET", "/", after(200, 80));
+  fast.answer("GET", "/", after(204, 30));
+  missing.answer("GET", "/", LoopbackAnswer::withStatus(404));
+  auto api = makeApi();
+  api->setKnownBackends(std::vector<std::string>{slow.baseUrl(), fast.baseUrl(), missing.baseUrl()});
+  api->resolveBackendUrl();
+  auto resolver = api->apiBackendResolver();
+  ASSERT_TRUE(platform.runMainUntil([&] {
+    for (auto* server : {&slow, &fast, &missing}) {
+      auto result = resolver->resultForBackend(server->baseUrl());
+      if (!result || !result->responseTime) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(api->currentBaseUrl(), fast.baseUrl());
+  EXPECT_EQ(defaults().string("cr-baseurl"), fast.baseUrl());
+  EXPECT_EQ(resolver->resultForBackend(missing.baseUrl())->responseTime, std::numeric_limits<double>::max());
+  EXPECT_TRUE(errorsToldToDelegate().empty()) << "a probe's 404 says nothing about the API key";
+  EXPECT_EQ(defaults().stringArray("cr-knownbackends"),
+            (std::vector<std::string>{slow.baseUrl(), fast.baseUrl(), missing.baseUrl()}));
+}
+
+TEST_F(BackendResolutionTest, ABackendDroppedFromANewerListIsNoLongerChosen) {
+  fast.answer("GET", "/", LoopbackAnswer::withStatus(200));
+  slow.answer("GET", "/", after(200, 30));
+  auto api = makeApi();
+  api->setKnownBackends(std::vector<std::string>{fast.baseUrl(), slow.baseUrl()});
+  api->resolveBackendUrl();
+  ASSERT_TRUE(platform.runMainUntil([&] { return slow.requestCount() == 1 && api->apiBackendResolver()->resultForBackend(slow.baseUrl())->responseTime; }));
+  ASSERT_EQ(api->currentBaseUrl(), fast.baseUrl());
+
+  api->setKnownBackends(std::vector<std::string>{slow.baseUrl()});
+  api->resolveBackendUrl();
+  ASSERT_TRUE(platform.runMainUntil([&] { return api->currentBaseUrl() == slow.baseUrl(); }));
+  EXPECT_EQ(fast.requestCount(), 1u) << "the dropped backend is not probed again";
+  EXPECT_FALSE(api->apiBackendResolver()->resultForBackend(fast.baseUrl()));
+}
+
+TEST_F(BackendResolutionTest, FirstRunTakesTheGatewaysListAndKeepsItForTheNextStart) {
+  fast.answer("GET", "/", LoopbackAnswer::withStatus(200));
+  auto list = LoopbackAnswer::ok(nlohmann::json{{"backendUrls",
+                                                 {fast.baseUrl(), "https://api-eu.corvella.example",
+                                                  "https://evil.example", "http://api-x.corvella.example",
+                                                  "https://api.corvella.example.evil.example"}}}
+                                     .dump());
+  list.delay = std::chrono::milliseconds(20);
+  gateway.answer("GET", "/api", list);
+  auto api = makeApi();
+  // Waits on the main thread for the gateway: its answer needs no main-queue turn.
+  api->resolveBackendUrl();
+  const std::vector<std::string> accepted{fast.baseUrl(), "https://api-eu.corvella.example"};
+  EXPECT_EQ(api->knownBackends(), accepted);
+  EXPECT_EQ(defaults().stringArray("cr-knownbackends"), accepted) << "kept for the next start";
+  ASSERT_TRUE(platform.runMainUntil([&] { return api->currentBaseUrl() == fast.baseUrl(); }));
+
+  // The next start reads the stored list and does not ask the gateway again.
+  auto next = makeApi();
+  EXPECT_EQ(next->knownBackends(), accepted);
+  EXPECT_EQ(gateway.requestsTo("/api").size(), 1u);
+  EXPECT_EQ(next->currentBaseUrl(), fast.baseUrl()) << "the stored choice is where the next start begins";
+}
+
+TEST_F(BackendResolutionTest, TheGatewayIsWaitedForAtMostTenSeconds) {
+  auto gate = std::make_shared<LoopbackGate>();
+  auto held = LoopbackAnswer::ok(nlohmann::json{{"backendUrls", {fast.baseUrl()}}}.dump());
+  held.gate = gate;
+  gateway.answer("GET", "/api", held);
+  auto endpoints = HXServiceEndpoints::current();
+  endpoints.regionalApiUrls = {"https://api-eu.corvella.example/"};
+  HXServiceEndpoints::setCurrent(endpoints);
+
+  auto list = std::async(std::launch::async, [] { return HXCRAPI::defaultBackendUrls(); });
+  ASSERT_TRUE(gateway.waitForRequests(1));
+  ASSERT_TRUE(platform.runMainUntil([&] { return platform.clock().timedWaiterCount() > 0; }));
+  platform.clock().advance(std::chrono::seconds(9));
+  EXPECT_EQ(list.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  platform.clock().advance(std::chrono::seconds(1));
+  EXPECT_EQ(list.get(), (std::vector<std::string>{gateway.baseUrl(), "https://api-eu.corvella.example/"}))
+      << "the built-in backends";
+
+  // The late answer changes nothing now, but the next start finds it stored.
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return defaults().stringArray("cr-knownbackends").has_value(); }));
+  EXPECT_EQ(defaults().stringArray("cr-knownbackends"), std::vector<std::string>{fast.baseUrl()});
+}
+
+TEST_F(BackendResolutionTest, AGatewayAnswerWithoutAListLeavesNone) {
+  for (const char* body : {"not json", "[1]", R"({"other":1})"}) {
+    gateway.answer("GET", "/api", LoopbackAnswer::ok(body));
+    EXPECT_EQ(HXCRAPI::defaultBackendUrls(), std::nullopt) << body;
+  }
+  defaults().set("cr-knownbackends", "not a list");
+  auto api = makeApi();
+  EXPECT_EQ(api->knownBackends(), std::nullopt);
+  api->resolveBackendUrl();  // nothing to probe
+  EXPECT_FALSE(api->apiBackendResolver()->backendUrl());
+}
+
+TEST_F(BackendResolutionTest, OfflineOnlyStoresTheCurrentUrlAndAFixedUrlIsLeftAlone) {
+  state->offline = true;
+  auto api = makeApi();
+  api->setCurrentBaseUrl(fast.baseUrl());
+  api->resolveBackendUrl();
+  EXPECT_EQ(defaults().string("cr-baseurl"), fast.baseUrl());
+  EXPECT_EQ(gateway.requestCount() + fast.requestCount(), 0u);
+  state->offline = false;
+
+  defaults().remove("cr-baseurl");
+  environment.env().set("CORVELLA_API", withoutSlash(slow.baseUrl()));
+  auto fixed = std::make_shared<HXCRAPI>();
+  fixed->resolveBackendUrl();
+  fixed->setKnownBackends(std::vector<std::string>{fast.baseUrl()});
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(fast.requestCount() + slow.requestCount(), 0u);
+  EXPECT_FALSE(defaults().contains("cr-baseurl"));
+}
+
+}  // namespace

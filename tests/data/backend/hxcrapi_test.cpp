@@ -1,0 +1,210 @@
+// The backend access object: the choice of the base URL from the environment and the
+// stored defaults, the service URLs, normalising and the proxy settings.
+#include <gtest/gtest.h>
+
+#include "Private/data/backend/HXCRAPI.h"
+#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/backend/HXServiceEndpoints.h"
+#include "platform/storage/user_defaults.h"
+#include "tests/support/test_environment.h"
+
+using corvella::platform::MapEnvironment;
+using corvella::platform::UserDefaults;
+using corvella::testing::TestEnvironment;
+using corvella::testing::Variables;
+
+namespace {
+
+class FixedEntryState final : public HXEntryClassState {
+ public:
+  explicit FixedEntryState(std::optional<std::string> key) : key_(std::move(key)) {}
+  std::optional<std::string> getCorvellaAPIKey() const override { return key_; }
+
+ private:
+  std::optional<std::string> key_;
+};
+
+// The entry class as the URL builders see it, for one test.
+class EntryClass {
+ public:
+  EntryClass(std::optional<std::string> key, std::optional<std::string> language = std::nullopt,
+             std::vector<std::string> roleIds = {}) {
+    HXEntryClassState::install(std::make_shared<FixedEntryState>(std::move(key)));
+    HXCRAPI::setLanguageSource([language] { return language; });
+    HXCRAPI::setUserRolesSource([roleIds] {
+      std::vector<std::shared_ptr<HXUserRole>> roles;
+      for (const auto& id : roleIds) roles.push_back(std::make_shared<HXUserRole>(id, "role " + id));
+      return roles;
+    });
+  }
+  ~EntryClass() {
+    HXEntryClassState::install(nullptr);
+    HXCRAPI::setLanguageSource({});
+    HXCRAPI::setUserRolesSource({});
+  }
+};
+
+const HXServiceEndpoints kBuiltIn = HXServiceEndpoints::builtIn();
+
+TEST(HXCRAPIBaseUrl, EnvironmentSwitchesApplyInOrderAndTheLastOnePresentWins) {
+  const std::string stored = "https://api-eu." + kBuiltIn.serviceDomain + "/";
+  struct Case {
+    const char* name;
+    Variables variables;
+    bool storedUrl;
+    std::string baseUrl;
+    std::string overrideUrl;
+    bool fixed;
+    bool dev;
+  } cases[] = {
+      {"nothing", {}, false, kBuiltIn.productionApiUrl, "", false, false},
+      {"stored only", {}, true, stored, "", false, false},
+      {"dev", {{"CORVELLA_USE_DEV_API", "0"}}, true, kBuiltIn.developmentApiUrl, kBuiltIn.developmentApiUrl, true,
+       true},
+      {"staging", {{"CORVELLA_USE_STAGING_API", ""}}, true, kBuiltIn.stagingApiUrl, kBuiltIn.stagingApiUrl, true,
+       false},
+      {"prod", {{"CORVELLA_USE_PROD_API", "no"}}, true, kBuiltIn.productionApiUrl, kBuiltIn.productionApiUrl, true,
+       false},
+      {"dev then prod", {{"CORVELLA_USE_DEV_API", "1"}, {"CORVELLA_USE_PROD_API", "1"}}, false,
+       kBuiltIn.productionApiUrl, kBuiltIn.productionApiUrl, true, true},
+      {"staging then api", {{"CORVELLA_USE_STAGING_API", "1"}, {"CORVELLA_API", "https://mine.test/"}}, false,
+       "https://mine.test/", "https://mine.test/", true, false},
+      {"api without slash", {{"CORVELLA_API", "http://127.0.0.1:1"}}, false, "http://127.0.0.1:1",
+       "http://127.0.0.1:1", true, false},
+      {"empty api", {{"CORVELLA_API", ""}}, true, kBuiltIn.productionApiUrl, "", true, false},
+  };
+  for (const auto& c : cases) {
+    TestEnvironment environment(c.variables);
+    if (c.storedUrl) UserDefaults::standard().set("cr-baseurl", stored);
+
+    HXCRAPI api;
+
+    EXPECT_EQ(api.currentBaseUrl(), c.baseUrl) << c.name;
+    EXPECT_EQ(api.useFixedBackendUrl(), c.fixed) << c.name;
+    EXPECT_EQ(api.useDevEnvironment(), c.dev) << c.name;
+    EXPECT_EQ(api.overrideBaseUrl(), c.overrideUrl) << c.name;
+    EXPECT_EQ(api.liveUpdateUrl(), c.dev ? kBuiltIn.liveUpdateDevelopmentHost : kBuiltIn.liveUpdateHost) << c.name;
+    EXPECT_TRUE(api.urlForBooking("S").starts_with(c.dev ? kBuiltIn.bookingDevelopmentUrl : kBuiltIn.bookingUrl))
+        << c.name;
+  }
+}
+
+TEST(HXCRAPIBaseUrl, AFixedUrlIsNeitherReadNorWrittenNorChanged) {
+  TestEnvironment environment(Variables{{"CORVELLA_USE_STAGING_API", "1"}});
+  HXCRAPI api;
+  api.setCurrentBaseUrl("https://elsewhere.test");
+  api.saveBaseUrl();
+  EXPECT_EQ(api.currentBaseUrl(), kBuiltIn.stagingApiUrl);
+  EXPECT_FALSE(UserDefaults::standard().contains("cr-baseurl"));
+}
+
+TEST(HXCRAPIBaseUrl, SettingTheUrlAddsTheFinalSlashAndSavingStoresIt) {
+  TestEnvironment environment;
+  HXCRAPI api;
+  api.setCurrentBaseUrl("https://api-us." + kBuiltIn.serviceDomain);
+  EXPECT_EQ(api.currentBaseUrl(), "https://api-us." + kBuiltIn.serviceDomain + "/");
+  api.saveBaseUrl();
+  EXPECT_EQ(UserDefaults::standard().string("cr-baseurl"), api.currentBaseUrl());
+
+  HXCRAPI next;  // the next start reads what was stored
+  EXPECT_EQ(next.currentBaseUrl(), api.currentBaseUrl());
+}
+
+TEST(HXCRAPIUrls, SyncUrlsFillKeyLanguageAndVersion) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXCRAPI api;
+  {
+    EntryClass entry("KEY");
+    EXPECT_EQ(api.venueSyncUrl(), "https://b.test/sync/venues?solutionId=KEY&lr=en&v=5");
+    EXPECT_EQ(api.graphSyncUrlForSolutionId("S", "da"), "https://b.test/sync/graph?solutionId=S&lr=da&v=5");
+  }
+  EntryClass entry("KEY", "fr", {"a", "b", "a"});
+  EXPECT_EQ(api.tileSyncUrl(), "https://b.test/sync/tiles?solutionId=KEY&lr=fr&v=5");
+  EXPECT_EQ(api.datasetSizeSyncUrl(), "https://b.test/sync/dataset?solutionId=KEY&lr=fr&v=5");
+  EXPECT_EQ(api.locationSyncUrl(), "https://b.test/sync/locations?solutionId=KEY&lr=fr&v=5&appUserRoleIds=a,b");
+  EXPECT_EQ(api.locationSyncUrlForSolutionId("S", "fr"), "https://b.test/sync/locations?solutionId=S&lr=fr&v=5");
+
+  std::vector<std::string> endpoints;
+  for (const auto& url : api.allEndpointUrlsForSyncingSolutionId("S", "fr")) {
+    endpoints.push_back(url.substr(url.find("sync/") + 5, url.find('?') - url.find("sync/") - 5));
+  }
+  EXPECT_EQ(endpoints, (std::vector<std::string>{"graph", "venues", "buildings", "solutions", "appconfig", "categories",
+                                                 "appuserroles", "routelayer", "locations"}));
+  EXPECT_TRUE(api.allEndpointUrlsForSyncingSolutionId("S", "fr").back().ends_with("&appUserRoleIds=a,b"));
+}
+
+TEST(HXCRAPIUrls, ValuesFromOutsideCannotChangeTheShapeOfAUrl) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXCRAPI api;
+  EntryClass entry("K&lr=xx/..", "en-US?", {"r,1", "r 2"});
+  EXPECT_EQ(api.locationSyncUrl(),
+            "https://b.test/sync/locations?solutionId=K%26lr%3Dxx%2F..&lr=en-US%3F&v=5&appUserRoleIds=r%2C1,r%202");
+  EXPECT_EQ(api.gatewayUrl(), "https://b.test/K%26lr%3Dxx%2F../api");
+  EXPECT_EQ(api.validateKeyURL("a/b"), "https://b.test/a%2Fb/api/validateapikey/");
+}
+
+TEST(HXCRAPIUrls, ServiceUrls) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXCRAPI api;
+  {
+    EntryClass noKey(std::nullopt);
+    EXPECT_EQ(api.gatewayUrl(), "https://b.test/api");
+  }
+  EntryClass entry("KEY");
+  EXPECT_EQ(api.gatewayUrl(), "https://b.test/KEY/api");
+  EXPECT_EQ(api.loggingUrl("KEY"), "https://b.test/KEY/api/logpackage");
+  EXPECT_EQ(api.liveDataUrl("livedata/details", "KEY"), kBuiltIn.liveDataUrl + "/api/livedata/details/KEY");
+  EXPECT_EQ(api.liveDataStateUrl("a%2Fb"), kBuiltIn.liveDataUrl + "/api/state?topic=a%2Fb");
+  EXPECT_EQ(api.urlForBooking("S"), kBuiltIn.bookingUrl + "/S/api/booking");
+  EXPECT_EQ(api.urlForFetchingBookableLocations(std::nullopt), kBuiltIn.bookingUrl + "/KEY/api/booking/available");
+  EXPECT_EQ(api.urlForFetchingLocationsConfiguredForBooking("S"), kBuiltIn.bookingUrl + "/S/api/booking/bookable");
+  EXPECT_EQ(api.urlForFetchingLocationBookings("S"), kBuiltIn.bookingUrl + "/S/api/booking/locationbookings");
+  EXPECT_EQ(api.urlForFetchingUserBookings("S"), kBuiltIn.bookingUrl + "/S/api/booking/userbookings");
+}
+
+TEST(HXCRAPIUrls, NormalisingMapsEveryBackendHostToTheMainOne) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "http://127.0.0.1:8080/"}});
+  HXCRAPI api;
+  const std::string domain = kBuiltIn.serviceDomain;
+  const std::string main = "https://api." + domain;
+  struct Case {
+    std::string url;
+    std::string normalised;
+  } cases[] = {
+      {"https://api-eu." + domain + "/sync/venues?v=5", main + "/sync/venues?v=5"},
+      {"http://api-us." + domain + ":81/x", "http://api." + domain + ":81/x"},
+      {"http://127.0.0.1:8080/sync/graph", "http://api." + domain + ":8080/sync/graph"},  // the current base URL
+      {"ftp://api-eu." + domain + "/x", "ftp://api-eu." + domain + "/x"},
+      {"https://cdn." + domain + "/x", "https://cdn." + domain + "/x"},
+      {"https://api-eu.other.test/x", "https://api-eu.other.test/x"},
+      {"not a url", "not a url"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(api.urlByNormalizingCorvellaBackendUrls(c.url), c.normalised) << c.url;
+  EXPECT_TRUE(api.isEqualCorvellaBackendUrl("https://api-eu." + domain + "/a", main + "/a"));
+  EXPECT_FALSE(api.isEqualCorvellaBackendUrl("https://api-eu." + domain + "/a", main + "/b"));
+  EXPECT_FALSE(api.isCorvellaBackendUrl(std::nullopt));
+}
+
+TEST(HXCRAPIProxy, ProxyComesOnlyFromTheCorvellaVariables) {
+  struct Case {
+    Variables variables;
+    std::optional<std::string> host;
+    std::optional<int> port;
+  } cases[] = {
+      {{}, std::nullopt, std::nullopt},
+      {{{"http_proxy", "http://p:1"}}, std::nullopt, std::nullopt},
+      {{{"CORVELLA_PROXY_HOST", "proxy.test"}}, "proxy.test", std::nullopt},
+      {{{"CORVELLA_PROXY_HOST", "proxy.test"}, {"CORVELLA_PROXY_PORT", "3128"}}, "proxy.test", 3128},
+      {{{"CORVELLA_PROXY_PORT", "3128"}}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    MapEnvironment env(c.variables);
+    auto settings = HXCRAPI::proxySettingsFromEnvironment(env);
+    EXPECT_EQ(settings.has_value(), c.host.has_value());
+    if (!settings) continue;
+    EXPECT_EQ(settings->host, *c.host);
+    EXPECT_EQ(settings->port, c.port);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Opening a session at a loopback gateway.
+#include <gtest/gtest.h>
+
+#include "tests/data/backend/session_test_support.h"
+
+using corvella::testing::LoopbackAnswer;
+using corvella::testing::LoopbackGate;
+
+namespace {
+
+class SessionRefreshTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    api = makeApi();
+    api->setCurrentBaseUrl(gateway.baseUrl());
+  }
+  // Refreshes and waits on the main queue for the completion.
+  void refresh() {
+    int runs = 0;
+    api->refreshSessionWithCompletion([&runs] { ++runs; });
+    ASSERT_TRUE(platform.runMainUntil([&] { return runs > 0; }));
+    EXPECT_TRUE(platform.settle());
+    EXPECT_EQ(runs, 1);
+  }
+  void answer(LoopbackAnswer a) { gateway.answer("GET", "/KEY/api", std::move(a)); }
+  static bool isLocalToken(const std::string& token) {
+    return token.size() == 36 && token[8] == '-' && token == [&] {
+      std::string upper = token;
+      for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return upper;
+    }();
+  }
+
+  std::shared_ptr<HXCRAPI> api;
+};
+
+TEST_F(SessionRefreshTest, ATokenFromTheGatewayOpensTheSession) {
+  answer(LoopbackAnswer::ok(R"({"sessionToken":"server-token","authRequired":false})"));
+  refresh();
+  EXPECT_EQ(api->sessionToken(), "server-token");
+  EXPECT_TRUE(api->apiKeyValid());
+  EXPECT_FALSE(defaults().contains("cr-apikeyvalid-KEY"));
+  EXPECT_EQ(api->sessionTokenRefreshError(), std::nullopt);
+  EXPECT_TRUE(api->isAuthorised());
+}
+
+TEST_F(SessionRefreshTest, OutcomesWithoutAServerTokenStillLeaveALocalOne) {
+  struct Case {
+    const char* name;
+    LoopbackAnswer answer;
+    std::optional<std::int64_t> error;
+  };
+  LoopbackAnswer dropped;
+  dropped.dropConnection = true;
+  const Case cases[] = {
+      {"no token", LoopbackAnswer::ok(R"({"authRequired":false})"), std::nullopt},
+      {"not JSON", LoopbackAnswer::ok("<html>"), -1},
+      {"server error", LoopbackAnswer::withStatus(500), HXErrorCode::HTTPError},
+      {"no answer", dropped, HXURLError::NetworkConnectionLost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(c.answer);
+    refresh();
+    EXPECT_TRUE(isLocalToken(api->sessionToken())) << api->sessionToken();
+    EXPECT_TRUE(api->apiKeyValid());
+    EXPECT_EQ(api->sessionTokenRefreshError() ? std::optional(api->sessionTokenRefreshError()->code) : std::nullopt,
+              c.error);
+  }
+}
+
+TEST_F(SessionRefreshTest, ARefusedKeyIsRememberedAndLosesItsSession) {
+  answer(LoopbackAnswer::ok(R"({"sessionToken":"old-session"})"));
+  refresh();
+  answer(LoopbackAnswer::withStatus(403));
+  refresh();
+  EXPECT_FALSE(api->apiKeyValid());
+  EXPECT_EQ(defaults().boolean("cr-apikeyvalid-KEY"), false);
+  EXPECT_EQ(api->sessionTokenRefreshError()->code, HXErrorCode::Forbidden);
+  EXPECT_EQ(api->sessionToken(), "") << "no request goes out with a session of another key";
+
+  // The next start of the application knows before any request.
+  EXPECT_FALSE(makeApi()->apiKeyValid());
+
+  answer(LoopbackAnswer::ok(R"({"sessionToken":"new-session"})"));
+  refresh();
+  EXPECT_TRUE(api->apiKeyValid());
+  EXPECT_FALSE(defaults().contains("cr-apikeyvalid-KEY"));
+  EXPECT_EQ(api->sessionToken(), "new-session");
+}
+
+TEST_F(SessionRefreshTest, ALaterRefreshTakesThePlaceOfThePendingCompletion) {
+  auto gate = std::make_shared<LoopbackGate>();
+  auto held = LoopbackAnswer::ok(R"({"sessionToken":"T"})");
+  held.gate = gate;
+  answer(held);
+  int first = 0, second = 0;
+  api->refreshSessionWithCompletion([&] { ++first; });
+  api->refreshSessionWithCompletion([&] { ++second; });
+  ASSERT_TRUE(gateway.waitForRequests(2));
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return second == 1; }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(SessionRefreshTest, OfflineMakesALocalSessionOnTheCallersThread) {
+  state->offline = true;
+  int runs = 0;
+  api->refreshSessionWithCompletion([&] { ++runs; });
+  EXPECT_EQ(runs, 1) << "before the call returns";
+  EXPECT_TRUE(isLocalToken(api->sessionToken()));
+  EXPECT_EQ(gateway.requestCount(), 0u);
+
+  api->setSessionToken("");
+  api->setApiKeyValid(false);
+  api->refreshSessionWithCompletion([&] { ++runs; });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(api->sessionToken(), "") << "an invalid key gets no local session";
+}
+
+TEST_F(SessionRefreshTest, AuthorisationRequiredNeedsAnAccessToken) {
+  answer(LoopbackAnswer::ok(R"({"sessionToken":"T","authRequired":true})"));
+  refresh();
+  EXPECT_FALSE(api->isAuthorised());
+  api->setAccessToken("user-token");
+  EXPECT_TRUE(api->isAuthorised());
+}
+
+TEST_F(SessionRefreshTest, ANewListOfBackendsIsStoredAndProbedAtOnce) {
+  corvella::testing::LoopbackServer regional;
+  regional.answer("GET", "/", LoopbackAnswer::withStatus(200));
+  api->setKnownBackends(std::vector<std::string>{gateway.baseUrl()});
+  const auto body = nlohmann::json{{"sessionToken", "T"}, {"backendUrls", {regional.baseUrl()}}}.dump();
+  answer(LoopbackAnswer::ok(body));
+  refresh();
+  EXPECT_EQ(defaults().stringArray("cr-knownbackends"), std::vector<std::string>{regional.baseUrl()});
+  ASSERT_TRUE(platform.runMainUntil([&] { return api->currentBaseUrl() == regional.baseUrl(); }));
+
+  // The same list again (now from the chosen backend's gateway): no new resolution.
+  regional.answer("GET", "/KEY/api", LoopbackAnswer::ok(body));
+  refresh();
+  EXPECT_EQ(regional.requestsTo("/KEY/api").size(), 1u);
+  EXPECT_EQ(regional.requestsTo("/").size(), 1u);
+}
+
+}  // namespace

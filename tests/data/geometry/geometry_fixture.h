@@ -1,0 +1,17 @@
+#pragma once
+// GeoJSON fixtures of the geometry tests.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+inline nlohmann::json loadGeometryFixture(const std::string& name) {
+  const std::string path = std::string(CORVELLA_SOURCE_DIR) + "/tests/data/geometry/fixtures/" + name;
+  std::ifstream file(path);
+  EXPECT_TRUE(file) << "missing fixture " << path;
+  std::stringstream text;
+  text << file.rdbuf();
+  return nlohmann::json::parse(text.str());
+}

@@ -1,0 +1,259 @@
+// Display rules and rulesets: the fields and defaults a JSON rule reads to, the zoom
+// questions, labels, colours, icon sizes, change counting, copies and name lookups.
+#include <gtest/gtest.h>
+
+#include "Public/data/records/HXLocation.h"
+#include "Public/data/records/display/HXLocationDisplayRuleset.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::shared_ptr<HXLocationDisplayRule> rule(const char* text) {
+  auto r = HXLocationDisplayRule::fromJson(json::parse(text));
+  EXPECT_TRUE(r) << text;
+  return r;
+}
+
+TEST(DisplayRuleJson, ReadsEveryKeyAndFillsTheDefaults) {
+  auto empty = rule("{}");
+  EXPECT_TRUE(empty->showIcon());  // no "iconVisible": icon shown
+  EXPECT_FALSE(empty->showLabel());
+  EXPECT_FALSE(empty->label());
+  EXPECT_FALSE(empty->visible());
+  EXPECT_FALSE(empty->zOn());
+  EXPECT_FALSE(empty->clusteringId());
+  EXPECT_EQ(empty->labelMaxWidth(), 18446744073709551615ull);
+  EXPECT_EQ(empty->model2DZoomFrom(), 16.0);
+  EXPECT_EQ(empty->model2DZoomTo(), 22.0);
+  EXPECT_TRUE(empty->model2DVisible());
+  EXPECT_FALSE(empty->didSetModel2DVisible());
+  EXPECT_FALSE(empty->didSetShowPolygon());
+  EXPECT_EQ(empty->imageScale(), 1.0);
+
+  auto full = rule(R"({"zoomFrom": 17, "zoomTo": 21, "icon": "office", "label": "{{name}} [{{roomId}}]",
+      "visible": true, "iconVisible": false, "labelMaxWidth": 120, "clusteringId": "rooms", "displayRank": 4,
+      "polygon": {"visible": true, "zoomFrom": 19, "strokeWidth": 2, "strokeColor": "#3071d9",
+                  "fillColor": "#3071D9", "fillOpacity": 0.5},
+      "model2D": {"model": "https://m/plan.png", "visible": false, "widthMeters": 14, "bearing": 90},
+      "imageSize": {"width": 24, "height": 24}})");
+  EXPECT_EQ(full->zOn(), 17.0);
+  EXPECT_EQ(full->zOff(), 21.0);
+  EXPECT_EQ(full->iconPath(), "office");
+  EXPECT_TRUE(full->showLabel());  // a template and no switch: shown
+  EXPECT_FALSE(full->showIcon());
+  EXPECT_EQ(full->labelMaxWidth(), 120u);
+  EXPECT_EQ(full->clusteringId(), "rooms");
+  EXPECT_EQ(full->displayRank(), 4);
+  EXPECT_TRUE(full->showPolygon());
+  EXPECT_TRUE(full->didSetShowPolygon());
+  EXPECT_EQ(full->zOnPolygon(), 19.0);
+  EXPECT_FALSE(full->zOffPolygon());
+  EXPECT_EQ(full->polygonStrokeWidth(), 2.0);
+  ASSERT_TRUE(full->polygonStrokeColor());
+  EXPECT_DOUBLE_EQ(full->polygonStrokeColor()->alpha, 204 / 255.0);  // default outline opacity 0.8
+  EXPECT_DOUBLE_EQ(full->polygonStrokeColor()->red, 0x30 / 255.0);
+  EXPECT_DOUBLE_EQ(full->polygonFillColor()->alpha, 127 / 255.0);
+  EXPECT_FALSE(full->model2DVisible());
+  EXPECT_TRUE(full->didSetModel2DVisible());
+  EXPECT_EQ(full->model2DWidthMeters(), 14.0);
+  EXPECT_EQ(full->model2DBearing(), 90.0);
+  EXPECT_EQ(full->model2DHeightMeters(), 0.0);
+  const auto size = full->iconSize();
+  EXPECT_EQ(size.width, 24);
+  EXPECT_EQ(size.height, 24);
+
+  // A switch given in the JSON: a template given with it stands.
+  EXPECT_EQ(rule(R"({"labelVisible": false, "label": "{{name}}"})")->label(), "{{name}}");
+  EXPECT_EQ(rule(R"({"labelVisible": true})")->label(), "{{name}}");
+  // Not an object: no rule.
+  EXPECT_FALSE(HXLocationDisplayRule::fromJson(json::array()));
+}
+
+TEST(DisplayRuleJson, WritesBackWhatItRead) {
+  auto original = rule(R"({"zoomFrom": 17, "zoomTo": 21, "icon": "office", "label": "{{name}}", "visible": true,
+      "labelVisible": false, "clusteringId": "rooms", "displayRank": 4, "labelMaxWidth": 80,
+      "polygon": {"visible": true, "zoomFrom": 19, "strokeWidth": 2, "strokeColor": "#3071D9", "fillColor": "#FF8000"},
+      "model2D": {"model": "https://m/plan.png", "widthMeters": 14}, "imageSize": {"width": 24, "height": 20}})");
+  auto again = HXLocationDisplayRule::fromJson(original->toJson());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->zOn(), original->zOn());
+  EXPECT_EQ(again->zOff(), original->zOff());
+  EXPECT_EQ(again->iconPath(), original->iconPath());
+  EXPECT_EQ(again->label(), original->label());
+  EXPECT_EQ(again->showLabel(), original->showLabel());
+  EXPECT_EQ(again->visible(), original->visible());
+  EXPECT_EQ(again->clusteringId(), original->clusteringId());
+  EXPECT_EQ(again->displayRank(), original->displayRank());
+  EXPECT_EQ(again->labelMaxWidth(), original->labelMaxWidth());
+  EXPECT_EQ(again->showPolygon(), original->showPolygon());
+  EXPECT_EQ(again->zOnPolygon(), original->zOnPolygon());
+  EXPECT_EQ(again->polygonStrokeWidth(), original->polygonStrokeWidth());
+  ASSERT_TRUE(again->polygonFillColor());
+  EXPECT_NEAR(again->polygonFillColor()->green, original->polygonFillColor()->green, 1e-9);
+  EXPECT_NEAR(again->polygonFillColor()->alpha, original->polygonFillColor()->alpha, 1.0 / 255);
+  EXPECT_EQ(again->model2DModel(), original->model2DModel());
+  EXPECT_EQ(again->model2DWidthMeters(), original->model2DWidthMeters());
+  EXPECT_EQ(again->imageSize()->height(), 20.0);
+}
+
+struct ZoomCase {
+  const char* rule;
+  double zoom;
+  bool shown;
+};
+
+class RuleZoom : public ::testing::TestWithParam<ZoomCase> {};
+
+TEST_P(RuleZoom, DecidesWhetherTheLocationShows) { EXPECT_EQ(rule(GetParam().rule)->show(GetParam().zoom), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Show, RuleZoom,
+    ::testing::Values(ZoomCase{R"({"visible": true, "zoomFrom": 21})", 20.8, true},
+                      ZoomCase{R"({"visible": true, "zoomFrom": 21})", 20.6, false},
+                      ZoomCase{R"({"visible": true, "zoomFrom": 20.8})", 20.75, false},
+                      ZoomCase{R"({"visible": true, "zoomTo": 18})", 18.0, true},
+                      ZoomCase{R"({"visible": true, "zoomTo": 18})", 18.01, false},
+                      ZoomCase{R"({"visible": true, "zoomTo": 0.5})", 30, true},
+                      ZoomCase{R"({"visible": true})", 30, true},
+                      ZoomCase{R"({"visible": true, "iconVisible": false, "labelVisible": false})", 19, false},
+                      ZoomCase{R"({"visible": false})", 19, false}));
+
+TEST(RulePolygons, ShowOnlyWithAColourOrAStrokeAndTheirOwnZoomRange) {
+  auto filled = rule(R"({"polygon": {"visible": true, "fillColor": "#FF0000"}})");
+  EXPECT_FALSE(filled->shouldShowPolygonAtZoom(20.69));
+  EXPECT_TRUE(filled->shouldShowPolygonAtZoom(20.71));  // the bound is 20.7 in single precision
+  EXPECT_TRUE(filled->shouldShowPolygonAtZoom(99));
+  EXPECT_FALSE(filled->shouldShowPolygonAtZoom(99.5));
+
+  auto thinStroke = rule(R"({"polygon": {"visible": true, "strokeColor": "#FF0000", "strokeWidth": 0}})");
+  EXPECT_FALSE(thinStroke->shouldShowPolygonAtZoom(21));
+  auto hidden = rule(R"({"polygon": {"visible": false, "fillColor": "#FF0000"}})");
+  EXPECT_FALSE(hidden->shouldShowPolygonAtZoom(21));
+  auto early = rule(R"({"polygon": {"visible": true, "fillColor": "#FF0000", "zoomFrom": 18, "zoomTo": 20}})");
+  EXPECT_TRUE(early->shouldShowPolygonAtZoom(18));
+  EXPECT_FALSE(early->shouldShowPolygonAtZoom(20.5));
+
+  auto model = rule(R"({"model2D": {"model": "https://m/p.png", "zoomFrom": 18}})");
+  EXPECT_TRUE(model->shouldShow2DModelAtZoom(18));
+  EXPECT_FALSE(model->shouldShow2DModelAtZoom(17.9f));
+  EXPECT_FALSE(rule("{}")->shouldShow2DModelAtZoom(18));
+}
+
+TEST(RuleLabels, FillTheTemplateFromTheLocation) {
+  HXLocation kitchen;
+  kitchen.setName(std::string("Kitchen"));
+  kitchen.setExternalId(std::nullopt);
+  EXPECT_EQ(rule(R"({"label": "{{name}} [{{roomId}}]"})")->getLabelContent(kitchen), "Kitchen []");
+  kitchen.setExternalId(std::string("K-1"));
+  EXPECT_EQ(rule(R"({"label": "{{externalId}}: {{name}}"})")->getLabelContent(kitchen), "K-1: Kitchen");
+  EXPECT_EQ(rule(R"({"label": ""})")->getLabelContent(kitchen), "Kitchen");
+
+  auto r = rule("{}");
+  r->setShowLabel(true);
+  EXPECT_EQ(r->label(), "{{name}}");
+  r->setShowLabel(false);
+  EXPECT_EQ(r->label(), "");
+}
+
+TEST(RuleColours, AppendTheOpacityAsAnAlphaByte) {
+  const auto outline = HXLocationDisplayRule::colorFromHex("#3071D9", 0.8, 0.5);
+  ASSERT_TRUE(outline);
+  EXPECT_DOUBLE_EQ(outline->red, 0x30 / 255.0);
+  EXPECT_DOUBLE_EQ(outline->green, 0x71 / 255.0);
+  EXPECT_DOUBLE_EQ(outline->blue, 0xD9 / 255.0);
+  EXPECT_DOUBLE_EQ(outline->alpha, 0xCC / 255.0);
+  EXPECT_DOUBLE_EQ(HXLocationDisplayRule::colorFromHex("#3071D9", "x", 0.5)->alpha, 0x7F / 255.0);
+  EXPECT_FALSE(HXLocationDisplayRule::colorFromHex(12, 0.5, 0.5));
+}
+
+TEST(RuleIconSizes, ComeFromTheImageSizeAndResetTheScale) {
+  auto r = rule(R"({"imageSize": {"width": 24, "height": 24}, "imageScale": 2})");
+  EXPECT_EQ(r->iconSize().width, 48);
+  r->setIconSize({30, 30});
+  EXPECT_EQ(r->imageScale(), 1.0);
+  EXPECT_EQ(r->iconSize().width, 30);
+}
+
+class CountingDelegate : public HXLocationDisplayRuleDelegate {
+ public:
+  int updates = 0;
+  void displayRuleWasUpdated(HXLocationDisplayRule&) override { ++updates; }
+};
+
+TEST(RuleChanges, AreCountedAndToldWhileObserved) {
+  auto r = std::make_shared<HXLocationDisplayRule>();
+  auto delegate = std::make_shared<CountingDelegate>();
+  r->setDelegate(delegate);
+  r->setZOn(18.0);
+  r->setZOn(18.0);  // the same value counts as well
+  r->setName(std::string("Office"));  // not counted itself, but it sets the clustering id
+  r->setImageScale(2.0);              // not counted
+  EXPECT_EQ(r->changeCountForPropertiesAffectingLocationDisplay(), 3u);
+  EXPECT_EQ(delegate->updates, 3);
+  r->unobservePropertiesAffectingLocationDisplay();
+  r->setVisible(true);
+  EXPECT_EQ(r->changeCountForPropertiesAffectingLocationDisplay(), 3u);
+  r->observePropertiesAffectingLocationDisplay();
+  r->setVisible(true);
+  EXPECT_EQ(delegate->updates, 4);
+}
+
+TEST(RuleCopies, AreIndependentAndCarryNoDelegateOrImageSize) {
+  auto original = rule(R"({"zoomFrom": 18, "label": "{{name}}", "clusteringId": "c", "imageSize": {"width": 8},
+                          "polygon": {"visible": true, "fillColor": "#00FF00"}})");
+  original->setName(std::string("Office"));
+  original->setDelegate(std::make_shared<CountingDelegate>());
+  auto copy = original->copy();
+  EXPECT_EQ(copy->zOn(), 18.0);
+  EXPECT_EQ(copy->label(), "{{name}}");
+  EXPECT_EQ(copy->name(), "Office");
+  EXPECT_EQ(copy->clusteringId(), "c");
+  EXPECT_EQ(copy->polygonFillColor(), original->polygonFillColor());
+  EXPECT_TRUE(copy->didSetModel2DVisible());
+  EXPECT_FALSE(copy->imageSize());
+  EXPECT_FALSE(copy->delegate().lock());
+  copy->setZOn(10.0);
+  EXPECT_EQ(original->zOn(), 18.0);
+}
+
+TEST(TheDefaultRule, IsSharedAndNotVisibleItself) {
+  const auto d = HXLocationDisplayRuleset::initDefaultDisplayRule();
+  EXPECT_EQ(d, HXLocationDisplayRuleset::initDefaultDisplayRule());
+  EXPECT_EQ(d->zOn(), 18.0);
+  EXPECT_FALSE(d->zOff());
+  EXPECT_FALSE(d->visible());
+  EXPECT_FALSE(d->showPolygon());
+  EXPECT_FALSE(d->didSetShowPolygon());
+  EXPECT_EQ(d->zOffPolygon(), 99.0);
+  EXPECT_DOUBLE_EQ(d->polygonFillColor()->alpha, 51 / 255.0);
+  HXLocationDisplayRuleset ruleset;
+  EXPECT_EQ(ruleset.defaultDisplayRule(), d);
+  auto own = std::make_shared<HXLocationDisplayRule>();
+  ruleset.setDefaultDisplayRule(own);
+  EXPECT_EQ(ruleset.defaultDisplayRule(), own);
+}
+
+TEST(Rulesets, FindRulesByNameInAnyCaseTheLaterOfTwoNamesakes) {
+  HXLocationDisplayRuleset ruleset;
+  auto named = [](const char* name, double zoom) {
+    auto r = HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(std::string(name), std::string("https://i/x.png"), zoom, false);
+    return r;
+  };
+  auto office = named("Office", 18), meeting = named("MeetingRoom", 20), meeting2 = named("meetingroom", 16);
+  ruleset.addDisplayRule(office);
+  ruleset.addDisplayRule(meeting);
+  ruleset.addDisplayRule(meeting2);
+  ruleset.addDisplayRule(nullptr);
+  EXPECT_EQ(ruleset.firstOccur(std::string("OFFICE")), office);
+  EXPECT_EQ(ruleset.firstOccur(std::string("MeetingRoom")), meeting2);
+  EXPECT_FALSE(ruleset.firstOccur(std::string("Lab")));
+  EXPECT_EQ(ruleset.getRule({"Lab", "office"}), office);
+  EXPECT_FALSE(ruleset.getRule({}));
+  EXPECT_EQ(ruleset.getListOfNamesOnZoomLevel(18.5f), (std::vector<std::string>{"Office", "meetingroom"}));
+  ruleset.removeDisplayRule(meeting2);
+  EXPECT_EQ(ruleset.firstOccur(std::string("meetingroom")), meeting);
+  EXPECT_EQ(ruleset.displayRuleByName().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The location record: reading features, active periods, fields and properties, floors
+// and points, the icon address, copies and locations built from a source's update.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Public/data/records/HXLocation.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Private/data/services/HXRecordServices.h"
+#include "Public/data/records/HXSolution.h"
+#include "Public/data/records/HXVenue.h"
+#include "core/records/location_records.h"
+
+using corvella::platform::readJsonRecord;
+using nlohmann::json;
+
+namespace {
+
+std::shared_ptr<HXLocation> readLocation(const char* text) { return HXLocation::fromJson(json::parse(text)); }
+
+struct ActiveCase {
+  std::optional<double> from, to;
+  double at;
+  bool active;
+};
+
+class ActivePeriods : public ::testing::TestWithParam<ActiveCase> {};
+
+TEST_P(ActivePeriods, ExcludeTheirBounds) {
+  HXLocation location;
+  location.setActiveFrom(GetParam().from);
+  location.setActiveTo(GetParam().to);
+  EXPECT_EQ(location.isActiveForDate(GetParam().at), GetParam().active);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ActivePeriods,
+                         ::testing::Values(ActiveCase{std::nullopt, std::nullopt, 0, true},
+                                           ActiveCase{1000, std::nullopt, 999, false},
+                                           ActiveCase{1000, std::nullopt, 1000, false},
+                                           ActiveCase{1000, std::nullopt, 1001, true},
+                                           ActiveCase{std::nullopt, 2000, 1999, true},
+                                           ActiveCase{std::nullopt, 2000, 2000, false},
+                                           ActiveCase{1000, 2000, 1500, true},
+                                           ActiveCase{1000, 2000, 2001, false}));
+
+TEST(LocationReading, TakesThePolygonAnchorAndStatusAndGivesTheRuleTheTypesClusteringId) {
+  auto room = readLocation(R"({"id": "r1", "geometry": {"type": "Polygon",
+      "coordinates": [[[12.50, 55.60], [12.51, 55.60], [12.51, 55.61], [12.50, 55.61], [12.50, 55.60]]]},
+    "properties": {"name": "Lab", "type": "Laboratory", "floor": 2, "locationType": "Room", "status": 1,
+      "anchor": {"type": "Point", "coordinates": [12.505, 55.605]},
+      "displayRule": {"icon": "https://i/lab.png"}}})");
+  ASSERT_TRUE(room);
+  ASSERT_TRUE(room->hx_polygon());
+  EXPECT_DOUBLE_EQ(room->geometry()->lat(), 55.605);
+  EXPECT_EQ(room->geometry()->zIndex(), 2);
+  EXPECT_EQ(room->baseType(), HXLocationBaseTypeRoom);
+  EXPECT_TRUE(room->hx_isActive());
+  EXPECT_FALSE(room->hx_isSearchable());
+  EXPECT_EQ(room->displayRule()->clusteringId(), "Laboratory");
+  EXPECT_EQ(room->iconUrl(), "https://i/lab.png");
+  const auto bounds = room->getCoordinateBounds();
+  ASSERT_TRUE(bounds);
+  EXPECT_DOUBLE_EQ(bounds->southWest().latitude, 55.60);
+  EXPECT_DOUBLE_EQ(bounds->northEast().longitude, 12.51);
+
+  // Other geometry types give a location at (0, 0) with no polygon.
+  auto multi = readLocation(R"({"id": "m", "geometry": {"type": "MultiPolygon", "coordinates": []}})");
+  ASSERT_TRUE(multi);
+  EXPECT_FALSE(multi->hx_polygon());
+  EXPECT_TRUE(multi->geometry()->isZero());
+  EXPECT_EQ(multi->name(), "");
+  EXPECT_EQ(multi->venue(), "");
+
+  // A value of the wrong kind fails the feature, with the mapping's error.
+  HXError error;
+  EXPECT_FALSE(HXLocation::fromJson(
+      json::parse(R"({"geometry": {"type": "Point", "coordinates": [1, 2]}, "properties": {"aliases": "x"}})"), &error));
+  EXPECT_EQ(error.stringInfo("keyPath"), "properties.aliases");
+}
+
+TEST(LocationFields, AreFoundByExactKeyThenInAnyCase) {
+  HXLocation location;
+  location.fields()["Capacity"] = std::make_shared<HXLocationField>("Capacity", "Capacity", "12");
+  location.fields()["capacity"] = std::make_shared<HXLocationField>("capacity", "capacity", "8");
+  location.fields()["Phone"] = std::make_shared<HXLocationField>("Phone", "Phone", "555");
+  EXPECT_EQ(location.getFieldForKey(std::string("capacity"))->value(), "8");
+  EXPECT_EQ(location.getFieldForKey(std::string("PHONE"))->value(), "555");
+  EXPECT_FALSE(location.getFieldForKey(std::nullopt));
+  EXPECT_FALSE(location.getFieldForKey(std::string("fax")));
+}
+
+TEST(LocationProperties, SkipEmptyTextsAndKeepNumbers) {
+  HXLocation location;
+  location.setProperties(json{{"name", ""}, {"seats", 12}});
+  EXPECT_FALSE(location.getProperty("name"));
+  EXPECT_FALSE(location.getProperty("missing"));
+  auto seats = location.getProperty("seats");
+  ASSERT_TRUE(seats);
+  EXPECT_EQ(seats->propertyType(), "seats");
+  EXPECT_EQ(seats->propertyValue(), 12);
+}
+
+TEST(LocationFloors, FollowIntoThePointAndTheProperties) {
+  HXLocation location;
+  location.setProperties(json::object());
+  location.setFloor(3.0);
+  EXPECT_EQ(location.geometry()->zIndex(), 3);
+  EXPECT_EQ((*location.properties())["floor"], 3.0);
+
+  auto poi = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": -1}})");
+  EXPECT_EQ(poi->geometry()->zIndex(), -1);
+  EXPECT_EQ(poi->getPoint()->coordinates().size(), 3u);
+}
+
+TEST(LocationFloors, CanChangeWhileOtherThreadsReadThePoint) {
+  auto location = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": 0}})");
+  const auto before = location->geometry();
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) location->setFloor(i % 4);
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const auto point = location->getPoint();
+    EXPECT_GE(point->zIndex(), 0);
+    EXPECT_LT(point->zIndex(), 4);
+  }
+  writer.join();
+  EXPECT_EQ(location->geometry()->zIndex(), 3);
+  EXPECT_EQ(before->zIndex(), 0);  // a point handed out earlier is never changed
+}
+
+class FakeSolutionSource : public HXCurrentSolutionSource {
+ public:
+  std::shared_ptr<HXSolution> solution;
+  std::shared_ptr<HXSolution> currentSolution() const override { return solution; }
+};
+
+TEST(LocationIcons, ComeFromTheCurrentSolutionsTypeOfExactlyThatName) {
+  auto source = std::make_shared<FakeSolutionSource>();
+  source->solution = readJsonRecord<HXSolution>(json::parse(R"({"id": "s", "name": "S", "defaultLanguage": "en",
+      "availableLanguages": ["en"], "modules": [],
+      "types": [{"name": "Cafe", "translatedName": "Café", "displayRule": {"icon": "https://i/cafe.png"}}]})"));
+  HXRecordService<HXCurrentSolutionSource>::install(source);
+  HXLocation location;
+  location.setType(std::string("Cafe"));
+  EXPECT_EQ(location.iconUrl(), "https://i/cafe.png");
+  location.setType(std::string("cafe"));
+  EXPECT_EQ(location.iconUrl(), std::nullopt);
+  location.setIconUrl(std::string("https://i/own.png"));
+  EXPECT_EQ(location.iconUrl(), "https://i/own.png");
+  HXRecordService<HXCurrentSolutionSource>::install(nullptr);
+}
+
+TEST(LocationCopies, CarryTheirOwnTablesAndLeaveThePeriodAndBookingBehind) {
+  auto original = readLocation(R"({"id": "a", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
+    "properties": {"name": "A", "bookable": true, "activeFrom": 5, "aliases": ["x"], "categories": {"c": "C"},
+      "fields": {"f": {"type": "f", "value": "1"}}, "displayRule": {"label": "{{name}}"}, "status": 2}})");
+  auto copy = original->copy();
+  EXPECT_EQ(copy->locationId(), "a");
+  EXPECT_EQ(copy->aliases(), original->aliases());
+  EXPECT_EQ(copy->hx_geoDataStatus(), 2u);
+  EXPECT_FALSE(copy->isBookable());
+  EXPECT_FALSE(copy->activeFrom());
+  EXPECT_NE(copy->displayRule(), original->displayRule());
+  EXPECT_EQ(copy->displayRule()->label(), "{{name}}");
+  copy->fields()["f"]->setValue(std::string("2"));
+  EXPECT_EQ(original->fields().at("f")->value(), "1");
+  copy->categories()["d"] = "D";
+  EXPECT_EQ(original->categories().size(), 1u);
+}
+
+class FakeVenueLookup : public HXVenueLookup {
+ public:
+  Result result;
+  Result getDataFromPoint(const HXPoint&) const override { return result; }
+};
+
+class LocationUpdates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lookup_ = std::make_shared<FakeVenueLookup>();
+    lookup_->result.venue = readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
+        "styles": [], "geometry": {"coordinates": []}})"));
+    lookup_->result.building = std::make_shared<HXBuilding>();
+    lookup_->result.building->setAdministrativeId(std::string("NEX"));
+    HXRecordService<HXVenueLookup>::install(lookup_);
+  }
+  void TearDown() override { HXRecordService<HXVenueLookup>::install(nullptr); }
+
+  static std::shared_ptr<HXLocationField> property(const char* key, const char* value) {
+    return std::make_shared<HXLocationField>(key, key, value);
+  }
+
+  std::shared_ptr<FakeVenueLookup> lookup_;
+};
+
+TEST_F(LocationUpdates, WithoutPrototypeMakeAPointOfInterestOfTheSource) {
+  HXLocationUpdateContent update;
+  update.sourceId = 2;
+  update.locationId = 5;
+  update.position = {55.6, 12.5};
+  update.floor = 1;
+  update.floorIsValid = true;
+  update.categories = std::vector<std::string>{"kiosk"};
+  update.properties = {property("name", "First"), property("name", "Second"), property("alias", "K"),
+                       property("imageUrl", "https://i/k.png"), property("colour", "red")};
+  auto location = HXLocation::initWithLocationUpdate(update);
+  EXPECT_EQ(location->locationId(), "2-5");
+  EXPECT_EQ(location->locationBaseTypeString(), "poi");
+  EXPECT_EQ(location->name(), "First");
+  EXPECT_EQ(location->fields().at("name")->value(), "Second");
+  EXPECT_EQ(location->aliases(), std::vector<std::string>{"K"});
+  EXPECT_EQ(location->imageURL(), "https://i/k.png");
+  EXPECT_TRUE(location->fields().count("imageUrl"));
+  EXPECT_TRUE(location->fields().count("colour"));
+  EXPECT_EQ(location->categories().at("kiosk"), "kiosk");
+  EXPECT_EQ(location->geometry()->zIndex(), 1);
+  EXPECT_EQ(location->venue(), "campus");
+  EXPECT_EQ(location->building(), "NEX");
+}
+
+TEST_F(LocationUpdates, WithPrototypeAndOnlyAFloorKeepTheRestAndAskForTheVenueAgain) {
+  auto prototype = readLocation(R"({"id": "p", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
+      "properties": {"name": "Desk", "type": "Desk", "venue": "old", "building": "OLD", "aliases": ["d"]}})");
+  prototype->setCrLocation(std::make_shared<CRCommon::CRLocation>());
+  HXLocationUpdateContent update;
+  update.prototypeLocation = prototype;
+  update.floor = 4;
+  update.floorIsValid = true;
+  lookup_->result = {};
+  auto location = HXLocation::initWithLocationUpdate(update);
+  EXPECT_EQ(location->name(), "Desk");
+  EXPECT_EQ(location->type(), "Desk");
+  EXPECT_EQ(location->aliases(), std::vector<std::string>{"d"});
+  EXPECT_EQ(location->floor(), 4.0);
+  EXPECT_FALSE(location->crLocation());
+  EXPECT_FALSE(location->venue());
+  EXPECT_FALSE(location->building());
+}
+
+TEST(LocationsAtAPoint, CarryOnlyTheirNameAndPoint) {
+  auto origin = HXLocation::initWithPoint(HXPoint(55.6, 12.5), "Origin");
+  EXPECT_EQ(origin->name(), "Origin");
+  EXPECT_DOUBLE_EQ(origin->geometry()->lat(), 55.6);
+  EXPECT_FALSE(origin->locationId());
+  EXPECT_FALSE(origin->floor());
+  EXPECT_FALSE(origin->isIndoors());
+}
+
+}  // namespace

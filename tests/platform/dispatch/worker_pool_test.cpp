@@ -1,0 +1,125 @@
+#include "platform/dispatch/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/operation.h"
+#include "platform/dispatch/semaphore.h"
+#include "tests/support/test_platform.h"
+
+using namespace corvella::platform;
+using namespace std::chrono_literals;
+using corvella::testing::TestPlatform;
+
+// Many blocks blocking their threads (token polls, synchronous fetches, semaphores) must
+// not starve the work that would end those waits, however few cores the machine has.
+TEST(WorkerPoolTest, BlockedWorkersNeverStarveNewWork) {
+  TestPlatform tp;
+  constexpr int kBlocked = 12;
+  Semaphore release;
+  std::atomic<int> blocked{0};
+  auto block = [&] {
+    ++blocked;
+    release.wait();
+  };
+  std::vector<std::shared_ptr<DispatchQueue>> serials;
+  for (int i = 0; i < kBlocked; ++i) {
+    if (i % 3 == 0) {
+      serials.push_back(DispatchQueue::makeSerial("test.blocked-" + std::to_string(i)));
+      serials.back()->async(block);
+    } else {
+      DispatchQueue::global(Qos(i % 4)).async(block);
+    }
+  }
+  ASSERT_TRUE(tp.runMainUntil([&] { return blocked == kBlocked; }));
+
+  // New work of every kind still runs, and it is what ends the waits.
+  OperationQueue operations("test.ops", 2);
+  std::atomic<int> fresh{0};
+  DispatchQueue::global(Qos::Background).async([&] { ++fresh; });
+  DispatchQueue::makeSerial("test.fresh-serial")->async([&] { ++fresh; });
+  DispatchQueue::makeConcurrent("test.fresh")->async([&] { ++fresh; });
+  operations.addOperation([&] { ++fresh; });
+  ASSERT_TRUE(tp.runMainUntil([&] { return fresh == 4; }));
+  EXPECT_GE(WorkerPool::instance().threadCount(), static_cast<std::size_t>(kBlocked));
+
+  DispatchQueue::global().async([&] {
+    for (int i = 0; i < kBlocked; ++i) release.signal();
+  });
+  ASSERT_TRUE(tp.settle());
+}
+
+TEST(WorkerPoolTest, ThreadCapIsHonouredAndReported) {
+  TestPlatform tp([](PlatformConfig& c) { c.maxPoolThreads = 2; });
+  Semaphore release;
+  std::atomic<int> started{0};
+  for (int i = 0; i < 3; ++i) {
+    DispatchQueue::global().async([&] {
+      ++started;
+      release.wait();
+    });
+  }
+  ASSERT_TRUE(tp.runMainUntil([&] { return started == 2; }));
+  EXPECT_EQ(WorkerPool::instance().threadCount(), 2u);
+  EXPECT_TRUE(tp.logContains("limit of 2 threads"));
+  EXPECT_EQ(started, 2);
+  release.signal();
+  ASSERT_TRUE(tp.runMainUntil([&] { return started == 3; }));
+  release.signal();
+  release.signal();
+}
+
+TEST(WorkerPoolTest, HigherQualityOfServiceRunsFirstAndFifoWithinAClass) {
+  TestPlatform tp([](PlatformConfig& c) { c.maxPoolThreads = 1; });
+  Semaphore release;
+  std::atomic<bool> holding{false};
+  DispatchQueue::global().async([&] {
+    holding = true;
+    release.wait();
+  });
+  ASSERT_TRUE(tp.runMainUntil([&] { return holding.load(); }));
+  std::mutex mutex;
+  std::vector<std::string> order;
+  auto record = [&](const char* name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      order.push_back(name);
+    };
+  };
+  DispatchQueue::global(Qos::Background).async(record("background"));
+  DispatchQueue::global(Qos::Default).async(record("default-1"));
+  DispatchQueue::global(Qos::UserInitiated).async(record("user-initiated"));
+  DispatchQueue::global(Qos::Utility).async(record("utility"));
+  DispatchQueue::global(Qos::Default).async(record("default-2"));
+  release.signal();
+  ASSERT_TRUE(tp.settle());
+  EXPECT_EQ(order, (std::vector<std::string>{"user-initiated", "default-1", "default-2", "utility", "background"}));
+}
+
+TEST(WorkerPoolTest, IdleThreadsExitAndThePoolStartsAgainOnDemand) {
+  TestPlatform tp([](PlatformConfig& c) { c.poolIdleTimeout = 10ms; });
+  std::atomic<int> ran{0};
+  DispatchQueue::global().async([&] { ++ran; });
+  ASSERT_TRUE(tp.runMainUntil([&] { return ran == 1 && WorkerPool::instance().threadCount() == 0; }));
+  DispatchQueue::global().async([&] { ++ran; });
+  ASSERT_TRUE(tp.runMainUntil([&] { return ran == 2; }));
+}
+
+TEST(WorkerPoolTest, SettlingWaitsForAnnouncedOutstandingWork) {
+  TestPlatform tp;
+  std::atomic<bool> delivered{false};
+  WorkerPool::OutstandingWork inFlight;
+  EXPECT_FALSE(WorkerPool::instance().isQuiescent());
+  std::thread transfer([&] {
+    DispatchQueue::main().async([&] { delivered = true; });
+    inFlight.release();  // only after the result is queued
+  });
+  ASSERT_TRUE(tp.settle());
+  EXPECT_TRUE(delivered);
+  transfer.join();
+  EXPECT_TRUE(WorkerPool::instance().isQuiescent());
+}

@@ -1,0 +1,109 @@
+#include "platform/foundation/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <set>
+
+namespace corvella::platform {
+namespace {
+
+TEST(Text, StableHashIsFnv1a64) {
+  // Published FNV-1a test vectors: the value must never change between runs or builds.
+  const std::pair<std::string_view, std::uint64_t> cases[] = {
+      {"", 0xcbf29ce484222325ull},
+      {"a", 0xaf63dc4c8601ec8cull},
+      {"foobar", 0x85944171f73967e8ull},
+  };
+  for (auto [text, hash] : cases) EXPECT_EQ(stableHash64(text), hash) << text;
+}
+
+TEST(Text, UuidsAreUpperCaseVersion4AndDistinct) {
+  std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    std::string uuid = uuidString();
+    EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+    seen.insert(uuid);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(Text, StatusTextCapitalisesEveryWord) {
+  const std::pair<int, const char*> cases[] = {
+      {200, "OK"},
+      {203, "Non-Authoritative Information"},
+      {304, "Not Modified"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {414, "URI Too Long"},
+      {500, "Internal Server Error"},
+      {299, "Success"},
+      {499, "Client Error"},
+      {999, "Unknown"},
+  };
+  for (auto [code, text] : cases) EXPECT_EQ(statusText(code), text) << code;
+}
+
+TEST(Text, LikeMatchesWholeTextsWithoutRegardToCase) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Meeting Room", "meeting*", true},
+      {"Meeting Room", "*ROOM", true},
+      {"Meeting Room", "meeting", false},  // the whole text must match
+      {"Room 12", "room ??", true},
+      {"Room 1", "room ??", false},
+      {"", "*", true},
+      {"", "?", false},
+      {"abc", "a*b*c", true},
+      {"abXbc", "a*bc", true},
+      {"ØSTERBRO", "øster*", true},     // beyond ASCII
+      {"Café", "caf?", true},          // '?' is one character, not one byte
+      {"ПРИВЕТ", "привет", true},
+      {"a*b", "a*b", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(likeCaseInsensitive(c.text, c.pattern), c.matches) << c.text << " LIKE " << c.pattern;
+}
+
+TEST(Text, RecognisesWellFormedUtf8) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"plain", true},       {"Ø and 中 and 😀", true}, {"\xff", false},
+      {"\xc3", false},       {"\xc0\xaf", false},        {"\xed\xa0\x80", false},  // overlong, surrogate
+      {"\xf4\x90\x80\x80", false},                       // beyond U+10FFFF
+  };
+  for (auto [bytes, valid] : cases) EXPECT_EQ(isValidUtf8(bytes), valid);
+}
+
+TEST(Text, LenientBooleanReading) {
+  const std::pair<const char*, bool> cases[] = {
+      {"YES", true}, {"yes", true}, {"true", true}, {"T", true},   {"1", true},   {"  7up", true},
+      {"-1", true},  {"007", true}, {"NO", false},  {"0", false},  {"000", false}, {"", false},
+      {"false", false}, {"abc", false}, {"+0", false},
+  };
+  for (auto [text, value] : cases) EXPECT_EQ(boolValue(text), value) << '"' << text << '"';
+}
+
+TEST(Text, LenientNumberReadings) {
+  const std::pair<const char*, std::int32_t> ints[] = {
+      {"42", 42}, {"  -17abc", -17}, {"+5", 5}, {"abc", 0}, {"", 0}, {"3.9", 3},
+      {"99999999999", 2147483647}, {"-99999999999", -2147483648},
+  };
+  for (auto [text, value] : ints) EXPECT_EQ(intValue(text), value) << '"' << text << '"';
+
+  const std::pair<const char*, double> doubles[] = {
+      {"3.25", 3.25}, {" -0.5kg", -0.5}, {"1e3", 1000.0}, {".5", 0.5}, {"abc", 0.0}, {"inf", 0.0},
+      {"nan", 0.0},   {"1e-400", 0.0},
+  };
+  for (auto [text, value] : doubles) EXPECT_EQ(doubleValue(text), value) << '"' << text << '"';
+  EXPECT_EQ(doubleValue("1e400"), HUGE_VAL);
+  EXPECT_EQ(doubleValue("-1e400"), -HUGE_VAL);
+}
+
+}  // namespace
+}  // namespace corvella::platform

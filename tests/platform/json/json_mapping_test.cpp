@@ -1,0 +1,240 @@
+#include "platform/json/json_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using corvella::platform::JsonConversion;
+using corvella::platform::JsonMapping;
+using corvella::platform::JsonOptional;
+using corvella::platform::JsonRequired;
+using corvella::platform::readJsonRecord;
+using corvella::platform::readJsonRecordFromText;
+using corvella::platform::readJsonRecords;
+using corvella::platform::writeJsonRecord;
+using nlohmann::json;
+
+namespace {
+
+struct Floor {
+  std::string floorId;
+  std::string name;
+  std::int32_t zIndex = 0;
+  static const JsonMapping<Floor>& jsonMapping() {
+    static const JsonMapping<Floor> mapping{
+        {"id", &Floor::floorId, JsonRequired},
+        {"properties.name", &Floor::name},
+        {"properties.floorIndex", &Floor::zIndex},
+    };
+    return mapping;
+  }
+};
+
+struct Building {
+  std::string buildingId;
+  std::string name;
+  double area = -1;
+  bool active = false;
+  std::optional<std::int64_t> rank;
+  json fields;  // kept as it stands
+  std::vector<std::shared_ptr<Floor>> floors;
+  std::map<std::string, Floor> floorsByKey;
+  std::vector<std::string> aliases;
+  std::string colour = "unset";
+  static const JsonMapping<Building>& jsonMapping() {
+    static const JsonMapping<Building> mapping{
+        {"id", &Building::buildingId, JsonRequired},
+        {"properties.name", &Building::name, JsonRequired},
+        {"area", &Building::area},
+        {"active", &Building::active},
+        {"rank", &Building::rank},
+        {"fields", &Building::fields},
+        {"floors", &Building::floors},
+        {"floorsByKey", &Building::floorsByKey},
+        {"aliases", &Building::aliases},
+        {"colour", &Building::colour, JsonOptional,
+         JsonConversion<std::string>{[](const json& v, std::string& out) {
+                                       if (!v.is_string() || v.get<std::string>().rfind('#', 0) != 0) return false;
+                                       out = v.get<std::string>().substr(1);
+                                       return true;
+                                     },
+                                     [](const std::string& v) { return json("#" + v); }}},
+    };
+    return mapping;
+  }
+};
+
+// A derived record starts from its base's table.
+struct Annex : Building {
+  std::string wing;
+  static const JsonMapping<Annex>& jsonMapping() {
+    static const JsonMapping<Annex> mapping{Building::jsonMapping(), {{"wing", &Annex::wing, JsonRequired}}};
+    return mapping;
+  }
+};
+
+// A record with its own reader: only "Annex" typed objects become records.
+struct Typed {
+  std::string type;
+  static const JsonMapping<Typed>& jsonMapping() {
+    static const JsonMapping<Typed> mapping{{"type", &Typed::type}};
+    return mapping;
+  }
+  static std::shared_ptr<Typed> fromJson(const json& object, HXError* error) {
+    auto record = std::make_shared<Typed>();
+    if (!corvella::platform::fillJsonFields(*record, object, error) || record->type != "Annex") return nullptr;
+    return record;
+  }
+  json toJson() const { return {{"type", type}, {"written", "by hand"}}; }
+};
+
+// Inherits the reader and writer of its base but has a table of its own, which wins.
+struct TypedWithSize : Typed {
+  int size = 0;
+  static const JsonMapping<TypedWithSize>& jsonMapping() {
+    static const JsonMapping<TypedWithSize> mapping{Typed::jsonMapping(), {{"size", &TypedWithSize::size}}};
+    return mapping;
+  }
+};
+
+const json kBuilding = json::parse(R"({
+  "id": "b1",
+  "properties": {"name": "Main", "extra": 1},
+  "area": 12.5,
+  "active": true,
+  "fields": {"k": [1, "two"]},
+  "floors": [{"id": "f0", "properties": {"name": "Ground", "floorIndex": 0}},
+             {"id": "f1", "properties": {"name": "First", "floorIndex": 1}}],
+  "floorsByKey": {"g": {"id": "f0"}},
+  "aliases": ["main", "hq"],
+  "colour": "#ff0000",
+  "unknown": "ignored"
+})");
+
+}  // namespace
+
+TEST(JsonMapping, ReadsKeyPathsOwnNamesNestedRecordsListsAndTables) {
+  HXError error;
+  auto b = readJsonRecord<Building>(kBuilding, &error);
+  ASSERT_TRUE(b) << error.description();
+  EXPECT_EQ(b->buildingId, "b1");
+  EXPECT_EQ(b->name, "Main");
+  EXPECT_DOUBLE_EQ(b->area, 12.5);
+  EXPECT_TRUE(b->active);
+  EXPECT_FALSE(b->rank.has_value());  // missing optional keeps the constructor's value
+  EXPECT_EQ(b->fields, json::parse(R"({"k": [1, "two"]})"));
+  ASSERT_EQ(b->floors.size(), 2u);
+  EXPECT_EQ(b->floors[1]->name, "First");
+  EXPECT_EQ(b->floors[1]->zIndex, 1);
+  EXPECT_EQ(b->floorsByKey.at("g").floorId, "f0");
+  EXPECT_EQ(b->aliases, (std::vector<std::string>{"main", "hq"}));
+  EXPECT_EQ(b->colour, "ff0000");
+}
+
+TEST(JsonMapping, FailuresGiveNoRecordAndNameTheKeyPath) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> change;
+    const char* keyPath;
+  };
+  const std::vector<Case> cases{
+      {"required key missing", [](json& j) { j.erase("id"); }, "id"},
+      {"required key null", [](json& j) { j["id"] = nullptr; }, "id"},
+      {"required key path missing", [](json& j) { j["properties"].erase("name"); }, "properties.name"},
+      {"key path through a non-object", [](json& j) { j["properties"] = "flat"; }, "properties.name"},
+      {"optional value of the wrong kind", [](json& j) { j["area"] = json::array(); }, "area"},
+      {"text that is not a number", [](json& j) { j["area"] = "12 m"; }, "area"},
+      {"integer out of range", [](json& j) { j["floors"][0]["properties"]["floorIndex"] = 5000000000LL; },
+       "floors.0.properties.floorIndex"},
+      {"one bad element of a nested list", [](json& j) { j["floors"][1].erase("id"); }, "floors.1.id"},
+      {"one bad value of a nested table", [](json& j) { j["floorsByKey"]["x"] = 3; }, "floorsByKey.x"},
+      {"one bad element of a list of texts", [](json& j) { j["aliases"][1] = json::object(); }, "aliases.1"},
+      {"own conversion refuses", [](json& j) { j["colour"] = "red"; }, "colour"},
+  };
+  for (const auto& c : cases) {
+    json input = kBuilding;
+    c.change(input);
+    HXError error;
+    EXPECT_FALSE(readJsonRecord<Building>(input, &error)) << c.what;
+    EXPECT_EQ(error.domain, corvella::platform::HXJSONMappingErrorDomain) << c.what;
+    EXPECT_EQ(error.code, corvella::platform::JsonMappingError::InvalidData) << c.what;
+    EXPECT_EQ(error.stringInfo("keyPath"), c.keyPath) << c.what;
+  }
+}
+
+TEST(JsonMapping, OptionalNullAndNearMissesConvert) {
+  json input = kBuilding;
+  input["area"] = "7.25";
+  input["active"] = 0;
+  input["rank"] = 3.9;
+  input["properties"]["name"] = 42;
+  input["fields"] = nullptr;
+  auto b = readJsonRecord<Building>(input);
+  ASSERT_TRUE(b);
+  EXPECT_DOUBLE_EQ(b->area, 7.25);
+  EXPECT_FALSE(b->active);
+  EXPECT_EQ(b->rank, 3);
+  EXPECT_EQ(b->name, "42");
+  EXPECT_TRUE(b->fields.is_null());
+}
+
+TEST(JsonMapping, ListOfRecordsFailsAsAWhole) {
+  const json good = json::parse(R"([{"id": "a"}, {"id": "b"}])");
+  auto records = readJsonRecords<Floor>(good);
+  ASSERT_TRUE(records);
+  EXPECT_EQ((*records)[1]->floorId, "b");
+
+  HXError error;
+  EXPECT_FALSE(readJsonRecords<Floor>(json::parse(R"([{"id": "a"}, {"name": "no id"}, {"id": "c"}])"), &error));
+  EXPECT_EQ(error.stringInfo("keyPath"), "1.id");
+  EXPECT_FALSE(readJsonRecords<Floor>(json::object()));
+  EXPECT_FALSE(readJsonRecords<Floor>(json::parse(R"([{"id": "a"}, 7])")));
+}
+
+TEST(JsonMapping, WritesBackThroughKeyPathsAndReadsTheSame) {
+  auto b = readJsonRecord<Building>(kBuilding);
+  ASSERT_TRUE(b);
+  const json out = writeJsonRecord(*b);
+  EXPECT_EQ(out["id"], "b1");
+  EXPECT_EQ(out["properties"]["name"], "Main");
+  EXPECT_EQ(out["colour"], "#ff0000");
+  EXPECT_FALSE(out.contains("rank"));  // empty optional left out
+  EXPECT_FALSE(out.contains("unknown"));
+  EXPECT_EQ(out["floors"][1]["properties"]["floorIndex"], 1);
+
+  auto again = readJsonRecord<Building>(out);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(writeJsonRecord(*again), out);
+}
+
+TEST(JsonMapping, DerivedRecordsAndOwnReaders) {
+  json input = kBuilding;
+  EXPECT_FALSE(readJsonRecord<Annex>(input));  // its own required field is missing
+  input["wing"] = "east";
+  auto annex = readJsonRecord<Annex>(input);
+  ASSERT_TRUE(annex);
+  EXPECT_EQ(annex->name, "Main");
+  EXPECT_EQ(annex->wing, "east");
+  EXPECT_EQ(writeJsonRecord(*annex)["wing"], "east");
+
+  EXPECT_TRUE(readJsonRecord<Typed>(json{{"type", "Annex"}}));
+  EXPECT_EQ(writeJsonRecord(Typed{"Annex"})["written"], "by hand");
+  auto sized = readJsonRecord<TypedWithSize>(json{{"type", "other"}, {"size", 4}});
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(writeJsonRecord(*sized), (json{{"type", "other"}, {"size", 4}}));
+  EXPECT_FALSE(readJsonRecord<Typed>(json{{"type", "annex"}}));
+  EXPECT_FALSE(readJsonRecords<Typed>(json::parse(R"([{"type": "Annex"}, {"type": "Other"}])")));
+}
+
+TEST(JsonMapping, ReadsFromText) {
+  HXError error;
+  EXPECT_TRUE(readJsonRecordFromText<Floor>(R"({"id": "f"})", &error));
+  EXPECT_FALSE(readJsonRecordFromText<Floor>("{\"id\": ", &error));
+  EXPECT_EQ(error.code, corvella::platform::JsonMappingError::BadJSON);
+  EXPECT_FALSE(readJsonRecordFromText<Floor>("[1, 2]", &error));
+  EXPECT_EQ(error.code, corvella::platform::JsonMappingError::InvalidData);
+}
