@@ -2,13 +2,13 @@
 // markers in view. Markers are 24 x 32 point images at random places; the density is the
 // expected number of other markers each marker image overlaps. "groups" is the number of
 // (display rank, clustering id) groups the markers are spread over.
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "core/clustering/location_clustering_engine.h"
 
@@ -46,7 +46,8 @@ std::vector<LocationDisplayMetadata> randomMarkers(int count, double overlapsPer
     record.locationTag = tag;
     record.markerImageRect = {at(random), at(random), kMarkerWidth, kMarkerHeight};
     // Pins stand on their anchor at the bottom middle of the image.
-    record.markerPoint = {record.markerImageRect.x + kMarkerWidth / 2, record.markerImageRect.y + kMarkerHeight};
+    record.markerPoint = {record.markerImageRect.x + kMarkerWidth / 2,
+                          record.markerImageRect.y + kMarkerHeight};
     const int group = groupOf(random);
     record.displayRank = group % 3;
     record.clusteringId = "category-";

@@ -10,7 +10,8 @@ namespace CRCommon {
 namespace {
 
 bool isFinite(const ScreenBox& box) {
-  return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
+  return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) &&
+         std::isfinite(box.maxY);
 }
 
 // How many cells of `cellSize` the span needs, at least 1 and at most `limit` + 1. Robust
@@ -108,7 +109,8 @@ void ClusterBoxIndex::rebuild(const std::vector<ScreenBox>& boxes, int32_t first
   for (std::size_t i = boxes.size(); i-- > 0;) {
     if (cellOf[i] == kNoCell) continue;
     const uint32_t place = --cellBegin_[cellOf[i]];
-    placed_[place] = GridBox{DoublePair{boxes[i].minX, boxes[i].minY}, DoublePair{-boxes[i].maxX, -boxes[i].maxY}};
+    placed_[place] =
+        GridBox{DoublePair{boxes[i].minX, boxes[i].minY}, DoublePair{-boxes[i].maxX, -boxes[i].maxY}};
     placedTags_[place] = firstTag_ + static_cast<int32_t>(i);
     placeOf_[i] = place;
   }
@@ -169,7 +171,8 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
   for (std::size_t i = 0; i < foundCount; ++i) tags.push_back(found[i]);
   for (std::size_t slot = 0; slot < aside_.size(); ++slot) {
     const uint32_t index = aside_[slot];
-    if (stored_[index] && asideBoxes_[slot].intersects(box)) tags.push_back(firstTag_ + static_cast<int32_t>(index));
+    if (stored_[index] && asideBoxes_[slot].intersects(box))
+      tags.push_back(firstTag_ + static_cast<int32_t>(index));
   }
 }
 

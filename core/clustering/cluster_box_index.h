@@ -27,7 +27,9 @@ class ClusterBoxIndex {
  public:
   // An index of no boxes.
   ClusterBoxIndex() = default;
-  explicit ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0) { rebuild(boxes, firstTag); }
+  explicit ClusterBoxIndex(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0) {
+    rebuild(boxes, firstTag);
+  }
 
   // Forgets every box and indexes these instead, keeping the memory it has.
   void rebuild(const std::vector<ScreenBox>& boxes, int32_t firstTag = 0);

@@ -7,7 +7,6 @@
 #include <limits>
 #include <utility>
 
-
 namespace CRCommon {
 namespace {
 
@@ -55,7 +54,8 @@ void sortByDistance(DistanceOrder& items, DistanceOrder& scratch) {
     if (count[(highBits(items.front().first) >> kShift[round]) & kDigitMask] == items.size()) continue;
     uint32_t place = 0;
     for (uint32_t& digitCount : count) place += std::exchange(digitCount, place);
-    for (const auto& item : items) scratch[count[(highBits(item.first) >> kShift[round]) & kDigitMask]++] = item;
+    for (const auto& item : items)
+      scratch[count[(highBits(item.first) >> kShift[round]) & kDigitMask]++] = item;
     items.swap(scratch);
   }
   for (std::size_t begin = 0; begin < items.size();) {
@@ -63,7 +63,8 @@ void sortByDistance(DistanceOrder& items, DistanceOrder& scratch) {
     std::size_t end = begin + 1;
     while (end < items.size() && highBits(items[end].first) == key) ++end;
     if (end - begin > 1) {
-      std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end));
+      std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin),
+                items.begin() + static_cast<std::ptrdiff_t>(end));
     }
     begin = end;
   }
@@ -137,7 +138,8 @@ class ClusteringRun::GroupPasses {
     return isPlaceholder(entry) ? placeholderAt(entry - markerCount_) : markers_[entry];
   }
   Point centreOf(uint32_t entry) const {
-    return isPlaceholder(entry) ? placeholderAt(entry - markerCount_)->markerBox.center() : work_.centres[entry];
+    return isPlaceholder(entry) ? placeholderAt(entry - markerCount_)->markerBox.center()
+                                : work_.centres[entry];
   }
   bool isFreeAndShown(const LocationDisplayMetadataImpl& marker) const {
     return marker.clusterId == -1 && marker.targetAlpha > kVisibleAlphaThreshold;
@@ -305,7 +307,8 @@ class ClusteringRun::GroupPasses {
       work_.seeds.push_back(markerCount_ + slot);
     }
     const auto addMarkerSeed = [&](uint32_t marker) {
-      if (work_.seededInPass[marker] == pass || !work_.markerIndex.contains(static_cast<int32_t>(marker))) return;
+      if (work_.seededInPass[marker] == pass || !work_.markerIndex.contains(static_cast<int32_t>(marker)))
+        return;
       work_.seededInPass[marker] = pass;
       work_.seeds.push_back(marker);
     };

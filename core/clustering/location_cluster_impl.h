@@ -46,8 +46,8 @@ struct LocationDisplayMetadataImpl : std::enable_shared_from_this<LocationDispla
   // What clustering reads and writes most comes first, side by side.
   ScreenBox markerBox;
   Point markerPoint;
-  int64_t clusterId = -1;           // the cluster it belongs to or stands for; -1 for none
-  float targetAlpha = 0;            // 0 while a member of a cluster, 1 once released from one
+  int64_t clusterId = -1;  // the cluster it belongs to or stands for; -1 for none
+  float targetAlpha = 0;   // 0 while a member of a cluster, 1 once released from one
   bool representsCluster = false;
   int32_t locationTag = 0;
   int32_t displayRank = 0;

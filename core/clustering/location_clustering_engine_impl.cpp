@@ -19,11 +19,13 @@ namespace {
 // The box a marker takes part with, or nothing for a marker that cannot be placed.
 std::optional<ScreenBox> clusterableMarkerBox(const LocationDisplayMetadata& record) {
   const Rect& rect = record.markerImageRect;
-  if (!std::isfinite(record.markerPoint.x) || !std::isfinite(record.markerPoint.y) || !std::isfinite(rect.x) ||
-      !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
+  if (!std::isfinite(record.markerPoint.x) || !std::isfinite(record.markerPoint.y) ||
+      !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+      !std::isfinite(rect.height)) {
     return std::nullopt;
   }
-  const ScreenBox box{rect.x, rect.y, rect.x + std::max(rect.width, 0.0), rect.y + std::max(rect.height, 0.0)};
+  const ScreenBox box{rect.x, rect.y, rect.x + std::max(rect.width, 0.0),
+                      rect.y + std::max(rect.height, 0.0)};
   if (!std::isfinite(box.maxX) || !std::isfinite(box.maxY)) return std::nullopt;
   return box;
 }
@@ -35,7 +37,8 @@ struct GroupKey {
   bool operator==(const GroupKey&) const = default;
   // Groups come by display rank, then by clustering id byte by byte.
   bool operator<(const GroupKey& other) const {
-    return displayRank != other.displayRank ? displayRank < other.displayRank : clusteringId < other.clusteringId;
+    return displayRank != other.displayRank ? displayRank < other.displayRank
+                                            : clusteringId < other.clusteringId;
   }
 };
 
@@ -68,8 +71,10 @@ class GroupNumbering {
 
 // Puts the entries into `grouped` sorted into their groups, in group order and in input
 // order within a group, and answers the end of each group.
-std::vector<std::size_t> sortIntoGroups(const std::vector<DisplayEntry>& entries, const std::vector<uint32_t>& groupOf,
-                                        const std::vector<GroupKey>& keys, std::vector<DisplayEntry>& grouped) {
+std::vector<std::size_t> sortIntoGroups(const std::vector<DisplayEntry>& entries,
+                                        const std::vector<uint32_t>& groupOf,
+                                        const std::vector<GroupKey>& keys,
+                                        std::vector<DisplayEntry>& grouped) {
   std::vector<uint32_t> byOrder(keys.size());
   for (uint32_t group = 0; group < byOrder.size(); ++group) byOrder[group] = group;
   std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });

@@ -23,30 +23,32 @@ std::shared_ptr<ObjectBoundingboxHittester> ObjectBoundingboxHittester::create()
   return std::make_shared<ObjectBoundingboxHittesterImpl>();
 }
 
-void ObjectBoundingboxHittesterImpl::addObjectWithBoundingBox(double north, double east, double south, double west,
-                                                              int32_t objectTag) {
+void ObjectBoundingboxHittesterImpl::addObjectWithBoundingBox(double north, double east, double south,
+                                                              double west, int32_t objectTag) {
   // An inverted or non-finite box would break the tree's covering boxes for every later query.
   if (!isStorableBox(north, east, south, west)) return;
   tree_.insert(Entry(IndexBox(IndexPoint(west, south), IndexPoint(east, north)), objectTag));
 }
 
-std::vector<int32_t> ObjectBoundingboxHittesterImpl::objectsOverlappingPoint(double latitude, double longitude) const {
+std::vector<int32_t> ObjectBoundingboxHittesterImpl::objectsOverlappingPoint(double latitude,
+                                                                             double longitude) const {
   return objectsOverlappingRect(latitude, longitude, latitude, longitude);
 }
 
-std::vector<int32_t> ObjectBoundingboxHittesterImpl::objectsOverlappingRect(double north, double east, double south,
-                                                                            double west) const {
+std::vector<int32_t> ObjectBoundingboxHittesterImpl::objectsOverlappingRect(double north, double east,
+                                                                            double south, double west) const {
   std::vector<int32_t> tags;
   // A bound that is not a number meets no box (the tree's own test would let it through).
-  if (tree_.empty() || std::isnan(north) || std::isnan(east) || std::isnan(south) || std::isnan(west)) return tags;
+  if (tree_.empty() || std::isnan(north) || std::isnan(east) || std::isnan(south) || std::isnan(west))
+    return tags;
   const IndexBox query(IndexPoint(west, south), IndexPoint(east, north));
-  std::transform(tree_.qbegin(boost::geometry::index::intersects(query)), tree_.qend(), std::back_inserter(tags),
-                 [](const Entry& entry) { return entry.second; });
+  std::transform(tree_.qbegin(boost::geometry::index::intersects(query)), tree_.qend(),
+                 std::back_inserter(tags), [](const Entry& entry) { return entry.second; });
   return tags;
 }
 
-void ObjectBoundingboxHittesterImpl::updateObjectWithBoundingBox(double north, double east, double south, double west,
-                                                                 int32_t objectTag) {
+void ObjectBoundingboxHittesterImpl::updateObjectWithBoundingBox(double north, double east, double south,
+                                                                 double west, int32_t objectTag) {
   if (!isStorableBox(north, east, south, west)) return;
   removeEntriesWhere([objectTag](int32_t tag) { return tag == objectTag; });
   addObjectWithBoundingBox(north, east, south, west, objectTag);

@@ -1,13 +1,12 @@
 #pragma once
 // The hit tester on a Boost.Geometry R-tree (quadratic split, 16 to 4 entries a node).
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
 
 #include "core/hittest/object_boundingbox_hittester.h"
 
@@ -19,10 +18,13 @@ class ObjectBoundingboxHittesterImpl final : public ObjectBoundingboxHittester {
   using IndexBox = boost::geometry::model::box<IndexPoint>;
   using Entry = std::pair<IndexBox, int32_t>;
 
-  void addObjectWithBoundingBox(double north, double east, double south, double west, int32_t objectTag) override;
+  void addObjectWithBoundingBox(double north, double east, double south, double west,
+                                int32_t objectTag) override;
   std::vector<int32_t> objectsOverlappingPoint(double latitude, double longitude) const override;
-  std::vector<int32_t> objectsOverlappingRect(double north, double east, double south, double west) const override;
-  void updateObjectWithBoundingBox(double north, double east, double south, double west, int32_t objectTag) override;
+  std::vector<int32_t> objectsOverlappingRect(double north, double east, double south,
+                                              double west) const override;
+  void updateObjectWithBoundingBox(double north, double east, double south, double west,
+                                   int32_t objectTag) override;
   void removeObjectsWithTags(const std::vector<int32_t>& tags) override;
 
   // The number of stored entries.

@@ -32,8 +32,8 @@ std::string_view trimEnd(std::string_view text, std::string_view bytes) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return foldAscii(x) == foldAscii(y); });
 }
 
 }  // namespace CRCommon

@@ -34,13 +34,13 @@ struct Rect {
 
 // One marker the map display wants to place.
 struct LocationDisplayMetadata {
-  int32_t locationTag = 0;      // the caller's tag; comes back in LocationCluster::clusteredObjects
-  Point markerPoint;            // the marker's anchor on screen
-  std::string clusteringId;     // markers cluster only with markers of the same id and rank
-  int32_t displayRank = 0;      // the marker's priority
-  Rect markerImageRect;         // what the marker image covers on screen
-  float targetAlpha = 0;        // the opacity the marker should end with (0 hides it)
-  Coordinate coordinate;        // the marker's geographic position
+  int32_t locationTag = 0;   // the caller's tag; comes back in LocationCluster::clusteredObjects
+  Point markerPoint;         // the marker's anchor on screen
+  std::string clusteringId;  // markers cluster only with markers of the same id and rank
+  int32_t displayRank = 0;   // the marker's priority
+  Rect markerImageRect;      // what the marker image covers on screen
+  float targetAlpha = 0;     // the opacity the marker should end with (0 hides it)
+  Coordinate coordinate;     // the marker's geographic position
   bool operator==(const LocationDisplayMetadata&) const = default;
 };
 

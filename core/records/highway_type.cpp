@@ -7,8 +7,8 @@ namespace {
 
 // Indexed by the enumeration's value.
 constexpr std::array<std::string_view, 12> kHighwayTypeTexts = {
-    "unclassified", "footway", "residential", "service",        "ramp",           "steps",
-    "escalator",    "travelator", "elevator", "wheelchairramp", "wheelchairlift", "ladder",
+    "unclassified", "footway",    "residential", "service",        "ramp",           "steps",
+    "escalator",    "travelator", "elevator",    "wheelchairramp", "wheelchairlift", "ladder",
 };
 
 }  // namespace

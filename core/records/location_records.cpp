@@ -4,7 +4,8 @@
 
 namespace CRCommon {
 
-const TextProperty* findTextPropertyNamed(const std::vector<TextProperty>& properties, std::string_view name) {
+const TextProperty* findTextPropertyNamed(const std::vector<TextProperty>& properties,
+                                          std::string_view name) {
   for (const auto& property : properties) {
     if (equalsIgnoringCase(property.key, name)) return &property;
   }

@@ -61,7 +61,7 @@ struct Location {
   std::int32_t parentId = 0;  // equal to locationId, or 0, when the location has no parent
   std::vector<std::string> aliases;
   std::vector<std::int32_t> groups;
-  std::uint32_t status = 0;  // kLocationStatus* bits
+  std::uint32_t status = 0;   // kLocationStatus* bits
   std::int32_t baseType = 0;  // the object layer's numbering; carried, never read by the core
   std::vector<TextProperty> properties;
   Geometry geometry;

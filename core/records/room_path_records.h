@@ -14,9 +14,9 @@ namespace CRCommon {
 // One node of a route.
 struct Node {
   Coordinate position;
-  float altitude = 0;                 // the floor index
-  int32_t nodeId = 0;                 // the node's id in the route graph
-  bool allowPathOptimization = false; // false keeps the node in the route
+  float altitude = 0;                  // the floor index
+  int32_t nodeId = 0;                  // the node's id in the route graph
+  bool allowPathOptimization = false;  // false keeps the node in the route
   bool operator==(const Node&) const = default;
 };
 
@@ -25,9 +25,9 @@ struct Edge {
   Node u;
   Node v;
   HighwayType highwayType = HighwayType::UNCLASSIFIED;
-  int32_t distance = 0;   // millimetres
-  std::string context;    // the edge's context text from the route network
-  int32_t waittime = 0;   // whole seconds
+  int32_t distance = 0;  // millimetres
+  std::string context;   // the edge's context text from the route network
+  int32_t waittime = 0;  // whole seconds
   bool operator==(const Edge&) const = default;
 };
 

@@ -8,13 +8,20 @@ namespace {
 
 double unitsPerKilometre(CheapRuler::Unit unit) {
   switch (unit) {
-    case CheapRuler::Unit::Kilometres: return 1.0;
-    case CheapRuler::Unit::Miles: return 0.621371192237334;
-    case CheapRuler::Unit::NauticalMiles: return 0.5399568034557235;
-    case CheapRuler::Unit::Metres: return 1000.0;
-    case CheapRuler::Unit::Yards: return 1093.6132983377079;
-    case CheapRuler::Unit::Feet: return 3280.839895013123;
-    case CheapRuler::Unit::Inches: return 39370.078740157485;
+    case CheapRuler::Unit::Kilometres:
+      return 1.0;
+    case CheapRuler::Unit::Miles:
+      return 0.621371192237334;
+    case CheapRuler::Unit::NauticalMiles:
+      return 0.5399568034557235;
+    case CheapRuler::Unit::Metres:
+      return 1000.0;
+    case CheapRuler::Unit::Yards:
+      return 1093.6132983377079;
+    case CheapRuler::Unit::Feet:
+      return 3280.839895013123;
+    case CheapRuler::Unit::Inches:
+      return 39370.078740157485;
   }
   return 0.0;
 }

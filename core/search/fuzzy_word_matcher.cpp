@@ -28,15 +28,17 @@ std::size_t bitCount(std::uint64_t x) {
   return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
-std::size_t classDistanceBound(std::uint64_t a, std::uint64_t b) { return std::max(bitCount(a & ~b), bitCount(b & ~a)); }
+std::size_t classDistanceBound(std::uint64_t a, std::uint64_t b) {
+  return std::max(bitCount(a & ~b), bitCount(b & ~a));
+}
 
 // Sets marks[w] to whether word w's byte classes leave at least one entry within its
 // limit; most words are ruled out here, in one tight loop, before they are matched
 // entry by entry.
 template <bool kPopulationCountInstruction>
-[[gnu::always_inline]] inline void markWordsWithinClassLimits(const std::vector<std::uint64_t>& wordClasses,
-                                                              const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits,
-                                                              std::vector<unsigned char>& marks) {
+[[gnu::always_inline]] inline void markWordsWithinClassLimits(
+    const std::vector<std::uint64_t>& wordClasses,
+    const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits, std::vector<unsigned char>& marks) {
   const auto count = [](std::uint64_t x) {
     if constexpr (kPopulationCountInstruction) {
       return static_cast<std::size_t>(__builtin_popcountll(x));
@@ -58,8 +60,8 @@ template <bool kPopulationCountInstruction>
 // The same test with the processor's population-count instruction, a fraction of the
 // cost of the portable bit count.
 __attribute__((target("popcnt"))) void markWordsWithinClassLimitsByInstruction(
-    const std::vector<std::uint64_t>& wordClasses, const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits,
-    std::vector<unsigned char>& marks) {
+    const std::vector<std::uint64_t>& wordClasses,
+    const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits, std::vector<unsigned char>& marks) {
   markWordsWithinClassLimits<true>(wordClasses, classLimits, marks);
 }
 
@@ -119,14 +121,16 @@ void FuzzyWordMatcher::limitsForLength(std::size_t length, DistanceLimits& limit
            similarity(static_cast<std::size_t>(limit + 1), longer, entry.weight) >= minimumRank_) {
       ++limit;
     }
-    while (limit >= 0 && similarity(static_cast<std::size_t>(limit), longer, entry.weight) < minimumRank_) --limit;
+    while (limit >= 0 && similarity(static_cast<std::size_t>(limit), longer, entry.weight) < minimumRank_)
+      --limit;
     // No edit distance is smaller than the length difference.
     if (limit < static_cast<std::int64_t>(lengthDifference(entry.text.size(), length))) limit = -1;
     limits[i] = limit;
   }
 }
 
-std::size_t FuzzyWordMatcher::boundedDistance(const Entry& entry, std::string_view word, std::size_t limit) const {
+std::size_t FuzzyWordMatcher::boundedDistance(const Entry& entry, std::string_view word,
+                                              std::size_t limit) const {
   if (entry.maskIndex < 0) {
     if (entry.text.empty()) return word.size();
     return static_cast<std::size_t>(levenshtein_distance(entry.text, word));
@@ -161,7 +165,8 @@ std::size_t FuzzyWordMatcher::boundedDistance(const Entry& entry, std::string_vi
   return score;
 }
 
-FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view word, std::uint64_t wordClasses,
+FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view word,
+                                                              std::uint64_t wordClasses,
                                                               const DistanceLimits& limits) const {
   // A short text found later in the word rules the word out before any distance.
   const std::string_view first = entries_.front().text;
@@ -195,7 +200,8 @@ FuzzyWordMatcher::Match FuzzyWordMatcher::match(std::string_view word) const {
   if (word.empty() || entries_.empty()) return {};
   const std::string_view first = entries_.front().text;
   // The whole text inside the word ranks 0.95 and more, above any lowest rank.
-  if (startsWith(word, first) || (first.size() >= kShortTextLength && word.find(first) != std::string_view::npos)) {
+  if (startsWith(word, first) ||
+      (first.size() >= kShortTextLength && word.find(first) != std::string_view::npos)) {
     return {0, lengthRatioRank(static_cast<float>(first.size()) / static_cast<float>(word.size()), false)};
   }
   DistanceLimits limits;
@@ -209,7 +215,8 @@ void FuzzyWordMatcher::raiseRecords(RankComparer& comparer, const WordLengthInde
   const std::size_t firstLength = entries_.front().text.size();
   for (const auto& record : records) {
     // A match of the whole text weighs how much of the record's value it covers.
-    const float rank = match.entry == 0 ? match.rank * exactMatchRank(firstLength, record.valueLength) : match.rank;
+    const float rank =
+        match.entry == 0 ? match.rank * exactMatchRank(firstLength, record.valueLength) : match.rank;
     if (rank >= minimumRank_) comparer.raiseRank(record.locationId, rank);
   }
 }
@@ -229,7 +236,8 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
   const bool bySubstring = first.size() <= m;
   if (!byEditDistance && !bySubstring) return;
 
-  const Match substringMatch{0, lengthRatioRank(static_cast<float>(first.size()) / static_cast<float>(m), false)};
+  const Match substringMatch{
+      0, lengthRatioRank(static_cast<float>(first.size()) / static_cast<float>(m), false)};
   // Longer texts count wherever they occur: find the occurrences in the whole block at
   // once and keep the next one ahead of the walk.
   const bool searchBlock = bySubstring && first.size() >= kShortTextLength;
@@ -237,7 +245,8 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
   const std::size_t blockSize = bucket.bytes.size();
   std::size_t nextHit = 0;
   const auto findFrom = [&](std::size_t from) {
-    const void* hit = from >= blockSize ? nullptr : memmem(block + from, blockSize - from, first.data(), first.size());
+    const void* hit =
+        from >= blockSize ? nullptr : memmem(block + from, blockSize - from, first.data(), first.size());
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block) : blockSize;
   };
   if (searchBlock) nextHit = findFrom(0);
@@ -264,7 +273,8 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
   }
 }
 
-void FuzzyWordMatcher::applyTo(RankComparer& comparer, const WordLengthIndex& index, const std::string& key) const {
+void FuzzyWordMatcher::applyTo(RankComparer& comparer, const WordLengthIndex& index,
+                               const std::string& key) const {
   const WordLengthIndex::Buckets* buckets = index.find(key);
   if (!buckets || entries_.empty()) return;
   DistanceLimits limits;

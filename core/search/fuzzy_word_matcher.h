@@ -47,8 +47,8 @@ class FuzzyWordMatcher {
  private:
   struct Entry {
     std::string_view text;
-    float weight;      // 1 for the first entry, 0.8 for the others
-    int maskIndex;     // into masks_, or -1 when the entry is empty or too long for one machine word
+    float weight;               // 1 for the first entry, 0.8 for the others
+    int maskIndex;              // into masks_, or -1 when the entry is empty or too long for one machine word
     std::uint64_t byteClasses;  // see byteClassesOf
   };
   // Per entry, for one word length: the largest edit distance that still reaches the
@@ -59,11 +59,13 @@ class FuzzyWordMatcher {
   void limitsForLength(std::size_t length, DistanceLimits& limits) const;
   std::size_t boundedDistance(const Entry& entry, std::string_view word, std::size_t limit) const;
   // Needs a limit of 0 or more among `limits`; `wordClasses` is byteClassesOf(word).
-  Match matchByEditDistance(std::string_view word, std::uint64_t wordClasses, const DistanceLimits& limits) const;
+  Match matchByEditDistance(std::string_view word, std::uint64_t wordClasses,
+                            const DistanceLimits& limits) const;
   // `limits`, `classLimits` and `marks` are scratch space, reused from bucket to bucket.
   void scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket, DistanceLimits& limits,
                   std::vector<ClassLimit>& classLimits, std::vector<unsigned char>& marks) const;
-  void raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records, const Match& match) const;
+  void raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records,
+                    const Match& match) const;
 
   std::vector<Entry> entries_;
   std::vector<std::array<std::uint64_t, 256>> masks_;

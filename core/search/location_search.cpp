@@ -1,13 +1,12 @@
 #include "core/search/location_search.h"
 
 #include <algorithm>
-#include <optional>
-#include <span>
-#include <string>
-
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "core/records/byte_text.h"
 #include "core/search/fuzzy_word_matcher.h"
@@ -61,9 +60,11 @@ std::size_t denseIdCount(const LocationStore& store) {
 }
 
 // Only a filter on groups reads the whole stored record.
-bool passesFilter(const LocationStore& store, const LocationSearchRow& row, std::size_t position, const Filter& filter) {
+bool passesFilter(const LocationStore& store, const LocationSearchRow& row, std::size_t position,
+                  const Filter& filter) {
   if (filter.locations.empty()) {
-    if (!statusPasses(row.status, filter.ignoreSearchableStatus, filter.ignoreActiveToFromStatus)) return false;
+    if (!statusPasses(row.status, filter.ignoreSearchableStatus, filter.ignoreActiveToFromStatus))
+      return false;
   } else if (!listed(filter.locations, row.locationId)) {
     return false;
   }
@@ -71,7 +72,8 @@ bool passesFilter(const LocationStore& store, const LocationSearchRow& row, std:
   if (!altitudes.contains(row.altitude)) return false;
   if (!filter.groups.empty()) {
     const auto& groups = store.locationsInIdOrder()[position]->groups;
-    if (std::none_of(groups.begin(), groups.end(), [&filter](std::int32_t group) { return listed(filter.groups, group); })) {
+    if (std::none_of(groups.begin(), groups.end(),
+                     [&filter](std::int32_t group) { return listed(filter.groups, group); })) {
       return false;
     }
   }
@@ -107,7 +109,8 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
       if (i == 0) firstHitCount += records->size();
     }
   }
-  if (filter.take != 0 && static_cast<std::int64_t>(filter.take) <= static_cast<std::int64_t>(firstHitCount)) return;
+  if (filter.take != 0 && static_cast<std::int64_t>(filter.take) <= static_cast<std::int64_t>(firstHitCount))
+    return;
 
   // Group ranks depend on the groups' own texts only: they are found first, so that the
   // fuzzy match of the locations' words knows whether blending can happen.
@@ -130,7 +133,8 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
   const float lowestRankThatCounts = (filter.skip > 0 || groupsBlend) ? 0.0f : kRelevanceFloor;
   const FuzzyWordMatcher matcher(entries, lowestRankThatCounts);
   matcher.applyTo(locationComparer, store.wordLengthIndex(), std::string(ALIAS));
-  for (const auto& property : properties) matcher.applyTo(locationComparer, store.wordLengthIndex(), property);
+  for (const auto& property : properties)
+    matcher.applyTo(locationComparer, store.wordLengthIndex(), property);
   blendGroupRanks(locationComparer, groupComparer, results, store.locations());
   rankDescendants(roots, locationComparer, store.children());
 }
@@ -139,7 +143,8 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
 
 std::vector<std::string> searchEntries(const std::string& text) {
   std::vector<std::string> entries;
-  boost::algorithm::split(entries, text, boost::algorithm::is_any_of(" ,"), boost::algorithm::token_compress_on);
+  boost::algorithm::split(entries, text, boost::algorithm::is_any_of(" ,"),
+                          boost::algorithm::token_compress_on);
   if (entries.size() >= 3) {
     std::vector<std::string> pairs{entries[1] + ' ' + entries[2], entries[0] + ' ' + entries[1]};
     entries.insert(entries.begin(), pairs.begin(), pairs.end());
@@ -161,7 +166,9 @@ std::optional<std::size_t> relevanceCut(const std::vector<float>& sortedRanks) {
 PageRange pageRange(std::size_t size, std::int32_t take, std::int32_t skip, std::optional<std::size_t> cut) {
   if (cut && *cut == 0) return {0, 0};
   std::int64_t count = std::max(take, 0);
-  if (cut) count = take >= 1 ? std::min<std::int64_t>(take, static_cast<std::int64_t>(*cut)) : static_cast<std::int64_t>(*cut);
+  if (cut)
+    count = take >= 1 ? std::min<std::int64_t>(take, static_cast<std::int64_t>(*cut))
+                      : static_cast<std::int64_t>(*cut);
   if (skip <= 0 && count <= 0) return {0, size};
   const std::size_t start = std::min(static_cast<std::size_t>(std::max(skip, 0)), size);
   return {start, std::min(static_cast<std::size_t>(count), size - start)};
@@ -196,7 +203,8 @@ bool parentFilter(const LocationStore& store, std::int32_t parentId, const std::
   }
 }
 
-std::vector<std::int32_t> searchLocations(const LocationStore& store, const Query& query, const Filter& filter) {
+std::vector<std::int32_t> searchLocations(const LocationStore& store, const Query& query,
+                                          const Filter& filter) {
   const bool hasText = query.hasText();
   const bool hasNearPoint = query.hasNearPoint();
 
@@ -208,7 +216,8 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
     if (passesFilter(store, row, position, filter)) {
       results.push_back(id);
       if (hasNearPoint) {
-        comparer.setNearScore(id, nearScore(row.ruler, row.position, row.altitude, query.near, query.nearAltitude));
+        comparer.setNearScore(
+            id, nearScore(row.ruler, row.position, row.altitude, query.near, query.nearAltitude));
       }
     }
     // Roots lift their well-ranked children even when they fail the filter themselves.
@@ -236,7 +245,8 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
   const std::size_t pageEnd = page.start + page.length;
   // A page within the ranked ids needs none of the others in order.
   const bool pageWithinRanked = hasText && pageEnd <= ranked;
-  const std::span<std::int32_t> toOrder = pageWithinRanked ? std::span(results).first(ranked) : std::span(results);
+  const std::span<std::int32_t> toOrder =
+      pageWithinRanked ? std::span(results).first(ranked) : std::span(results);
   if (!hasNearPoint && (hasText || !filter.groups.empty())) {
     sortByRankAndName(toOrder, comparer, store.locations(), pageEnd);
   } else if (hasNearPoint && !pageWithinRanked) {

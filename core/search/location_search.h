@@ -13,7 +13,8 @@ namespace CRCommon {
 
 // The ids of the stored locations that match the query and the filter, best first.
 // Only reads the store.
-std::vector<std::int32_t> searchLocations(const LocationStore& store, const Query& query, const Filter& filter);
+std::vector<std::int32_t> searchLocations(const LocationStore& store, const Query& query,
+                                          const Filter& filter);
 
 // Whether `parentId`, or one of its ancestors up to `depth` levels above the location
 // (a depth below 1 counts as 1), is listed in `parents`; true when `parents` is empty.
@@ -40,8 +41,8 @@ PageRange pageRange(std::size_t size, std::int32_t take, std::int32_t skip, std:
 // One page of the ordered results: with a cut at 0 nothing; otherwise from `skip` on, at
 // most `take` ids, a cut limiting how many (with `take` below 1 the cut alone does);
 // with neither a skip nor a count the whole list. Negative skips and takes count as 0.
-std::vector<std::int32_t> pageResults(std::vector<std::int32_t> orderedIds, std::int32_t take, std::int32_t skip,
-                                      std::optional<std::size_t> cut);
+std::vector<std::int32_t> pageResults(std::vector<std::int32_t> orderedIds, std::int32_t take,
+                                      std::int32_t skip, std::optional<std::size_t> cut);
 
 // Whether a location status passes the search's status test under the filter's switches.
 bool statusPasses(std::uint32_t status, bool ignoreSearchableStatus, bool ignoreActiveToFromStatus);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace CRCommon {
 namespace {
 
@@ -19,14 +18,18 @@ std::int64_t percentBucket(float rank) {
 // give a ≈ c) and breaks sorting; whole multiples of the epsilon are. Two ranks whose
 // difference reaches the epsilon always land in different buckets.
 std::int64_t epsilonBucket(float rank) {
-  if (std::isnan(rank) || rank == -std::numeric_limits<float>::infinity()) return std::numeric_limits<std::int64_t>::min();
+  if (std::isnan(rank) || rank == -std::numeric_limits<float>::infinity())
+    return std::numeric_limits<std::int64_t>::min();
   if (rank == std::numeric_limits<float>::infinity()) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(std::floor(static_cast<double>(rank) / std::numeric_limits<float>::epsilon()));
+  return static_cast<std::int64_t>(
+      std::floor(static_cast<double>(rank) / std::numeric_limits<float>::epsilon()));
 }
 
 // A score that is not a number (from coordinates that are not numbers) counts as the
 // lowest, so that it cannot break the ordering.
-float orderableScore(float score) { return std::isnan(score) ? -std::numeric_limits<float>::infinity() : score; }
+float orderableScore(float score) {
+  return std::isnan(score) ? -std::numeric_limits<float>::infinity() : score;
+}
 
 const std::string* nameOf(const LocationTable& locations, std::int32_t id) {
   const auto found = locations.find(id);
@@ -91,13 +94,16 @@ void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf key
   auto candidates = keys.end();
   if (sortedPrefix < keys.size()) {
     const auto last = keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix - 1);
-    std::nth_element(keys.begin(), last, keys.end(), [](const Key& a, const Key& b) { return a.bucket > b.bucket; });
+    std::nth_element(keys.begin(), last, keys.end(),
+                     [](const Key& a, const Key& b) { return a.bucket > b.bucket; });
     const std::int64_t lowest = last->bucket;
-    candidates = std::partition(keys.begin(), keys.end(), [lowest](const Key& key) { return key.bucket >= lowest; });
+    candidates =
+        std::partition(keys.begin(), keys.end(), [lowest](const Key& key) { return key.bucket >= lowest; });
   }
   std::for_each(keys.begin(), candidates, complete);
   if (sortedPrefix < static_cast<std::size_t>(candidates - keys.begin())) {
-    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix), candidates, before);
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix), candidates,
+                      before);
   } else {
     std::sort(keys.begin(), candidates, before);
   }
@@ -149,8 +155,10 @@ bool RankComparer::operator()(std::int32_t a, std::int32_t b) const {
 }
 
 bool RankComparer::hasRankAbove(float floor) const {
-  return std::any_of(denseRanks_.begin(), denseRanks_.end(), [floor](const TextMatchMetadata& m) { return m.rank > floor; }) ||
-         std::any_of(ranks_.begin(), ranks_.end(), [floor](const auto& entry) { return entry.second.rank > floor; });
+  return std::any_of(denseRanks_.begin(), denseRanks_.end(),
+                     [floor](const TextMatchMetadata& m) { return m.rank > floor; }) ||
+         std::any_of(ranks_.begin(), ranks_.end(),
+                     [floor](const auto& entry) { return entry.second.rank > floor; });
 }
 
 bool RankAndNameComparer::operator()(std::int32_t a, std::int32_t b) const {
@@ -166,8 +174,8 @@ void sortByRank(std::span<std::int32_t> ids, const RankComparer& comparer, std::
       ids, sortedPrefix, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); }, [](RankKey&) {});
 }
 
-void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer, const LocationTable& locations,
-                       std::size_t sortedPrefix) {
+void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer,
+                       const LocationTable& locations, std::size_t sortedPrefix) {
   sortByKeys<RankAndNameKey>(
       ids, sortedPrefix, [&comparer](std::int32_t id) { return rankAndNameKeyOf(comparer, id); },
       [&locations](RankAndNameKey& key) { key.name = nameOf(locations, key.id); });
@@ -175,12 +183,12 @@ void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer
 
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude) {
   // The ruler is taken at the location's own latitude.
-  return nearScore(cheap_ruler::CheapRuler(position.lat, cheap_ruler::CheapRuler::Unit::Metres), position, altitude,
-                   near, nearAltitude);
+  return nearScore(cheap_ruler::CheapRuler(position.lat, cheap_ruler::CheapRuler::Unit::Metres), position,
+                   altitude, near, nearAltitude);
 }
 
-float nearScore(const cheap_ruler::CheapRuler& ruler, const Coordinate& position, float altitude, const Coordinate& near,
-                float nearAltitude) {
+float nearScore(const cheap_ruler::CheapRuler& ruler, const Coordinate& position, float altitude,
+                const Coordinate& near, float nearAltitude) {
   const float horizontal = static_cast<float>(ruler.distance(near, position));
   const float distance = horizontal + std::fabs(altitude - nearAltitude);
   const float closeness = 1.0f - std::min(distance, 1000.0f) / 1000.0f;
@@ -197,8 +205,10 @@ int alphanum_comp(std::string_view l, std::string_view r) {
       // Whole runs of digits compare as numbers; unsigned arithmetic wraps past 2^64 - 1.
       std::uint64_t lNumber = 0;
       std::uint64_t rNumber = 0;
-      for (; i < l.size() && isDigit(l[i]); ++i) lNumber = lNumber * 10 + static_cast<std::uint64_t>(l[i] - '0');
-      for (; j < r.size() && isDigit(r[j]); ++j) rNumber = rNumber * 10 + static_cast<std::uint64_t>(r[j] - '0');
+      for (; i < l.size() && isDigit(l[i]); ++i)
+        lNumber = lNumber * 10 + static_cast<std::uint64_t>(l[i] - '0');
+      for (; j < r.size() && isDigit(r[j]); ++j)
+        rNumber = rNumber * 10 + static_cast<std::uint64_t>(r[j] - '0');
       if (lNumber != rNumber) return lNumber < rNumber ? -1 : 1;
       continue;
     }
@@ -217,8 +227,14 @@ int alphanum_comp(std::string_view l, std::string_view r) {
 int alphanum_comp(const std::string& l, const std::string& r) {
   return alphanum_comp(std::string_view(l), std::string_view(r));
 }
-int alphanum_comp(const char* l, const std::string& r) { return alphanum_comp(std::string_view(l), std::string_view(r)); }
-int alphanum_comp(const std::string& l, const char* r) { return alphanum_comp(std::string_view(l), std::string_view(r)); }
-int alphanum_comp(const char* l, const char* r) { return alphanum_comp(std::string_view(l), std::string_view(r)); }
+int alphanum_comp(const char* l, const std::string& r) {
+  return alphanum_comp(std::string_view(l), std::string_view(r));
+}
+int alphanum_comp(const std::string& l, const char* r) {
+  return alphanum_comp(std::string_view(l), std::string_view(r));
+}
+int alphanum_comp(const char* l, const char* r) {
+  return alphanum_comp(std::string_view(l), std::string_view(r));
+}
 
 }  // namespace CRCommon

@@ -12,15 +12,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/search/cheap_ruler.h"
 #include "core/records/coordinate.h"
+#include "core/search/cheap_ruler.h"
 #include "core/store/location_tables.h"
 
 namespace CRCommon {
 
 // The rank state of one id.
 struct TextMatchMetadata {
-  float rank = 0;              // 0 to 1; 0 when nothing matched
+  float rank = 0;                  // 0 to 1; 0 when nothing matched
   std::int32_t propertyIndex = 0;  // groups: position of the group property ranked last
 };
 
@@ -94,15 +94,16 @@ class RankAndNameComparer {
 void sortByRank(std::span<std::int32_t> ids, const RankComparer& comparer,
                 std::size_t sortedPrefix = static_cast<std::size_t>(-1));
 // Sorts ids with the RankAndNameComparer ordering, as sortByRank does.
-void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer, const LocationTable& locations,
+void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer,
+                       const LocationTable& locations,
                        std::size_t sortedPrefix = static_cast<std::size_t>(-1));
 
 // How near a location is to a query's near point: 1 at the point, falling with the
 // square of the distance to 0 at 1000 m; a floor of difference counts as one metre.
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude);
 // The same with the metre ruler at the location's latitude already at hand.
-float nearScore(const cheap_ruler::CheapRuler& ruler, const Coordinate& position, float altitude, const Coordinate& near,
-                float nearAltitude);
+float nearScore(const cheap_ruler::CheapRuler& ruler, const Coordinate& position, float altitude,
+                const Coordinate& near, float nearAltitude);
 
 // Natural order of two byte strings: runs of digits compare as numbers and go before
 // any other byte; other bytes compare as signed bytes. Negative when `l` sorts first,

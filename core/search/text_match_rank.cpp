@@ -104,15 +104,16 @@ void applySearchMatchRanks(RankComparer& comparer, const SearchIndex& searchInde
     if (matched < 0) continue;
     for (const auto& record : records) {
       // A match of the whole text weighs how much of the record's value it covers.
-      const float rank = matched == 0 ? match.rank * exactMatchRank(firstLength, record.valueLength) : match.rank;
+      const float rank =
+          matched == 0 ? match.rank * exactMatchRank(firstLength, record.valueLength) : match.rank;
       comparer.raiseRank(record.locationId, rank);
     }
   }
 }
 
-void populateTextMatchComparer(RankComparer& groupComparer, std::int32_t propertyPosition, std::int32_t groupId,
-                               const std::vector<std::string>& entries, std::string_view searchedKey,
-                               const TextProperty& property) {
+void populateTextMatchComparer(RankComparer& groupComparer, std::int32_t propertyPosition,
+                               std::int32_t groupId, const std::vector<std::string>& entries,
+                               std::string_view searchedKey, const TextProperty& property) {
   if (property.key != searchedKey) return;
   TextMatchMetadata& state = groupComparer.metadata(groupId);
   state.propertyIndex = propertyPosition;
@@ -128,7 +129,8 @@ void blendGroupRanks(RankComparer& locationComparer, const RankComparer& groupCo
     for (const auto groupId : location->second.groups) {
       const float groupRank = groupComparer.rank(groupId);
       if (groupRank > kGroupBlendFloor) {
-        locationComparer.setRank(id, kOwnRankWeight * locationComparer.rank(id) + kGroupRankWeight * groupRank);
+        locationComparer.setRank(id,
+                                 kOwnRankWeight * locationComparer.rank(id) + kGroupRankWeight * groupRank);
       }
     }
   }
@@ -155,7 +157,8 @@ void rankChildren(RankComparer& comparer, const ChildrenTable& children, std::in
   }
 }
 
-void rankDescendants(const std::vector<std::int32_t>& ids, RankComparer& comparer, const ChildrenTable& children) {
+void rankDescendants(const std::vector<std::int32_t>& ids, RankComparer& comparer,
+                     const ChildrenTable& children) {
   for (const auto id : ids) rankChildren(comparer, children, id, 0.0f, 0);
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/records/location_records.h"
-#include "core/store/location_tables.h"
 #include "core/search/result_ordering.h"
+#include "core/store/location_tables.h"
 
 namespace CRCommon {
 
@@ -45,9 +45,9 @@ void applySearchMatchRanks(RankComparer& comparer, const SearchIndex& searchInde
 
 // Ranks one text property of a group against the entries when it is stored under the
 // searched key, raising the group's rank in `groupComparer`.
-void populateTextMatchComparer(RankComparer& groupComparer, std::int32_t propertyPosition, std::int32_t groupId,
-                               const std::vector<std::string>& entries, std::string_view searchedKey,
-                               const TextProperty& property);
+void populateTextMatchComparer(RankComparer& groupComparer, std::int32_t propertyPosition,
+                               std::int32_t groupId, const std::vector<std::string>& entries,
+                               std::string_view searchedKey, const TextProperty& property);
 
 // Blends the ranks of well-matched groups (above 0.75) into the ranks of their member
 // locations among `results`, one group after the other.
@@ -58,6 +58,7 @@ void blendGroupRanks(RankComparer& locationComparer, const RankComparer& groupCo
 void rankChildren(RankComparer& comparer, const ChildrenTable& children, std::int32_t id, float parentRank,
                   std::int32_t depth);
 // rankChildren from each of `ids`, in order, with parent rank 0 at depth 0.
-void rankDescendants(const std::vector<std::int32_t>& ids, RankComparer& comparer, const ChildrenTable& children);
+void rankDescendants(const std::vector<std::int32_t>& ids, RankComparer& comparer,
+                     const ChildrenTable& children);
 
 }  // namespace CRCommon

@@ -16,7 +16,8 @@ std::vector<std::int32_t> LocationServiceImpl::getLocations(const Query& query, 
   return searchLocations(store_, query, filter);
 }
 
-void LocationServiceImpl::registerLocationSources(const std::vector<std::shared_ptr<LocationSource>>& sources) {
+void LocationServiceImpl::registerLocationSources(
+    const std::vector<std::shared_ptr<LocationSource>>& sources) {
   const std::shared_ptr<LocationsObserver> self = shared_from_this();
   for (const auto& previous : sources_) previous->removeLocationsObserver(self);
   for (const auto& source : sources) source->addLocationsObserver(self);
@@ -50,7 +51,8 @@ void LocationServiceImpl::onLocationsDeleted(const std::vector<std::int32_t>& lo
   for (const auto& observer : observers_) observer->onLocationsDeleted(locationIds, source);
 }
 
-void LocationServiceImpl::onStatusChange(LocationSourceStatus status, const std::shared_ptr<LocationSource>& source) {
+void LocationServiceImpl::onStatusChange(LocationSourceStatus status,
+                                         const std::shared_ptr<LocationSource>& source) {
   std::vector<LocationSourceStatus> statuses;
   statuses.reserve(sources_.size());
   for (const auto& registered : sources_) statuses.push_back(registered->status());

@@ -1,10 +1,9 @@
 #include "core/store/location_store.h"
 
 #include <algorithm>
-#include <cmath>
-
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
+#include <cmath>
 
 #include "core/records/byte_text.h"
 
@@ -16,8 +15,10 @@ constexpr std::size_t kLongestIndexedPrefix = 9;
 
 bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBox>& b) {
   if (!a || !b) return !a && !b;
-  return a->min_corner().get<0>() == b->min_corner().get<0>() && a->min_corner().get<1>() == b->min_corner().get<1>() &&
-         a->max_corner().get<0>() == b->max_corner().get<0>() && a->max_corner().get<1>() == b->max_corner().get<1>();
+  return a->min_corner().get<0>() == b->min_corner().get<0>() &&
+         a->min_corner().get<1>() == b->min_corner().get<1>() &&
+         a->max_corner().get<0>() == b->max_corner().get<0>() &&
+         a->max_corner().get<1>() == b->max_corner().get<1>();
 }
 
 bool hasParent(const Location& location) { return location.parentId != location.locationId; }
@@ -51,7 +52,7 @@ const CRLocation* LocationStore::findLocation(std::int32_t locationId) const {
 }
 
 const std::vector<LocationSearchIndexRecord>* LocationStore::findRecords(const std::string& key,
-                                                                          const std::string& word) const {
+                                                                         const std::string& word) const {
   const auto words = searchIndex_.find(key);
   if (words == searchIndex_.end()) return nullptr;
   const auto records = words->second.find(word);
@@ -98,8 +99,10 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
     stored = locations_.emplace(location.locationId, CRLocation(location)).first;
     if (incremental) {
       const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
-      locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()), &stored->second);
-      searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()), searchRowOf(location));
+      locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()),
+                                 &stored->second);
+      searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()),
+                                  searchRowOf(location));
       locationIds_.insert(place, location.locationId);
     } else {
       locationIds_.push_back(location.locationId);  // put in order once the reload is done
@@ -228,15 +231,18 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
 
   // `gone` is sorted by word: take each word's records out in one pass over its list.
   for (auto first = gone.begin(); first != gone.end();) {
-    const auto last = std::find_if(first, gone.end(), [&](const IndexSlot& s) { return s.wordEntry != first->wordEntry; });
+    const auto last =
+        std::find_if(first, gone.end(), [&](const IndexSlot& s) { return s.wordEntry != first->wordEntry; });
     auto& records = first->wordEntry->second;
     auto write = records.begin();
     auto pending = first;  // [pending, last): the records of this word still to take out
     for (auto read = records.begin(); read != records.end(); ++read) {
-      const bool remove = pending != last && read->locationId == locationId &&
-                          std::any_of(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
+      const bool remove =
+          pending != last && read->locationId == locationId &&
+          std::any_of(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
       if (remove) {
-        const auto match = std::find_if(pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
+        const auto match = std::find_if(
+            pending, last, [&](const IndexSlot& s) { return s.valueLength == read->valueLength; });
         std::iter_swap(pending, match);
         ++pending;
         continue;

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/search/cheap_ruler.h"
 #include "core/records/location_records.h"
+#include "core/search/cheap_ruler.h"
 #include "core/store/location_tables.h"
 #include "core/store/word_length_index.h"
 
@@ -58,7 +58,8 @@ class LocationStore {
   // The distinct words of searchIndex() by key and length, for the fuzzy text stage.
   const WordLengthIndex& wordLengthIndex() const { return wordLengths_; }
   // The records under a key and an indexed word, or null.
-  const std::vector<LocationSearchIndexRecord>* findRecords(const std::string& key, const std::string& word) const;
+  const std::vector<LocationSearchIndexRecord>* findRecords(const std::string& key,
+                                                            const std::string& word) const;
 
   // --- Writes (one at a time, with no search running) ---
   // Empties the store but its groups and word cache, then stores the lists' locations

@@ -2,16 +2,15 @@
 // The tables of the location store, as searches read them. A search gets them as a
 // const LocationStore (core/location_store.h) and must only look up, never insert:
 // several searches read them at the same time.
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
 
 #include "core/records/location_records.h"
 
@@ -38,6 +37,7 @@ using GroupTable = std::unordered_map<std::int32_t, CRGroup>;
 using LocationPoint = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
 using LocationBox = boost::geometry::model::box<LocationPoint>;
 using LocationTreeEntry = std::pair<LocationBox, std::int32_t>;
-using LocationTree = boost::geometry::index::rtree<LocationTreeEntry, boost::geometry::index::quadratic<16, 4>>;
+using LocationTree =
+    boost::geometry::index::rtree<LocationTreeEntry, boost::geometry::index::quadratic<16, 4>>;
 
 }  // namespace CRCommon

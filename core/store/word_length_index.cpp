@@ -6,8 +6,9 @@ namespace CRCommon {
 namespace {
 
 WordLengthIndex::Buckets::iterator bucketOfLength(WordLengthIndex::Buckets& buckets, std::size_t length) {
-  return std::lower_bound(buckets.begin(), buckets.end(), length,
-                          [](const WordLengthIndex::Bucket& bucket, std::size_t l) { return bucket.length < l; });
+  return std::lower_bound(
+      buckets.begin(), buckets.end(), length,
+      [](const WordLengthIndex::Bucket& bucket, std::size_t l) { return bucket.length < l; });
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "Public/data/entry/CorvellaVersion.h"
+#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/records/HXCategories.h"
 #include "Public/data/records/HXLocationDataset.h"
-#include "Public/data/entry/HXLanguageStore.h"
-#include "Public/data/network/HXNetworkReachabilityManager.h"
-#include "Public/data/entry/HXSDKVersion.h"
 #include "platform/dispatch/main_loop.h"
-#include "platform/storage/paths.h"
 #include "platform/foundation/platform.h"
+#include "platform/storage/paths.h"
 #include "sample_venue_locations.h"
 #include "sample_venue_summary.h"
 
@@ -39,15 +39,17 @@ CRCommon::Query textQuery(const std::string& text) {
   return query;
 }
 
-void printTopHits(const char* title, const CRCommon::LocationService& service, const SampleVenueLocations& venue,
-                  const CRCommon::Query& query, const CRCommon::Filter& filter) {
+void printTopHits(const char* title, const CRCommon::LocationService& service,
+                  const SampleVenueLocations& venue, const CRCommon::Query& query,
+                  const CRCommon::Filter& filter) {
   const auto ids = service.getLocations(query, filter);
   std::printf("  %s: %zu hit(s)\n", title, ids.size());
   for (std::size_t i = 0; i < ids.size() && i < 5; ++i) {
     const auto& location = *venue.locationsById.at(static_cast<std::size_t>(ids[i]));
     std::string name = location.name();
     std::replace(name.begin(), name.end(), '\n', ' ');
-    std::printf("    %s %s floor %s\n", padded(name, 22).c_str(), padded(location.type().value_or("-"), 14).c_str(),
+    std::printf("    %s %s floor %s\n", padded(name, 22).c_str(),
+                padded(location.type().value_or("-"), 14).c_str(),
                 location.floorName().value_or("-").c_str());
   }
 }
@@ -57,13 +59,16 @@ void printTopHits(const char* title, const CRCommon::LocationService& service, c
 bool printSampleVenueSearches(const std::filesystem::path& resources, const std::string& wantedLanguage) {
   const std::string language = sampleVenueLanguage(resources, wantedLanguage);
   HXError error;
-  const auto locations = HXLocationDataset::initWithData(readSampleVenueFile(resources, "locations", language), &error);
-  const auto categories = HXCategories::initWithData(readSampleVenueFile(resources, "categories", language), &error);
+  const auto locations =
+      HXLocationDataset::initWithData(readSampleVenueFile(resources, "locations", language), &error);
+  const auto categories =
+      HXCategories::initWithData(readSampleVenueFile(resources, "categories", language), &error);
   if (!locations || !locations->list() || !categories) {
     std::printf("Searches: the sample venue cannot be read (%s)\n", error.description().c_str());
     return false;
   }
-  const SampleVenueLocations venue = convertSampleVenueLocations(*locations->list(), categories->list(), language);
+  const SampleVenueLocations venue =
+      convertSampleVenueLocations(*locations->list(), categories->list(), language);
 
   const auto service = CRCommon::LocationService::create();
   // Group names are indexed as locations are stored, so the groups come first.
@@ -107,7 +112,8 @@ int main() {
 
   auto reachability = HXNetworkReachabilityManager::sharedManager();
   bool reported = false;
-  reachability->setReachabilityStatusChangeBlock([&reported](HXNetworkReachabilityStatus) { reported = true; });
+  reachability->setReachabilityStatusChangeBlock(
+      [&reported](HXNetworkReachabilityStatus) { reported = true; });
   reachability->startMonitoring();
   // The first report comes through the main queue; wait for it a little while at most.
   platform::MainLoop::instance().runUntil([&reported] { return reported; }, std::chrono::seconds(2));

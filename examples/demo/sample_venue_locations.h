@@ -30,9 +30,9 @@ struct SampleVenueLocations {
   }
 };
 
-inline SampleVenueLocations convertSampleVenueLocations(const std::vector<std::shared_ptr<HXLocation>>& locations,
-                                                        const std::vector<std::shared_ptr<HXDataField>>& categories,
-                                                        const std::string& language) {
+inline SampleVenueLocations convertSampleVenueLocations(
+    const std::vector<std::shared_ptr<HXLocation>>& locations,
+    const std::vector<std::shared_ptr<HXDataField>>& categories, const std::string& language) {
   SampleVenueLocations converted;
   std::map<std::string, std::int32_t> groupIds;
   for (const auto& category : categories) {
@@ -40,7 +40,8 @@ inline SampleVenueLocations convertSampleVenueLocations(const std::vector<std::s
     CRCommon::Group group;
     group.groupId = static_cast<std::int32_t>(converted.groups.size() + 1);
     // The core compares group names with the lower-cased search text.
-    group.properties.push_back({language, std::string(CRCommon::NAME), CRCommon::lowerAscii(category->value())});
+    group.properties.push_back(
+        {language, std::string(CRCommon::NAME), CRCommon::lowerAscii(category->value())});
     group.status = CRCommon::kLocationStatusActive | CRCommon::kLocationStatusSearchable;
     groupIds[*category->key()] = group.groupId;
     converted.groups.push_back(std::move(group));
@@ -53,14 +54,16 @@ inline SampleVenueLocations convertSampleVenueLocations(const std::vector<std::s
     record.status = static_cast<std::uint32_t>(location->hx_geoDataStatus()) &
                     (CRCommon::kLocationStatusActive | CRCommon::kLocationStatusSearchable);
     record.properties.push_back({language, std::string(CRCommon::NAME), location->name()});
-    record.properties.push_back({language, std::string(CRCommon::EXTERNAL_ID), location->externalId().value_or("")});
+    record.properties.push_back(
+        {language, std::string(CRCommon::EXTERNAL_ID), location->externalId().value_or("")});
     for (const auto& [key, field] : location->fields()) {
       if (field && field->value() && !field->value()->empty())
         record.properties.push_back({language, CRCommon::lowerAscii(key), *field->value()});
     }
     for (const auto& alias : location->aliases()) record.aliases.push_back(CRCommon::lowerAscii(alias));
     for (const auto& [key, name] : location->categories()) {
-      if (const auto group = groupIds.find(key); group != groupIds.end()) record.groups.push_back(group->second);
+      if (const auto group = groupIds.find(key); group != groupIds.end())
+        record.groups.push_back(group->second);
     }
 
     const auto point = location->geometry()->getCoordinate();
@@ -90,7 +93,8 @@ inline SampleVenueLocations convertSampleVenueLocations(const std::vector<std::s
 // so there is nothing to tell observers.
 class SampleVenueLocationSource : public CRCommon::LocationSource {
  public:
-  explicit SampleVenueLocationSource(std::vector<CRCommon::Location> records) : records_(std::move(records)) {}
+  explicit SampleVenueLocationSource(std::vector<CRCommon::Location> records)
+      : records_(std::move(records)) {}
 
   std::vector<CRCommon::Location> getLocations() override { return records_; }
   void addLocationsObserver(const std::shared_ptr<CRCommon::LocationsObserver>&) override {}

@@ -21,7 +21,8 @@ std::filesystem::path sampleVenueFile(const std::filesystem::path& resources, co
 }  // namespace
 
 std::string sampleVenueLanguage(const std::filesystem::path& resources, const std::string& wantedLanguage) {
-  return std::filesystem::exists(sampleVenueFile(resources, "venues", wantedLanguage)) ? wantedLanguage : "en";
+  return std::filesystem::exists(sampleVenueFile(resources, "venues", wantedLanguage)) ? wantedLanguage
+                                                                                       : "en";
 }
 
 std::string readSampleVenueFile(const std::filesystem::path& resources, const std::string& endpoint,
@@ -48,7 +49,8 @@ bool printSampleVenueSummary(const std::filesystem::path& resources, const std::
   auto buildings = HXBuildingCollection::initWithData(file("buildings"), &error);
   auto locations = HXLocationDataset::initWithData(file("locations"), &error);
   if (!solution || !venues || !buildings || !locations || !locations->list()) {
-    std::printf("Sample venue: cannot be read from %s (%s)\n", resources.c_str(), error.description().c_str());
+    std::printf("Sample venue: cannot be read from %s (%s)\n", resources.c_str(),
+                error.description().c_str());
     return false;
   }
 
@@ -61,7 +63,8 @@ bool printSampleVenueSummary(const std::filesystem::path& resources, const std::
     std::printf("  Venue %s (%s)\n", venue->name().value_or("?").c_str(), venue->venueKey().c_str());
   for (const auto& building : buildings->buildings()) {
     std::string floorNames;
-    for (const auto& floor : building->getFloorArray()) floorNames += (floorNames.empty() ? "" : ", ") + floor->name();
+    for (const auto& floor : building->getFloorArray())
+      floorNames += (floorNames.empty() ? "" : ", ") + floor->name();
     std::printf("  Building %s (%s): floors %s\n", building->name().value_or("?").c_str(),
                 building->administrativeId().value_or("?").c_str(), floorNames.c_str());
   }
@@ -71,7 +74,8 @@ bool printSampleVenueSummary(const std::filesystem::path& resources, const std::
   std::map<std::string, std::string> translated;
   for (const auto& type : solution->types()) translated[type->name()] = type->translatedName();
   std::vector<std::pair<std::string, int>> ordered(byType.begin(), byType.end());
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   std::printf("  Locations by type:\n");
   for (const auto& [type, count] : ordered) {
     const auto it = translated.find(type);

@@ -66,8 +66,8 @@ WallTime SystemClock::wallNow() const {
 
 MonoTime SystemClock::monotonicNow() const { return std::chrono::steady_clock::now(); }
 
-bool SystemClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
-                              const std::function<bool()>& pred) {
+bool SystemClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                              MonoTime deadline, const std::function<bool()>& pred) {
   if (deadline == kNoDeadline) {
     cv.wait(lock, pred);
     return true;
@@ -142,8 +142,8 @@ void ManualClock::wakeWaiters() {
   }
 }
 
-bool ManualClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
-                              const std::function<bool()>& pred) {
+bool ManualClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                              MonoTime deadline, const std::function<bool()>& pred) {
   if (deadline == kNoDeadline) {
     cv.wait(lock, pred);
     return true;

@@ -39,16 +39,16 @@ class Clock {
   // passed; returns pred(). Under a ManualClock the deadline passes only in advance().
   // Every blocking wait of the platform goes through here, so the worker pool knows
   // which of its threads are blocked.
-  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 MonoTime deadline, const std::function<bool()>& pred);
-  bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-               Duration timeout, const std::function<bool()>& pred);
+  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
+                 const std::function<bool()>& pred);
+  bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration timeout,
+               const std::function<bool()>& pred);
   // Blocks the calling thread for `d` of this clock's time.
   void sleepFor(Duration d);
 
  protected:
-  virtual bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                           MonoTime deadline, const std::function<bool()>& pred) = 0;
+  virtual bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
+                           const std::function<bool()>& pred) = 0;
 };
 
 class SystemClock final : public Clock {
@@ -57,8 +57,8 @@ class SystemClock final : public Clock {
   MonoTime monotonicNow() const override;
 
  protected:
-  bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                   MonoTime deadline, const std::function<bool()>& pred) override;
+  bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
+                   const std::function<bool()>& pred) override;
 };
 
 // Time that moves only when told to. Wall and monotonic time move together in advance();
@@ -84,8 +84,8 @@ class ManualClock final : public Clock {
   std::size_t timedWaiterCount() const;
 
  protected:
-  bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                   MonoTime deadline, const std::function<bool()>& pred) override;
+  bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
+                   const std::function<bool()>& pred) override;
 
  private:
   struct Waiter {

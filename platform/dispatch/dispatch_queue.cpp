@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/foundation/log.h"
 #include "platform/dispatch/timer_queue.h"
 #include "platform/dispatch/worker_pool.h"
+#include "platform/foundation/log.h"
 
 namespace corvella::platform {
 namespace {
@@ -80,16 +80,16 @@ struct DispatchQueue::Core {
       item.ticket->admitted.notify_all();
       return;
     }
-    WorkerPool::instance().submit(
-        q.qos(), [self = q.shared_from_this(), task = std::move(item.task), barrier = item.barrier]() mutable {
-          struct Done {
-            DispatchQueue& q;
-            bool barrier;
-            ~Done() { q.core_->blockEnded(q, barrier); }
-          } done{*self, barrier};
-          CurrentQueueScope scope(self.get());
-          task();
-        });
+    WorkerPool::instance().submit(q.qos(), [self = q.shared_from_this(), task = std::move(item.task),
+                                            barrier = item.barrier]() mutable {
+      struct Done {
+        DispatchQueue& q;
+        bool barrier;
+        ~Done() { q.core_->blockEnded(q, barrier); }
+      } done{*self, barrier};
+      CurrentQueueScope scope(self.get());
+      task();
+    });
   }
 
   void blockEnded(DispatchQueue& q, bool barrier) {
@@ -112,7 +112,8 @@ DispatchQueue::~DispatchQueue() = default;
 
 DispatchQueue& DispatchQueue::main() {
   // Never destroyed: blocks and timers may still refer to it while the process exits.
-  static auto* queue = new std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Main, "main", Qos::UserInitiated));
+  static auto* queue =
+      new std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Main, "main", Qos::UserInitiated));
   return **queue;
 }
 
@@ -121,7 +122,8 @@ DispatchQueue& DispatchQueue::global(Qos qos) {
       std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Global, "global.background", Qos::Background)),
       std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Global, "global.utility", Qos::Utility)),
       std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Global, "global.default", Qos::Default)),
-      std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Global, "global.user-initiated", Qos::UserInitiated)),
+      std::shared_ptr<DispatchQueue>(
+          new DispatchQueue(Kind::Global, "global.user-initiated", Qos::UserInitiated)),
   };
   return *(*queues)[static_cast<std::size_t>(qos)];
 }
@@ -154,7 +156,8 @@ void DispatchQueue::submit(Task task, bool barrier) {
       MainLoop::instance().post(std::move(task));
       return;
     case Kind::Global:
-      if (barrier) fatal(std::string("Barrier block on the ") + kindName(kind_) + " queue \"" + label_ + "\"");
+      if (barrier)
+        fatal(std::string("Barrier block on the ") + kindName(kind_) + " queue \"" + label_ + "\"");
       WorkerPool::instance().submit(qos_, [self = shared_from_this(), task = std::move(task)]() mutable {
         CurrentQueueScope scope(self.get());
         task();
@@ -196,7 +199,8 @@ void DispatchQueue::runSync(Task task, bool barrier) {
       return;
     }
     case Kind::Global: {
-      if (barrier) fatal(std::string("Barrier block on the ") + kindName(kind_) + " queue \"" + label_ + "\"");
+      if (barrier)
+        fatal(std::string("Barrier block on the ") + kindName(kind_) + " queue \"" + label_ + "\"");
       // Nothing orders the blocks of a global queue: the block is admitted at once.
       CurrentQueueScope scope(this);
       task();
@@ -226,8 +230,8 @@ void DispatchQueue::runSync(Task task, bool barrier) {
 }
 
 void DispatchQueue::after(Duration delay, Task task) {
-  TimerQueue::instance().schedule(clock().monotonicNow() + std::max(delay, Duration::zero()), shared_from_this(),
-                                  std::move(task));
+  TimerQueue::instance().schedule(clock().monotonicNow() + std::max(delay, Duration::zero()),
+                                  shared_from_this(), std::move(task));
 }
 
 }  // namespace corvella::platform

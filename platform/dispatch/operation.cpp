@@ -4,9 +4,9 @@
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/foundation/log.h"
 #include "platform/dispatch/operation_queue_core.h"
 #include "platform/dispatch/worker_pool.h"
+#include "platform/foundation/log.h"
 
 namespace corvella::platform {
 namespace {
@@ -14,7 +14,9 @@ thread_local const Operation* tlsRunningOperation = nullptr;
 
 class RunningOperationScope {
  public:
-  explicit RunningOperationScope(const Operation* op) : previous_(tlsRunningOperation) { tlsRunningOperation = op; }
+  explicit RunningOperationScope(const Operation* op) : previous_(tlsRunningOperation) {
+    tlsRunningOperation = op;
+  }
   ~RunningOperationScope() { tlsRunningOperation = previous_; }
   RunningOperationScope(const RunningOperationScope&) = delete;
   RunningOperationScope& operator=(const RunningOperationScope&) = delete;

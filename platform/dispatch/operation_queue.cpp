@@ -1,8 +1,8 @@
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/log.h"
 #include "platform/dispatch/operation.h"
 #include "platform/dispatch/operation_queue_core.h"
 #include "platform/dispatch/worker_pool.h"
+#include "platform/foundation/log.h"
 
 namespace corvella::platform {
 namespace {

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/storage/file_system.h"
-#include "platform/foundation/log.h"
 #include "platform/dispatch/main_loop.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 
 namespace corvella::platform {
@@ -34,8 +34,8 @@ std::string osRelease(std::string_view key) {
 }
 
 void fillEmpty(AppInfo& info, const AppInfo& defaults) {
-  for (auto member : {&AppInfo::bundleIdentifier, &AppInfo::appName, &AppInfo::deviceModel,
-                      &AppInfo::osName, &AppInfo::osVersion, &AppInfo::osVersionForChecks}) {
+  for (auto member : {&AppInfo::bundleIdentifier, &AppInfo::appName, &AppInfo::deviceModel, &AppInfo::osName,
+                      &AppInfo::osVersion, &AppInfo::osVersionForChecks}) {
     if ((info.*member).empty()) info.*member = defaults.*member;
   }
 }

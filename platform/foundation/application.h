@@ -25,8 +25,18 @@ enum class ApplicationState { Active, Inactive, Background };
 
 // The user's preferred text size, smallest first.
 enum class ContentSizeCategory {
-  Unspecified, ExtraSmall, Small, Medium, Large, ExtraLarge, ExtraExtraLarge, ExtraExtraExtraLarge,
-  AccessibilityMedium, AccessibilityLarge, AccessibilityExtraLarge, AccessibilityExtraExtraLarge,
+  Unspecified,
+  ExtraSmall,
+  Small,
+  Medium,
+  Large,
+  ExtraLarge,
+  ExtraExtraLarge,
+  ExtraExtraExtraLarge,
+  AccessibilityMedium,
+  AccessibilityLarge,
+  AccessibilityExtraLarge,
+  AccessibilityExtraExtraLarge,
   AccessibilityExtraExtraExtraLarge
 };
 

@@ -45,7 +45,8 @@ void describeValue(std::ostream& out, const HXUserInfoValue& value) {
           out << (v ? v->description() : "null");
         } else if constexpr (std::is_same_v<T, std::vector<HXErrorPtr>>) {
           out << "[";
-          for (size_t i = 0; i < v.size(); ++i) out << (i ? ", " : "") << (v[i] ? v[i]->description() : "null");
+          for (size_t i = 0; i < v.size(); ++i)
+            out << (i ? ", " : "") << (v[i] ? v[i]->description() : "null");
           out << "]";
         } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
           out << "[";

@@ -15,8 +15,8 @@ struct HXError;
 using HXErrorPtr = std::shared_ptr<const HXError>;
 
 // A value in an error's user info.
-using HXUserInfoValue = std::variant<std::monostate, bool, std::int64_t, double, std::string,
-                                     HXErrorPtr, std::vector<HXErrorPtr>, std::vector<std::string>>;
+using HXUserInfoValue = std::variant<std::monostate, bool, std::int64_t, double, std::string, HXErrorPtr,
+                                     std::vector<HXErrorPtr>, std::vector<std::string>>;
 using HXUserInfo = std::map<std::string, HXUserInfoValue>;
 
 struct HXError {

@@ -87,9 +87,9 @@ ObserverToken NotificationCenter::add(std::string name, ObjectId sender, Deliver
 void NotificationCenter::drop(const ObserverToken::Entry* entry) {
   std::lock_guard lock(state_->mutex);
   auto& entries = state_->entries;
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [entry](const auto& e) { return e.get() == entry; }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(), [entry](const auto& e) { return e.get() == entry; }),
+      entries.end());
 }
 
 void NotificationCenter::post(const Notification& notification) {

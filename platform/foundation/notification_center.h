@@ -54,8 +54,8 @@ class ObjectId {
 
 struct Notification {
   std::string name;
-  ObjectId sender;       // empty when posted without an object
-  std::any object;       // the object as posted: a std::shared_ptr<T>, or empty
+  ObjectId sender;  // empty when posted without an object
+  std::any object;  // the object as posted: a std::shared_ptr<T>, or empty
   UserInfo userInfo;
 
   // The object when it was posted as a std::shared_ptr<T> (exactly T: posters hand over
@@ -114,9 +114,9 @@ class NotificationCenter {
 
   // Observes with a weakly held target: the handler runs only while the target lives.
   template <class T>
-  [[nodiscard]] ObserverToken addObserver(const std::shared_ptr<T>& target, std::string name,
-                                          std::type_identity_t<std::function<void(T&, const Notification&)>> handler,
-                                          ObjectId sender = {}) {
+  [[nodiscard]] ObserverToken addObserver(
+      const std::shared_ptr<T>& target, std::string name,
+      std::type_identity_t<std::function<void(T&, const Notification&)>> handler, ObjectId sender = {}) {
     std::weak_ptr<T> weak = target;
     return add(std::move(name), sender, [weak, handler = std::move(handler)](const Notification& n) {
       auto strong = weak.lock();

@@ -12,8 +12,8 @@ namespace corvella::platform {
 std::string uuidString() {
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::uint64_t high = random(), low = random();
-  high = (high & ~0xF000ull) | 0x4000ull;                  // version 4
-  low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);    // variant 10xx
+  high = (high & ~0xF000ull) | 0x4000ull;                // version 4
+  low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);  // variant 10xx
   static const char* digits = "0123456789ABCDEF";
   std::string text;
   text.reserve(36);
@@ -39,75 +39,142 @@ namespace {
 
 const char* reasonPhrase(int code) {
   switch (code) {
-    case 100: return "continue";
-    case 101: return "switching protocols";
-    case 102: return "processing";
-    case 103: return "early hints";
-    case 200: return "OK";
-    case 201: return "created";
-    case 202: return "accepted";
-    case 203: return "non-authoritative information";
-    case 204: return "no content";
-    case 205: return "reset content";
-    case 206: return "partial content";
-    case 207: return "multi-status";
-    case 208: return "already reported";
-    case 226: return "IM used";
-    case 300: return "multiple choices";
-    case 301: return "moved permanently";
-    case 302: return "found";
-    case 303: return "see other";
-    case 304: return "not modified";
-    case 305: return "use proxy";
-    case 307: return "temporary redirect";
-    case 308: return "permanent redirect";
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 402: return "payment required";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 406: return "not acceptable";
-    case 407: return "proxy authentication required";
-    case 408: return "request timeout";
-    case 409: return "conflict";
-    case 410: return "gone";
-    case 411: return "length required";
-    case 412: return "precondition failed";
-    case 413: return "content too large";
-    case 414: return "URI too long";
-    case 415: return "unsupported media type";
-    case 416: return "range not satisfiable";
-    case 417: return "expectation failed";
-    case 421: return "misdirected request";
-    case 422: return "unprocessable content";
-    case 423: return "locked";
-    case 424: return "failed dependency";
-    case 425: return "too early";
-    case 426: return "upgrade required";
-    case 428: return "precondition required";
-    case 429: return "too many requests";
-    case 431: return "request header fields too large";
-    case 451: return "unavailable for legal reasons";
-    case 500: return "internal server error";
-    case 501: return "not implemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timeout";
-    case 505: return "HTTP version not supported";
-    case 506: return "variant also negotiates";
-    case 507: return "insufficient storage";
-    case 508: return "loop detected";
-    case 511: return "network authentication required";
-    default: break;
+    case 100:
+      return "continue";
+    case 101:
+      return "switching protocols";
+    case 102:
+      return "processing";
+    case 103:
+      return "early hints";
+    case 200:
+      return "OK";
+    case 201:
+      return "created";
+    case 202:
+      return "accepted";
+    case 203:
+      return "non-authoritative information";
+    case 204:
+      return "no content";
+    case 205:
+      return "reset content";
+    case 206:
+      return "partial content";
+    case 207:
+      return "multi-status";
+    case 208:
+      return "already reported";
+    case 226:
+      return "IM used";
+    case 300:
+      return "multiple choices";
+    case 301:
+      return "moved permanently";
+    case 302:
+      return "found";
+    case 303:
+      return "see other";
+    case 304:
+      return "not modified";
+    case 305:
+      return "use proxy";
+    case 307:
+      return "temporary redirect";
+    case 308:
+      return "permanent redirect";
+    case 400:
+      return "bad request";
+    case 401:
+      return "unauthorized";
+    case 402:
+      return "payment required";
+    case 403:
+      return "forbidden";
+    case 404:
+      return "not found";
+    case 405:
+      return "method not allowed";
+    case 406:
+      return "not acceptable";
+    case 407:
+      return "proxy authentication required";
+    case 408:
+      return "request timeout";
+    case 409:
+      return "conflict";
+    case 410:
+      return "gone";
+    case 411:
+      return "length required";
+    case 412:
+      return "precondition failed";
+    case 413:
+      return "content too large";
+    case 414:
+      return "URI too long";
+    case 415:
+      return "unsupported media type";
+    case 416:
+      return "range not satisfiable";
+    case 417:
+      return "expectation failed";
+    case 421:
+      return "misdirected request";
+    case 422:
+      return "unprocessable content";
+    case 423:
+      return "locked";
+    case 424:
+      return "failed dependency";
+    case 425:
+      return "too early";
+    case 426:
+      return "upgrade required";
+    case 428:
+      return "precondition required";
+    case 429:
+      return "too many requests";
+    case 431:
+      return "request header fields too large";
+    case 451:
+      return "unavailable for legal reasons";
+    case 500:
+      return "internal server error";
+    case 501:
+      return "not implemented";
+    case 502:
+      return "bad gateway";
+    case 503:
+      return "service unavailable";
+    case 504:
+      return "gateway timeout";
+    case 505:
+      return "HTTP version not supported";
+    case 506:
+      return "variant also negotiates";
+    case 507:
+      return "insufficient storage";
+    case 508:
+      return "loop detected";
+    case 511:
+      return "network authentication required";
+    default:
+      break;
   }
   switch (code / 100) {
-    case 1: return "informational";
-    case 2: return "success";
-    case 3: return "redirection";
-    case 4: return "client error";
-    case 5: return "server error";
-    default: return "unknown";
+    case 1:
+      return "informational";
+    case 2:
+      return "success";
+    case 3:
+      return "redirection";
+    case 4:
+      return "client error";
+    case 5:
+      return "server error";
+    default:
+      return "unknown";
   }
 }
 
@@ -199,10 +266,17 @@ bool isValidUtf8(std::string_view bytes) {
     }
     int extra;
     char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + extra >= bytes.size()) return false;
     for (int k = 1; k <= extra; ++k) {
       auto cont = static_cast<unsigned char>(bytes[i + k]);
@@ -263,8 +337,8 @@ double doubleValue(std::string_view text) {
   if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
     return 0.0;
   double value = 0.0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::general);
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
     // from_chars does not say which way it went: an exponent decides.
     std::string_view digits(text.data(), static_cast<std::size_t>(end - text.data()));

@@ -44,7 +44,8 @@ void setJsonValueAtKeyPath(nlohmann::json& object, std::string_view keyPath, nlo
 
 void prependJsonKeyPath(HXError* error, const std::string& step) {
   if (!error) return;
-  if (error->domain.empty()) *error = jsonMappingError(JsonMappingError::InvalidData, "A value cannot be converted.");
+  if (error->domain.empty())
+    *error = jsonMappingError(JsonMappingError::InvalidData, "A value cannot be converted.");
   const auto inner = error->stringInfo("keyPath");
   error->userInfo["keyPath"] = inner ? step + "." + *inner : step;
 }
@@ -89,7 +90,8 @@ bool readNumber(const nlohmann::json& value, double& out) {
 
 bool readInteger(const nlohmann::json& value, std::int64_t& out) {
   if (value.is_number_integer()) {
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+      return false;
     out = value.get<std::int64_t>();
     return true;
   }

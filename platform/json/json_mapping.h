@@ -60,14 +60,13 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/foundation/error.h"
 
@@ -143,7 +142,9 @@ bool readBoolean(const nlohmann::json& value, bool& out);
 
 template <>
 struct JsonConverter<bool> {
-  static bool read(const nlohmann::json& v, bool& out, HXError*) { return json_mapping_detail::readBoolean(v, out); }
+  static bool read(const nlohmann::json& v, bool& out, HXError*) {
+    return json_mapping_detail::readBoolean(v, out);
+  }
   static std::optional<nlohmann::json> write(bool v) { return nlohmann::json(v); }
 };
 
@@ -185,7 +186,9 @@ struct JsonConverter<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 // Text: JSON strings; a JSON number is taken in its shortest decimal form.
 template <>
 struct JsonConverter<std::string> {
-  static bool read(const nlohmann::json& v, std::string& out, HXError*) { return json_mapping_detail::readText(v, out); }
+  static bool read(const nlohmann::json& v, std::string& out, HXError*) {
+    return json_mapping_detail::readText(v, out);
+  }
   static std::optional<nlohmann::json> write(const std::string& v) { return nlohmann::json(v); }
 };
 
@@ -308,7 +311,8 @@ class JsonField {
       return JsonConverter<T>::read(value, record.*member, error);
     };
     writer_ = [member, path = keyPath_](const R& record, nlohmann::json& object) {
-      if (auto value = JsonConverter<T>::write(record.*member)) setJsonValueAtKeyPath(object, path, std::move(*value));
+      if (auto value = JsonConverter<T>::write(record.*member))
+        setJsonValueAtKeyPath(object, path, std::move(*value));
     };
   }
 
@@ -322,7 +326,8 @@ class JsonField {
       return true;
     };
     if (conversion.write) {
-      writer_ = [member, write = std::move(conversion.write), path = keyPath_](const R& record, nlohmann::json& object) {
+      writer_ = [member, write = std::move(conversion.write), path = keyPath_](const R& record,
+                                                                               nlohmann::json& object) {
         setJsonValueAtKeyPath(object, path, write(record.*member));
       };
     }
@@ -330,17 +335,22 @@ class JsonField {
 
   // A row of a base record's table, applied to the base part of R.
   template <class Base>
-    requires(std::is_base_of_v<Base, R> && !std::is_same_v<Base, R>)
-  explicit JsonField(const JsonField<Base>& base) : keyPath_(base.keyPath()), presence_(base.presence()) {
+  requires(std::is_base_of_v<Base, R> &&
+           !std::is_same_v<Base, R>) explicit JsonField(const JsonField<Base>& base)
+      : keyPath_(base.keyPath()), presence_(base.presence()) {
     reader_ = [base](R& record, const nlohmann::json& value, HXError* error) {
       return base.read(static_cast<Base&>(record), value, error);
     };
-    writer_ = [base](const R& record, nlohmann::json& object) { base.write(static_cast<const Base&>(record), object); };
+    writer_ = [base](const R& record, nlohmann::json& object) {
+      base.write(static_cast<const Base&>(record), object);
+    };
   }
 
   const std::string& keyPath() const { return keyPath_; }
   JsonPresence presence() const { return presence_; }
-  bool read(R& record, const nlohmann::json& value, HXError* error) const { return reader_(record, value, error); }
+  bool read(R& record, const nlohmann::json& value, HXError* error) const {
+    return reader_(record, value, error);
+  }
   void write(const R& record, nlohmann::json& object) const {
     if (writer_) writer_(record, object);
   }
@@ -359,8 +369,8 @@ class JsonMapping {
   JsonMapping(std::initializer_list<JsonField<R>> fields) : fields_(fields) {}
 
   template <class Base>
-    requires(std::is_base_of_v<Base, R> && !std::is_same_v<Base, R>)
-  JsonMapping(const JsonMapping<Base>& base, std::initializer_list<JsonField<R>> fields) {
+  requires(std::is_base_of_v<Base, R> && !std::is_same_v<Base, R>)
+      JsonMapping(const JsonMapping<Base>& base, std::initializer_list<JsonField<R>> fields) {
     for (const auto& field : base.fields()) fields_.emplace_back(field);
     fields_.insert(fields_.end(), fields.begin(), fields.end());
   }
@@ -371,7 +381,9 @@ class JsonMapping {
   // filled and must be dropped; the error (when asked for) says which key path failed.
   bool fill(R& record, const nlohmann::json& object, HXError* error) const {
     if (!object.is_object()) {
-      if (error) *error = jsonMappingError(JsonMappingError::InvalidData, "The value to read a record from is not a JSON object.");
+      if (error)
+        *error = jsonMappingError(JsonMappingError::InvalidData,
+                                  "The value to read a record from is not a JSON object.");
       return false;
     }
     for (const auto& field : fields_) {
@@ -379,8 +391,9 @@ class JsonMapping {
       if (!value || value->is_null()) {
         if (field.presence() == JsonRequired) {
           if (error)
-            *error = jsonMappingError(JsonMappingError::InvalidData, "Missing required value at \"" + field.keyPath() + "\".",
-                                      field.keyPath());
+            *error =
+                jsonMappingError(JsonMappingError::InvalidData,
+                                 "Missing required value at \"" + field.keyPath() + "\".", field.keyPath());
           return false;
         }
         continue;
@@ -391,8 +404,8 @@ class JsonMapping {
           // A failure inside a nested record or list names its own key path; ours goes in front.
           std::string path = field.keyPath();
           if (auto innerPath = inner.stringInfo("keyPath")) path += "." + *innerPath;
-          *error = jsonMappingError(JsonMappingError::InvalidData, "The value at \"" + path + "\" cannot be converted.",
-                                    path);
+          *error = jsonMappingError(JsonMappingError::InvalidData,
+                                    "The value at \"" + path + "\" cannot be converted.", path);
         }
         return false;
       }
@@ -431,9 +444,12 @@ std::shared_ptr<T> readJsonRecord(const nlohmann::json& object, HXError* error) 
 
 // Reads a JSON array of records; empty when the value is not an array or any element fails.
 template <class T>
-std::optional<std::vector<std::shared_ptr<T>>> readJsonRecords(const nlohmann::json& array, HXError* error = nullptr) {
+std::optional<std::vector<std::shared_ptr<T>>> readJsonRecords(const nlohmann::json& array,
+                                                               HXError* error = nullptr) {
   if (!array.is_array()) {
-    if (error) *error = jsonMappingError(JsonMappingError::InvalidData, "The value to read records from is not a JSON array.");
+    if (error)
+      *error = jsonMappingError(JsonMappingError::InvalidData,
+                                "The value to read records from is not a JSON array.");
     return std::nullopt;
   }
   std::vector<std::shared_ptr<T>> records;

@@ -13,7 +13,8 @@ double eastwardSpan(double from, double to) {
 }
 }  // namespace
 
-MapCoordinateBounds::MapCoordinateBounds(const LocationCoordinate& corner, const LocationCoordinate& otherCorner)
+MapCoordinateBounds::MapCoordinateBounds(const LocationCoordinate& corner,
+                                         const LocationCoordinate& otherCorner)
     : MapCoordinateBounds(MapCoordinateBounds().including(corner).including(otherCorner)) {}
 
 MapCoordinateBounds::MapCoordinateBounds(const MapPath& path) {
@@ -26,7 +27,8 @@ bool MapCoordinateBounds::containsLongitude(double longitude) const {
 }
 
 bool MapCoordinateBounds::containsCoordinate(const LocationCoordinate& coordinate) const {
-  return valid_ && south_ <= coordinate.latitude && coordinate.latitude <= north_ && containsLongitude(coordinate.longitude);
+  return valid_ && south_ <= coordinate.latitude && coordinate.latitude <= north_ &&
+         containsLongitude(coordinate.longitude);
 }
 
 MapCoordinateBounds MapCoordinateBounds::including(const LocationCoordinate& coordinate) const {

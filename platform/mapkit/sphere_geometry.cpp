@@ -60,7 +60,8 @@ Vector3 toVector(const LocationCoordinate& c) {
 }
 
 LocationCoordinate toCoordinate(const Vector3& v) {
-  return {std::atan2(v.z, std::hypot(v.x, v.y)) / kDegreesToRadians, std::atan2(v.y, v.x) / kDegreesToRadians};
+  return {std::atan2(v.z, std::hypot(v.x, v.y)) / kDegreesToRadians,
+          std::atan2(v.y, v.x) / kDegreesToRadians};
 }
 }  // namespace
 
@@ -106,7 +107,8 @@ LocationCoordinate geometryUnproject(const MapPoint& point) {
   return {phi / kDegreesToRadians, point.x * 180};
 }
 
-LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to, double fraction) {
+LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to,
+                                       double fraction) {
   const Vector3 a = toVector(from);
   const Vector3 b = toVector(to);
   const double cosAngle = std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0, 1.0);
@@ -120,7 +122,8 @@ LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const Loc
     weightA = std::sin((1 - fraction) * angle) / sinAngle;
     weightB = std::sin(fraction * angle) / sinAngle;
   }
-  const Vector3 v{weightA * a.x + weightB * b.x, weightA * a.y + weightB * b.y, weightA * a.z + weightB * b.z};
+  const Vector3 v{weightA * a.x + weightB * b.x, weightA * a.y + weightB * b.y,
+                  weightA * a.z + weightB * b.z};
   if (std::hypot(v.x, v.y, v.z) == 0) return from;  // antipodes: no single great circle
   return toCoordinate(v);
 }

@@ -36,6 +36,7 @@ LocationCoordinate geometryUnproject(const MapPoint& point);
 
 // The coordinate at `fraction` of the way along the great circle from `from` to `to`
 // (0 gives `from`, 1 gives `to`; values outside [0, 1] extend the arc).
-LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to, double fraction);
+LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to,
+                                       double fraction);
 
 }  // namespace corvella::platform

@@ -33,7 +33,6 @@ bool leavesTheMachine(const HttpRequest& request, const HttpSessionConfig& confi
   return !(config.proxy && isLoopbackHost(config.proxy->host));
 }
 
-
 // The platform's code for a redirect loop; error.h keeps only the codes the SDK acts on.
 constexpr std::int64_t kTooManyRedirects = -1007;
 
@@ -119,7 +118,6 @@ struct Transfer final : HttpTask {
     response.url = effective ? effective : request.url;
     return response;
   }
-
 };
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
@@ -208,8 +206,9 @@ struct CurlTransport::Engine {
       return;
     }
     if (loopbackOnly() && leavesTheMachine(transfer->request, transfer->config)) {
-      complete(*transfer, std::nullopt,
-               urlError(HXURLError::CannotFindHost, transfer->request.url, "only loopback hosts are reachable"));
+      complete(
+          *transfer, std::nullopt,
+          urlError(HXURLError::CannotFindHost, transfer->request.url, "only loopback hosts are reachable"));
       return;
     }
     std::string failure;
@@ -240,7 +239,8 @@ struct CurlTransport::Engine {
 
   // Hands the outcome on and lets go of the sink, so that nothing a handler captured
   // (the task itself, say) is kept alive by a task handle that outlives the transfer.
-  static void complete(Transfer& transfer, std::optional<HttpResponse> response, std::optional<HXError> error) {
+  static void complete(Transfer& transfer, std::optional<HttpResponse> response,
+                       std::optional<HXError> error) {
     HttpTransferSink sink = std::move(transfer.sink);
     transfer.sink = {};
     if (sink.onComplete) sink.onComplete(std::move(response), std::move(error));

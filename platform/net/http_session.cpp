@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "corvella_build_config.h"
-#include "platform/net/curl_transport.h"
 #include "platform/dispatch/dispatch.h"
+#include "platform/net/curl_transport.h"
 
 namespace corvella::platform {
 namespace {
@@ -99,7 +99,8 @@ std::shared_ptr<HttpTask> HttpSession::uploadTask(HttpRequest request, DataHandl
   return dataTask(std::move(request), std::move(handler));
 }
 
-std::shared_ptr<HttpTask> HttpSession::downloadTask(HttpRequest request, const std::filesystem::path& temporaryFolder,
+std::shared_ptr<HttpTask> HttpSession::downloadTask(HttpRequest request,
+                                                    const std::filesystem::path& temporaryFolder,
                                                     DownloadHandler handler) {
   auto file = std::make_shared<DownloadFile>();
   std::string pattern = (temporaryFolder / ".download-XXXXXX").string();
@@ -120,7 +121,8 @@ std::shared_ptr<HttpTask> HttpSession::downloadTask(HttpRequest request, const s
   sink.onComplete = [file, queue, url = request.url, handler = std::move(handler)](
                         std::optional<HttpResponse> response, std::optional<HXError> error) mutable {
     file->close();
-    if (file->writeFailed) error = urlError(HXURLError::CannotWriteToFile, url, "cannot write " + file->path.string());
+    if (file->writeFailed)
+      error = urlError(HXURLError::CannotWriteToFile, url, "cannot write " + file->path.string());
     queue->async([file, handler = std::move(handler), response = std::move(response),
                   error = std::move(error)]() mutable {
       std::optional<std::filesystem::path> location;

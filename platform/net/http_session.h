@@ -21,8 +21,8 @@ class HttpSession {
       std::function<void(std::optional<Bytes>, std::optional<HttpResponse>, std::optional<HXError>)>;
   // The downloaded temporary file (none on a transport error), answer, error. The file is
   // deleted once the handler returns: the handler moves it into place if it wants it.
-  using DownloadHandler = std::function<void(std::optional<std::filesystem::path>, std::optional<HttpResponse>,
-                                             std::optional<HXError>)>;
+  using DownloadHandler = std::function<void(std::optional<std::filesystem::path>,
+                                             std::optional<HttpResponse>, std::optional<HXError>)>;
 
   // A session on `transport` (the process's libcurl transport when none is given).
   explicit HttpSession(HttpSessionConfig config, std::shared_ptr<HttpTransport> transport = nullptr);
@@ -60,7 +60,8 @@ struct HttpFetchResult {
 // The plain synchronous fetch: a GET with no extra headers and no proxy that blocks the
 // calling thread until the answer is complete or `timeout` passed without progress. No
 // status is treated as a failure. It uses no callback queue, so it cannot deadlock on one.
-HttpFetchResult fetchSync(const std::string& url, std::chrono::milliseconds timeout = HttpRequest::kDefaultTimeout,
+HttpFetchResult fetchSync(const std::string& url,
+                          std::chrono::milliseconds timeout = HttpRequest::kDefaultTimeout,
                           std::shared_ptr<HttpTransport> transport = nullptr);
 
 }  // namespace corvella::platform

@@ -52,7 +52,8 @@ bool ask(void* request, std::size_t length, const std::function<void(const nlmsg
       return false;
     }
     auto remaining = static_cast<unsigned>(n);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining);
+         h = NLMSG_NEXT(h, remaining)) {
       if (h->nlmsg_type == NLMSG_DONE) return true;
       if (h->nlmsg_type == NLMSG_ERROR) {
         auto* error = static_cast<nlmsgerr*>(NLMSG_DATA(h));
@@ -72,7 +73,8 @@ struct Request {
 };
 
 void addAttribute(nlmsghdr& header, unsigned short type, const void* data, std::size_t size) {
-  auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&header) + NLMSG_ALIGN(header.nlmsg_len));
+  auto* attribute =
+      reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&header) + NLMSG_ALIGN(header.nlmsg_len));
   attribute->rta_type = type;
   attribute->rta_len = static_cast<unsigned short>(RTA_LENGTH(size));
   std::memcpy(RTA_DATA(attribute), data, size);

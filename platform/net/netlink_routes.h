@@ -12,10 +12,10 @@ namespace corvella::platform::netlink {
 struct Link {
   int index = 0;
   std::string name;
-  unsigned flags = 0;          // IFF_*
-  unsigned short type = 0;     // ARPHRD_*
-  bool usable() const;         // up and running
-  bool isMobileData() const;   // WWAN-like: see reachability.h
+  unsigned flags = 0;         // IFF_*
+  unsigned short type = 0;    // ARPHRD_*
+  bool usable() const;        // up and running
+  bool isMobileData() const;  // WWAN-like: see reachability.h
 };
 
 // The outgoing link of a route.

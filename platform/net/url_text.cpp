@@ -19,7 +19,8 @@ std::optional<UrlParts> parseWithSpans(std::string_view url, Spans& spans) {
   UrlParts parts;
   parts.scheme = std::string(url.substr(0, schemeEnd));
   for (char c : parts.scheme) {
-    if (!isAsciiAlphanumeric(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    if (!isAsciiAlphanumeric(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return std::nullopt;
   }
   std::size_t authorityBegin = schemeEnd + 3;
   std::size_t authorityEnd = url.find_first_of("/?#", authorityBegin);
@@ -115,7 +116,9 @@ bool isUnreservedUrlCharacter(unsigned char c) {
   return isAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-std::string percentEncodeComponent(std::string_view text) { return percentEncode(text, isUnreservedUrlCharacter); }
+std::string percentEncodeComponent(std::string_view text) {
+  return percentEncode(text, isUnreservedUrlCharacter);
+}
 
 std::string percentDecode(std::string_view text) {
   std::string out;

@@ -15,7 +15,7 @@ struct UrlParts {
   std::string scheme;  // as written
   std::string host;
   std::optional<int> port;
-  std::string path;   // still encoded, "" when the URL has none
+  std::string path;                  // still encoded, "" when the URL has none
   std::optional<std::string> query;  // still encoded, without "?"
   std::optional<std::string> fragment;
 

@@ -91,8 +91,7 @@ bool replaceItem(const fs::path& target, const fs::path& newFile, std::error_cod
 
 bool moveItem(const fs::path& from, const fs::path& to, std::error_code* error) {
   // Plain rename(2) would replace an existing empty folder; the move must fail instead.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return succeed(error);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return succeed(error);
   if (errno != EINVAL && errno != ENOSYS) return fail(error, errno);
   // The file system cannot refuse to replace: check first (racy, but the best there is).
   struct stat st;

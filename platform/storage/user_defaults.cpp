@@ -9,8 +9,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/file_system.h"
 #include "platform/foundation/log.h"
+#include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 
 namespace corvella::platform {
@@ -37,8 +37,8 @@ json encodeMembers(const DefaultsDictionary& dict) {
 
 json encodeDictionary(const DefaultsDictionary& dict) {
   // Keys starting with "$" are reserved for tags; such a dictionary is wrapped.
-  bool needsWrapping = std::any_of(dict.begin(), dict.end(),
-                                   [](const auto& item) { return item.first.starts_with('$'); });
+  bool needsWrapping =
+      std::any_of(dict.begin(), dict.end(), [](const auto& item) { return item.first.starts_with('$'); });
   json object = encodeMembers(dict);
   return needsWrapping ? json{{"$dict", std::move(object)}} : object;
 }
@@ -74,15 +74,19 @@ std::optional<DefaultsDictionary> decodeMembers(const json& object) {
 
 std::optional<DefaultsValue> decode(const json& j) {
   switch (j.type()) {
-    case json::value_t::boolean: return DefaultsValue(j.get<bool>());
-    case json::value_t::number_integer: return DefaultsValue(j.get<std::int64_t>());
+    case json::value_t::boolean:
+      return DefaultsValue(j.get<bool>());
+    case json::value_t::number_integer:
+      return DefaultsValue(j.get<std::int64_t>());
     case json::value_t::number_unsigned: {
       auto u = j.get<std::uint64_t>();
       if (u <= std::uint64_t(INT64_MAX)) return DefaultsValue(static_cast<std::int64_t>(u));
       return DefaultsValue(static_cast<double>(u));
     }
-    case json::value_t::number_float: return DefaultsValue(j.get<double>());
-    case json::value_t::string: return DefaultsValue(j.get<std::string>());
+    case json::value_t::number_float:
+      return DefaultsValue(j.get<double>());
+    case json::value_t::string:
+      return DefaultsValue(j.get<std::string>());
     case json::value_t::array: {
       DefaultsArray array;
       for (const auto& item : j)
@@ -91,12 +95,14 @@ std::optional<DefaultsValue> decode(const json& j) {
     }
     case json::value_t::object: {
       if (j.size() == 1 && j.contains("$date") && j["$date"].is_number_integer())
-        return DefaultsValue(DefaultsDate{WallTime(std::chrono::microseconds(j["$date"].get<std::int64_t>()))});
+        return DefaultsValue(
+            DefaultsDate{WallTime(std::chrono::microseconds(j["$date"].get<std::int64_t>()))});
       if (j.size() == 1 && j.contains("$dict") && j["$dict"].is_object())
         return DefaultsValue(*decodeMembers(j["$dict"]));
       return DefaultsValue(*decodeMembers(j));
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -110,9 +116,12 @@ struct FileStamp {
 FileStamp stampOf(const fs::path& file) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return {};
-  return {st.st_dev, st.st_ino, std::uint64_t(st.st_size),
+  return {st.st_dev,
+          st.st_ino,
+          std::uint64_t(st.st_size),
           std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-          std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec, true};
+          std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec,
+          true};
 }
 
 // Holds an exclusive lock on "<file>.lock" so that writers in other processes merge
@@ -264,9 +273,7 @@ std::optional<double> UserDefaults::number(std::string_view key) const {
   if (auto i = typed<std::int64_t>(value)) return static_cast<double>(*i);
   return typed<double>(value);
 }
-std::optional<bool> UserDefaults::boolean(std::string_view key) const {
-  return typed<bool>(object(key));
-}
+std::optional<bool> UserDefaults::boolean(std::string_view key) const { return typed<bool>(object(key)); }
 std::optional<DefaultsDate> UserDefaults::date(std::string_view key) const {
   return typed<DefaultsDate>(object(key));
 }

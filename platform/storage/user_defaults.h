@@ -37,8 +37,8 @@ struct DefaultsDate {
 };
 
 struct DefaultsValue {
-  using Storage = std::variant<bool, std::int64_t, double, std::string, DefaultsDate, DefaultsArray,
-                               DefaultsDictionary>;
+  using Storage =
+      std::variant<bool, std::int64_t, double, std::string, DefaultsDate, DefaultsArray, DefaultsDictionary>;
   Storage value;
 
   DefaultsValue() : value(false) {}
@@ -56,7 +56,9 @@ struct DefaultsValue {
   DefaultsValue(const std::vector<std::string>& strings);
 
   template <class T>
-  const T* get() const { return std::get_if<T>(&value); }
+  const T* get() const {
+    return std::get_if<T>(&value);
+  }
   bool operator==(const DefaultsValue&) const;
 };
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/text.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
-#include "platform/foundation/text.h"
 
 namespace corvella::platform {
 

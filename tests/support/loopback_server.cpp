@@ -2,11 +2,10 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
-
-#include <httplib.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -206,15 +205,18 @@ void LoopbackServer::handle(const void* rawRequest, void* rawResponse) {
   recorded.target = request.target;
   recorded.body = request.body;
   for (const auto& [name, value] : request.headers) {
-    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+      continue;
     recorded.headers.emplace_back(name, value);
   }
   Script script;
   {
     std::lock_guard lock(mutex_);
     auto route = routes_.find({request.method, request.path});
-    if (route != routes_.end()) script = route->second;
-    else script = unrouted_;
+    if (route != routes_.end())
+      script = route->second;
+    else
+      script = unrouted_;
     requests_.push_back(recorded);
     changed_.notify_all();
   }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/log.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/dispatch/timer_queue.h"
 #include "platform/dispatch/worker_pool.h"
+#include "platform/foundation/log.h"
 
 namespace corvella::testing {
 
@@ -62,7 +62,8 @@ bool TestPlatform::settle(std::chrono::milliseconds realTimeout) {
   // The pool is looked at before the main queue: once no pool thread runs, nothing can
   // post to main behind our back.
   return MainLoop::instance().runUntil(
-      [] { return WorkerPool::instance().isQuiescent() && MainLoop::instance().pending() == 0; }, realTimeout);
+      [] { return WorkerPool::instance().isQuiescent() && MainLoop::instance().pending() == 0; },
+      realTimeout);
 }
 
 std::size_t TestPlatform::drainMain() { return MainLoop::instance().drain(); }

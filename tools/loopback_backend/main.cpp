@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
       return LoopbackAnswer::withStatus(404);
     }
     auto modified = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(file, ec));
-    std::string lastModified = corvella::platform::httpDateString(
-        std::chrono::time_point_cast<std::chrono::microseconds>(modified));
+    std::string lastModified =
+        corvella::platform::httpDateString(std::chrono::time_point_cast<std::chrono::microseconds>(modified));
     if (request.header("If-Modified-Since") == lastModified) return LoopbackAnswer::withStatus(304);
     std::ifstream in(file, std::ios::binary);
     std::stringstream content;

@@ -16,18 +16,18 @@ enum class BaseType { Poi, Area, Room };
 const char* baseTypeText(BaseType type);
 
 struct LocationType {
-  std::string name;          // the type's name, as locations name it
+  std::string name;  // the type's name, as locations name it
   BaseType base;
-  Translations translated;   // translatedName per language
-  std::string icon;          // icon file name under the asset host
+  Translations translated;              // translatedName per language
+  std::string icon;                     // icon file name under the asset host
   std::vector<std::string> categories;  // category keys its locations usually carry
-  std::string clusteringId;  // empty: none in the rule
+  std::string clusteringId;             // empty: none in the rule
   int zoomFrom;
-  bool polygon;              // the rule draws the location's polygon
-  std::string fillColor;     // polygon fill, "#RRGGBB"
-  bool labelVisibleKey;      // the rule names "labelVisible" (else the reader's default applies)
-  bool iconVisibleKey;       // the rule names "iconVisible"
-  bool restrictedToStaff;    // the type carries the staff role as a restriction
+  bool polygon;            // the rule draws the location's polygon
+  std::string fillColor;   // polygon fill, "#RRGGBB"
+  bool labelVisibleKey;    // the rule names "labelVisible" (else the reader's default applies)
+  bool iconVisibleKey;     // the rule names "iconVisible"
+  bool restrictedToStaff;  // the type carries the staff role as a restriction
 };
 
 const std::vector<LocationType>& locationTypes();

@@ -54,11 +54,16 @@ Options parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) usage(("missing value after " + arg).c_str());
     const std::string value = argv[++i];
-    if (arg == "--out") options.out = value;
-    else if (arg == "--seed") options.seed = std::strtoull(value.c_str(), nullptr, 10);
-    else if (arg == "--locations") options.minimumLocations = std::atoi(value.c_str());
-    else if (arg == "--languages") options.languages = splitLanguages(value);
-    else usage(("unknown option " + arg).c_str());
+    if (arg == "--out")
+      options.out = value;
+    else if (arg == "--seed")
+      options.seed = std::strtoull(value.c_str(), nullptr, 10);
+    else if (arg == "--locations")
+      options.minimumLocations = std::atoi(value.c_str());
+    else if (arg == "--languages")
+      options.languages = splitLanguages(value);
+    else
+      usage(("unknown option " + arg).c_str());
   }
   if (options.out.empty()) usage("--out is required");
   return options;

@@ -37,8 +37,10 @@ json bbox(const std::vector<const Ring*>& rings) {
   double w = 1e9, s = 1e9, e = -1e9, n = -1e9;
   for (const Ring* ring : rings)
     for (const XY& p : *ring) {
-      w = std::min(w, lngOf(p)); e = std::max(e, lngOf(p));
-      s = std::min(s, latOf(p)); n = std::max(n, latOf(p));
+      w = std::min(w, lngOf(p));
+      e = std::max(e, lngOf(p));
+      s = std::min(s, latOf(p));
+      n = std::max(n, latOf(p));
     }
   return json::array({w, s, e, n});
 }
@@ -92,13 +94,22 @@ json typeDisplayRule(const LocationType& type) {
   if (type.iconVisibleKey) rule["iconVisible"] = true;
   if (!type.clusteringId.empty()) rule["clusteringId"] = type.clusteringId;
   if (type.polygon)
-    rule["polygon"] = {{"visible", true},      {"zoomFrom", type.zoomFrom + 1}, {"zoomTo", 22},
-                       {"strokeWidth", 1},     {"strokeColor", "#3071D9"},      {"strokeOpacity", 0.8},
-                       {"fillColor", type.fillColor}, {"fillOpacity", 0.6}};
+    rule["polygon"] = {{"visible", true},
+                       {"zoomFrom", type.zoomFrom + 1},
+                       {"zoomTo", 22},
+                       {"strokeWidth", 1},
+                       {"strokeColor", "#3071D9"},
+                       {"strokeOpacity", 0.8},
+                       {"fillColor", type.fillColor},
+                       {"fillOpacity", 0.6}};
   if (type.name == "Library")
     rule["model2D"] = {{"model", kAssetHost + "/models/library-floorplan.png"},
-                       {"widthMeters", 16}, {"heightMeters", 10}, {"bearing", 0},
-                       {"zoomFrom", 18},    {"zoomTo", 22},       {"visible", true}};
+                       {"widthMeters", 16},
+                       {"heightMeters", 10},
+                       {"bearing", 0},
+                       {"zoomFrom", 18},
+                       {"zoomTo", 22},
+                       {"visible", true}};
   return rule;
 }
 
@@ -141,38 +152,45 @@ json locationFeature(const PlannedVenue& venue, const PlannedLocation& loc, cons
 json venueJson(const PlannedVenue& venue, const SampleIdentity& identity, const std::string& lang) {
   json entryPoints = json::array();
   for (const XY& p : venue.entryPoints) entryPoints.push_back(pointGeometry(p));
-  return {{"id", venue.id},
-          {"solutionId", identity.solutionId},
-          {"name", venue.key},
-          {"externalId", "MIC"},
-          {"graphId", venue.graphId},
-          {"graphSetup", 1},
-          {"defaultFloor", 0},
-          {"tilesUrl", kTileHost + "/" + lowerAscii(venue.key) + "/{style}/{buildingId}/{floor}/{z}/{x}/{y}.png"},
-          {"anchor", pointGeometry(venue.anchor)},
-          {"geometry", polygonGeometry({venue.outline})},
-          {"entryPoints", entryPoints},
-          {"venueInfo",
-           {{"name", venue.name.at(lang)},
-            {"fields", fieldsJson({{"website", {{{"en", "Website"}, {"da", "Hjemmeside"}, {"ja", "ウェブサイト"}},
-                                                "https://campus.corvella.example"}}},
-                                  lang)}}},
-          {"styles", json::array({{{"folder", "default"}, {"displayName", "Standard"}},
-                                  {{"folder", "night"}, {"displayName", "Night"}}})}};
+  return {
+      {"id", venue.id},
+      {"solutionId", identity.solutionId},
+      {"name", venue.key},
+      {"externalId", "MIC"},
+      {"graphId", venue.graphId},
+      {"graphSetup", 1},
+      {"defaultFloor", 0},
+      {"tilesUrl", kTileHost + "/" + lowerAscii(venue.key) + "/{style}/{buildingId}/{floor}/{z}/{x}/{y}.png"},
+      {"anchor", pointGeometry(venue.anchor)},
+      {"geometry", polygonGeometry({venue.outline})},
+      {"entryPoints", entryPoints},
+      {"venueInfo",
+       {{"name", venue.name.at(lang)},
+        {"fields", fieldsJson({{"website",
+                                {{{"en", "Website"}, {"da", "Hjemmeside"}, {"ja", "ウェブサイト"}},
+                                 "https://campus.corvella.example"}}},
+                              lang)}}},
+      {"styles", json::array({{{"folder", "default"}, {"displayName", "Standard"}},
+                              {{"folder", "night"}, {"displayName", "Night"}}})}};
 }
 
 json floorJson(const PlannedBuilding& building, const PlannedFloor& floor, const std::string& lang) {
-  const json geometry = floor.parts.size() == 1 ? polygonGeometry(floor.parts.front())
-                                                : multiPolygonGeometry(floor.parts);
+  const json geometry =
+      floor.parts.size() == 1 ? polygonGeometry(floor.parts.front()) : multiPolygonGeometry(floor.parts);
   json aliases = floor.aliases;
   aliases.push_back(sample_venue::floorName(floor.index).at(lang));
-  return {{"id", floor.id},          {"name", floorLabel(floor.index)}, {"buildingId", building.id},
-          {"zIndex", floor.index},   {"aliases", aliases},              {"geometry", geometry}};
+  return {{"id", floor.id},
+          {"name", floorLabel(floor.index)},
+          {"buildingId", building.id},
+          {"zIndex", floor.index},
+          {"aliases", aliases},
+          {"geometry", geometry}};
 }
 
 json buildingJson(const PlannedVenue& venue, const PlannedBuilding& building, const std::string& lang) {
   json floors = json::object();
-  for (const auto& floor : building.floors) floors[std::to_string(floor.index)] = floorJson(building, floor, lang);
+  for (const auto& floor : building.floors)
+    floors[std::to_string(floor.index)] = floorJson(building, floor, lang);
   return {{"id", building.id},
           {"administrativeId", building.administrativeId},
           {"externalId", building.administrativeId},
@@ -194,7 +212,10 @@ json solutionJson(const SampleIdentity& identity, const std::string& lang) {
               {"displayRule", typeDisplayRule(type)},
               {"fields", json::object()}};
     if (type.name == "MeetingRoom")
-      t["fields"]["booking"] = {{"type", "booking"}, {"text", lang == "da" ? "Booking" : lang == "ja" ? "予約" : "Booking"},
+      t["fields"]["booking"] = {{"type", "booking"},
+                                {"text", lang == "da"   ? "Booking"
+                                         : lang == "ja" ? "予約"
+                                                        : "Booking"},
                                 {"value", "Book in the app"}};
     if (type.restrictedToStaff) t["restrictions"] = json::array({userRoles().front().id});
     types.push_back(t);
@@ -233,7 +254,8 @@ json appConfigJson(const PlannedVenue& venue, const std::string& lang) {
           {"colorAccent", "#F2A900"},
           {"menuInfo", {{"mainmenu", menu}, {"language", lang}}},
           {"venueImages", {{lowerAscii(venue.key), kAssetHost + "/images/campus.jpg"}}},
-          {"appSettings", {{"poiGrouping", "true"}, {"poiHideOnOverlap", "false"}, {"title", venue.name.at(lang)}}},
+          {"appSettings",
+           {{"poiGrouping", "true"}, {"poiHideOnOverlap", "false"}, {"title", venue.name.at(lang)}}},
           {"logConfig", {{"eventLoggingEnabled", true}}},
           {"displayRuleset",
            {{"iconBaseUrl", kAssetHost + "/icons/"},
@@ -249,7 +271,8 @@ json userRolesJson(const std::string& lang) {
 
 }  // namespace
 
-SyncAnswers syncAnswers(const PlannedVenue& venue, const SampleIdentity& identity, const std::string& language) {
+SyncAnswers syncAnswers(const PlannedVenue& venue, const SampleIdentity& identity,
+                        const std::string& language) {
   json locations = json::array();
   for (const auto& loc : venue.locations) locations.push_back(locationFeature(venue, loc, language));
   json buildings = json::array();
@@ -273,8 +296,10 @@ json manifest(const PlannedVenue& venue, const SampleIdentity& identity, std::ui
     const std::string base = baseTypeText(locationType(loc.type).base);
     byBaseType[base] = byBaseType.value(base, 0) + 1;
     const int status = loc.status.value_or(3);
-    if (!(status & 1)) ++inactive;
-    else if (!(status & 2)) ++notSearchable;
+    if (!(status & 1))
+      ++inactive;
+    else if (!(status & 2))
+      ++notSearchable;
     if (loc.activeFrom || loc.activeTo) ++withPeriod;
     if (loc.polygon.size() > 1) ++withHoles;
     if (loc.bookable) ++bookable;

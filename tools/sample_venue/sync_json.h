@@ -3,9 +3,8 @@
 // manifest of what the generator wrote.
 #include <cstdint>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "venue_plan.h"
 
@@ -19,7 +18,8 @@ struct SampleIdentity {
 // Sync endpoint ("solutions", "venues", ...) to its answer in one language.
 using SyncAnswers = std::map<std::string, nlohmann::json>;
 
-SyncAnswers syncAnswers(const PlannedVenue& venue, const SampleIdentity& identity, const std::string& language);
+SyncAnswers syncAnswers(const PlannedVenue& venue, const SampleIdentity& identity,
+                        const std::string& language);
 
 // The generator's own counts, which tests compare with what the SDK reads.
 nlohmann::json manifest(const PlannedVenue& venue, const SampleIdentity& identity, std::uint64_t seed,

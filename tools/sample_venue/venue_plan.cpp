@@ -9,9 +9,9 @@
 namespace sample_venue {
 namespace {
 
-constexpr double kWall = 0.15;         // half a wall: rooms stop this far from their cell's edge
+constexpr double kWall = 0.15;  // half a wall: rooms stop this far from their cell's edge
 constexpr double kCorridorDepth = 3.0;
-constexpr double kUnitDepth = 24.0;    // two rows of rooms with a corridor between them
+constexpr double kUnitDepth = 24.0;  // two rows of rooms with a corridor between them
 
 struct Rect {
   double x0, y0, x1, y1;
@@ -22,8 +22,12 @@ struct Rect {
 };
 
 // Outer rings run counter-clockwise, holes clockwise, as GeoJSON asks.
-Ring outerRing(const Rect& r) { return {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}, {r.x0, r.y0}}; }
-Ring holeRing(const Rect& r) { return {{r.x0, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}, {r.x1, r.y0}, {r.x0, r.y0}}; }
+Ring outerRing(const Rect& r) {
+  return {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}, {r.x0, r.y0}};
+}
+Ring holeRing(const Rect& r) {
+  return {{r.x0, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}, {r.x1, r.y0}, {r.x0, r.y0}};
+}
 
 Translations sameInEveryLanguage(const std::string& text) {
   Translations t;
@@ -116,7 +120,8 @@ class Planner {
   void layoutCorridor(const BuildingDesign& design, int floor, const Rect& corridor, bool main) {
     const auto& type = locationType("Corridor");
     auto& loc = addArea(design, floor, "Corridor", corridor.inset(0.05), type.translated);
-    loc.externalId = design.administrativeId + "-" + floorLabel(floor) + "-C" + std::to_string(++corridorNumber_);
+    loc.externalId =
+        design.administrativeId + "-" + floorLabel(floor) + "-C" + std::to_string(++corridorNumber_);
     const double x0 = corridor.x0, w = corridor.width(), yc = corridor.centre().y;
     addPoint(design, floor, "Stairs", {x0 + 1.5, yc}, {"S1"});
     if (!main) return;
@@ -125,7 +130,8 @@ class Planner {
     addPoint(design, floor, "WaterFountain", {x0 + w * 0.7, yc + 0.8}, {});
     if (floor > 0) addPoint(design, floor, "Printer", {x0 + w * 0.3, yc - 0.8}, {});
     if (floor <= 0) addPoint(design, floor, "Defibrillator", {x0 + w / 2 + 3, yc + 0.8}, {});
-    if (design.isSample && design.administrativeId == "NEX" && floor == 0) addWinterExhibition(design, corridor);
+    if (design.isSample && design.administrativeId == "NEX" && floor == 0)
+      addWinterExhibition(design, corridor);
   }
 
   void addWinterExhibition(const BuildingDesign& design, const Rect& corridor) {
@@ -143,7 +149,8 @@ class Planner {
                  bool lastRow) {
     std::optional<FixedRoom> first = firstRegion ? fixedFirstRoom(design, floor, band) : std::nullopt;
     if (design.isSample && design.administrativeId == "NEX" && floor == -1 && band == 0) {
-      addArea(design, floor, "Parking", row.inset(kWall), withSuffix(locationType("Parking").translated, " P1"));
+      addArea(design, floor, "Parking", row.inset(kWall),
+              withSuffix(locationType("Parking").translated, " P1"));
       return;
     }
     double x = row.x0;
@@ -180,7 +187,9 @@ class Planner {
                        }};
     }
     if (!design.isSample || design.administrativeId != "NEX") return std::nullopt;
-    if (band == 1) return FixedRoom{"Library", 16, [this](PlannedLocation& loc, const Rect& cell) { makeLibrary(loc, cell); }};
+    if (band == 1)
+      return FixedRoom{"Library", 16,
+                       [this](PlannedLocation& loc, const Rect& cell) { makeLibrary(loc, cell); }};
     if (band == 2) return FixedRoom{"Cafe", 12, [this](PlannedLocation& loc, const Rect&) { makeCafe(loc); }};
     return std::nullopt;
   }
@@ -218,11 +227,13 @@ class Planner {
   void finishLastRoom(const BuildingDesign& design, int floor, int band, bool lastRow, PlannedLocation& loc) {
     if (!design.isSample) return;
     if (design.administrativeId == "NEX" && floor == -1 && lastRow) {
-      retype(loc, "TechnicalRoom", {{"en", "Old server room"}, {"da", "Gammelt serverrum"}, {"ja", "旧サーバー室"}});
+      retype(loc, "TechnicalRoom",
+             {{"en", "Old server room"}, {"da", "Gammelt serverrum"}, {"ja", "旧サーバー室"}});
       loc.status = 2;  // searchable, but not active: closed for good
     }
     if (design.administrativeId == "LAB" && floor == 1 && band == 0) {
-      retype(loc, "TechnicalRoom", {{"en", "Riser shaft"}, {"da", "Installationsskakt"}, {"ja", "配管シャフト"}});
+      retype(loc, "TechnicalRoom",
+             {{"en", "Riser shaft"}, {"da", "Installationsskakt"}, {"ja", "配管シャフト"}});
       loc.status = 1;  // shown on the map, never offered by search
     }
   }
@@ -236,19 +247,22 @@ class Planner {
   }
 
   std::string pickRoomType(const BuildingDesign& design, int floor) {
-    struct Weighted { const char* type; double weight; };
+    struct Weighted {
+      const char* type;
+      double weight;
+    };
     std::vector<Weighted> table;
     if (floor < 0)
       table = {{"Storage", 5}, {"TechnicalRoom", 3}, {"Office", 1.5}, {"Toilet", 0.5}};
     else if (floor == 0)
-      table = {{"Office", 2.5}, {"MeetingRoom", 2.5}, {"LectureHall", 2}, {"Toilet", 1}, {"Kitchen", 0.5},
-               {"Storage", 1}};
+      table = {{"Office", 2.5}, {"MeetingRoom", 2.5}, {"LectureHall", 2},
+               {"Toilet", 1},   {"Kitchen", 0.5},     {"Storage", 1}};
     else if (design.administrativeId == "LAB")
-      table = {{"Laboratory", 4}, {"Office", 3}, {"MeetingRoom", 1.5}, {"Toilet", 0.8}, {"Kitchen", 0.7},
-               {"Storage", 0.5}};
+      table = {{"Laboratory", 4}, {"Office", 3},    {"MeetingRoom", 1.5},
+               {"Toilet", 0.8},   {"Kitchen", 0.7}, {"Storage", 0.5}};
     else
-      table = {{"Office", 4.5}, {"MeetingRoom", 2}, {"Laboratory", 0.5}, {"Toilet", 0.8}, {"Kitchen", 0.7},
-               {"Storage", 0.5}};
+      table = {{"Office", 4.5}, {"MeetingRoom", 2}, {"Laboratory", 0.5},
+               {"Toilet", 0.8}, {"Kitchen", 0.7},   {"Storage", 0.5}};
     double total = 0;
     for (const auto& w : table) total += w.weight;
     double r = rng_.uniform(0, total);
@@ -268,7 +282,8 @@ class Planner {
     return rng_.uniform(4.5, 8);
   }
 
-  PlannedLocation& addRoom(const BuildingDesign& design, int floor, const std::string& typeName, const Rect& cell) {
+  PlannedLocation& addRoom(const BuildingDesign& design, int floor, const std::string& typeName,
+                           const Rect& cell) {
     const auto& type = locationType(typeName);
     const Rect room = cell.inset(kWall);
     char number[16];
@@ -343,8 +358,10 @@ Ring boundingRing(const std::vector<PlannedBuilding>& buildings, double margin) 
   Rect box{1e9, 1e9, -1e9, -1e9};
   for (const auto& b : buildings)
     for (const XY& p : b.outline) {
-      box.x0 = std::min(box.x0, p.x); box.y0 = std::min(box.y0, p.y);
-      box.x1 = std::max(box.x1, p.x); box.y1 = std::max(box.y1, p.y);
+      box.x0 = std::min(box.x0, p.x);
+      box.y0 = std::min(box.y0, p.y);
+      box.x1 = std::max(box.x1, p.x);
+      box.y1 = std::max(box.y1, p.y);
     }
   return outerRing({box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin});
 }
@@ -383,7 +400,8 @@ PlannedVenue planVenue(const PlanOptions& options) {
     char id[16];
     std::snprintf(id, sizeof id, "T%03d", tower);
     planner.addBuilding({id,
-                         {{"en", std::string("Tower ") + id}, {"da", std::string("Tårn ") + id},
+                         {{"en", std::string("Tower ") + id},
+                          {"da", std::string("Tårn ") + id},
                           {"ja", std::string("タワー ") + id}},
                          "Mølleåvej " + std::to_string(100 + tower) + ", 2800 Kongens Lyngby",
                          {x, y, x + 96, y + 48},

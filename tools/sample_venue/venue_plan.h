@@ -15,7 +15,7 @@ namespace sample_venue {
 struct XY {
   double x = 0, y = 0;
 };
-using Ring = std::vector<XY>;          // closed: the last position repeats the first
+using Ring = std::vector<XY>;            // closed: the last position repeats the first
 using PolygonRings = std::vector<Ring>;  // outer ring, then holes
 
 struct FreeField {
@@ -25,7 +25,7 @@ struct FreeField {
 
 struct PlannedLocation {
   std::string id;
-  std::string type;  // name of its LocationType
+  std::string type;      // name of its LocationType
   std::string building;  // administrative id
   int floor = 0;
   PolygonRings polygon;  // empty for a point of interest

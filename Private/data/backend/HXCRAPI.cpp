@@ -1,11 +1,10 @@
 #include "Private/data/backend/HXCRAPI.h"
 
-#include "platform/dispatch/dispatch_queue.h"
-
 #include <algorithm>
 
-#include "Private/data/services/HXEntryClassState.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXEntryClassState.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
@@ -179,7 +178,8 @@ std::optional<ProxySettings> HXCRAPI::proxySettings() const {
   return settings;
 }
 
-std::optional<ProxySettings> HXCRAPI::proxySettingsFromEnvironment(const corvella::platform::Environment& env) {
+std::optional<ProxySettings> HXCRAPI::proxySettingsFromEnvironment(
+    const corvella::platform::Environment& env) {
   auto host = env.get("CORVELLA_PROXY_HOST");
   if (!host) return std::nullopt;
   ProxySettings settings{*host, std::nullopt};
@@ -194,18 +194,20 @@ std::string HXCRAPI::resolvedSolutionId(const std::optional<std::string>& soluti
   return HXEntryClassState::currentAPIKey().value_or("");
 }
 
-std::string HXCRAPI::urlStringForSyncEndpoint(const std::string& endpoint, const std::optional<std::string>& solutionId,
+std::string HXCRAPI::urlStringForSyncEndpoint(const std::string& endpoint,
+                                              const std::optional<std::string>& solutionId,
                                               const std::optional<std::string>& language) const {
   std::string lang = language ? *language : entryClassLanguage().value_or("en");
-  return currentBaseUrl() + "sync/" + endpoint + "?solutionId=" + percentEncodeComponent(resolvedSolutionId(solutionId)) +
+  return currentBaseUrl() + "sync/" + endpoint +
+         "?solutionId=" + percentEncodeComponent(resolvedSolutionId(solutionId)) +
          "&lr=" + percentEncodeComponent(lang) + "&v=" + std::to_string(kSyncProtocolVersion);
 }
 
-#define HX_SYNC_URL_PAIR(withIdName, currentName, endpoint)                                                  \
-  std::string HXCRAPI::withIdName(const std::optional<std::string>& solutionId,                              \
-                                  const std::optional<std::string>& language) const {                        \
-    return urlStringForSyncEndpoint(endpoint, solutionId, language);                                         \
-  }                                                                                                          \
+#define HX_SYNC_URL_PAIR(withIdName, currentName, endpoint)                           \
+  std::string HXCRAPI::withIdName(const std::optional<std::string>& solutionId,       \
+                                  const std::optional<std::string>& language) const { \
+    return urlStringForSyncEndpoint(endpoint, solutionId, language);                  \
+  }                                                                                   \
   std::string HXCRAPI::currentName() const { return withIdName(std::nullopt, std::nullopt); }
 
 HX_SYNC_URL_PAIR(getDatasetSizeSyncUrlForSolutionId, datasetSizeSyncUrl, "dataset")
@@ -229,9 +231,9 @@ std::string HXCRAPI::routeLayerSyncUrlForSolutionId(const std::optional<std::str
   return urlStringForSyncEndpoint("routelayer", solutionId, language);
 }
 
-std::string HXCRAPI::locationSyncUrlForSolutionId(const std::optional<std::string>& solutionId,
-                                                  const std::optional<std::string>& language,
-                                                  const std::vector<std::shared_ptr<HXUserRole>>& userRoles) const {
+std::string HXCRAPI::locationSyncUrlForSolutionId(
+    const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
+    const std::vector<std::shared_ptr<HXUserRole>>& userRoles) const {
   std::string url = urlStringForSyncEndpoint("locations", solutionId, language);
   std::vector<std::string> distinct;
   for (const auto& role : userRoles) {
@@ -241,7 +243,8 @@ std::string HXCRAPI::locationSyncUrlForSolutionId(const std::optional<std::strin
   }
   if (distinct.empty()) return url;
   url += "&appUserRoleIds=";
-  for (std::size_t i = 0; i < distinct.size(); ++i) url += (i ? "," : "") + percentEncodeComponent(distinct[i]);
+  for (std::size_t i = 0; i < distinct.size(); ++i)
+    url += (i ? "," : "") + percentEncodeComponent(distinct[i]);
   return url;
 }
 
@@ -254,11 +257,11 @@ std::string HXCRAPI::locationSyncUrl() const {
   return locationSyncUrlForSolutionId(std::nullopt, std::nullopt, entryClassUserRoles());
 }
 
-std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(const std::optional<std::string>& solutionId,
-                                                                      const std::optional<std::string>& language) const {
+std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(
+    const std::optional<std::string>& solutionId, const std::optional<std::string>& language) const {
   std::vector<std::string> urls;
-  for (const char* endpoint :
-       {"graph", "venues", "buildings", "solutions", "appconfig", "categories", "appuserroles", "routelayer"}) {
+  for (const char* endpoint : {"graph", "venues", "buildings", "solutions", "appconfig", "categories",
+                               "appuserroles", "routelayer"}) {
     urls.push_back(urlStringForSyncEndpoint(endpoint, solutionId, language));
   }
   urls.push_back(locationSyncUrlForSolutionId(solutionId, language, entryClassUserRoles()));
@@ -282,9 +285,11 @@ std::string HXCRAPI::loggingUrl(const std::string& apiKey) const {
                                 "api/logpackage");
 }
 
-std::string HXCRAPI::liveDataUrl(const std::string& pathComponent, const std::optional<std::string>& apiKey) const {
+std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
+                                 const std::optional<std::string>& apiKey) const {
   auto endpoints = HXServiceEndpoints::current();
-  std::string url = withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
+  std::string url =
+      withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
   url = appendingPathComponent(url + "/api", pathComponent);
   if (apiKey) url = appendingPathComponent(url, percentEncodeComponent(*apiKey));
   return url;
@@ -302,7 +307,8 @@ std::string HXCRAPI::liveUpdateUrl() const {
 std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::string>& endpoint,
                                                   const std::optional<std::string>& solutionId) const {
   auto endpoints = HXServiceEndpoints::current();
-  std::string url = withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
+  std::string url =
+      withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
   url += "/" + percentEncodeComponent(resolvedSolutionId(solutionId)) + "/api/booking";
   if (endpoint) url += "/" + *endpoint;
   return url;
@@ -312,7 +318,8 @@ std::string HXCRAPI::urlForFetchingBookableLocations(const std::optional<std::st
   return urlForBookingServiceEndpoint("available", solutionId);
 }
 
-std::string HXCRAPI::urlForFetchingLocationsConfiguredForBooking(const std::optional<std::string>& solutionId) const {
+std::string HXCRAPI::urlForFetchingLocationsConfiguredForBooking(
+    const std::optional<std::string>& solutionId) const {
   return urlForBookingServiceEndpoint("bookable", solutionId);
 }
 

@@ -29,8 +29,8 @@
 #include "platform/net/http.h"
 
 class HXCRAPI : public HXCRAPIBackendResolverDelegate,
-               public HXCRAPISessionManagerDelegate,
-               public std::enable_shared_from_this<HXCRAPI> {
+                public HXCRAPISessionManagerDelegate,
+                public std::enable_shared_from_this<HXCRAPI> {
  public:
   using Completion = std::function<void()>;
 
@@ -38,7 +38,7 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   static std::shared_ptr<HXCRAPI> sharedInstance();
   // The shared instance's current base URL.
   static std::string baseUrl();
-  static std::string userDefaultsKeyForSolutionBaseUrl();   // "cr-baseurl"
+  static std::string userDefaultsKeyForSolutionBaseUrl();    // "cr-baseurl"
   static std::string userDefaultsKeyForKnownBackendsList();  // "cr-knownbackends"
 
   // What the URL builders read of the entry class besides the API key: its current
@@ -84,7 +84,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // ---- content synchronisation URLs ----------------------------------------------------
   // "<base>sync/<endpoint>?solutionId=<id>&lr=<language>&v=5"; no id: the API key; no
   // language: the entry class's, else "en".
-  std::string urlStringForSyncEndpoint(const std::string& endpoint, const std::optional<std::string>& solutionId,
+  std::string urlStringForSyncEndpoint(const std::string& endpoint,
+                                       const std::optional<std::string>& solutionId,
                                        const std::optional<std::string>& language) const;
   std::string dataSetSyncUrlForSolutionId(const std::optional<std::string>& solutionId,
                                           const std::optional<std::string>& language) const;
@@ -127,8 +128,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
                                              const std::optional<std::string>& language) const;
   // graph, venues, buildings, solutions, appconfig, categories, appuserroles, routelayer,
   // then locations with the entry class's current user roles.
-  std::vector<std::string> allEndpointUrlsForSyncingSolutionId(const std::optional<std::string>& solutionId,
-                                                               const std::optional<std::string>& language) const;
+  std::vector<std::string> allEndpointUrlsForSyncingSolutionId(
+      const std::optional<std::string>& solutionId, const std::optional<std::string>& language) const;
 
   // ---- other service URLs --------------------------------------------------------------
   // "<base><key>/api", or "<base>api" without a key.

@@ -63,7 +63,8 @@ void HXCRAPIBackendResolver::resolveFastestBackend() {
     std::lock_guard lock(mutex_);
     for (const auto& known : knownBackends_) {
       auto backend = stringByRemovingTrailingSlash(known);
-      if (findBackend(backendData_, backend) == backendData_.end()) backendData_.emplace_back(backend, Result{});
+      if (findBackend(backendData_, backend) == backendData_.end())
+        backendData_.emplace_back(backend, Result{});
     }
     for (const auto& [backend, result] : backendData_) {
       if (!contains(pendingBackendResolves_, backend)) pendingBackendResolves_.push_back(backend);

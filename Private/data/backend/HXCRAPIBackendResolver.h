@@ -44,7 +44,8 @@ class HXCRAPIBackendResolver : public std::enable_shared_from_this<HXCRAPIBacken
   // Probes every known backend (and those still pending from an earlier resolution).
   void resolveFastestBackend();
   void probeBackendResponseTime(const std::string& backend);
-  void handleResultForBackend(const std::string& backend, double responseTime, const std::optional<HXError>& error);
+  void handleResultForBackend(const std::string& backend, double responseTime,
+                              const std::optional<HXError>& error);
   void selectBackendWithFastestResponseTime();
 
   static std::string stringByRemovingTrailingSlash(const std::string& text);

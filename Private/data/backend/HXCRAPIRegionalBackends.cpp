@@ -1,15 +1,14 @@
 // The backend access object's list of regional backends and the choice of the fastest.
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/services/HXEntryClassState.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXEntryClassState.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/net/http_session.h"
 #include "platform/dispatch/semaphore.h"
+#include "platform/net/http_session.h"
 #include "platform/storage/user_defaults.h"
 
 namespace platform = corvella::platform;
@@ -55,7 +54,8 @@ std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
     auto result = platform::fetchSync(gateway);
     if (result.body) {
       auto list = backendListFromGatewayAnswer(*result.body);
-      if (list && !list->empty()) platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *list);
+      if (list && !list->empty())
+        platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *list);
       std::lock_guard lock(outcome->mutex);
       outcome->list = std::move(list);
     }
@@ -119,7 +119,8 @@ void HXCRAPI::resolveBackendUrl() {
   }
   auto resolver = apiBackendResolver();
   // A list missing at the last resolution is looked for again.
-  if (auto known = knownBackends(); known && resolver->knownBackends() != *known) resolver->setKnownBackends(*known);
+  if (auto known = knownBackends(); known && resolver->knownBackends() != *known)
+    resolver->setKnownBackends(*known);
   resolver->resolveFastestBackend();
 }
 

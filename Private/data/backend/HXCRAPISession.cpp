@@ -10,7 +10,8 @@ namespace platform = corvella::platform;
 
 std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
   std::lock_guard lock(mutex_);
-  if (!sessionManager_) sessionManager_ = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
+  if (!sessionManager_)
+    sessionManager_ = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
   return sessionManager_;
 }
 

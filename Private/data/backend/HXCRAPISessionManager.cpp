@@ -24,8 +24,8 @@ void HXCRAPISessionManager::refreshSession(const std::string& gatewayUrl) {
           if (!self) return;
           if (response && response->statusCode == 200) {
             HXError parseError;
-            auto details = HXAuthDetailsFromData(data ? std::string(data->begin(), data->end()) : std::string(),
-                                                 &parseError);
+            auto details = HXAuthDetailsFromData(
+                data ? std::string(data->begin(), data->end()) : std::string(), &parseError);
             self->setBackendDetails(std::dynamic_pointer_cast<HXBackendDetails>(details));
             if (!error && !details) error = parseError;
           }

@@ -3,14 +3,14 @@
 #include <mutex>
 
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/backend/HXRequestLogText.h"
+#include "Private/data/caches/HXFileCacheAttributes.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/date_format.h"
-#include "platform/storage/file_system.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
+#include "platform/storage/file_system.h"
 
 using corvella::platform::HttpRequest;
 using corvella::platform::HttpSession;
@@ -37,7 +37,8 @@ std::optional<HXError> waitForSession(bool wait, const HttpRequest& request) {
   if (!wait) return std::nullopt;
   auto api = HXCRAPI::sharedInstance();
   auto& clock = corvella::platform::clock();
-  auto timeout = request.timeout.value_or(std::chrono::duration_cast<std::chrono::milliseconds>(HttpRequest::kDefaultTimeout));
+  auto timeout = request.timeout.value_or(
+      std::chrono::duration_cast<std::chrono::milliseconds>(HttpRequest::kDefaultTimeout));
   const auto limit = clock.monotonicNow() + timeout;
   constexpr auto kPause = std::chrono::milliseconds(50);
   for (;;) {
@@ -81,8 +82,9 @@ std::optional<HXError> storeDownload(const std::filesystem::path& downloaded, co
                                      const std::string& url, const HXDataProvider::HttpResponse& response) {
   std::error_code failure;
   if (!corvella::platform::fsx::replaceItem(target, downloaded, &failure)) {
-    return HXError("NSPOSIXErrorDomain", failure.value(),
-                   {{corvella::platform::HXErrorDescriptionKey, "cannot store " + target + ": " + failure.message()}});
+    return HXError(
+        "NSPOSIXErrorDomain", failure.value(),
+        {{corvella::platform::HXErrorDescriptionKey, "cannot store " + target + ": " + failure.message()}});
   }
   if (auto lastModified = response.headers.get("Last-Modified")) xattr_setLastModified(target, lastModified);
   xattr_setDownloadUrl(target, url);
@@ -125,8 +127,8 @@ HttpSession& HXDataProvider::urlSessionForDataProvider() {
   return *session;
 }
 
-HXError HXDataProvider::handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError,
-                                            bool tellDelegate) {
+HXError HXDataProvider::handleErrorResponse(const HttpResponse& response,
+                                            const std::optional<HXError>& taskError, bool tellDelegate) {
   HXUserInfo info{{"httpStatusCode", std::int64_t{response.statusCode}},
                   {"url", response.url.empty() ? std::string("unknown") : response.url}};
   if (taskError) info[HXUnderlyingErrorKey] = std::make_shared<const HXError>(*taskError);
@@ -143,7 +145,8 @@ void HXDataProvider::setErrorDelegate(std::function<void(const HXError&)> onErro
 
 // ---- GET into memory ---------------------------------------------------------------------
 
-void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+void HXDataProvider::dataWithContentsOfURL(const std::string& url,
+                                           const std::optional<std::string>& ifModifiedSince,
                                            const std::optional<Headers>& headers, bool waitForSessionToken,
                                            DataCompletion completion) {
   RequestOptions options;
@@ -151,7 +154,8 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::op
   dataWithContentsOfURL(url, ifModifiedSince, headers, options, std::move(completion));
 }
 
-void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+void HXDataProvider::dataWithContentsOfURL(const std::string& url,
+                                           const std::optional<std::string>& ifModifiedSince,
                                            const std::optional<Headers>& headers, RequestOptions options,
                                            DataCompletion completion) {
   const bool waitForSessionToken = options.waitForSessionToken;
@@ -166,10 +170,9 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::op
   addSessionTokenHeader(request);
   auto sent = request;
   urlSessionForDataProvider().dataTask(
-      std::move(request), [sent = std::move(sent), completion = std::move(completion),
-                           report = options.reportErrorsToDelegate](std::optional<Bytes> body,
-                                                                     std::optional<HttpResponse> response,
-                                                                     std::optional<HXError> error) {
+      std::move(request),
+      [sent = std::move(sent), completion = std::move(completion), report = options.reportErrorsToDelegate](
+          std::optional<Bytes> body, std::optional<HttpResponse> response, std::optional<HXError> error) {
         if (response && response->statusCode >= 400) {
           error = handleErrorResponse(*response, error, report);
           corvella::platform::devLog("Error fetching " + HXMaskedUrl(sent.url) + " " +
@@ -179,7 +182,8 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::op
       });
 }
 
-void HXDataProvider::dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
+void HXDataProvider::dataWithContentsOfURL(const std::string& url,
+                                           const std::optional<std::string>& ifModifiedSince,
                                            const std::optional<Headers>& headers, DataCompletion completion) {
   dataWithContentsOfURL(url, ifModifiedSince, headers, true, std::move(completion));
 }
@@ -214,9 +218,9 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
   std::filesystem::path folder = std::filesystem::path(toFile).parent_path();
   urlSessionForDataProvider().downloadTask(
       std::move(request), folder.empty() ? std::filesystem::path(".") : folder,
-      [url, toFile, condition, completion = std::move(completion)](std::optional<std::filesystem::path> downloaded,
-                                                                   std::optional<HttpResponse> response,
-                                                                   std::optional<HXError> error) {
+      [url, toFile, condition, completion = std::move(completion)](
+          std::optional<std::filesystem::path> downloaded, std::optional<HttpResponse> response,
+          std::optional<HXError> error) {
         if (!response) {
           if (!error) error = HXError::sdk(HXErrorCode::HTTPError, {{"httpStatusCode", std::int64_t{400}}});
         } else if (response->statusCode >= 400) {
@@ -237,7 +241,8 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
   downloadContentsOfURL(url, toFile, ifModifiedSince, true, std::move(completion));
 }
 
-void HXDataProvider::downloadContentsOfURLIfModifiedSinceAsDate(const std::string& url, const std::string& toFile,
+void HXDataProvider::downloadContentsOfURLIfModifiedSinceAsDate(const std::string& url,
+                                                                const std::string& toFile,
                                                                 const std::optional<WallTime>& date,
                                                                 DownloadCompletion completion) {
   std::optional<std::string> ifModifiedSince;
@@ -273,9 +278,9 @@ void HXDataProvider::jsonRequestWithMethod(const std::optional<std::string>& met
     }
   }
   urlSessionForDataProvider().dataTask(
-      std::move(request), [completion = std::move(completion)](std::optional<Bytes> data,
-                                                               std::optional<HttpResponse> response,
-                                                               std::optional<HXError> error) {
+      std::move(request),
+      [completion = std::move(completion)](std::optional<Bytes> data, std::optional<HttpResponse> response,
+                                           std::optional<HXError> error) {
         if (response && response->statusCode >= 400) error = handleErrorResponse(*response, error);
         if (completion) completion(std::move(data), std::move(error), std::move(response));
       });
@@ -306,9 +311,9 @@ void HXDataProvider::uploadContentsOfFile(const std::string& path, const std::st
   request.headers.add("Accept", "application/json");
   request.body = std::filesystem::path(path);
   urlSessionForDataProvider().uploadTask(
-      std::move(request), [completion = std::move(completion)](std::optional<Bytes> data,
-                                                               std::optional<HttpResponse> response,
-                                                               std::optional<HXError> error) {
+      std::move(request),
+      [completion = std::move(completion)](std::optional<Bytes> data, std::optional<HttpResponse> response,
+                                           std::optional<HXError> error) {
         if (completion) completion(std::move(data), std::move(error), std::move(response));
       });
 }

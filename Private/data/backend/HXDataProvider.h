@@ -16,10 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/error.h"
@@ -35,8 +34,8 @@ class HXDataProvider {
   using HttpResponse = corvella::platform::HttpResponse;
   using Headers = std::map<std::string, std::string>;
   // (body, error, answer); the body of an error answer comes with the error.
-  using DataCompletion =
-      std::function<void(std::optional<Bytes> data, std::optional<HXError> error, std::optional<HttpResponse> response)>;
+  using DataCompletion = std::function<void(std::optional<Bytes> data, std::optional<HXError> error,
+                                            std::optional<HttpResponse> response)>;
   // (target file path, error, answer)
   using DownloadCompletion = std::function<void(std::optional<std::string> path, std::optional<HXError> error,
                                                 std::optional<HttpResponse> response)>;
@@ -61,10 +60,9 @@ class HXDataProvider {
                                     DataCompletion completion);
   static void dataWithContentsOfURL(const std::string& url, const std::optional<std::string>& ifModifiedSince,
                                     const std::optional<Headers>& headers, DataCompletion completion);
-  static void dataWithContentsOfURLIfModifiedSinceAsDate(const std::string& url,
-                                                         const std::optional<corvella::platform::WallTime>& date,
-                                                         const std::optional<Headers>& headers,
-                                                         DataCompletion completion);
+  static void dataWithContentsOfURLIfModifiedSinceAsDate(
+      const std::string& url, const std::optional<corvella::platform::WallTime>& date,
+      const std::optional<Headers>& headers, DataCompletion completion);
 
   // ---- download into a file ------------------------------------------------------------
   // Status 200-299: the answer replaces the file and gets its attributes; 304 or any other
@@ -72,13 +70,14 @@ class HXDataProvider {
   // file stays as it is. "If-Modified-Since" is left out when the file was downloaded from
   // another URL; otherwise it is the given text, else the file's stored last-modified.
   static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
-                                    const std::optional<std::string>& ifModifiedSince, bool waitForSessionToken,
-                                    DownloadCompletion completion);
+                                    const std::optional<std::string>& ifModifiedSince,
+                                    bool waitForSessionToken, DownloadCompletion completion);
   static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
-                                    const std::optional<std::string>& ifModifiedSince, DownloadCompletion completion);
-  static void downloadContentsOfURLIfModifiedSinceAsDate(const std::string& url, const std::string& toFile,
-                                                         const std::optional<corvella::platform::WallTime>& date,
-                                                         DownloadCompletion completion);
+                                    const std::optional<std::string>& ifModifiedSince,
+                                    DownloadCompletion completion);
+  static void downloadContentsOfURLIfModifiedSinceAsDate(
+      const std::string& url, const std::string& toFile,
+      const std::optional<corvella::platform::WallTime>& date, DownloadCompletion completion);
 
   // ---- JSON requests -------------------------------------------------------------------
   // Method "GET" when none is given; the body, when given, is sent as compact JSON.
@@ -96,7 +95,8 @@ class HXDataProvider {
   // ---- upload --------------------------------------------------------------------------
   // POSTs the file's content (streamed). No session wait, no session header; the
   // completion gets the task's outcome unchanged (the caller reads the status).
-  static void uploadContentsOfFile(const std::string& path, const std::string& url, DataCompletion completion);
+  static void uploadContentsOfFile(const std::string& path, const std::string& url,
+                                   DataCompletion completion);
 
   // ---- building blocks -----------------------------------------------------------------
   // A GET request for the URL with the SDK's version header and, when set, the bearer header.

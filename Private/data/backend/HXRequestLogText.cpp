@@ -1,8 +1,9 @@
 #include "Private/data/backend/HXRequestLogText.h"
 
+#include <strings.h>
+
 #include <array>
 #include <vector>
-#include <strings.h>
 
 #include "Private/data/services/HXEntryClassState.h"
 #include "platform/net/url_text.h"
@@ -12,8 +13,9 @@ constexpr char kMask[] = "<masked>";
 
 // Fields that never carry a credential. Everything else (Authorization, the session
 // token, a user access token, cookies, anything a caller adds) is masked.
-constexpr std::array<const char*, 7> kShownFields = {"Corvella-SDK-Version", "If-Modified-Since", "Content-Type",
-                                                     "Accept", "Accept-Language", "Content-Length", "User-Agent"};
+constexpr std::array<const char*, 7> kShownFields = {
+    "Corvella-SDK-Version", "If-Modified-Since", "Content-Type", "Accept",
+    "Accept-Language",      "Content-Length",    "User-Agent"};
 
 bool isShown(const std::string& name) {
   for (const char* shown : kShownFields) {

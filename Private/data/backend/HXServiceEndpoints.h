@@ -7,16 +7,16 @@
 #include <vector>
 
 struct HXServiceEndpoints {
-  std::string productionApiUrl;    // "https://…/" of the main backend
+  std::string productionApiUrl;  // "https://…/" of the main backend
   std::string stagingApiUrl;
   std::string developmentApiUrl;
   std::vector<std::string> regionalApiUrls;  // probed when no list of backends is known
-  std::string serviceDomain;       // backends are hosts "api…" ending in "." + this domain
-  std::string liveDataUrl;         // live-data REST service
+  std::string serviceDomain;                 // backends are hosts "api…" ending in "." + this domain
+  std::string liveDataUrl;                   // live-data REST service
   std::string liveDataDevelopmentUrl;
-  std::string liveUpdateHost;      // MQTT broker host name, no scheme
+  std::string liveUpdateHost;  // MQTT broker host name, no scheme
   std::string liveUpdateDevelopmentHost;
-  std::string bookingUrl;          // booking service
+  std::string bookingUrl;  // booking service
   std::string bookingDevelopmentUrl;
 
   // The values the build was configured with.

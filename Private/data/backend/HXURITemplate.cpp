@@ -11,6 +11,8 @@ void HXURITemplate::addParam(const std::string& name, const std::string& value) 
   }
 }
 
-void HXURITemplate::addIntParam(const std::string& name, std::int32_t value) { addParam(name, std::to_string(value)); }
+void HXURITemplate::addIntParam(const std::string& name, std::int32_t value) {
+  addParam(name, std::to_string(value));
+}
 
 void HXURITemplate::resetParams() { resultURI_ = templateURI_; }

@@ -24,7 +24,8 @@ std::optional<HXFileCache::Bytes> readBytes(const fs::path& file) {
 }
 
 bool writeBytes(const fs::path& file, const HXFileCache::Bytes& bytes) {
-  return fsx::writeAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return fsx::writeAtomically(file,
+                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ std::optional<std::string> HXFileCache::cacheKeyForCachingItem(const std::option
 }
 
 std::optional<std::string> HXFileCache::pathForCachingItem(const std::optional<std::string>& item,
-                                                          const std::string& folder) {
+                                                           const std::string& folder) {
   auto key = cacheKeyForCachingItem(item);
   // A generator installed by the application could answer with anything: only a plain
   // name becomes part of a path.
@@ -59,14 +60,14 @@ std::optional<std::string> HXFileCache::pathForCachingItem(const std::optional<s
 }
 
 std::optional<std::string> HXFileCache::pathForCachedItem(const std::optional<std::string>& item,
-                                                         const std::string& folder) {
+                                                          const std::string& folder) {
   auto path = pathForCachingItem(item, folder);
   if (!path || !fsx::exists(*path)) return std::nullopt;
   return path;
 }
 
 std::vector<std::string> HXFileCache::pathsForCacheItemsWithApiEndpointAttr(const std::string& endpoint,
-                                                                           const std::string& folder) {
+                                                                            const std::string& folder) {
   std::vector<std::string> paths;
   for (const auto& name : fsx::contentsOfDirectory(folder)) {
     auto path = (fs::path(folder) / name).string();
@@ -86,13 +87,15 @@ std::optional<std::string> HXFileCache::pathForCachedItem(const std::optional<st
   return pathForCachedItem(item, cacheFolder());
 }
 
-std::optional<HXFileCache::Bytes> HXFileCache::cachedDataForItem(const std::optional<std::string>& item) const {
+std::optional<HXFileCache::Bytes> HXFileCache::cachedDataForItem(
+    const std::optional<std::string>& item) const {
   auto path = pathForCachingItem(item);
   if (!path) return std::nullopt;
   return readBytes(*path);
 }
 
-bool HXFileCache::saveDataItem(const std::optional<Bytes>& data, const std::optional<std::string>& item) const {
+bool HXFileCache::saveDataItem(const std::optional<Bytes>& data,
+                               const std::optional<std::string>& item) const {
   if (!data || !item) return false;
   auto path = pathForCachingItem(item);
   return path && writeBytes(*path, *data);
@@ -131,7 +134,8 @@ void HXFileCache::setCacheFolder(std::string folder) {
   cacheFolder_ = std::move(folder);
 }
 
-std::optional<nlohmann::json> HXFileCache::dictionaryFromCachedFileForUrl(const std::optional<std::string>& item) const {
+std::optional<nlohmann::json> HXFileCache::dictionaryFromCachedFileForUrl(
+    const std::optional<std::string>& item) const {
   auto bytes = cachedDataForItem(item);
   if (!bytes) return std::nullopt;
   auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);

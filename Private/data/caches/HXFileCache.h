@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Private/data/caches/HXFileCacheKeyGenerator.h"
 
@@ -40,7 +39,7 @@ class HXFileCache {
   // The folder's own entries (one level) whose api-endpoint attribute equals `endpoint`,
   // as full paths in listing order.
   static std::vector<std::string> pathsForCacheItemsWithApiEndpointAttr(const std::string& endpoint,
-                                                                       const std::string& folder);
+                                                                        const std::string& folder);
 
   bool createCacheFolderIfNeeded() const;
   std::optional<std::string> pathForCachingItem(const std::optional<std::string>& item) const;

@@ -37,7 +37,9 @@ const std::string& HXFileAttributePrefix() {
   return prefix;
 }
 
-std::string HXFileAttributeName(std::string_view suffix) { return HXFileAttributePrefix() + std::string(suffix); }
+std::string HXFileAttributeName(std::string_view suffix) {
+  return HXFileAttributePrefix() + std::string(suffix);
+}
 
 std::optional<std::string> xattr_valueForAttribute(const std::filesystem::path& file, std::string_view name) {
   return ExtendedAttributes::get(file, name);

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
-#include "Private/data/services/HXEntryClassState.h"
 #include "Private/data/caches/HXSafeFileName.h"
+#include "Private/data/services/HXEntryClassState.h"
+#include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
-#include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
 
 namespace fs = std::filesystem;
@@ -111,7 +110,8 @@ std::string HXOfflineBundleHelper::userDefaultsKeyForTileDataTimestamp() {
 
 std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::tileDataTimestamp() {
   std::optional<Date> stored;
-  if (auto date = platform::UserDefaults::standard().date(userDefaultsKeyForTileDataTimestamp())) stored = date->time;
+  if (auto date = platform::UserDefaults::standard().date(userDefaultsKeyForTileDataTimestamp()))
+    stored = date->time;
   auto apiKey = HXEntryClassState::currentAPIKey();
   if (apiKey && apiKey == offlineDataSolutionId() && resourcesIncludeTiles()) {
     auto bundled = offlineDataTimestamp();
@@ -144,7 +144,8 @@ bool HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(const std:
 }
 
 std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointData(
-    const std::string& endpointPath, const std::string& solutionId, const std::optional<std::string>& language) {
+    const std::string& endpointPath, const std::string& solutionId,
+    const std::optional<std::string>& language) {
   auto bundledId = offlineDataSolutionId();
   if (!bundledId || *bundledId != solutionId) return std::nullopt;
   std::string name = "cr_" + endpointPath;
@@ -157,7 +158,7 @@ std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointData(
 }
 
 std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointUrl(const std::string& url,
-                                                                           const std::string& solutionId) {
+                                                                            const std::string& solutionId) {
   auto parts = platform::UrlParts::parse(url);
   if (!parts || parts->path.empty()) return std::nullopt;
   std::optional<std::string> language;

@@ -42,12 +42,14 @@ class HXOfflineBundleHelper {
                                                                const std::string& solutionId,
                                                                const std::optional<std::string>& language);
   // The same for a sync URL: its path without the leading "/", its first "lr" item.
-  static std::optional<std::string> offlinePathForEndpointUrl(const std::string& url, const std::string& solutionId);
+  static std::optional<std::string> offlinePathForEndpointUrl(const std::string& url,
+                                                              const std::string& solutionId);
 
   // The "If-Modified-Since" date for downloading `url` into the data set `datasetId`
   // whose file for it is `cachingFile`: the resources' timestamp while the data set has
   // no file of its own and the resources hold the URL's content; else nullopt.
-  static std::optional<Date> ifModifiedSinceForBundledUrl(const std::string& url, const std::string& cachingFile,
+  static std::optional<Date> ifModifiedSinceForBundledUrl(const std::string& url,
+                                                          const std::string& cachingFile,
                                                           const std::string& datasetId);
 
   // The route-network service's check for route networks cached in a solution's data

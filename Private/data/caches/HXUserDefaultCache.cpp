@@ -44,6 +44,7 @@ std::optional<std::string> HXUserDefaultCache::getStringFromCache(const std::str
 void HXUserDefaultCache::clearCache() {
   auto& defaults = corvella::platform::UserDefaults::standard();
   for (const auto& key : defaults.keys()) {
-    if (startsWith(key, "cr-") && !startsWith(key, "cr-apikeyvalid-") && key != "cr-language") defaults.remove(key);
+    if (startsWith(key, "cr-") && !startsWith(key, "cr-apikeyvalid-") && key != "cr-language")
+      defaults.remove(key);
   }
 }

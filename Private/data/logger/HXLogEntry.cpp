@@ -6,7 +6,8 @@ HXLogEntry::HXLogEntry(std::string name, std::string domain, std::optional<nlohm
                        corvella::platform::WallTime date)
     : parameters_(std::move(parameters)), name_(std::move(name)), domain_(std::move(domain)), date_(date) {}
 
-HXLogEntry HXLogEntry::eventWithName(std::string name, std::string domain, std::optional<nlohmann::json> parameters) {
+HXLogEntry HXLogEntry::eventWithName(std::string name, std::string domain,
+                                     std::optional<nlohmann::json> parameters) {
   return HXLogEntry(std::move(name), std::move(domain), std::move(parameters),
                     corvella::platform::clock().wallNow());
 }

@@ -1,10 +1,9 @@
 #pragma once
 // One usage event: its name, domain, optional parameters (texts or numbers) and the
 // moment it was made.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/dispatch/clock.h"
 

@@ -7,7 +7,9 @@
 namespace platform = corvella::platform;
 
 namespace {
-nlohmann::json textOrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
+nlohmann::json textOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
 }  // namespace
 
 HXLogSessionData::HXLogSessionData(std::string sessionId, platform::WallTime startDate, std::string component,
@@ -48,7 +50,8 @@ nlohmann::json HXLogSessionData::asDictionary() const {
 }
 
 HXLogPackage::HXLogPackage(std::string apiKey, std::string sessionId, platform::WallTime sessionStartDate,
-                           std::vector<HXLogEntry> logEntries, std::string component, std::string componentVersion)
+                           std::vector<HXLogEntry> logEntries, std::string component,
+                           std::string componentVersion)
     : packageId_(platform::uuidString()),
       apiKey_(std::move(apiKey)),
       sessionData_(std::move(sessionId), sessionStartDate, std::move(component), std::move(componentVersion)),

@@ -1,11 +1,10 @@
 #pragma once
 // A batch of usage events written as one file into the caches folder's "logs" and
 // uploaded as one request: the session it belongs to, the API key and the entries.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Private/data/logger/HXLogEntry.h"
 #include "platform/dispatch/clock.h"

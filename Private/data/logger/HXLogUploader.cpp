@@ -27,14 +27,14 @@ void HXLogUploadOperation::main() {
       return;
     }
     const auto url = HXCRAPI::sharedInstance()->loggingUrl(self->apiKey_);
-    HXDataProvider::uploadContentsOfFile(
-        self->logFilePath_, url,
-        [self](std::optional<HXDataProvider::Bytes>, std::optional<HXError>,
-               std::optional<HXDataProvider::HttpResponse> response) {
-          const std::int64_t status = response ? response->statusCode : 0;
-          if (answerSettlesPackage(status)) platform::fsx::removeItem(self->logFilePath_);
-          self->complete(status);
-        });
+    HXDataProvider::uploadContentsOfFile(self->logFilePath_, url,
+                                         [self](std::optional<HXDataProvider::Bytes>, std::optional<HXError>,
+                                                std::optional<HXDataProvider::HttpResponse> response) {
+                                           const std::int64_t status = response ? response->statusCode : 0;
+                                           if (answerSettlesPackage(status))
+                                             platform::fsx::removeItem(self->logFilePath_);
+                                           self->complete(status);
+                                         });
   });
 }
 

@@ -5,12 +5,12 @@
 
 #include "Private/data/logger/HXLogPackage.h"
 #include "Private/data/logger/HXLogUploader.h"
-#include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
-#include "platform/storage/paths.h"
 #include "platform/foundation/text.h"
+#include "platform/storage/paths.h"
 
 namespace platform = corvella::platform;
 
@@ -21,13 +21,15 @@ constexpr auto kDispatchAge = std::chrono::seconds(60);
 constexpr const char* kComponent = "iOS Core SDK";
 
 constexpr std::array<const char*, 18> kEventNames = {
-    "entered_foreground",   "entered_background",       "sdk_loaded",           "map_instantiated",
-    "language_changed",     "offline_mode_changed",     "search_performed",     "directions_requested",
-    "directions_rendered",  "subscription_started",     "subscription_stopped", "livedata_enabled_for_map",
-    "map_clicked",          "clustering_mode_changed",  "location_sources_registered",
-    "dataset_added",        "dataset_removed",          "dataset_synchronized"};
-constexpr std::array<const char*, 8> kDomainNames = {"app_life_time", "configuration", "search", "directions",
-                                                     "live_data", "map", "location_sources", "dataset_manager"};
+    "entered_foreground",   "entered_background",      "sdk_loaded",
+    "map_instantiated",     "language_changed",        "offline_mode_changed",
+    "search_performed",     "directions_requested",    "directions_rendered",
+    "subscription_started", "subscription_stopped",    "livedata_enabled_for_map",
+    "map_clicked",          "clustering_mode_changed", "location_sources_registered",
+    "dataset_added",        "dataset_removed",         "dataset_synchronized"};
+constexpr std::array<const char*, 8> kDomainNames = {"app_life_time",    "configuration",  "search",
+                                                     "directions",       "live_data",      "map",
+                                                     "location_sources", "dataset_manager"};
 
 std::mutex sourceMutex;
 HXLogger::AppDataLoggingConfigSource appDataSource;
@@ -64,23 +66,31 @@ HXLogger::~HXLogger() {
 void HXLogger::observeNotifications() {
   auto& center = platform::NotificationCenter::defaultCenter();
   std::shared_ptr<HXLogger> self = shared_from_this();
-  observers_.push_back(center.addObserver<HXLogger>(
-      self, HXNetworkingReachabilityDidChangeNotification, [](HXLogger& logger, const platform::Notification&) {
-        if (HXNetworkReachabilityManager::sharedManager()->isReachable()) logger.uploadLog();
-      }));
+  observers_.push_back(
+      center.addObserver<HXLogger>(self, HXNetworkingReachabilityDidChangeNotification,
+                                   [](HXLogger& logger, const platform::Notification&) {
+                                     if (HXNetworkReachabilityManager::sharedManager()->isReachable())
+                                       logger.uploadLog();
+                                   }));
   observers_.push_back(center.addObserver<HXLogger>(
       self, "UIApplicationDidEnterBackgroundNotification",
       [](HXLogger& logger, const platform::Notification&) { logger.uploadLog(); }));
 }
 
-std::string HXLogger::nameOfEvent(HXLogEventName name) { return kEventNames.at(static_cast<std::size_t>(name)); }
-std::string HXLogger::nameOfDomain(HXLogDomain domain) { return kDomainNames.at(static_cast<std::size_t>(domain)); }
+std::string HXLogger::nameOfEvent(HXLogEventName name) {
+  return kEventNames.at(static_cast<std::size_t>(name));
+}
+std::string HXLogger::nameOfDomain(HXLogDomain domain) {
+  return kDomainNames.at(static_cast<std::size_t>(domain));
+}
 
-void HXLogger::eventWithName(HXLogEventName name, HXLogDomain domain, std::optional<nlohmann::json> parameters) {
+void HXLogger::eventWithName(HXLogEventName name, HXLogDomain domain,
+                             std::optional<nlohmann::json> parameters) {
   eventWithNameStr(nameOfEvent(name), nameOfDomain(domain), std::move(parameters));
 }
 
-void HXLogger::eventWithNameStr(std::string name, std::string domain, std::optional<nlohmann::json> parameters) {
+void HXLogger::eventWithNameStr(std::string name, std::string domain,
+                                std::optional<nlohmann::json> parameters) {
   sharedInstance()->log(HXLogEntry::eventWithName(std::move(name), std::move(domain), std::move(parameters)));
 }
 
@@ -145,12 +155,15 @@ void HXLogger::persistLogForEntries(std::vector<HXLogEntry> entries, const std::
   auto data = package.asData();
   // The package's file name starts with the key: a key that is no plain file name (the
   // file cache refuses it) never becomes part of a path.
-  if (!data || !loggingCache_->saveDataFilename(HXFileCache::Bytes(data->begin(), data->end()), package.filename())) {
+  if (!data ||
+      !loggingCache_->saveDataFilename(HXFileCache::Bytes(data->begin(), data->end()), package.filename())) {
     platform::devLog("HXLogger: a log package could not be written");
   }
 }
 
-std::string HXLogger::logsFolder() const { return loggingCache_ ? loggingCache_->cacheFolder() : std::string(); }
+std::string HXLogger::logsFolder() const {
+  return loggingCache_ ? loggingCache_->cacheFolder() : std::string();
+}
 
 void HXLogger::uploadLog() {
   const auto apiKeyNow = apiKey();

@@ -16,11 +16,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/logger/HXLogEntry.h"

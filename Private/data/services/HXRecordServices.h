@@ -97,7 +97,8 @@ class HXDisplayRuleServices {
   virtual Size mapIconSize() const = 0;
   // The 2D model image of a URL within a size (display-rule manager,
   // `model2DImageForURL:maxSize:completion:`).
-  virtual void model2DImage(const std::string& url, double maxSize, std::function<void(HXImagePtr)> completion) = 0;
+  virtual void model2DImage(const std::string& url, double maxSize,
+                            std::function<void(HXImagePtr)> completion) = 0;
   // An image of the application's main resources by file name, or none.
   virtual HXImagePtr mainResourceImage(const std::string& fileName) const = 0;
   // The image resource `name` of type png in the resource bundle at `bundlePath`, or none.

@@ -46,9 +46,13 @@ bool cr_setLanguage(const std::optional<std::string>& code) {
 
 std::optional<std::string> cr_getLanguage() { return UserDefaults::standard().string(kLanguageKey); }
 
-void cr_setDefaultLanguage(const std::optional<std::string>& code) { storeOrRemove(kDefaultLanguageKey, code); }
+void cr_setDefaultLanguage(const std::optional<std::string>& code) {
+  storeOrRemove(kDefaultLanguageKey, code);
+}
 
-std::optional<std::string> cr_getDefaultLanguage() { return UserDefaults::standard().string(kDefaultLanguageKey); }
+std::optional<std::string> cr_getDefaultLanguage() {
+  return UserDefaults::standard().string(kDefaultLanguageKey);
+}
 
 void cr_setAvailableLanguages(const std::optional<std::vector<std::string>>& codes) {
   if (codes) {

@@ -3,11 +3,10 @@
 // are [longitude, latitude] or [longitude, latitude, z]) and an optional bounding box
 // [west, south, east, north].
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/json/json_mapping.h"
 

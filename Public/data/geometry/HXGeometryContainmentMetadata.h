@@ -22,7 +22,9 @@ class HXGeometryContainmentMetadata {
   bool isContainedInHole() const { return isContainedInHole_; }
   void setIsContainedInHole(bool inHole) { isContainedInHole_ = inHole; }
   const std::shared_ptr<HXGeometryProperties>& geoSpatialObject() const { return geoSpatialObject_; }
-  void setGeoSpatialObject(std::shared_ptr<HXGeometryProperties> object) { geoSpatialObject_ = std::move(object); }
+  void setGeoSpatialObject(std::shared_ptr<HXGeometryProperties> object) {
+    geoSpatialObject_ = std::move(object);
+  }
   // Metres; the largest distance value until measured.
   double distance() const { return distance_; }
   void setDistance(double distance) { distance_ = distance; }
@@ -30,7 +32,8 @@ class HXGeometryContainmentMetadata {
   const corvella::platform::LocationCoordinate& coordinate() const { return coordinate_; }
   void setCoordinate(const corvella::platform::LocationCoordinate& coordinate) { coordinate_ = coordinate; }
 
-  // "<HXGeometryContainmentMetadata 0x...: <name>, Contained|Contained in hole|Not contained, <distance>m, <lat>:<lng>>"
+  // "<HXGeometryContainmentMetadata 0x...: <name>, Contained|Contained in hole|Not contained, <distance>m,
+  // <lat>:<lng>>"
   std::string debugDescription() const;
 
  private:

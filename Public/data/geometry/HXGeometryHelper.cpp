@@ -60,7 +60,8 @@ double HXGeometryHelper::coordinateToLineDistanceSquared(const Coordinate& p, co
   return a * a + b * b;
 }
 
-double HXGeometryHelper::coordinateToLineDistance(const Coordinate& p, const Coordinate& v, const Coordinate& w) {
+double HXGeometryHelper::coordinateToLineDistance(const Coordinate& p, const Coordinate& v,
+                                                  const Coordinate& w) {
   return std::sqrt(coordinateToLineDistanceSquared(p, v, w));
 }
 
@@ -90,12 +91,14 @@ double HXGeometryHelper::angleFromCoordinate(const Coordinate& a, const Coordina
   const double phi1 = a.latitude * kDegreesToRadians;
   const double phi2 = b.latitude * kDegreesToRadians;
   const double deltaLambda = (b.longitude - a.longitude) * kDegreesToRadians;
-  const double theta = std::atan2(std::sin(deltaLambda) * std::cos(phi2),
-                                  std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(deltaLambda));
+  const double theta =
+      std::atan2(std::sin(deltaLambda) * std::cos(phi2),
+                 std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(deltaLambda));
   return theta * kRadiansToDegrees;
 }
 
-bool HXGeometryHelper::rayCrossesSegmentWithRayOrigin(const Coordinate& p, const Coordinate& a, const Coordinate& b) {
+bool HXGeometryHelper::rayCrossesSegmentWithRayOrigin(const Coordinate& p, const Coordinate& a,
+                                                      const Coordinate& b) {
   Coordinate south = a;
   Coordinate north = b;
   if (south.latitude > north.latitude) std::swap(south, north);
@@ -107,12 +110,14 @@ bool HXGeometryHelper::rayCrossesSegmentWithRayOrigin(const Coordinate& p, const
   // A ray through a vertex is judged as passing just north of it, the same way for
   // both edges that meet there.
   if (py == south.latitude || py == north.latitude) py += 0.00000001;
-  if (py > north.latitude || py < south.latitude || px > std::max(south.longitude, north.longitude)) return false;
+  if (py > north.latitude || py < south.latitude || px > std::max(south.longitude, north.longitude))
+    return false;
   if (px < std::min(south.longitude, north.longitude)) return true;
   const double red = south.longitude != north.longitude
                          ? (north.latitude - south.latitude) / (north.longitude - south.longitude)
                          : 9999999999999.9;
-  const double blue = px != south.longitude ? (py - south.latitude) / (px - south.longitude) : 9999999999999.9;
+  const double blue =
+      px != south.longitude ? (py - south.latitude) / (px - south.longitude) : 9999999999999.9;
   return blue >= red;
 }
 
@@ -131,8 +136,8 @@ bool HXGeometryHelper::boundsContainsCoordinate(const nlohmann::json& rings, con
   return crossings % 2 == 1;
 }
 
-std::vector<std::shared_ptr<HXPoint>> HXGeometryHelper::orderPoints(const std::vector<std::shared_ptr<HXPoint>>& points,
-                                                                    const HXPoint& v, const HXPoint& w) {
+std::vector<std::shared_ptr<HXPoint>> HXGeometryHelper::orderPoints(
+    const std::vector<std::shared_ptr<HXPoint>>& points, const HXPoint& v, const HXPoint& w) {
   const Coordinate from = v.getCoordinate();
   const Coordinate to = w.getCoordinate();
   return sortedByKey(points, [&](const HXPoint& point) {
@@ -140,10 +145,11 @@ std::vector<std::shared_ptr<HXPoint>> HXGeometryHelper::orderPoints(const std::v
   });
 }
 
-std::vector<std::shared_ptr<HXPoint>> HXGeometryHelper::orderPoints(const std::vector<std::shared_ptr<HXPoint>>& points,
-                                                                    const HXPoint& q) {
+std::vector<std::shared_ptr<HXPoint>> HXGeometryHelper::orderPoints(
+    const std::vector<std::shared_ptr<HXPoint>>& points, const HXPoint& q) {
   const Coordinate target = q.getCoordinate();
-  return sortedByKey(points, [&](const HXPoint& point) { return distanceFromCoordinate(point.getCoordinate(), target); });
+  return sortedByKey(
+      points, [&](const HXPoint& point) { return distanceFromCoordinate(point.getCoordinate(), target); });
 }
 
 HXPixelProjection HXGeometryHelper::mapAPIProjection(double zoom) {
@@ -153,7 +159,8 @@ HXPixelProjection HXGeometryHelper::mapAPIProjection(double zoom) {
 
 Point HXGeometryHelper::fromCoordinatesToPixel(const Coordinate& coordinate, double zoom) {
   const HXPixelProjection projection = mapAPIProjection(zoom);
-  const double x = std::round(coordinate.longitude * projection.xPixelsToDegreesRatio + projection.pixelGlobeCenter.x);
+  const double x =
+      std::round(coordinate.longitude * projection.xPixelsToDegreesRatio + projection.pixelGlobeCenter.x);
   const double s = std::clamp(std::sin(coordinate.latitude * kDegreesToRadians), -0.9999, 0.9999);
   const double y = std::round(0.5 * std::log((1 + s) / (1 - s)) * -1 * projection.yPixelsToRadiansRatio +
                               projection.pixelGlobeCenter.y);
@@ -169,15 +176,17 @@ Point HXGeometryHelper::pointInQuadCurve(const Point& p0, const Point& p1, const
   return interpolate(interpolate(p0, p1, t), interpolate(p1, p2, t), t);
 }
 
-Coordinate HXGeometryHelper::coordinateInQuadCurve(const Coordinate& p0, const Coordinate& p1, const Coordinate& p2,
-                                                   float t) {
+Coordinate HXGeometryHelper::coordinateInQuadCurve(const Coordinate& p0, const Coordinate& p1,
+                                                   const Coordinate& p2, float t) {
   using corvella::platform::geometryInterpolate;
   const double fraction = t;
-  return geometryInterpolate(geometryInterpolate(p0, p1, fraction), geometryInterpolate(p1, p2, fraction), fraction);
+  return geometryInterpolate(geometryInterpolate(p0, p1, fraction), geometryInterpolate(p1, p2, fraction),
+                             fraction);
 }
 
-bool HXGeometryHelper::intersectionOfLineFrom(const Coordinate& p1, const Coordinate& p2, const Coordinate& p3,
-                                              const Coordinate& p4, Coordinate* intersection) {
+bool HXGeometryHelper::intersectionOfLineFrom(const Coordinate& p1, const Coordinate& p2,
+                                              const Coordinate& p3, const Coordinate& p4,
+                                              Coordinate* intersection) {
   const double d1Lat = p2.latitude - p1.latitude;
   const double d1Lng = p2.longitude - p1.longitude;
   const double d2Lat = p4.latitude - p3.latitude;

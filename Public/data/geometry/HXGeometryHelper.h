@@ -3,10 +3,9 @@
 // plane and the SDK's geometry records. Functions said to work "in the plane" treat
 // latitude and longitude as the two axes of a plane, in degrees, unscaled.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/sphere_geometry.h"
@@ -17,8 +16,8 @@ class HXPolygonGeometry;
 
 // The web-Mercator world in pixels at one zoom level (256-pixel tiles).
 struct HXPixelProjection {
-  double xPixelsToDegreesRatio = 0;  // pixels per degree of longitude
-  double yPixelsToRadiansRatio = 0;  // pixels per radian
+  double xPixelsToDegreesRatio = 0;               // pixels per degree of longitude
+  double yPixelsToRadiansRatio = 0;               // pixels per radian
   corvella::platform::MapPoint pixelGlobeCenter;  // the pixel of (0, 0)
 };
 
@@ -32,11 +31,13 @@ class HXGeometryHelper {
       const HXGeometryProperties& record);
 
   // Squared distance in the plane (square degrees) from p to the segment v-w.
-  static double coordinateToLineDistanceSquared(const Coordinate& p, const Coordinate& v, const Coordinate& w);
+  static double coordinateToLineDistanceSquared(const Coordinate& p, const Coordinate& v,
+                                                const Coordinate& w);
   // Its square root, in degrees.
   static double coordinateToLineDistance(const Coordinate& p, const Coordinate& v, const Coordinate& w);
   // The coordinate of the segment u-v nearest to p, found in the Mercator plane.
-  static Coordinate closestCoordinateOnLineSegment(const Coordinate& p, const Coordinate& u, const Coordinate& v);
+  static Coordinate closestCoordinateOnLineSegment(const Coordinate& p, const Coordinate& u,
+                                                   const Coordinate& v);
   // Geodesic distance in metres.
   static double distanceFromCoordinate(const Coordinate& from, const Coordinate& to);
   // Latitudes and longitudes each within the double epsilon.
@@ -51,11 +52,11 @@ class HXGeometryHelper {
   // outside). A ring that is not a list of positions adds no edges.
   static bool boundsContainsCoordinate(const nlohmann::json& rings, const Coordinate& p);
   // The points sorted by squared planar distance to the segment v-w, nearest first.
-  static std::vector<std::shared_ptr<HXPoint>> orderPoints(const std::vector<std::shared_ptr<HXPoint>>& points,
-                                                            const HXPoint& v, const HXPoint& w);
+  static std::vector<std::shared_ptr<HXPoint>> orderPoints(
+      const std::vector<std::shared_ptr<HXPoint>>& points, const HXPoint& v, const HXPoint& w);
   // The points sorted by distance in metres to q, nearest first.
-  static std::vector<std::shared_ptr<HXPoint>> orderPoints(const std::vector<std::shared_ptr<HXPoint>>& points,
-                                                            const HXPoint& q);
+  static std::vector<std::shared_ptr<HXPoint>> orderPoints(
+      const std::vector<std::shared_ptr<HXPoint>>& points, const HXPoint& q);
   // The projection values for one zoom level. They are returned rather than kept, so
   // conversions at different zoom levels on different threads cannot disturb each other.
   static HXPixelProjection mapAPIProjection(double zoom);
@@ -66,7 +67,8 @@ class HXGeometryHelper {
   // The point at t of the quadratic Bezier curve p0, p1, p2.
   static Point pointInQuadCurve(const Point& p0, const Point& p1, const Point& p2, float t);
   // The same construction along great circles.
-  static Coordinate coordinateInQuadCurve(const Coordinate& p0, const Coordinate& p1, const Coordinate& p2, float t);
+  static Coordinate coordinateInQuadCurve(const Coordinate& p0, const Coordinate& p1, const Coordinate& p2,
+                                          float t);
   // Whether the segments p1-p2 and p3-p4 meet, in the plane; touching ends meet,
   // parallel segments never do. The meeting point goes to `intersection` when given.
   static bool intersectionOfLineFrom(const Coordinate& p1, const Coordinate& p2, const Coordinate& p3,

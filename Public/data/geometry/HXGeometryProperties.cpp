@@ -8,7 +8,9 @@
 #include "platform/json/json_mapping.h"
 
 HXGeometryProperties::HXGeometryProperties(const HXGeometryProperties& other)
-    : geoDataStatus_(other.hx_geoDataStatus()), polygon_(other.polygon_), multiPolygon_(other.multiPolygon_) {}
+    : geoDataStatus_(other.hx_geoDataStatus()),
+      polygon_(other.polygon_),
+      multiPolygon_(other.multiPolygon_) {}
 
 HXGeometryProperties& HXGeometryProperties::operator=(const HXGeometryProperties& other) {
   hx_setGeoDataStatus(other.hx_geoDataStatus());
@@ -27,7 +29,8 @@ void HXGeometryProperties::hx_updateGeoDataStatusFromDict(const nlohmann::json& 
     hx_setGeoDataStatus(static_cast<std::uint64_t>(value->get<std::int64_t>()));
   } else if (value->is_number_float()) {
     const double number = value->get<double>();
-    if (number >= 0 && number < 18446744073709551616.0) hx_setGeoDataStatus(static_cast<std::uint64_t>(number));
+    if (number >= 0 && number < 18446744073709551616.0)
+      hx_setGeoDataStatus(static_cast<std::uint64_t>(number));
   }
 }
 

@@ -6,10 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 class HXPolygonGeometry;
 class HXMultiPolygonGeometry;
@@ -43,7 +42,9 @@ class HXGeometryProperties {
   const std::shared_ptr<HXPolygonGeometry>& hx_polygon() const { return polygon_; }
   void hx_setPolygon(std::shared_ptr<HXPolygonGeometry> polygon) { polygon_ = std::move(polygon); }
   const std::shared_ptr<HXMultiPolygonGeometry>& hx_multiPolygon() const { return multiPolygon_; }
-  void hx_setMultiPolygon(std::shared_ptr<HXMultiPolygonGeometry> multiPolygon) { multiPolygon_ = std::move(multiPolygon); }
+  void hx_setMultiPolygon(std::shared_ptr<HXMultiPolygonGeometry> multiPolygon) {
+    multiPolygon_ = std::move(multiPolygon);
+  }
   // The multipolygon when set, else the polygon, else none.
   std::shared_ptr<HXGeometryQueryProtocol> hx_effectiveGeometry() const;
 

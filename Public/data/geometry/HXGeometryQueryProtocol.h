@@ -17,7 +17,8 @@ class HXGeometryQueryProtocol {
   virtual bool containsCoordinate(const corvella::platform::LocationCoordinate& coordinate,
                                   bool ignorePolygonHoles) const = 0;
   // Fills `containmentMetadata` when given (contained, in a hole, closest point and its distance).
-  virtual bool containsCoordinate(const corvella::platform::LocationCoordinate& coordinate, bool ignorePolygonHoles,
+  virtual bool containsCoordinate(const corvella::platform::LocationCoordinate& coordinate,
+                                  bool ignorePolygonHoles,
                                   HXGeometryContainmentMetadata* containmentMetadata) const = 0;
   virtual bool containsLineSegmentFromCoordinate(const corvella::platform::LocationCoordinate& from,
                                                  const corvella::platform::LocationCoordinate& to) const = 0;

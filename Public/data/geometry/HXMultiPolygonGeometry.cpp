@@ -9,15 +9,18 @@ namespace JsonMappingError = corvella::platform::JsonMappingError;
 using corvella::platform::jsonMappingError;
 using Coordinate = HXMultiPolygonGeometry::Coordinate;
 
-std::shared_ptr<HXMultiPolygonGeometry> HXMultiPolygonGeometry::initWithDictionary(const nlohmann::json& object,
-                                                                                   HXError* error) {
+std::shared_ptr<HXMultiPolygonGeometry> HXMultiPolygonGeometry::initWithDictionary(
+    const nlohmann::json& object, HXError* error) {
   const nlohmann::json* type = corvella::platform::jsonValueAtKeyPath(object, "type");
   if (!type || *type != "MultiPolygon") {
-    if (error) *error = jsonMappingError(JsonMappingError::InvalidData, "The geometry is not a \"MultiPolygon\".", "type");
+    if (error)
+      *error =
+          jsonMappingError(JsonMappingError::InvalidData, "The geometry is not a \"MultiPolygon\".", "type");
     return nullptr;
   }
   auto multiPolygon = std::make_shared<HXMultiPolygonGeometry>();
-  if (!corvella::platform::fillJsonFields(static_cast<HXGeometry&>(*multiPolygon), object, error)) return nullptr;
+  if (!corvella::platform::fillJsonFields(static_cast<HXGeometry&>(*multiPolygon), object, error))
+    return nullptr;
 
   double west = 180, south = 90, east = -180, north = -90;
   for (std::size_t i = 0; i < multiPolygon->coordinates_.size(); ++i) {
@@ -68,8 +71,9 @@ bool HXMultiPolygonGeometry::containsCoordinate(const Coordinate& coordinate, bo
   if (!result) {
     // Without a result record only the answer matters, and it does not depend on the
     // closest points.
-    return std::any_of(polygons_.begin(), polygons_.end(),
-                       [&](const auto& polygon) { return polygon->containsCoordinate(coordinate, ignorePolygonHoles); });
+    return std::any_of(polygons_.begin(), polygons_.end(), [&](const auto& polygon) {
+      return polygon->containsCoordinate(coordinate, ignorePolygonHoles);
+    });
   }
   std::vector<HXGeometryContainmentMetadata> results;
   results.reserve(polygons_.size());
@@ -93,7 +97,9 @@ bool HXMultiPolygonGeometry::containsCoordinate(const Coordinate& coordinate, bo
   return chosen->isContained();
 }
 
-bool HXMultiPolygonGeometry::containsLineSegmentFromCoordinate(const Coordinate& from, const Coordinate& to) const {
-  return std::any_of(polygons_.begin(), polygons_.end(),
-                     [&](const auto& polygon) { return polygon->containsLineSegmentFromCoordinate(from, to); });
+bool HXMultiPolygonGeometry::containsLineSegmentFromCoordinate(const Coordinate& from,
+                                                               const Coordinate& to) const {
+  return std::any_of(polygons_.begin(), polygons_.end(), [&](const auto& polygon) {
+    return polygon->containsLineSegmentFromCoordinate(from, to);
+  });
 }

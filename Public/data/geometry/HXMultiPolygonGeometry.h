@@ -2,10 +2,9 @@
 // A GeoJSON multipolygon: a list of polygons, each a list of rings. Made only when
 // every element reads as a polygon; immutable once made.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"

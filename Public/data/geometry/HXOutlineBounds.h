@@ -2,9 +2,8 @@
 // The outline bounds of a venue or building: every position of every ring (holes too),
 // its values read in single precision, made once and kept.
 #include <mutex>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/mapkit/map_coordinate_bounds.h"
 

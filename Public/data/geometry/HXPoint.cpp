@@ -35,7 +35,9 @@ std::int32_t HXPoint::zIndex() const {
   return static_cast<std::int32_t>(rounded);
 }
 
-std::optional<std::vector<double>> HXPoint::bbox() const { return std::vector<double>{lng(), lat(), lng(), lat()}; }
+std::optional<std::vector<double>> HXPoint::bbox() const {
+  return std::vector<double>{lng(), lat(), lng(), lat()};
+}
 
 void HXPoint::setZValue(double zValue) {
   if (!coordinates_.is_array() || coordinates_.size() < 2) return;
@@ -56,7 +58,8 @@ double HXPoint::distanceTo(const HXPoint& other) const {
   const double dLng = getRad(other.lng() - lng());
   const double sinLat = std::sin(dLat / 2);
   const double sinLng = std::sin(dLng / 2);
-  const double a = sinLat * sinLat + sinLng * sinLng * std::cos(getRad(lat())) * std::cos(getRad(other.lat()));
+  const double a =
+      sinLat * sinLat + sinLng * sinLng * std::cos(getRad(lat())) * std::cos(getRad(other.lat()));
   return 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a)) * kHaversineEarthRadiusMeters;
 }
 
@@ -77,7 +80,8 @@ std::shared_ptr<HXPoint> HXPoint::parse(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string part =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     parts.push_back(std::strtod(part.c_str(), nullptr));
     if (comma == std::string::npos) break;
     start = comma + 1;

@@ -68,10 +68,11 @@ bool HXPolygonGeometry::build(HXError* error) {
   // A polygon without an outer ring gets the empty box [180, 90, -180, -90], the same as
   // an empty multipolygon, so that boxes unite without special cases.
   const corvella::platform::MapCoordinateBounds bounds =
-      paths_.empty() ? corvella::platform::MapCoordinateBounds() : corvella::platform::MapCoordinateBounds(*paths_[0]);
+      paths_.empty() ? corvella::platform::MapCoordinateBounds()
+                     : corvella::platform::MapCoordinateBounds(*paths_[0]);
   if (bounds.isValid()) {
-    bbox_ = std::vector<double>{bounds.southWest().longitude, bounds.southWest().latitude, bounds.northEast().longitude,
-                                bounds.northEast().latitude};
+    bbox_ = std::vector<double>{bounds.southWest().longitude, bounds.southWest().latitude,
+                                bounds.northEast().longitude, bounds.northEast().latitude};
   } else {
     bbox_ = std::vector<double>{180, 90, -180, -90};
   }
@@ -84,9 +85,11 @@ bool HXPolygonGeometry::build(HXError* error) {
   return true;
 }
 
-std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithCoordinates(const nlohmann::json& rings, HXError* error) {
+std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithCoordinates(const nlohmann::json& rings,
+                                                                          HXError* error) {
   if (!rings.is_array() || rings.empty()) {
-    if (error) *error = jsonMappingError(JsonMappingError::InvalidData, "A polygon needs a non-empty list of rings.");
+    if (error)
+      *error = jsonMappingError(JsonMappingError::InvalidData, "A polygon needs a non-empty list of rings.");
     return nullptr;
   }
   auto polygon = std::make_shared<HXPolygonGeometry>();
@@ -95,10 +98,12 @@ std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithCoordinates(const 
   return polygon;
 }
 
-std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithDictionary(const nlohmann::json& object, HXError* error) {
+std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithDictionary(const nlohmann::json& object,
+                                                                         HXError* error) {
   const nlohmann::json* type = corvella::platform::jsonValueAtKeyPath(object, "type");
   if (!type || *type != "Polygon") {
-    if (error) *error = jsonMappingError(JsonMappingError::InvalidData, "The geometry is not a \"Polygon\".", "type");
+    if (error)
+      *error = jsonMappingError(JsonMappingError::InvalidData, "The geometry is not a \"Polygon\".", "type");
     return nullptr;
   }
   auto polygon = std::make_shared<HXPolygonGeometry>();
@@ -131,7 +136,9 @@ std::optional<std::vector<std::shared_ptr<const MapPath>>> HXPolygonGeometry::gm
   return std::vector<std::shared_ptr<const MapPath>>(paths_.begin() + 1, paths_.end());
 }
 
-bool HXPolygonGeometry::containsPoint(const HXPoint& point) const { return containsCoordinate(point.getCoordinate()); }
+bool HXPolygonGeometry::containsPoint(const HXPoint& point) const {
+  return containsCoordinate(point.getCoordinate());
+}
 
 bool HXPolygonGeometry::containsCoordinate(const Coordinate& coordinate) const {
   return containsCoordinate(coordinate, false, nullptr);
@@ -197,7 +204,8 @@ void HXPolygonGeometry::closestCoordinateOnPath(const MapPath& path, const Coord
   });
 }
 
-bool HXPolygonGeometry::containsLineSegmentFromCoordinate(const Coordinate& from, const Coordinate& to) const {
+bool HXPolygonGeometry::containsLineSegmentFromCoordinate(const Coordinate& from,
+                                                          const Coordinate& to) const {
   if (!containsCoordinate(from) || !containsCoordinate(to)) return false;
   for (const auto& ring : paths_) {
     bool meets = false;
@@ -215,7 +223,8 @@ const CRCommon::Polygon& HXPolygonGeometry::crPolygon() const {
     if (paths_.empty()) return;
     const bool clockwise = corvella::platform::geometrySignedArea(*paths_.front()) < 0;
     crPolygon_.outerRing = corePath(*paths_.front(), clockwise);
-    for (std::size_t i = 1; i < paths_.size(); ++i) crPolygon_.innerRings.push_back(corePath(*paths_[i], clockwise));
+    for (std::size_t i = 1; i < paths_.size(); ++i)
+      crPolygon_.innerRings.push_back(corePath(*paths_[i], clockwise));
   });
   return crPolygon_;
 }

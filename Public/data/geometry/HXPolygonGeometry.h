@@ -5,11 +5,10 @@
 // first use (safely from several threads).
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
@@ -27,10 +26,12 @@ class HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
 
   // From a list of rings; none when the list is empty or is not a list of rings of
   // positions. `type` stays unset.
-  static std::shared_ptr<HXPolygonGeometry> initWithCoordinates(const nlohmann::json& rings, HXError* error = nullptr);
+  static std::shared_ptr<HXPolygonGeometry> initWithCoordinates(const nlohmann::json& rings,
+                                                                HXError* error = nullptr);
   // From a GeoJSON geometry object whose "type" is exactly "Polygon"; none otherwise or
   // when the mapping fails. A "bbox" in the object is replaced by the computed one.
-  static std::shared_ptr<HXPolygonGeometry> initWithDictionary(const nlohmann::json& object, HXError* error = nullptr);
+  static std::shared_ptr<HXPolygonGeometry> initWithDictionary(const nlohmann::json& object,
+                                                               HXError* error = nullptr);
   // The mapping reads polygons through initWithDictionary.
   static std::shared_ptr<HXPolygonGeometry> fromJson(const nlohmann::json& object, HXError* error) {
     return initWithDictionary(object, error);

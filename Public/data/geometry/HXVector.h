@@ -16,7 +16,8 @@ class HXVector : public HXGeometry {
 
  private:
   double valueAt(std::size_t index) const {
-    if (!coordinates_.is_array() || coordinates_.size() <= index || !coordinates_[index].is_number()) return 0;
+    if (!coordinates_.is_array() || coordinates_.size() <= index || !coordinates_[index].is_number())
+      return 0;
     return coordinates_[index].get<double>();
   }
 };

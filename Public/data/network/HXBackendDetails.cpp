@@ -28,8 +28,10 @@ platform::JsonConversion<std::optional<std::vector<std::string>>> lenientTextLis
 
 platform::JsonConversion<bool> lenientBool() {
   return {[](const nlohmann::json& value, bool& out) {
-            if (value.is_boolean()) out = value.get<bool>();
-            else if (value.is_number()) out = value.get<double>() != 0;
+            if (value.is_boolean())
+              out = value.get<bool>();
+            else if (value.is_number())
+              out = value.get<double>() != 0;
             return true;
           },
           {}};
@@ -55,7 +57,8 @@ std::optional<HXAuthClients> readClients(const nlohmann::json& value) {
   if (value.is_object()) {
     std::map<std::string, std::shared_ptr<HXAuthClientInfo>> clients;
     for (const auto& [name, element] : value.items()) {
-      if (auto client = HXAuthClientInfo::fromJSONDictionary(element)) clients.emplace(name, std::move(client));
+      if (auto client = HXAuthClientInfo::fromJSONDictionary(element))
+        clients.emplace(name, std::move(client));
     }
     return HXAuthClients(std::move(clients));
   }

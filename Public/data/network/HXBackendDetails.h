@@ -8,12 +8,11 @@
 // so a malformed answer never fails the whole session.
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/foundation/error.h"
 #include "platform/json/json_mapping.h"

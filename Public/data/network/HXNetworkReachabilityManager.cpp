@@ -2,15 +2,17 @@
 
 #include <netinet/in.h>
 
-#include "platform/storage/bundle.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/storage/bundle.h"
 
 namespace platform = corvella::platform;
 namespace reach_flags = corvella::platform::reach_flags;
 
-const char* const HXNetworkingReachabilityDidChangeNotification = "HXNetworkingReachabilityDidChangeNotification";
-const char* const HXNetworkingReachabilityNotificationStatusItem = "HXNetworkingReachabilityNotificationStatusItem";
+const char* const HXNetworkingReachabilityDidChangeNotification =
+    "HXNetworkingReachabilityDidChangeNotification";
+const char* const HXNetworkingReachabilityNotificationStatusItem =
+    "HXNetworkingReachabilityNotificationStatusItem";
 
 std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus status) {
   const char* text = "Unknown";
@@ -54,10 +56,12 @@ std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::mana
 
 std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::initWithReachability(
     std::shared_ptr<platform::ReachabilitySource> reachability) {
-  return std::shared_ptr<HXNetworkReachabilityManager>(new HXNetworkReachabilityManager(std::move(reachability)));
+  return std::shared_ptr<HXNetworkReachabilityManager>(
+      new HXNetworkReachabilityManager(std::move(reachability)));
 }
 
-HXNetworkReachabilityManager::HXNetworkReachabilityManager(std::shared_ptr<platform::ReachabilitySource> reachability)
+HXNetworkReachabilityManager::HXNetworkReachabilityManager(
+    std::shared_ptr<platform::ReachabilitySource> reachability)
     : reachability_(std::move(reachability)) {}
 
 HXNetworkReachabilityManager::~HXNetworkReachabilityManager() { stopMonitoring(); }
@@ -67,8 +71,9 @@ HXNetworkReachabilityManager::~HXNetworkReachabilityManager() { stopMonitoring()
 HXNetworkReachabilityStatus HXNetworkReachabilityManager::statusForFlags(std::uint32_t flags) {
   bool reachable = flags & reach_flags::Reachable;
   bool needsConnection = flags & reach_flags::ConnectionRequired;
-  bool connectsAutomatically = (flags & (reach_flags::ConnectionOnTraffic | reach_flags::ConnectionOnDemand)) &&
-                               !(flags & reach_flags::InterventionRequired);
+  bool connectsAutomatically =
+      (flags & (reach_flags::ConnectionOnTraffic | reach_flags::ConnectionOnDemand)) &&
+      !(flags & reach_flags::InterventionRequired);
   bool networkReachable = reachable && (!needsConnection || connectsAutomatically);
   if (!networkReachable) return HXNetworkReachabilityStatusNotReachable;
   return (flags & reach_flags::IsWWAN) ? HXNetworkReachabilityStatusReachableViaWWAN
@@ -77,7 +82,8 @@ HXNetworkReachabilityStatus HXNetworkReachabilityManager::statusForFlags(std::ui
 
 bool HXNetworkReachabilityManager::isReachable() const {
   auto status = networkReachabilityStatus();
-  return status == HXNetworkReachabilityStatusReachableViaWWAN || status == HXNetworkReachabilityStatusReachableViaWiFi;
+  return status == HXNetworkReachabilityStatusReachableViaWWAN ||
+         status == HXNetworkReachabilityStatusReachableViaWiFi;
 }
 
 std::string HXNetworkReachabilityManager::localizedNetworkReachabilityStatusString() const {
@@ -118,8 +124,8 @@ void HXNetworkReachabilityManager::stopMonitoring() {
   reachability_->stop();
 }
 
-void HXNetworkReachabilityManager::postStatusChange(const std::weak_ptr<HXNetworkReachabilityManager>& weakSelf,
-                                                    std::uint32_t flags) {
+void HXNetworkReachabilityManager::postStatusChange(
+    const std::weak_ptr<HXNetworkReachabilityManager>& weakSelf, std::uint32_t flags) {
   HXNetworkReachabilityStatus status = statusForFlags(flags);
   platform::DispatchQueue::main().async([weakSelf, status] {
     if (auto self = weakSelf.lock()) self->report(status);

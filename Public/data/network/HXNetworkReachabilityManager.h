@@ -63,8 +63,12 @@ class HXNetworkReachabilityManager : public std::enable_shared_from_this<HXNetwo
 
   HXNetworkReachabilityStatus networkReachabilityStatus() const { return status_.load(); }
   bool isReachable() const;
-  bool isReachableViaWWAN() const { return networkReachabilityStatus() == HXNetworkReachabilityStatusReachableViaWWAN; }
-  bool isReachableViaWiFi() const { return networkReachabilityStatus() == HXNetworkReachabilityStatusReachableViaWiFi; }
+  bool isReachableViaWWAN() const {
+    return networkReachabilityStatus() == HXNetworkReachabilityStatusReachableViaWWAN;
+  }
+  bool isReachableViaWiFi() const {
+    return networkReachabilityStatus() == HXNetworkReachabilityStatusReachableViaWiFi;
+  }
 
   // Stops first, then starts the source's change calls and reads the current flags once
   // on the background global queue; both are reported on main.
@@ -86,7 +90,8 @@ class HXNetworkReachabilityManager : public std::enable_shared_from_this<HXNetwo
   explicit HXNetworkReachabilityManager(std::shared_ptr<corvella::platform::ReachabilitySource> reachability);
   // Carries a reading of the flags to main and reports it there; `weakSelf` keeps the
   // source's callbacks from holding the manager.
-  static void postStatusChange(const std::weak_ptr<HXNetworkReachabilityManager>& weakSelf, std::uint32_t flags);
+  static void postStatusChange(const std::weak_ptr<HXNetworkReachabilityManager>& weakSelf,
+                               std::uint32_t flags);
   void report(HXNetworkReachabilityStatus status);
 
   const std::shared_ptr<corvella::platform::ReachabilitySource> reachability_;

@@ -4,8 +4,8 @@
 
 #include "Private/data/backend/HXDataProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/foundation/log.h"
 #include "platform/dispatch/semaphore.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
 
 namespace {
@@ -39,14 +39,16 @@ std::optional<std::string> decode(const HXDataProvider::Bytes& bytes, HXStringEn
 
 }  // namespace
 
-std::optional<std::string> hx_stringWithContentsOfURL(const std::string& url,
-                                                      const std::optional<corvella::platform::WallTime>& ifModifiedSince,
-                                                      HXStringEncoding encoding, std::optional<HXError>* error,
-                                                      std::optional<corvella::platform::HttpResponse>* response,
-                                                      std::chrono::milliseconds timeout) {
+std::optional<std::string> hx_stringWithContentsOfURL(
+    const std::string& url, const std::optional<corvella::platform::WallTime>& ifModifiedSince,
+    HXStringEncoding encoding, std::optional<HXError>* error,
+    std::optional<corvella::platform::HttpResponse>* response, std::chrono::milliseconds timeout) {
   if (HXDataProvider::urlSessionForDataProvider().callbackQueue().isCurrent()) {
-    corvella::platform::devLog("hx_stringWithContentsOfURL called on the data provider's callback queue: refused");
-    if (error) *error = corvella::platform::urlError(HXURLError::Unknown, url, "called on the callback queue of the answer");
+    corvella::platform::devLog(
+        "hx_stringWithContentsOfURL called on the data provider's callback queue: refused");
+    if (error)
+      *error = corvella::platform::urlError(HXURLError::Unknown, url,
+                                            "called on the callback queue of the answer");
     return std::nullopt;
   }
   struct Outcome {

@@ -8,8 +8,8 @@ std::shared_ptr<HXAppData> HXAppData::fromJson(const nlohmann::json& object, HXE
   auto appData = std::make_shared<HXAppData>();
   if (!fillJsonFields(*appData, object, error)) return nullptr;
   const nlohmann::json* logConfig = jsonValueAtKeyPath(object, "logConfig");
-  appData->loggingConfig_ =
-      HXLoggingConfig::initWithJsonDictionary(logConfig && logConfig->is_object() ? *logConfig : nlohmann::json::object());
+  appData->loggingConfig_ = HXLoggingConfig::initWithJsonDictionary(
+      logConfig && logConfig->is_object() ? *logConfig : nlohmann::json::object());
   return appData;
 }
 

@@ -105,8 +105,9 @@ std::vector<std::shared_ptr<HXFloor>> HXBuilding::getFloorArray() {
       floors.push_back(floor);
     }
   }
-  std::stable_sort(floors.begin(), floors.end(),
-                   [](const auto& a, const auto& b) { return a->zIndex().value_or(0) > b->zIndex().value_or(0); });
+  std::stable_sort(floors.begin(), floors.end(), [](const auto& a, const auto& b) {
+    return a->zIndex().value_or(0) > b->zIndex().value_or(0);
+  });
   return floors;
 }
 

@@ -5,17 +5,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "Public/data/records/HXFloor.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
-#include "Public/data/records/HXLocationField.h"
 #include "Public/data/geometry/HXOutlineBounds.h"
 #include "Public/data/geometry/HXPoint.h"
+#include "Public/data/records/HXFloor.h"
+#include "Public/data/records/HXLocationField.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 

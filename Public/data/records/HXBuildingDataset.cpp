@@ -27,7 +27,8 @@ void HXBuildingDataset::setBuildingDelegate(const std::weak_ptr<HXBuildingDelega
   for (const auto& building : features_) building->setDelegate(delegate);
 }
 
-double HXBuildingDataset::intersectionAreaBetweenBounds(const MapCoordinateBounds& a, const MapCoordinateBounds& b) {
+double HXBuildingDataset::intersectionAreaBetweenBounds(const MapCoordinateBounds& a,
+                                                        const MapCoordinateBounds& b) {
   const double width = std::min(a.northEast().longitude, b.northEast().longitude) -
                        std::max(a.southWest().longitude, b.southWest().longitude);
   const double height = std::min(a.northEast().latitude, b.northEast().latitude) -

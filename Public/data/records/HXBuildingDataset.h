@@ -37,6 +37,6 @@ class HXBuildingDataset {
   static const corvella::platform::JsonMapping<HXBuildingDataset>& jsonMapping();
 
  private:
-  std::string type_;  // required
+  std::string type_;                                   // required
   std::vector<std::shared_ptr<HXBuilding>> features_;  // required
 };

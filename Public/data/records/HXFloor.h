@@ -2,11 +2,10 @@
 // A floor of a building: its id, name, floor index, tile style and outline (a polygon or
 // a multipolygon).
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "platform/json/json_mapping.h"

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cmath>
 
-#include "Public/data/records/HXBuilding.h"
+#include "Private/data/services/HXRecordServices.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "Private/data/services/HXRecordServices.h"
-#include "Public/data/text/HXRecordText.h"
+#include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenue.h"
+#include "Public/data/text/HXRecordText.h"
 #include "corvella_build_config.h"
 
 using namespace corvella::platform;
@@ -18,9 +18,9 @@ using namespace corvella::platform;
 namespace {
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 bool isValidCoordinate(const LocationCoordinate& c) {
@@ -162,11 +162,15 @@ void HXLocation::addUpdateProperties(const std::vector<std::shared_ptr<HXLocatio
     if (!property || !property->type()) continue;
     const std::string& key = *property->type();
     if (key == "name") {
-      if (!name_ || name_->empty()) name_ = textOf(property);
-      else fields[key] = property;
+      if (!name_ || name_->empty())
+        name_ = textOf(property);
+      else
+        fields[key] = property;
     } else if (key == "description") {
-      if (!descr_) descr_ = textOf(property);
-      else fields[key] = property;
+      if (!descr_)
+        descr_ = textOf(property);
+      else
+        fields[key] = property;
     } else if (key == "alias") {
       if (auto alias = textOf(property)) aliases.push_back(*alias);
     } else if (key == "imageUrl") {
@@ -204,18 +208,39 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     const HXLocation& prototype = *update.prototypeLocation;
     location = prototype.copy();
     bool changed = false;
-    if (update.type) { location->type_ = update.type; changed = true; }
-    if (prototype.displayRule_) { location->displayRule_ = prototype.displayRule_; changed = true; }
+    if (update.type) {
+      location->type_ = update.type;
+      changed = true;
+    }
+    if (prototype.displayRule_) {
+      location->displayRule_ = prototype.displayRule_;
+      changed = true;
+    }
     if (isValidCoordinate(update.position)) {
       location->geometry_ = std::make_shared<HXPoint>(update.position.latitude, update.position.longitude,
                                                       static_cast<double>(update.floor));
       changed = true;
     }
-    if (update.floorIsValid) { location->floor_ = static_cast<double>(update.floor); changed = true; }
-    if (update.categories) { location->categories_ = categoryTable(); changed = true; }
-    if (update.icon) { location->icon_ = update.icon; changed = true; }
-    if (update.iconUrl) { location->iconUrl_ = update.iconUrl; changed = true; }
-    if (update.name) { location->name_ = update.name; changed = true; }
+    if (update.floorIsValid) {
+      location->floor_ = static_cast<double>(update.floor);
+      changed = true;
+    }
+    if (update.categories) {
+      location->categories_ = categoryTable();
+      changed = true;
+    }
+    if (update.icon) {
+      location->icon_ = update.icon;
+      changed = true;
+    }
+    if (update.iconUrl) {
+      location->iconUrl_ = update.iconUrl;
+      changed = true;
+    }
+    if (update.name) {
+      location->name_ = update.name;
+      changed = true;
+    }
     if (!update.properties.empty()) {
       HXLocationFields fields;
       std::vector<std::string> aliases;
@@ -228,7 +253,8 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     }
   }
   HXVenueLookup::Result found;
-  if (auto lookup = HXRecordService<HXVenueLookup>::current()) found = lookup->getDataFromPoint(*location->geometry());
+  if (auto lookup = HXRecordService<HXVenueLookup>::current())
+    found = lookup->getDataFromPoint(*location->geometry());
   location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
   location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
   location->iconMapAnchorValue_ = update.iconMapAnchor;
@@ -291,11 +317,14 @@ std::shared_ptr<HXPoint> HXLocation::getPoint() const {
 std::optional<MapCoordinateBounds> HXLocation::getCoordinateBounds() const {
   std::optional<std::vector<double>> box;
   if (auto polygon = hx_polygon()) box = polygon->bbox();
-  if (!box) if (auto multi = hx_multiPolygon()) box = multi->bbox();
-  if (!box) if (auto point = geometry()) box = point->bbox();
+  if (!box)
+    if (auto multi = hx_multiPolygon()) box = multi->bbox();
+  if (!box)
+    if (auto point = geometry()) box = point->bbox();
   if (!box || box->size() < 4) return std::nullopt;
   const auto& b = *box;
-  return MapCoordinateBounds({std::min(b[1], b[3]), std::min(b[0], b[2])}, {std::max(b[1], b[3]), std::max(b[0], b[2])});
+  return MapCoordinateBounds({std::min(b[1], b[3]), std::min(b[0], b[2])},
+                             {std::max(b[1], b[3]), std::max(b[0], b[2])});
 }
 
 std::map<std::string, std::shared_ptr<HXLiveUpdate>> HXLocation::liveUpdates() const {
@@ -352,7 +381,8 @@ std::shared_ptr<HXLocationField> HXLocation::getFieldForKey(const std::optional<
 std::shared_ptr<HXLocationProperty> HXLocation::getProperty(const std::string& key) const {
   if (!properties_ || !properties_->is_object()) return nullptr;
   auto it = properties_->find(key);
-  if (it == properties_->end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty()))
+  if (it == properties_->end() || it->is_null() ||
+      (it->is_string() && it->get_ref<const std::string&>().empty()))
     return nullptr;
   return std::make_shared<HXLocationProperty>(*it, key);
 }

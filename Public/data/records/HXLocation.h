@@ -14,20 +14,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Public/data/geometry/HXGeometryProperties.h"
+#include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXLocationBaseType.h"
-#include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "Public/data/records/HXLocationField.h"
 #include "Public/data/records/HXLocationProperty.h"
-#include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXRecordImage.h"
+#include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
@@ -199,8 +198,8 @@ class HXLocation : public HXGeometryProperties {
  private:
   struct Empty {};
   explicit HXLocation(Empty);
-  void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties, HXLocationFields& fields,
-                           std::vector<std::string>& aliases);
+  void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
+                           HXLocationFields& fields, std::vector<std::string>& aliases);
 
   bool isBookable_ = false;
   std::optional<std::string> name_;

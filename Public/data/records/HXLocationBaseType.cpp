@@ -9,8 +9,8 @@ HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text) {
   std::string lower(*text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   static constexpr std::pair<std::string_view, HXLocationBaseType> table[] = {
-      {"poi", HXLocationBaseTypePoi},     {"area", HXLocationBaseTypeArea},
-      {"room", HXLocationBaseTypeRoom},   {"floor", HXLocationBaseTypeFloor},
+      {"poi", HXLocationBaseTypePoi},           {"area", HXLocationBaseTypeArea},
+      {"room", HXLocationBaseTypeRoom},         {"floor", HXLocationBaseTypeFloor},
       {"building", HXLocationBaseTypeBuilding}, {"venue", HXLocationBaseTypeVenue},
   };
   for (const auto& [name, type] : table)

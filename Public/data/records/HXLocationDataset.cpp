@@ -21,7 +21,9 @@ std::shared_ptr<HXLocationDataset> HXLocationDataset::fromJson(const nlohmann::j
   auto dataset = std::make_shared<HXLocationDataset>();
   const nlohmann::json* list = object.is_object() ? jsonValueAtKeyPath(object, "list") : nullptr;
   if (!list || !list->is_array()) {
-    if (error) *error = jsonMappingError(JsonMappingError::BadJSON, "The location list is missing or not an array.", "list");
+    if (error)
+      *error = jsonMappingError(JsonMappingError::BadJSON, "The location list is missing or not an array.",
+                                "list");
     return dataset;
   }
   std::vector<std::shared_ptr<HXLocation>> locations;

@@ -16,7 +16,8 @@ class HXLocationDataset {
  public:
   HXLocationDataset() = default;
   // initWithLocations:
-  explicit HXLocationDataset(std::vector<std::shared_ptr<HXLocation>> locations) : list_(std::move(locations)) {}
+  explicit HXLocationDataset(std::vector<std::shared_ptr<HXLocation>> locations)
+      : list_(std::move(locations)) {}
 
   // None when "list" is absent (an object without it, or without a JSON array there).
   const std::optional<std::vector<std::shared_ptr<HXLocation>>>& list() const { return list_; }
@@ -28,7 +29,8 @@ class HXLocationDataset {
   // Tolerant: every feature of "list" that gives a location, in order. When "list" is
   // missing or not an array, a data set without a list and the mapping's bad-JSON error.
   static std::shared_ptr<HXLocationDataset> fromJson(const nlohmann::json& object, HXError* error = nullptr);
-  static std::shared_ptr<HXLocationDataset> initWithDictionary(const nlohmann::json& object, HXError* error = nullptr) {
+  static std::shared_ptr<HXLocationDataset> initWithDictionary(const nlohmann::json& object,
+                                                               HXError* error = nullptr) {
     return fromJson(object, error);
   }
   static const corvella::platform::JsonMapping<HXLocationDataset>& jsonMapping();

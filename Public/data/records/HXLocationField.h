@@ -10,7 +10,8 @@
 class HXLocationField {
  public:
   HXLocationField() = default;
-  HXLocationField(std::optional<std::string> type, std::optional<std::string> text, std::optional<std::string> value)
+  HXLocationField(std::optional<std::string> type, std::optional<std::string> text,
+                  std::optional<std::string> value)
       : type_(std::move(type)), text_(std::move(text)), value_(std::move(value)) {}
 
   const std::optional<std::string>& type() const { return type_; }

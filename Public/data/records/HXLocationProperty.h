@@ -1,8 +1,7 @@
 #pragma once
 // A value a location hands out from its properties, with the key it was stored under.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 class HXLocationProperty {
  public:

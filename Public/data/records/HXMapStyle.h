@@ -20,6 +20,6 @@ class HXMapStyle {
   static const corvella::platform::JsonMapping<HXMapStyle>& jsonMapping();
 
  private:
-  std::string folder_;                       // required
-  std::optional<std::string> displayName_;   // required in JSON
+  std::string folder_;                      // required
+  std::optional<std::string> displayName_;  // required in JSON
 };

@@ -50,7 +50,7 @@ class HXMessage {
   std::optional<std::int64_t> maxPushTimes_;
   std::optional<double> pushInterval_;
   std::optional<std::int64_t> notificationCount_;
-  HXImagePtr image_;                                          // not from JSON
+  HXImagePtr image_;  // not from JSON
   std::optional<nlohmann::json> geometry_;
   std::optional<corvella::platform::WallTime> deliveredDate_;  // not from JSON
 };

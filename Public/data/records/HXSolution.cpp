@@ -9,9 +9,9 @@ using namespace corvella::platform;
 
 namespace {
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -58,7 +58,8 @@ const JsonMapping<HXSolution>& HXSolution::jsonMapping() {
       {"availableLanguages", &HXSolution::availableLanguages_, JsonRequired},
       {"modules", &HXSolution::modules_, JsonRequired},
       {"mapClientUrl", &HXSolution::mapClientUrl_},
-      {"positionProviderConfigs", &HXSolution::positionProviderConfigs_, JsonOptional, HXJsonObjectConversion()},
+      {"positionProviderConfigs", &HXSolution::positionProviderConfigs_, JsonOptional,
+       HXJsonObjectConversion()},
       {"types", &HXSolution::types_},
       {"id", &HXSolution::solutionId_, JsonRequired},
   };

@@ -23,7 +23,9 @@ class HXSolution {
   const std::optional<std::string>& mapClientUrl() const { return mapClientUrl_; }
   void setMapClientUrl(std::optional<std::string> v) { mapClientUrl_ = std::move(v); }
   const std::optional<nlohmann::json>& positionProviderConfigs() const { return positionProviderConfigs_; }
-  void setPositionProviderConfigs(std::optional<nlohmann::json> v) { positionProviderConfigs_ = std::move(v); }
+  void setPositionProviderConfigs(std::optional<nlohmann::json> v) {
+    positionProviderConfigs_ = std::move(v);
+  }
   const std::vector<std::shared_ptr<HXType>>& types() const { return types_; }
   void setTypes(std::vector<std::shared_ptr<HXType>> v) { types_ = std::move(v); }
   const std::string& solutionId() const { return solutionId_; }
@@ -44,12 +46,12 @@ class HXSolution {
 
  private:
   bool whiteLabel_ = false;
-  std::string name_;                         // required
-  std::string defaultLanguage_;              // required
+  std::string name_;                             // required
+  std::string defaultLanguage_;                  // required
   std::vector<std::string> availableLanguages_;  // required
-  std::vector<std::string> modules_;         // required
+  std::vector<std::string> modules_;             // required
   std::optional<std::string> mapClientUrl_;
   std::optional<nlohmann::json> positionProviderConfigs_;
   std::vector<std::shared_ptr<HXType>> types_;
-  std::string solutionId_;                   // required
+  std::string solutionId_;  // required
 };

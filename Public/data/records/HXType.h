@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "Public/data/records/HXLocationField.h"
+#include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/json/json_mapping.h"
 
 class HXType {

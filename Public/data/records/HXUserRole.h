@@ -1,9 +1,8 @@
 #pragma once
 // An application user role of the solution ("appuserroles" endpoint).
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 class HXUserRole {
  public:

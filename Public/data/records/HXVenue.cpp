@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Public/data/records/HXLocation.h"
-#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Private/data/services/HXRecordServices.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Public/data/records/HXLocation.h"
 #include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
@@ -98,7 +98,8 @@ void HXVenue::determineHasGraph() {
             const std::string& graphId = (*graphIds)[i];
             char index[32];
             std::snprintf(index, sizeof index, "%zu", i);
-            devLog("index: " + std::string(index) + " :might be: " + graphId + " and " + venue->graphId_.value_or("(null)"));
+            devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
+                   venue->graphId_.value_or("(null)"));
             found = found || (venue->graphId_ && graphId == *venue->graphId_);
           }
         }

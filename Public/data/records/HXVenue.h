@@ -4,18 +4,17 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "Public/data/records/HXBuilding.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
-#include "Public/data/records/HXLocationField.h"
-#include "Public/data/records/HXMapStyle.h"
 #include "Public/data/geometry/HXOutlineBounds.h"
 #include "Public/data/geometry/HXPoint.h"
+#include "Public/data/records/HXBuilding.h"
+#include "Public/data/records/HXLocationField.h"
+#include "Public/data/records/HXMapStyle.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 

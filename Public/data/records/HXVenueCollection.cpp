@@ -39,7 +39,8 @@ std::shared_ptr<HXVenue> HXVenueCollection::getNearestVenue(const HXPoint& point
   return nearest;
 }
 
-std::shared_ptr<HXBuildingCollection> HXBuildingCollection::initWithData(std::string_view data, HXError* error) {
+std::shared_ptr<HXBuildingCollection> HXBuildingCollection::initWithData(std::string_view data,
+                                                                         HXError* error) {
   auto object = HXCollectionObjectFromData(data, "buildings");
   return object ? readJsonRecord<HXBuildingCollection>(*object, error) : nullptr;
 }

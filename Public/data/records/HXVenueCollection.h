@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/data/records/HXBuilding.h"
 #include "Public/data/geometry/HXPoint.h"
+#include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXVenue.h"
 #include "platform/json/json_mapping.h"
 

@@ -8,9 +8,13 @@ constexpr std::size_t kSecondsLength = 19;  // yyyy-MM-ddTHH:mm:ss
 constexpr std::size_t kMillisLength = 23;   // yyyy-MM-ddTHH:mm:ss.SSS
 }  // namespace
 
-std::string hx_HTTPDateString(corvella::platform::WallTime date) { return corvella::platform::httpDateString(date); }
+std::string hx_HTTPDateString(corvella::platform::WallTime date) {
+  return corvella::platform::httpDateString(date);
+}
 
-std::string hx_toUtcIso8601(corvella::platform::WallTime date) { return corvella::platform::iso8601MillisString(date); }
+std::string hx_toUtcIso8601(corvella::platform::WallTime date) {
+  return corvella::platform::iso8601MillisString(date);
+}
 
 std::optional<corvella::platform::WallTime> hx_fromUtcIso8601(const std::string& text) {
   return corvella::platform::parseIso8601Millis(applyMillis(text));

@@ -27,13 +27,14 @@ JsonConversion<std::string> HXLineBreakTextConversion() {
 }
 
 JsonConversion<std::optional<std::string>> HXOptionalLineBreakTextConversion() {
-  return {[](const nlohmann::json& value, std::optional<std::string>& out) {
-            std::string text;
-            if (!JsonConverter<std::string>::read(value, text, nullptr)) return false;
-            out = HXTextWithLineBreaks(std::move(text));
-            return true;
-          },
-          [](const std::optional<std::string>& text) { return text ? nlohmann::json(*text) : nlohmann::json(); }};
+  return {
+      [](const nlohmann::json& value, std::optional<std::string>& out) {
+        std::string text;
+        if (!JsonConverter<std::string>::read(value, text, nullptr)) return false;
+        out = HXTextWithLineBreaks(std::move(text));
+        return true;
+      },
+      [](const std::optional<std::string>& text) { return text ? nlohmann::json(*text) : nlohmann::json(); }};
 }
 
 JsonConversion<std::optional<nlohmann::json>> HXJsonObjectConversion() {

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/clustering/cluster_box_index.h"
 
@@ -74,8 +74,11 @@ std::vector<ScreenBox> withUnplaceable(std::mt19937& random) {
 }
 
 TEST(ClusBoxIndex, AgreesWithABruteForceScanWhileBoxesAreRemoved) {
-  const Layout layouts[] = {{"scattered", scattered}, {"onOneSpot", onOneSpot}, {"onALine", onALine},
-                            {"withAGiant", withAGiant}, {"withUnplaceable", withUnplaceable}};
+  const Layout layouts[] = {{"scattered", scattered},
+                            {"onOneSpot", onOneSpot},
+                            {"onALine", onALine},
+                            {"withAGiant", withAGiant},
+                            {"withUnplaceable", withUnplaceable}};
   // One index for every layout: a rebuild keeps nothing of the boxes before.
   ClusterBoxIndex index;
   for (const Layout& layout : layouts) {

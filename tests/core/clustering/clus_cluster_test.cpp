@@ -1,8 +1,8 @@
-#include <memory>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include "core/clustering/location_cluster_impl.h"
 

@@ -1,3 +1,6 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -6,9 +9,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/clustering/location_clustering_engine.h"
 
@@ -46,7 +46,8 @@ class TestDelegate : public LocationClusteringEngineDelegate {
 };
 
 // A marker anchored at the centre of its image.
-LocationDisplayMetadata marker(int32_t tag, Rect image, std::string clusteringId = "shops", int32_t rank = 0) {
+LocationDisplayMetadata marker(int32_t tag, Rect image, std::string clusteringId = "shops",
+                               int32_t rank = 0) {
   LocationDisplayMetadata record;
   record.locationTag = tag;
   record.markerPoint = {image.x + image.width / 2, image.y + image.height / 2};
@@ -101,7 +102,8 @@ TEST_F(ClusEngine, TwoMarkersClusterOnlyWhenTheyMeetInTheSameGroup) {
 }
 
 TEST_F(ClusEngine, TheDelegateIsAskedForEveryNewMemberCount) {
-  cluster({marker(1, {0, 0, 10, 10}), marker(2, {5, 0, 10, 10}, "cafes"), marker(3, {5, 0, 10, 10}, "cafes")});
+  cluster(
+      {marker(1, {0, 0, 10, 10}), marker(2, {5, 0, 10, 10}, "cafes"), marker(3, {5, 0, 10, 10}, "cafes")});
   EXPECT_THAT(delegate->sizeRequests, ElementsAre(Pair(1, "cafes"), Pair(2, "cafes")));
 }
 
@@ -129,8 +131,10 @@ TEST_F(ClusEngine, OverlappingClustersOfTheFirstPassMergeIntoTheOneNearerTheMidd
   // lone marker on the right pulls the middle towards the right-hand pair.
   delegate->side = [](int32_t count) { return count <= 1 ? 0.0 : 40.0; };
   const std::vector<LocationCluster> clusters = cluster({
-      marker(1, {0, 0, 10, 10}), marker(2, {8, 0, 10, 10}),     // left pair, centred at x = 9
-      marker(3, {30, 0, 10, 10}), marker(4, {38, 0, 10, 10}),   // right pair, centred at x = 39
+      marker(1, {0, 0, 10, 10}),
+      marker(2, {8, 0, 10, 10}),  // left pair, centred at x = 9
+      marker(3, {30, 0, 10, 10}),
+      marker(4, {38, 0, 10, 10}),  // right pair, centred at x = 39
       marker(5, {300, 0, 10, 10}),
   });
   ASSERT_EQ(clusters.size(), 1u);
@@ -147,7 +151,8 @@ TEST_F(ClusEngine, AHiddenMarkerIsNoLongerPlacedAfterTheFirstPass) {
   for (const float alpha : {1.0f, 0.002f, 0.001f, 0.0f}) {
     LocationDisplayMetadata third = marker(3, {30, 0, 10, 10});
     third.targetAlpha = alpha;
-    const std::vector<LocationCluster> clusters = cluster({marker(1, {0, 0, 10, 10}), marker(2, {9, 0, 10, 10}), third});
+    const std::vector<LocationCluster> clusters =
+        cluster({marker(1, {0, 0, 10, 10}), marker(2, {9, 0, 10, 10}), third});
     ASSERT_EQ(clusters.size(), 1u) << alpha;
     EXPECT_EQ(clusters[0].clusteredObjects.size(), alpha > 0.001 ? 3u : 2u) << alpha;
   }
@@ -156,8 +161,13 @@ TEST_F(ClusEngine, AHiddenMarkerIsNoLongerPlacedAfterTheFirstPass) {
 TEST_F(ClusEngine, GroupsAreClusteredApartAndReportedByRankThenId) {
   const Rect spot{0, 0, 10, 10};
   const std::vector<LocationCluster> clusters = cluster({
-      marker(1, spot, "b", 1), marker(2, spot, "z", 0), marker(3, spot, "a", 1),
-      marker(4, spot, "b", 1), marker(5, spot, "z", 0), marker(6, spot, "a", 1), marker(7, spot, "ab", 1),
+      marker(1, spot, "b", 1),
+      marker(2, spot, "z", 0),
+      marker(3, spot, "a", 1),
+      marker(4, spot, "b", 1),
+      marker(5, spot, "z", 0),
+      marker(6, spot, "a", 1),
+      marker(7, spot, "ab", 1),
   });
   ASSERT_EQ(clusters.size(), 3u);
   EXPECT_THAT(clusters[0].clusteredObjects, UnorderedElementsAre(2, 5));
@@ -204,7 +214,8 @@ TEST_F(ClusEngine, InputThatCannotBePlacedIsLeftOutOrClamped) {
 TEST_F(ClusEngine, ASizeThatIsNegativeOrNotANumberCountsAsZero) {
   for (const double side : {-20.0, kNaN, std::numeric_limits<double>::infinity()}) {
     delegate->side = [side](int32_t) { return side; };
-    const std::vector<LocationCluster> clusters = cluster({marker(1, {0, 0, 10, 10}), marker(2, {4, 2, 10, 10})});
+    const std::vector<LocationCluster> clusters =
+        cluster({marker(1, {0, 0, 10, 10}), marker(2, {4, 2, 10, 10})});
     ASSERT_EQ(clusters.size(), 1u) << side;
     EXPECT_EQ(clusters[0].clusterRect, (Rect{7, 6, 0, 0})) << side;
   }
@@ -213,18 +224,21 @@ TEST_F(ClusEngine, ASizeThatIsNegativeOrNotANumberCountsAsZero) {
 TEST_F(ClusEngine, NothingToClusterGivesAnEmptyList) {
   EXPECT_THAT(cluster({}), IsEmpty());
   EXPECT_THAT(cluster({marker(1, {0, 0, 10, 10})}), IsEmpty());
-  EXPECT_THAT(engine->computeClusters({marker(1, {0, 0, 10, 10}), marker(2, {0, 0, 10, 10})}, nullptr), IsEmpty());
+  EXPECT_THAT(engine->computeClusters({marker(1, {0, 0, 10, 10}), marker(2, {0, 0, 10, 10})}, nullptr),
+              IsEmpty());
 }
 
 TEST_F(ClusEngine, OneEngineServesSeveralThreadsAtOnce) {
   std::vector<LocationDisplayMetadata> markers;
-  for (int i = 0; i < 400; ++i) markers.push_back(marker(i, {(i * 37 % 200) * 1.0, (i * 53 % 170) * 1.0, 12, 12}));
+  for (int i = 0; i < 400; ++i)
+    markers.push_back(marker(i, {(i * 37 % 200) * 1.0, (i * 53 % 170) * 1.0, 12, 12}));
   const std::vector<LocationCluster> expected = cluster(markers);
   ASSERT_FALSE(expected.empty());
   std::vector<std::vector<LocationCluster>> answers(4);
   std::vector<std::thread> threads;
   for (auto& answer : answers) {
-    threads.emplace_back([&] { answer = engine->computeClusters(markers, std::make_shared<TestDelegate>()); });
+    threads.emplace_back(
+        [&] { answer = engine->computeClusters(markers, std::make_shared<TestDelegate>()); });
   }
   for (std::thread& thread : threads) thread.join();
   for (const auto& answer : answers) EXPECT_EQ(answer, expected);

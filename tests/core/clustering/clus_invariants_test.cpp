@@ -1,4 +1,6 @@
 // Clustering invariants on random markers.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -7,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/clustering/clustering_run.h"
 #include "core/clustering/location_clustering_engine.h"
@@ -66,7 +66,8 @@ TEST(ClusInvariants, RandomGroupsEndInDisjointClustersWithConsistentGeometry) {
   std::map<std::size_t, int> passHistogram;
 
   for (int trial = 0; trial < 400; ++trial) {
-    const std::vector<LocationDisplayMetadata> markers = randomMarkers(random, countOf(random), sideOf(random));
+    const std::vector<LocationDisplayMetadata> markers =
+        randomMarkers(random, countOf(random), sideOf(random));
     std::vector<DisplayEntry> entries;
     for (const LocationDisplayMetadata& record : markers) {
       entries.push_back(std::make_shared<LocationDisplayMetadataImpl>(record));
@@ -155,7 +156,8 @@ TEST(ClusInvariants, ClustersNeverMixGroups) {
     }
     std::set<int32_t> seen;
     for (const LocationCluster& cluster : engine->computeClusters(markers, delegate)) {
-      const LocationDisplayMetadata& first = markers[static_cast<std::size_t>(cluster.clusteredObjects.front())];
+      const LocationDisplayMetadata& first =
+          markers[static_cast<std::size_t>(cluster.clusteredObjects.front())];
       for (const int32_t tag : cluster.clusteredObjects) {
         ASSERT_TRUE(seen.insert(tag).second) << "trial " << trial << " tag " << tag;
         EXPECT_EQ(markers[static_cast<std::size_t>(tag)].displayRank, first.displayRank);

@@ -1,14 +1,14 @@
 // The engine against a plain walk through the whole work list of every pass, with the
 // R-tree hit tester, on random markers: the engine only leaves out work that cannot change
 // the result, so both must give the same clusters.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/clustering/location_cluster_impl.h"
 #include "core/clustering/location_clustering_engine.h"
@@ -43,9 +43,11 @@ Point meanCentre(const std::vector<DisplayEntry>& entries) {
 std::vector<LocationCluster> plainClusters(const std::vector<LocationDisplayMetadata>& objects,
                                            LocationClusteringEngineDelegate& delegate) {
   std::vector<DisplayEntry> all;
-  for (const LocationDisplayMetadata& record : objects) all.push_back(std::make_shared<LocationDisplayMetadataImpl>(record));
+  for (const LocationDisplayMetadata& record : objects)
+    all.push_back(std::make_shared<LocationDisplayMetadataImpl>(record));
   std::stable_sort(all.begin(), all.end(), [](const DisplayEntry& a, const DisplayEntry& b) {
-    return a->displayRank != b->displayRank ? a->displayRank < b->displayRank : a->clusteringId < b->clusteringId;
+    return a->displayRank != b->displayRank ? a->displayRank < b->displayRank
+                                            : a->clusteringId < b->clusteringId;
   });
   std::vector<std::shared_ptr<LocationClusterImpl>> clusters;
 
@@ -73,7 +75,8 @@ std::vector<LocationCluster> plainClusters(const std::vector<LocationDisplayMeta
         target->addMember(candidate);
       }
       if (target->members().size() == before) continue;
-      const Size size = delegate.sizeForClusterCount(static_cast<int32_t>(target->members().size()), target->clusteringId());
+      const Size size = delegate.sizeForClusterCount(static_cast<int32_t>(target->members().size()),
+                                                     target->clusteringId());
       if (size != target->markerSize() || target->geometryNeedsUpdate()) {
         target->setMarkerSize(size);
         target->updateClusterGeometry();
@@ -98,14 +101,15 @@ std::vector<LocationCluster> plainClusters(const std::vector<LocationDisplayMeta
       orderObjectsByDistanceToPoint(work, mean);
       ObjectBoundingboxHittesterImpl hitTester;
       for (const DisplayEntry& entry : work) {
-        hitTester.addObjectWithBoundingBox(entry->markerBox.maxY, entry->markerBox.maxX, entry->markerBox.minY,
-                                           entry->markerBox.minX, static_cast<int32_t>(hitTester.objectCount()));
+        hitTester.addObjectWithBoundingBox(entry->markerBox.maxY, entry->markerBox.maxX,
+                                           entry->markerBox.minY, entry->markerBox.minX,
+                                           static_cast<int32_t>(hitTester.objectCount()));
       }
       int changes = 0;
       for (const DisplayEntry& seed : work) {
         if (seed->clusterId != -1 && !seed->representsCluster) continue;
-        const std::vector<int32_t> tags = hitTester.objectsOverlappingRect(seed->markerBox.maxY, seed->markerBox.maxX,
-                                                                           seed->markerBox.minY, seed->markerBox.minX);
+        const std::vector<int32_t> tags = hitTester.objectsOverlappingRect(
+            seed->markerBox.maxY, seed->markerBox.maxX, seed->markerBox.minY, seed->markerBox.minX);
         if (tags.size() < 2) continue;
         std::vector<DisplayEntry> candidates;
         for (const int32_t tag : tags) candidates.push_back(work[static_cast<std::size_t>(tag)]);
@@ -142,7 +146,8 @@ std::vector<LocationCluster> plainClusters(const std::vector<LocationDisplayMeta
   for (const auto& cluster : clusters) {
     if (cluster->members().empty()) continue;
     LocationCluster result;
-    for (const DisplayEntry& member : cluster->members()) result.clusteredObjects.push_back(member->locationTag);
+    for (const DisplayEntry& member : cluster->members())
+      result.clusteredObjects.push_back(member->locationTag);
     const ScreenBox& box = cluster->clusterBox();
     result.clusterRect = {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
     result.coordinate = cluster->clusterCenterCoordinate();
@@ -176,7 +181,8 @@ TEST(ClusReference, EngineMatchesAPlainWalkThroughEveryPass) {
       record.coordinate = {unit(random), unit(random)};
       markers.push_back(record);
     }
-    ASSERT_EQ(engine->computeClusters(markers, delegate), plainClusters(markers, *delegate)) << "trial " << trial;
+    ASSERT_EQ(engine->computeClusters(markers, delegate), plainClusters(markers, *delegate))
+        << "trial " << trial;
   }
 }
 

@@ -1,11 +1,11 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/hittest/object_boundingbox_hittester_impl.h"
 
@@ -38,9 +38,9 @@ TEST(ClusHittester, PointsAndBoxesOnTheBoundaryHit) {
     bool hits;
   };
   const Probe probes[] = {
-      {10, 5, true},        {0, 0, true},         {20, 10, true},        {0, 10, true},   {20, 0, true},
-      {20, 5, true},        {10, 0, true},        {20.000001, 5, false}, {-1e-9, 5, false}, {10, 10.0001, false},
-      {10, -1e-12, false},  {kNaN, 5, false},
+      {10, 5, true},     {0, 0, true},         {20, 10, true},      {0, 10, true},
+      {20, 0, true},     {20, 5, true},        {10, 0, true},       {20.000001, 5, false},
+      {-1e-9, 5, false}, {10, 10.0001, false}, {10, -1e-12, false}, {kNaN, 5, false},
   };
   for (const Probe& probe : probes) {
     const std::vector<int32_t> tags = index.objectsOverlappingPoint(probe.latitude, probe.longitude);
@@ -102,10 +102,9 @@ TEST(ClusHittester, UpdateLeavesExactlyOneEntryWithTheTag) {
 
 TEST(ClusHittester, BoxesThatCannotBeStoredAreRefusedAndLeaveTheIndexIntact) {
   const Bounds refused[] = {
-      {1, 0, 0, 1},        // east west of west
-      {0, 1, 1, 0},        // north south of south
-      {kNaN, 1, 0, 0},     {1, kNaN, 0, 0}, {1, 1, kNaN, 0}, {1, 1, 0, kNaN},
-      {kInf, 1, 0, 0},     {1, 1, -kInf, 0},
+      {1, 0, 0, 1},  // east west of west
+      {0, 1, 1, 0},  // north south of south
+      {kNaN, 1, 0, 0}, {1, kNaN, 0, 0}, {1, 1, kNaN, 0}, {1, 1, 0, kNaN}, {kInf, 1, 0, 0}, {1, 1, -kInf, 0},
   };
   for (const Bounds& bounds : refused) {
     ObjectBoundingboxHittesterImpl index;
@@ -139,7 +138,8 @@ TEST(ClusHittester, AgreesWithABruteForceScanThroughAddsUpdatesAndRemovals) {
   const auto expectedFor = [&](const Bounds& q) {
     std::vector<int32_t> tags;
     for (const Stored& s : stored) {
-      if (s.west <= q.east && s.east >= q.west && s.south <= q.north && s.north >= q.south) tags.push_back(s.tag);
+      if (s.west <= q.east && s.east >= q.west && s.south <= q.north && s.north >= q.south)
+        tags.push_back(s.tag);
     }
     return tags;
   };
@@ -160,7 +160,8 @@ TEST(ClusHittester, AgreesWithABruteForceScanThroughAddsUpdatesAndRemovals) {
     } else if (action == 7) {
       const std::vector<int32_t> tags = {tagOf(random), tagOf(random)};
       index.removeObjectsWithTags(tags);
-      std::erase_if(stored, [&](const Stored& s) { return std::find(tags.begin(), tags.end(), s.tag) != tags.end(); });
+      std::erase_if(
+          stored, [&](const Stored& s) { return std::find(tags.begin(), tags.end(), s.tag) != tags.end(); });
     } else {
       const Bounds q = randomBounds();
       ASSERT_THAT(index.objectsOverlappingRect(q.north, q.east, q.south, q.west),

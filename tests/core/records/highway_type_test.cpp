@@ -1,16 +1,16 @@
-#include <string>
+#include "core/records/highway_type.h"
 
 #include <gtest/gtest.h>
 
-#include "core/records/highway_type.h"
+#include <string>
 
 namespace {
 
 using CRCommon::HighwayType;
 
 TEST(ClusHighwayType, ConvertsBetweenValuesAndTexts) {
-  const char* const texts[] = {"unclassified", "footway",    "residential", "service",
-                               "ramp",         "steps",      "escalator",   "travelator",
+  const char* const texts[] = {"unclassified", "footway",        "residential",    "service",
+                               "ramp",         "steps",          "escalator",      "travelator",
                                "elevator",     "wheelchairramp", "wheelchairlift", "ladder"};
   for (int32_t value = 0; value < 12; ++value) {
     EXPECT_EQ(CRCommon::highwayTypeText(static_cast<HighwayType>(value)), texts[value]);

@@ -9,8 +9,8 @@
 
 #include "core/search/fuzzy_word_matcher.h"
 #include "core/search/location_search.h"
-#include "core/store/location_store.h"
 #include "core/search/text_match_rank.h"
+#include "core/store/location_store.h"
 #include "core/store/word_length_index.h"
 
 namespace CRCommon {
@@ -44,7 +44,7 @@ TEST(RankFuzzyMatcher, WordLengthIndexKeepsDistinctWordsByLength) {
   EXPECT_EQ(wordsOf(*index.find("name")), (std::vector<std::string>{"r", "lab", "hall", "roof"}));
   EXPECT_EQ(index.find("name")->at(2).records[0], &table["hall"]);
   index.removeWord("name", "roof", &table["roof"]);
-  index.removeWord("name", "nope", &table["lab"]);  // a word that does not match its records is passed over
+  index.removeWord("name", "nope", &table["lab"]);   // a word that does not match its records is passed over
   index.removeWord("name", "room", &table["room"]);  // gone already
   EXPECT_EQ(wordsOf(*index.find("name")), (std::vector<std::string>{"r", "lab", "hall"}));
   // The removed word can come back.
@@ -152,7 +152,8 @@ std::map<std::string, std::map<std::string, const Records*>> wordsByLength(const
     const auto* buckets = store.wordLengthIndex().find(key);
     if (!buckets) continue;
     for (const auto& bucket : *buckets) {
-      for (std::size_t i = 0; i < bucket.size(); ++i) words[key][std::string(bucket.word(i))] = bucket.records[i];
+      for (std::size_t i = 0; i < bucket.size(); ++i)
+        words[key][std::string(bucket.word(i))] = bucket.records[i];
     }
   }
   return words;
@@ -170,7 +171,8 @@ Location namedLocation(std::int32_t id, std::string name, std::vector<std::strin
 
 TEST(RankFuzzyMatcher, StoreKeepsItsWordsByLengthInStepWithTheWordIndex) {
   LocationStore store;
-  store.reload({{namedLocation(1, "Meeting Room 12", {"MR12"}), namedLocation(2, "Lobby"), namedLocation(3, "Room 7")}});
+  store.reload({{namedLocation(1, "Meeting Room 12", {"MR12"}), namedLocation(2, "Lobby"),
+                 namedLocation(3, "Room 7")}});
   EXPECT_EQ(wordsByLength(store), indexedWords(store));
   // A refresh that drops words, one that adds them, a deletion and a new location.
   store.evaluateLocationForDataStore(namedLocation(1, "Kitchen", {}));
@@ -178,7 +180,8 @@ TEST(RankFuzzyMatcher, StoreKeepsItsWordsByLengthInStepWithTheWordIndex) {
   store.removeLocation(3);
   store.evaluateLocationForDataStore(namedLocation(4, "Room 7b", {"R7"}));
   EXPECT_EQ(wordsByLength(store), indexedWords(store));
-  EXPECT_EQ(store.wordLengthIndex().find("alias")->size(), 2u);  // only "r7" and its prefix "r" left: lengths 1, 2
+  EXPECT_EQ(store.wordLengthIndex().find("alias")->size(),
+            2u);  // only "r7" and its prefix "r" left: lengths 1, 2
   store.reload({});
   EXPECT_EQ(store.wordLengthIndex().find("name"), nullptr);
 }

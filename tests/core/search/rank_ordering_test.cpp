@@ -35,8 +35,10 @@ TEST(RankOrdering, CheapRulerFactorsFollowTheLatitudeAndUnit) {
   };
   for (const auto& c : cases) {
     const CheapRuler ruler(c.latitude, c.unit);
-    EXPECT_NEAR(ruler.yFactor, c.y, std::fabs(c.y) * 1e-7 + 1e-9) << c.latitude << " " << static_cast<int>(c.unit);
-    EXPECT_NEAR(ruler.xFactor, c.x, std::fabs(c.x) * 1e-7 + 1e-9) << c.latitude << " " << static_cast<int>(c.unit);
+    EXPECT_NEAR(ruler.yFactor, c.y, std::fabs(c.y) * 1e-7 + 1e-9)
+        << c.latitude << " " << static_cast<int>(c.unit);
+    EXPECT_NEAR(ruler.xFactor, c.x, std::fabs(c.x) * 1e-7 + 1e-9)
+        << c.latitude << " " << static_cast<int>(c.unit);
   }
   // 3 units east and 4 north make 5, whatever the sign of the difference.
   const CheapRuler ruler(0, CheapRuler::Unit::Metres);
@@ -49,18 +51,17 @@ TEST(RankOrdering, CheapRulerFactorsFollowTheLatitudeAndUnit) {
 TEST(RankOrdering, NearScoreFallsWithTheSquareOfTheDistance) {
   const Coordinate position{55.6, 12.5};
   const CheapRuler ruler(position.lat, CheapRuler::Unit::Metres);
-  const auto north = [&](double metres) { return Coordinate{position.lat + metres / ruler.yFactor, position.lng}; };
+  const auto north = [&](double metres) {
+    return Coordinate{position.lat + metres / ruler.yFactor, position.lng};
+  };
   const struct {
     Coordinate near;
     float nearAltitude;
     float score;
   } cases[] = {
-      {position, 2, 1.0f},
-      {position, 3, 0.998001f},  // one floor counts as one metre
-      {north(500), 2, 0.25f},
-      {north(1000), 2, 0.0f},
-      {north(5000), 2, 0.0f},
-      {north(499), 1, 0.25f},  // 499 m and one floor
+      {position, 2, 1.0f},    {position, 3, 0.998001f},  // one floor counts as one metre
+      {north(500), 2, 0.25f}, {north(1000), 2, 0.0f},
+      {north(5000), 2, 0.0f}, {north(499), 1, 0.25f},  // 499 m and one floor
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(nearScore(position, 2.0f, c.near, c.nearAltitude), c.score, 2e-6) << c.near.lat;
@@ -205,11 +206,16 @@ RandomResults makeRandomResults(std::mt19937& random, bool withNearScores) {
       rank = std::nextafter(rank, steps > 0 ? 2.0f : -1.0f);
     }
     if (random() % 8 != 0) results.ranks.setRank(id, rank);
-    if (withNearScores && random() % 8 != 0) results.ranks.setNearScore(id, static_cast<float>(random() % 4) / 4);
+    if (withNearScores && random() % 8 != 0)
+      results.ranks.setNearScore(id, static_cast<float>(random() % 4) / 4);
     switch (random() % 4) {
-      case 0: break;  // not stored: no name
-      case 1: results.locations[id] = named(id, "title", "Other"); break;
-      default: results.locations[id] = named(id, "name", names[random() % std::size(names)]);
+      case 0:
+        break;  // not stored: no name
+      case 1:
+        results.locations[id] = named(id, "title", "Other");
+        break;
+      default:
+        results.locations[id] = named(id, "name", names[random() % std::size(names)]);
     }
   }
   return results;

@@ -14,8 +14,8 @@
 
 #include "core/records/byte_text.h"
 #include "core/search/location_search.h"
-#include "core/store/location_store.h"
 #include "core/search/text_match_rank.h"
+#include "core/store/location_store.h"
 #include "tests/core/support/rank_sample_venue.h"
 #include "tests/core/support/store_test_support.h"
 
@@ -24,9 +24,10 @@ namespace {
 
 // Exact look-ups of every entry, then the fuzzy match of every indexed word of every
 // searched key, done the plain way: computeMatchRank word by word.
-void referenceTextRanks(const LocationStore& store, const std::string& text, const std::vector<std::string>& keys,
-                        const Filter& filter, const std::vector<std::int32_t>& results,
-                        const std::vector<std::int32_t>& roots, RankComparer& ranks) {
+void referenceTextRanks(const LocationStore& store, const std::string& text,
+                        const std::vector<std::string>& keys, const Filter& filter,
+                        const std::vector<std::int32_t>& results, const std::vector<std::int32_t>& roots,
+                        RankComparer& ranks) {
   const std::vector<std::string> entries = searchEntries(text);
   std::vector<std::string> lookupKeys{std::string(ALIAS)};
   lookupKeys.insert(lookupKeys.end(), keys.begin(), keys.end());
@@ -62,7 +63,8 @@ void referenceTextRanks(const LocationStore& store, const std::string& text, con
   for (const auto& key : keys) {
     for (const auto& [groupId, group] : store.groups()) {
       for (std::size_t i = 0; i < group.properties.size(); ++i) {
-        populateTextMatchComparer(groups, static_cast<std::int32_t>(i), groupId, entries, key, group.properties[i]);
+        populateTextMatchComparer(groups, static_cast<std::int32_t>(i), groupId, entries, key,
+                                  group.properties[i]);
       }
     }
     fuzzy(key);
@@ -73,15 +75,17 @@ void referenceTextRanks(const LocationStore& store, const std::string& text, con
 
 // The whole search with plain text stages and plain sorting; the filter is limited to
 // what the generated searches use (no bounds, statuses, groups).
-std::vector<std::int32_t> referenceSearch(const LocationStore& store, const Query& query, const Filter& filter) {
+std::vector<std::int32_t> referenceSearch(const LocationStore& store, const Query& query,
+                                          const Filter& filter) {
   std::vector<std::int32_t> results;
   std::vector<std::int32_t> roots;
   for (const auto id : store.locationIds()) {
     const CRLocation& location = *store.findLocation(id);
-    const bool inGroups = filter.groups.empty() ||
-                          std::any_of(location.groups.begin(), location.groups.end(), [&](std::int32_t group) {
-                            return std::find(filter.groups.begin(), filter.groups.end(), group) != filter.groups.end();
-                          });
+    const bool inGroups =
+        filter.groups.empty() ||
+        std::any_of(location.groups.begin(), location.groups.end(), [&](std::int32_t group) {
+          return std::find(filter.groups.begin(), filter.groups.end(), group) != filter.groups.end();
+        });
     if (statusPasses(location.status, false, false) && inGroups) results.push_back(id);
     if (query.hasText() && (location.parentId == id || location.parentId == 0)) roots.push_back(id);
   }
@@ -97,7 +101,8 @@ std::vector<std::int32_t> referenceSearch(const LocationStore& store, const Quer
   if (query.hasNearPoint()) {
     for (const auto id : results) {
       const CRLocation& location = *store.findLocation(id);
-      ranks.setNearScore(id, nearScore(location.geometry.position, location.altitude, query.near, query.nearAltitude));
+      ranks.setNearScore(
+          id, nearScore(location.geometry.position, location.altitude, query.near, query.nearAltitude));
     }
   }
   if (query.hasText() || query.hasNearPoint()) std::sort(results.begin(), results.end(), std::cref(ranks));
@@ -124,25 +129,41 @@ std::string generatedText(std::mt19937& random, const std::vector<Location>& loc
   };
   std::string text = valueOf(location);
   switch (random() % 8) {
-    case 0: break;
-    case 1: text = text.substr(0, 1 + random() % std::max<std::size_t>(text.size(), 1)); break;
+    case 0:
+      break;
+    case 1:
+      text = text.substr(0, 1 + random() % std::max<std::size_t>(text.size(), 1));
+      break;
     case 2:
     case 3: {  // one to three edits
       const char letters[] = "aeiorst1 .";
       for (int edits = 1 + static_cast<int>(random() % 3); edits > 0 && !text.empty(); --edits) {
         const std::size_t at = random() % text.size();
         switch (random() % 3) {
-          case 0: text.erase(at, 1); break;
-          case 1: text[at] = letters[random() % (sizeof letters - 1)]; break;
-          default: text.insert(at, 1, letters[random() % (sizeof letters - 1)]);
+          case 0:
+            text.erase(at, 1);
+            break;
+          case 1:
+            text[at] = letters[random() % (sizeof letters - 1)];
+            break;
+          default:
+            text.insert(at, 1, letters[random() % (sizeof letters - 1)]);
         }
       }
       break;
     }
-    case 4: text += " " + valueOf(other); break;
-    case 5: text = valueOf(other) + ", " + text + " " + valueOf(location); break;
-    case 6: text = random() % 2 ? "   " : "zqxj"; break;
-    default: text = lowerAscii(text); break;
+    case 4:
+      text += " " + valueOf(other);
+      break;
+    case 5:
+      text = valueOf(other) + ", " + text + " " + valueOf(location);
+      break;
+    case 6:
+      text = random() % 2 ? "   " : "zqxj";
+      break;
+    default:
+      text = lowerAscii(text);
+      break;
   }
   return text;
 }

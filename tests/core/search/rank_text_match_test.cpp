@@ -17,10 +17,15 @@ TEST(RankTextMatch, LevenshteinCountsByteEdits) {
     std::string a, b;
     std::int32_t distance;
   } cases[] = {
-      {"flaw", "lawn", 2}, {"", "abc", 3}, {"abc", "", 3}, {"Room", "room", 1}, {"kitten", "sitting", 3},
+      {"flaw", "lawn", 2},
+      {"", "abc", 3},
+      {"abc", "", 3},
+      {"Room", "room", 1},
+      {"kitten", "sitting", 3},
       {"same", "same", 0},
       // One two-byte character against another: both bytes differ... or only one.
-      {"\xC3\xA9", "\xC3\xA8", 1}, {"e", "\xC3\xA9", 2},
+      {"\xC3\xA9", "\xC3\xA8", 1},
+      {"e", "\xC3\xA9", 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(levenshtein_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -73,7 +78,8 @@ TEST(RankTextMatch, ComputeMatchRankFollowsSubstringThenEditDistance) {
 TEST(RankTextMatch, RatioRanksSumInDoublePrecisionFromSingleConstants) {
   // Single-precision arithmetic throughout would round 0.95f + 0.05f x (1/3) differently.
   const float ratio = 1.0f / 3.0f;
-  const auto expected = static_cast<float>(0.949999988079071 + 0.050000011920928955 * static_cast<double>(ratio));
+  const auto expected =
+      static_cast<float>(0.949999988079071 + 0.050000011920928955 * static_cast<double>(ratio));
   EXPECT_EQ(lengthRatioRank(ratio, false), expected);
   EXPECT_EQ(lengthRatioRank(2.0f, false), static_cast<float>(0.949999988079071 + 2 * 0.050000011920928955));
   EXPECT_EQ(lengthRatioRank(2.0f, true), 1.0f);
@@ -135,11 +141,11 @@ TEST(RankTextMatch, GroupBlendingMixesEachWellRankedGroupInTurn) {
     std::vector<std::int32_t> groups;
     float blended;
   } cases[] = {
-      {0.9f, {1}, 0.86f},        // 0.6 x 0.9 + 0.4 x 0.8
-      {0.9f, {3}, 0.9f},         // a group at exactly 0.75 is not blended
-      {1.0f, {1}, 0.92f},        // blending can lower a rank
-      {0.0f, {2, 2}, 0.64f},     // 0 -> 0.4 -> 0.64
-      {0.9f, {4, 1}, 0.86f},     // groups without a rank count as 0
+      {0.9f, {1}, 0.86f},     // 0.6 x 0.9 + 0.4 x 0.8
+      {0.9f, {3}, 0.9f},      // a group at exactly 0.75 is not blended
+      {1.0f, {1}, 0.92f},     // blending can lower a rank
+      {0.0f, {2, 2}, 0.64f},  // 0 -> 0.4 -> 0.64
+      {0.9f, {4, 1}, 0.86f},  // groups without a rank count as 0
       {0.5f, {}, 0.5f},
   };
   RankComparer groups;

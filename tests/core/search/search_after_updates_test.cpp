@@ -16,7 +16,8 @@ using testing::FakeSource;
 using testing::makeLocation;
 using testing::openFilter;
 
-const char* const kNames[] = {"Meeting room", "Office", "Kitchen", "Lab", "Library", "Toilet", "Stairs", "Café"};
+const char* const kNames[] = {"Meeting room", "Office", "Kitchen", "Lab",
+                              "Library",      "Toilet", "Stairs",  "Café"};
 
 Location randomLocation(std::int32_t id, std::mt19937& random) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -81,7 +82,8 @@ TEST(SearchAfterUpdates, RefreshedAndDeletedLocationsSearchLikeAFreshLoad) {
   parents.depth = 3;
   searches.push_back({Query{}, parents});
   for (const auto& [query, filter] : searches) {
-    EXPECT_EQ(service->getLocations(query, filter), fresh->getLocations(query, filter)) << "query \"" << query.query << "\"";
+    EXPECT_EQ(service->getLocations(query, filter), fresh->getLocations(query, filter))
+        << "query \"" << query.query << "\"";
   }
 
   // Without text or near point, hits within bounds come in the spatial index's own order,

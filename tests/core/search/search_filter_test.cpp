@@ -15,7 +15,6 @@ using testing::makeLocation;
 using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
-
 Ids search(const LocationStore& store, const Filter& filter, const Query& query = {}) {
   return searchLocations(store, query, filter);
 }
@@ -68,17 +67,34 @@ TEST(SearchFilter, AltitudeGroupsAndTypes) {
     void (*set)(Filter&);
     Ids expected;
   } cases[] = {
-      {"floor 2", [](Filter& f) { f.altitude = {2, 2}; }, {1, 2}},
-      {"outdoor range", [](Filter& f) { f.outdoorAltitude = {0, 1}; }, {1, 3}},
+      {"floor 2",
+       [](Filter& f) {
+         f.altitude = {2, 2};
+       },
+       {1, 2}},
+      {"outdoor range",
+       [](Filter& f) {
+         f.outdoorAltitude = {0, 1};
+       },
+       {1, 3}},
       {"group 10", [](Filter& f) { f.groups = {10}; }, {1}},
-      {"group 11 or 12", [](Filter& f) { f.groups = {12, 11}; }, {1, 3}},
-      {"types", [](Filter& f) { f.types = {6, 7}; }, {2}},
+      {"group 11 or 12",
+       [](Filter& f) {
+         f.groups = {12, 11};
+       },
+       {1, 3}},
+      {"types",
+       [](Filter& f) {
+         f.types = {6, 7};
+       },
+       {2}},
   };
   for (const auto& c : cases) {
     Filter filter = openFilter();
     c.set(filter);
     const Ids found = search(store, filter);
-    EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()), std::set<std::int32_t>(c.expected.begin(), c.expected.end()))
+    EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()),
+              std::set<std::int32_t>(c.expected.begin(), c.expected.end()))
         << c.name;
   }
 }
@@ -86,7 +102,8 @@ TEST(SearchFilter, AltitudeGroupsAndTypes) {
 TEST(SearchFilter, ParentsWithinDepth) {
   LocationStore store;
   // 5 <- 6 <- 7, and 8 <-> 9 naming each other; 10 has parent 0.
-  const std::pair<std::int32_t, std::int32_t> idAndParent[] = {{5, 5}, {6, 5}, {7, 6}, {8, 9}, {9, 8}, {10, 0}};
+  const std::pair<std::int32_t, std::int32_t> idAndParent[] = {{5, 5}, {6, 5}, {7, 6},
+                                                               {8, 9}, {9, 8}, {10, 0}};
   for (const auto& [id, parent] : idAndParent) {
     Location location = makeLocation(id, "x");
     location.parentId = parent;
@@ -104,7 +121,7 @@ TEST(SearchFilter, ParentsWithinDepth) {
       {{5}, -3, {5, 6}},
       {{6}, 5, {7}},
       {{0}, 1, {10}},
-      {{1}, 100, {}},  // the 8 <-> 9 cycle ends at the depth
+      {{1}, 100, {}},         // the 8 <-> 9 cycle ends at the depth
       {{1}, 2147483647, {}},  // ... or once it has gone round
       {{}, 1, {5, 6, 7, 8, 9, 10}},
   };
@@ -112,7 +129,8 @@ TEST(SearchFilter, ParentsWithinDepth) {
     Filter filter = openFilter();
     filter.parents = c.parents;
     filter.depth = c.depth;
-    EXPECT_EQ(search(store, filter), c.expected) << ::testing::PrintToString(c.parents) << " depth " << c.depth;
+    EXPECT_EQ(search(store, filter), c.expected)
+        << ::testing::PrintToString(c.parents) << " depth " << c.depth;
   }
 }
 
@@ -142,7 +160,8 @@ TEST(SearchFilter, BoundsSelectCandidatesFromTheSpatialIndex) {
     Filter filter = openFilter();
     filter.bounds = c.bounds;
     const Ids found = search(store, filter);
-    EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()), std::set<std::int32_t>(c.expected.begin(), c.expected.end()))
+    EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()),
+              std::set<std::int32_t>(c.expected.begin(), c.expected.end()))
         << c.name;
     EXPECT_EQ(found.size(), c.expected.size()) << c.name;
   }

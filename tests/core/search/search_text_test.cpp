@@ -16,7 +16,6 @@ using testing::makeLocation;
 using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
-
 Query textQuery(std::string text) {
   Query query;
   query.query = std::move(text);
@@ -166,7 +165,8 @@ TEST_F(SearchTextStore, NearPointOrPositionThatIsNotANumberStillOrdersEveryResul
 }
 
 TEST_F(SearchTextStore, GroupsWithoutTextOrderByName) {
-  for (const auto& [id, name] : std::vector<std::pair<int, std::string>>{{1, "b10"}, {2, "b9"}, {3, "a"}, {4, "c"}}) {
+  for (const auto& [id, name] :
+       std::vector<std::pair<int, std::string>>{{1, "b10"}, {2, "b9"}, {3, "a"}, {4, "c"}}) {
     Location location = makeLocation(id, name);
     location.groups = {id == 4 ? 8 : 7};
     add(location);
@@ -181,7 +181,7 @@ TEST(SearchConcurrency, ReadersShareTheStoreWithoutChangingIt) {
   std::vector<Location> locations;
   for (int id = 0; id < 400; ++id) {
     Location location = makeLocation(id, "Room " + std::to_string(id % 50) + (id % 3 ? " east" : " west"),
-                                      0.0001 * (id % 20), 0.0001 * (id / 20));
+                                     0.0001 * (id % 20), 0.0001 * (id / 20));
     location.parentId = id < 20 ? id : id % 20;
     location.groups = {id % 4};
     locations.push_back(location);

@@ -15,10 +15,12 @@ using testing::storeMentions;
 // Records what the service passes on to its own observers.
 class RecordingObserver : public LocationsObserver {
  public:
-  void onLocationsUpdated(const std::vector<Location>& locations, const std::shared_ptr<LocationSource>&) override {
+  void onLocationsUpdated(const std::vector<Location>& locations,
+                          const std::shared_ptr<LocationSource>&) override {
     calls.push_back("updated " + std::to_string(locations.size()));
   }
-  void onLocationsDeleted(const std::vector<std::int32_t>& ids, const std::shared_ptr<LocationSource>&) override {
+  void onLocationsDeleted(const std::vector<std::int32_t>& ids,
+                          const std::shared_ptr<LocationSource>&) override {
     calls.push_back("deleted " + std::to_string(ids.size()));
   }
   void onStatusChange(LocationSourceStatus status, const std::shared_ptr<LocationSource>&) override {
@@ -29,7 +31,8 @@ class RecordingObserver : public LocationsObserver {
 
 TEST(StoreService, RegistrationReplacesSourcesAndContent) {
   auto service = LocationServiceImpl::create();
-  auto first = std::make_shared<FakeSource>(std::vector<Location>{makeLocation(1, "Lobby"), makeLocation(2, "Cafe")});
+  auto first =
+      std::make_shared<FakeSource>(std::vector<Location>{makeLocation(1, "Lobby"), makeLocation(2, "Cafe")});
   auto second = std::make_shared<FakeSource>(std::vector<Location>{makeLocation(2, "Cafeteria", 5, 5)});
   service->setGroups({Group{3, {}, {{"en", "name", "food"}}, 1}});
 

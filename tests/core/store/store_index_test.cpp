@@ -29,8 +29,16 @@ TEST(StoreIndex, IndexesWholeValuePrefixesAndWords) {
       {"ab", {{"ab", 1}, {"a", 1}}},
       // 12 bytes, one word: prefixes of 1 to 9 bytes only.
       {"abcdefghijkl",
-       {{"abcdefghijkl", 1}, {"a", 1}, {"ab", 1}, {"abc", 1}, {"abcd", 1}, {"abcde", 1}, {"abcdef", 1},
-        {"abcdefg", 1}, {"abcdefgh", 1}, {"abcdefghi", 1}}},
+       {{"abcdefghijkl", 1},
+        {"a", 1},
+        {"ab", 1},
+        {"abc", 1},
+        {"abcd", 1},
+        {"abcde", 1},
+        {"abcdef", 1},
+        {"abcdefg", 1},
+        {"abcdefgh", 1},
+        {"abcdefghi", 1}}},
       // A prefix of blanks only is indexed under the empty word, " x " as " x"; one-byte words
       // are not indexed.
       {" x y", {{" x y", 1}, {"", 1}, {" x", 2}}},
@@ -40,7 +48,8 @@ TEST(StoreIndex, IndexesWholeValuePrefixesAndWords) {
     store.evaluateLocationForDataStore(makeLocation(7, c.value));
     EXPECT_EQ(indexedWordsOf(store, "name", 7), c.expected) << c.value;
     for (const auto& [word, records] : store.searchIndex().at("name")) {
-      for (const auto& record : records) EXPECT_EQ(record.valueLength, c.value.size()) << c.value << " / " << word;
+      for (const auto& record : records)
+        EXPECT_EQ(record.valueLength, c.value.size()) << c.value << " / " << word;
     }
   }
 }
@@ -77,9 +86,16 @@ TEST(StoreIndex, IndexesKeysAsGivenAliasesAndGroupNames) {
   EXPECT_TRUE(indexedWordsOf(store, "floor", 7).empty());
   EXPECT_EQ(indexedWordsOf(store, "alias", 7), (Words{{"big", 1}, {"b", 1}, {"bi", 1}}));
   // Lower-cased and trimmed; "meeting" stands as the prefixes of 7 and 8 bytes and as a word.
-  EXPECT_EQ(indexedWordsOf(store, "groupName", 7),
-            (Words{{"meeting rooms", 1}, {"m", 1}, {"me", 1}, {"mee", 1}, {"meet", 1}, {"meeti", 1},
-                   {"meetin", 1}, {"meeting", 3}, {"meeting r", 1}, {"rooms", 1}}));
+  EXPECT_EQ(indexedWordsOf(store, "groupName", 7), (Words{{"meeting rooms", 1},
+                                                          {"m", 1},
+                                                          {"me", 1},
+                                                          {"mee", 1},
+                                                          {"meet", 1},
+                                                          {"meeti", 1},
+                                                          {"meetin", 1},
+                                                          {"meeting", 3},
+                                                          {"meeting r", 1},
+                                                          {"rooms", 1}}));
 }
 
 TEST(StoreIndex, RefreshReplacesTheLocationsRecords) {
@@ -117,16 +133,19 @@ TEST(StoreIndex, RefreshEndsWithTheRecordsOfTheNewTexts) {
     Location before, after;
   } cases[] = {
       {"longer value, same prefixes", withTexts({room12}, {}, {}), withTexts({room123}, {}, {})},
-      {"same value twice, then once", withTexts({room12, room12}, {"room 12"}, {}), withTexts({room12}, {}, {})},
+      {"same value twice, then once", withTexts({room12, room12}, {"room 12"}, {}),
+       withTexts({room12}, {}, {})},
       {"once, then twice", withTexts({room12}, {}, {}), withTexts({room12, room12}, {}, {})},
-      {"texts moved to other keys", withTexts({room12}, {"lab"}, {}), withTexts({{"", "floor", "Room 12"}}, {}, {})},
+      {"texts moved to other keys", withTexts({room12}, {"lab"}, {}),
+       withTexts({{"", "floor", "Room 12"}}, {}, {})},
       {"group joined and left", withTexts({room12}, {}, {1}), withTexts({room12}, {}, {2})},
       {"two value lengths under one word, both gone", withTexts({room123, {"da", "name", "room 12"}}, {}, {}),
        withTexts({{"en", "name", "Lab"}}, {}, {})},
       {"everything removed", withTexts({room12}, {"x y"}, {1, 2}), withTexts({}, {}, {})},
   };
   for (const auto& c : cases) {
-    const std::vector<Group> groups{{1, {}, {{"", "name", "Rooms"}}, 1}, {2, {}, {{"", "name", "Room 12 wing"}}, 1}};
+    const std::vector<Group> groups{{1, {}, {{"", "name", "Rooms"}}, 1},
+                                    {2, {}, {{"", "name", "Room 12 wing"}}, 1}};
     LocationStore refreshed;
     refreshed.setGroups(groups);
     Location neighbour = c.before;
@@ -143,7 +162,8 @@ TEST(StoreIndex, RefreshEndsWithTheRecordsOfTheNewTexts) {
     EXPECT_EQ(testing::indexedRecordsOf(refreshed, 7), testing::indexedRecordsOf(fresh, 7)) << c.name;
     EXPECT_EQ(testing::indexedRecordsOf(refreshed, 8), neighbourRecords) << c.name;
     for (const auto& [key, words] : refreshed.searchIndex()) {
-      for (const auto& [word, records] : words) EXPECT_FALSE(records.empty()) << c.name << ": " << key << "/" << word;
+      for (const auto& [word, records] : words)
+        EXPECT_FALSE(records.empty()) << c.name << ": " << key << "/" << word;
     }
   }
 }

@@ -37,7 +37,8 @@ inline Geometry geometryOf(const sample_venue::XY& anchor, const sample_venue::P
       minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
   }
-  return Geometry{toCoordinate(anchor), CoordinateBounds{toCoordinate({maxX, maxY}), toCoordinate({minX, minY})}};
+  return Geometry{toCoordinate(anchor),
+                  CoordinateBounds{toCoordinate({maxX, maxY}), toCoordinate({minX, minY})}};
 }
 
 inline SampleVenue makeSampleVenue(int minimumLocations) {

@@ -13,7 +13,9 @@
 
 namespace CRCommon::testing {
 
-inline TextProperty nameProperty(std::string value) { return TextProperty{"en", std::string(NAME), std::move(value)}; }
+inline TextProperty nameProperty(std::string value) {
+  return TextProperty{"en", std::string(NAME), std::move(value)};
+}
 
 // An active, searchable indoor location with a name and a small box around (lat, lng).
 inline Location makeLocation(std::int32_t id, std::string name, double lat = 0, double lng = 0) {
@@ -23,7 +25,8 @@ inline Location makeLocation(std::int32_t id, std::string name, double lat = 0, 
   location.status = kLocationStatusActive | kLocationStatusSearchable;
   if (!name.empty()) location.properties.push_back(nameProperty(std::move(name)));
   location.geometry.position = Coordinate{lat, lng};
-  location.geometry.bounds = CoordinateBounds{Coordinate{lat + 0.001, lng + 0.001}, Coordinate{lat - 0.001, lng - 0.001}};
+  location.geometry.bounds =
+      CoordinateBounds{Coordinate{lat + 0.001, lng + 0.001}, Coordinate{lat - 0.001, lng - 0.001}};
   location.isIndoor = true;
   return location;
 }
@@ -103,7 +106,8 @@ inline bool storeMentions(const LocationStore& store, std::int32_t locationId) {
 // A source whose content and status the test sets; it logs the observer calls it gets.
 class FakeSource : public LocationSource {
  public:
-  explicit FakeSource(std::vector<Location> locations = {}, LocationSourceStatus status = LocationSourceStatus::IDLE)
+  explicit FakeSource(std::vector<Location> locations = {},
+                      LocationSourceStatus status = LocationSourceStatus::IDLE)
       : locations_(std::move(locations)), status_(status) {}
 
   std::vector<Location> getLocations() override { return locations_; }

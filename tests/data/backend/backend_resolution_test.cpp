@@ -56,7 +56,10 @@ TEST_F(BackendResolutionTest, ABackendDroppedFromANewerListIsNoLongerChosen) {
   auto api = makeApi();
   api->setKnownBackends(std::vector<std::string>{fast.baseUrl(), slow.baseUrl()});
   api->resolveBackendUrl();
-  ASSERT_TRUE(platform.runMainUntil([&] { return slow.requestCount() == 1 && api->apiBackendResolver()->resultForBackend(slow.baseUrl())->responseTime; }));
+  ASSERT_TRUE(platform.runMainUntil([&] {
+    return slow.requestCount() == 1 &&
+           api->apiBackendResolver()->resultForBackend(slow.baseUrl())->responseTime;
+  }));
   ASSERT_EQ(api->currentBaseUrl(), fast.baseUrl());
 
   api->setKnownBackends(std::vector<std::string>{slow.baseUrl()});
@@ -68,11 +71,11 @@ TEST_F(BackendResolutionTest, ABackendDroppedFromANewerListIsNoLongerChosen) {
 
 TEST_F(BackendResolutionTest, FirstRunTakesTheGatewaysListAndKeepsItForTheNextStart) {
   fast.answer("GET", "/", LoopbackAnswer::withStatus(200));
-  auto list = LoopbackAnswer::ok(nlohmann::json{{"backendUrls",
-                                                 {fast.baseUrl(), "https://api-eu.corvella.example",
-                                                  "https://evil.example", "http://api-x.corvella.example",
-                                                  "https://api.corvella.example.evil.example"}}}
-                                     .dump());
+  auto list = LoopbackAnswer::ok(
+      nlohmann::json{{"backendUrls",
+                      {fast.baseUrl(), "https://api-eu.corvella.example", "https://evil.example",
+                       "http://api-x.corvella.example", "https://api.corvella.example.evil.example"}}}
+          .dump());
   list.delay = std::chrono::milliseconds(20);
   gateway.answer("GET", "/api", list);
   auto api = makeApi();

@@ -8,9 +8,9 @@
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
-#include "Private/data/services/HXEntryClassState.h"
-#include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/caches/HXFileCacheAttributes.h"
+#include "Private/data/services/HXEntryClassState.h"
 #include "Public/data/network/HXStringFetching.h"
 #include "corvella_build_config.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -54,8 +54,8 @@ struct Attributes {
 };
 
 Attributes attributesOf(const std::filesystem::path& file) {
-  return {xattr_lastModified(file), xattr_downloadUrl(file), xattr_apiEndpoint(file), xattr_contentLanguage(file),
-          xattr_downloadDate(file)};
+  return {xattr_lastModified(file), xattr_downloadUrl(file), xattr_apiEndpoint(file),
+          xattr_contentLanguage(file), xattr_downloadDate(file)};
 }
 
 class DataProviderTest : public ::testing::Test {
@@ -68,7 +68,8 @@ class DataProviderTest : public ::testing::Test {
     api->setUseFixedBackendUrl(false);
     api->setCurrentBaseUrl(server.baseUrl());
     HXEntryClassState::install(std::make_shared<KeyState>());
-    HXDataProvider::setErrorDelegate([this](const HXError& error) { record("delegate " + std::to_string(error.code)); });
+    HXDataProvider::setErrorDelegate(
+        [this](const HXError& error) { record("delegate " + std::to_string(error.code)); });
     folder = environment.paths().cachesDirectory / "datasets" / "KEY123";
     std::filesystem::create_directories(folder);
   }
@@ -117,11 +118,11 @@ class DataProviderTest : public ::testing::Test {
   Outcome download(const std::string& url, const std::filesystem::path& file,
                    std::optional<std::string> ifModifiedSince = std::nullopt) {
     auto done = std::make_shared<std::promise<Outcome>>();
-    HXDataProvider::downloadContentsOfURL(url, file.string(), ifModifiedSince, [this, done](auto path, auto error,
-                                                                                           auto response) {
-      record("completion " + (error ? std::to_string(error->code) : std::string("ok")));
-      done->set_value({std::nullopt, path, error, response});
-    });
+    HXDataProvider::downloadContentsOfURL(
+        url, file.string(), ifModifiedSince, [this, done](auto path, auto error, auto response) {
+          record("completion " + (error ? std::to_string(error->code) : std::string("ok")));
+          done->set_value({std::nullopt, path, error, response});
+        });
     return await(done->get_future());
   }
 
@@ -147,9 +148,10 @@ class DataProviderTest : public ::testing::Test {
 };
 
 TEST_F(DataProviderTest, ADownloadIsStoredWithItsAttributesAndA304LeavesItUntouched) {
-  server.answerInTurn("GET", "/sync/venues",
-                      {LoopbackAnswer::ok("[1]").header("Last-Modified", kLastModified).header("Content-Language", "fr"),
-                       LoopbackAnswer::withStatus(304)});
+  server.answerInTurn(
+      "GET", "/sync/venues",
+      {LoopbackAnswer::ok("[1]").header("Last-Modified", kLastModified).header("Content-Language", "fr"),
+       LoopbackAnswer::withStatus(304)});
   const std::string url = server.url("/sync/venues?solutionId=KEY123&lr=fr&v=5");
   auto file = folder / "venues";
 
@@ -181,7 +183,8 @@ TEST_F(DataProviderTest, IfModifiedSinceIsSentOnlyForTheSameResource) {
   HXServiceEndpoints::setCurrent(endpoints);
   server.answer("GET", "/sync/venues", LoopbackAnswer::withStatus(304));
   const std::string url = server.url("/sync/venues?v=5");
-  const std::string regional = "http://api-eu." + domain + ":" + std::to_string(server.port()) + "/sync/venues?v=5";
+  const std::string regional =
+      "http://api-eu." + domain + ":" + std::to_string(server.port()) + "/sync/venues?v=5";
   struct Case {
     std::string storedUrl;
     std::optional<std::string> given;
@@ -232,7 +235,8 @@ TEST_F(DataProviderTest, AFailedDownloadNeverReplacesTheStoredFile) {
     EXPECT_EQ(outcome.error->code, c.code) << c.name;
     EXPECT_EQ(readFile(file), "old content") << c.name;
     EXPECT_EQ(attributesOf(file), before) << c.name;
-    EXPECT_EQ(recorded().front(), c.delegateTold ? "delegate " + std::to_string(c.code) : "completion " + std::to_string(c.code))
+    EXPECT_EQ(recorded().front(),
+              c.delegateTold ? "delegate " + std::to_string(c.code) : "completion " + std::to_string(c.code))
         << c.name;
     ASSERT_TRUE(platform.settle());  // the temporary file goes once the completion has returned
     std::vector<std::string> leftovers;
@@ -241,8 +245,8 @@ TEST_F(DataProviderTest, AFailedDownloadNeverReplacesTheStoredFile) {
     }
     EXPECT_TRUE(leftovers.empty()) << c.name;
   }
-  EXPECT_TRUE(platform.logContains("[E] 404 Not Found: " + server.url("/sync/404") + " (If-Mod-Since = " +
-                                   kLastModified + ")"));
+  EXPECT_TRUE(platform.logContains("[E] 404 Not Found: " + server.url("/sync/404") +
+                                   " (If-Mod-Since = " + kLastModified + ")"));
 }
 
 TEST_F(DataProviderTest, ANewDownloadKeepsNoneOfTheReplacedFilesAttributes) {
@@ -334,7 +338,9 @@ TEST_F(DataProviderTest, ARequestWaitsForTheSessionAndGoesOutOnceItExists) {
   server.answer("GET", "/venues", LoopbackAnswer::ok("[]"));
   api->setSessionToken("");
   auto done = std::make_shared<std::promise<Outcome>>();
-  std::thread caller([&] { HXDataProvider::dataWithContentsOfURL(server.url("/venues"), std::nullopt, std::nullopt, dataInto(done)); });
+  std::thread caller([&] {
+    HXDataProvider::dataWithContentsOfURL(server.url("/venues"), std::nullopt, std::nullopt, dataInto(done));
+  });
 
   EXPECT_EQ(server.requestCount(), 0u);
   api->setSessionToken("session-2");  // no time passes: the waiter wakes on the change
@@ -349,7 +355,9 @@ TEST_F(DataProviderTest, TheWaitForASessionEndsWithTheRequestsTimeOut) {
   api->setSessionToken("");
   auto done = std::make_shared<std::promise<Outcome>>();
   auto future = done->get_future();
-  std::thread caller([&] { HXDataProvider::dataWithContentsOfURL(server.url("/venues"), std::nullopt, std::nullopt, dataInto(done)); });
+  std::thread caller([&] {
+    HXDataProvider::dataWithContentsOfURL(server.url("/venues"), std::nullopt, std::nullopt, dataInto(done));
+  });
 
   // The caller measures its time-out on the platform clock; move it until the caller gives up.
   auto realLimit = std::chrono::steady_clock::now() + kLimit;
@@ -393,8 +401,8 @@ TEST_F(DataProviderTest, JsonRequestsSendCompactJsonAndMapErrorsWithoutLogging) 
   EXPECT_FALSE(platform.logContains("Error fetching"));
 
   std::optional<HXError> refused;
-  HXDataProvider::postJsonObject(nlohmann::json{{"bad", std::string("\xFF")}}, server.url("/bookings"), std::nullopt,
-                                 [&](auto, auto error, auto) { refused = error; });
+  HXDataProvider::postJsonObject(nlohmann::json{{"bad", std::string("\xFF")}}, server.url("/bookings"),
+                                 std::nullopt, [&](auto, auto error, auto) { refused = error; });
   EXPECT_TRUE(refused);
   EXPECT_EQ(server.requestCount(), 2u);
 }
@@ -405,7 +413,8 @@ TEST_F(DataProviderTest, AnUploadReportsTheAnswerAsItIs) {
   std::ofstream(package) << "[{\"event\":\"sdk_loaded\"}]";
   auto done = std::make_shared<std::promise<Outcome>>();
 
-  HXDataProvider::uploadContentsOfFile(package.string(), server.url("/KEY123/api/logpackage"), dataInto(done));
+  HXDataProvider::uploadContentsOfFile(package.string(), server.url("/KEY123/api/logpackage"),
+                                       dataInto(done));
   Outcome outcome = await(done->get_future());
 
   EXPECT_FALSE(outcome.error);
@@ -432,7 +441,8 @@ TEST_F(DataProviderTest, TheTextFetchBlocksUntilTheAnswerAndRefusesOnTheCallback
   EXPECT_EQ(response->statusCode, 200);
   EXPECT_EQ(server.requests().at(0).header("If-Modified-Since"), "Sun, 06 Nov 1994 08:49:37 GMT");
   EXPECT_FALSE(hx_stringWithContentsOfURL(server.url("/latin"), HXStringEncoding::UTF8, &error));
-  EXPECT_EQ(hx_stringWithContentsOfURL(server.url("/latin"), HXStringEncoding::ISOLatin1, &error), "h\xC3\xA9llo");
+  EXPECT_EQ(hx_stringWithContentsOfURL(server.url("/latin"), HXStringEncoding::ISOLatin1, &error),
+            "h\xC3\xA9llo");
 
   std::promise<std::optional<HXError>> onQueue;
   HXDataProvider::urlSessionForDataProvider().callbackQueue().async([&] {

@@ -1,10 +1,11 @@
 // The backend access object: the choice of the base URL from the environment and the
 // stored defaults, the service URLs, normalising and the proxy settings.
+#include "Private/data/backend/HXCRAPI.h"
+
 #include <gtest/gtest.h>
 
-#include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/services/HXEntryClassState.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXEntryClassState.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/support/test_environment.h"
 
@@ -59,18 +60,48 @@ TEST(HXCRAPIBaseUrl, EnvironmentSwitchesApplyInOrderAndTheLastOnePresentWins) {
   } cases[] = {
       {"nothing", {}, false, kBuiltIn.productionApiUrl, "", false, false},
       {"stored only", {}, true, stored, "", false, false},
-      {"dev", {{"CORVELLA_USE_DEV_API", "0"}}, true, kBuiltIn.developmentApiUrl, kBuiltIn.developmentApiUrl, true,
+      {"dev",
+       {{"CORVELLA_USE_DEV_API", "0"}},
+       true,
+       kBuiltIn.developmentApiUrl,
+       kBuiltIn.developmentApiUrl,
+       true,
        true},
-      {"staging", {{"CORVELLA_USE_STAGING_API", ""}}, true, kBuiltIn.stagingApiUrl, kBuiltIn.stagingApiUrl, true,
+      {"staging",
+       {{"CORVELLA_USE_STAGING_API", ""}},
+       true,
+       kBuiltIn.stagingApiUrl,
+       kBuiltIn.stagingApiUrl,
+       true,
        false},
-      {"prod", {{"CORVELLA_USE_PROD_API", "no"}}, true, kBuiltIn.productionApiUrl, kBuiltIn.productionApiUrl, true,
+      {"prod",
+       {{"CORVELLA_USE_PROD_API", "no"}},
+       true,
+       kBuiltIn.productionApiUrl,
+       kBuiltIn.productionApiUrl,
+       true,
        false},
-      {"dev then prod", {{"CORVELLA_USE_DEV_API", "1"}, {"CORVELLA_USE_PROD_API", "1"}}, false,
-       kBuiltIn.productionApiUrl, kBuiltIn.productionApiUrl, true, true},
-      {"staging then api", {{"CORVELLA_USE_STAGING_API", "1"}, {"CORVELLA_API", "https://mine.test/"}}, false,
-       "https://mine.test/", "https://mine.test/", true, false},
-      {"api without slash", {{"CORVELLA_API", "http://127.0.0.1:1"}}, false, "http://127.0.0.1:1",
-       "http://127.0.0.1:1", true, false},
+      {"dev then prod",
+       {{"CORVELLA_USE_DEV_API", "1"}, {"CORVELLA_USE_PROD_API", "1"}},
+       false,
+       kBuiltIn.productionApiUrl,
+       kBuiltIn.productionApiUrl,
+       true,
+       true},
+      {"staging then api",
+       {{"CORVELLA_USE_STAGING_API", "1"}, {"CORVELLA_API", "https://mine.test/"}},
+       false,
+       "https://mine.test/",
+       "https://mine.test/",
+       true,
+       false},
+      {"api without slash",
+       {{"CORVELLA_API", "http://127.0.0.1:1"}},
+       false,
+       "http://127.0.0.1:1",
+       "http://127.0.0.1:1",
+       true,
+       false},
       {"empty api", {{"CORVELLA_API", ""}}, true, kBuiltIn.productionApiUrl, "", true, false},
   };
   for (const auto& c : cases) {
@@ -83,8 +114,10 @@ TEST(HXCRAPIBaseUrl, EnvironmentSwitchesApplyInOrderAndTheLastOnePresentWins) {
     EXPECT_EQ(api.useFixedBackendUrl(), c.fixed) << c.name;
     EXPECT_EQ(api.useDevEnvironment(), c.dev) << c.name;
     EXPECT_EQ(api.overrideBaseUrl(), c.overrideUrl) << c.name;
-    EXPECT_EQ(api.liveUpdateUrl(), c.dev ? kBuiltIn.liveUpdateDevelopmentHost : kBuiltIn.liveUpdateHost) << c.name;
-    EXPECT_TRUE(api.urlForBooking("S").starts_with(c.dev ? kBuiltIn.bookingDevelopmentUrl : kBuiltIn.bookingUrl))
+    EXPECT_EQ(api.liveUpdateUrl(), c.dev ? kBuiltIn.liveUpdateDevelopmentHost : kBuiltIn.liveUpdateHost)
+        << c.name;
+    EXPECT_TRUE(
+        api.urlForBooking("S").starts_with(c.dev ? kBuiltIn.bookingDevelopmentUrl : kBuiltIn.bookingUrl))
         << c.name;
   }
 }
@@ -121,15 +154,17 @@ TEST(HXCRAPIUrls, SyncUrlsFillKeyLanguageAndVersion) {
   EntryClass entry("KEY", "fr", {"a", "b", "a"});
   EXPECT_EQ(api.tileSyncUrl(), "https://b.test/sync/tiles?solutionId=KEY&lr=fr&v=5");
   EXPECT_EQ(api.datasetSizeSyncUrl(), "https://b.test/sync/dataset?solutionId=KEY&lr=fr&v=5");
-  EXPECT_EQ(api.locationSyncUrl(), "https://b.test/sync/locations?solutionId=KEY&lr=fr&v=5&appUserRoleIds=a,b");
-  EXPECT_EQ(api.locationSyncUrlForSolutionId("S", "fr"), "https://b.test/sync/locations?solutionId=S&lr=fr&v=5");
+  EXPECT_EQ(api.locationSyncUrl(),
+            "https://b.test/sync/locations?solutionId=KEY&lr=fr&v=5&appUserRoleIds=a,b");
+  EXPECT_EQ(api.locationSyncUrlForSolutionId("S", "fr"),
+            "https://b.test/sync/locations?solutionId=S&lr=fr&v=5");
 
   std::vector<std::string> endpoints;
   for (const auto& url : api.allEndpointUrlsForSyncingSolutionId("S", "fr")) {
     endpoints.push_back(url.substr(url.find("sync/") + 5, url.find('?') - url.find("sync/") - 5));
   }
-  EXPECT_EQ(endpoints, (std::vector<std::string>{"graph", "venues", "buildings", "solutions", "appconfig", "categories",
-                                                 "appuserroles", "routelayer", "locations"}));
+  EXPECT_EQ(endpoints, (std::vector<std::string>{"graph", "venues", "buildings", "solutions", "appconfig",
+                                                 "categories", "appuserroles", "routelayer", "locations"}));
   EXPECT_TRUE(api.allEndpointUrlsForSyncingSolutionId("S", "fr").back().ends_with("&appUserRoleIds=a,b"));
 }
 
@@ -137,8 +172,9 @@ TEST(HXCRAPIUrls, ValuesFromOutsideCannotChangeTheShapeOfAUrl) {
   TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
   HXCRAPI api;
   EntryClass entry("K&lr=xx/..", "en-US?", {"r,1", "r 2"});
-  EXPECT_EQ(api.locationSyncUrl(),
-            "https://b.test/sync/locations?solutionId=K%26lr%3Dxx%2F..&lr=en-US%3F&v=5&appUserRoleIds=r%2C1,r%202");
+  EXPECT_EQ(
+      api.locationSyncUrl(),
+      "https://b.test/sync/locations?solutionId=K%26lr%3Dxx%2F..&lr=en-US%3F&v=5&appUserRoleIds=r%2C1,r%202");
   EXPECT_EQ(api.gatewayUrl(), "https://b.test/K%26lr%3Dxx%2F../api");
   EXPECT_EQ(api.validateKeyURL("a/b"), "https://b.test/a%2Fb/api/validateapikey/");
 }
@@ -156,8 +192,10 @@ TEST(HXCRAPIUrls, ServiceUrls) {
   EXPECT_EQ(api.liveDataUrl("livedata/details", "KEY"), kBuiltIn.liveDataUrl + "/api/livedata/details/KEY");
   EXPECT_EQ(api.liveDataStateUrl("a%2Fb"), kBuiltIn.liveDataUrl + "/api/state?topic=a%2Fb");
   EXPECT_EQ(api.urlForBooking("S"), kBuiltIn.bookingUrl + "/S/api/booking");
-  EXPECT_EQ(api.urlForFetchingBookableLocations(std::nullopt), kBuiltIn.bookingUrl + "/KEY/api/booking/available");
-  EXPECT_EQ(api.urlForFetchingLocationsConfiguredForBooking("S"), kBuiltIn.bookingUrl + "/S/api/booking/bookable");
+  EXPECT_EQ(api.urlForFetchingBookableLocations(std::nullopt),
+            kBuiltIn.bookingUrl + "/KEY/api/booking/available");
+  EXPECT_EQ(api.urlForFetchingLocationsConfiguredForBooking("S"),
+            kBuiltIn.bookingUrl + "/S/api/booking/bookable");
   EXPECT_EQ(api.urlForFetchingLocationBookings("S"), kBuiltIn.bookingUrl + "/S/api/booking/locationbookings");
   EXPECT_EQ(api.urlForFetchingUserBookings("S"), kBuiltIn.bookingUrl + "/S/api/booking/userbookings");
 }
@@ -173,13 +211,15 @@ TEST(HXCRAPIUrls, NormalisingMapsEveryBackendHostToTheMainOne) {
   } cases[] = {
       {"https://api-eu." + domain + "/sync/venues?v=5", main + "/sync/venues?v=5"},
       {"http://api-us." + domain + ":81/x", "http://api." + domain + ":81/x"},
-      {"http://127.0.0.1:8080/sync/graph", "http://api." + domain + ":8080/sync/graph"},  // the current base URL
+      {"http://127.0.0.1:8080/sync/graph",
+       "http://api." + domain + ":8080/sync/graph"},  // the current base URL
       {"ftp://api-eu." + domain + "/x", "ftp://api-eu." + domain + "/x"},
       {"https://cdn." + domain + "/x", "https://cdn." + domain + "/x"},
       {"https://api-eu.other.test/x", "https://api-eu.other.test/x"},
       {"not a url", "not a url"},
   };
-  for (const auto& c : cases) EXPECT_EQ(api.urlByNormalizingCorvellaBackendUrls(c.url), c.normalised) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(api.urlByNormalizingCorvellaBackendUrls(c.url), c.normalised) << c.url;
   EXPECT_TRUE(api.isEqualCorvellaBackendUrl("https://api-eu." + domain + "/a", main + "/a"));
   EXPECT_FALSE(api.isEqualCorvellaBackendUrl("https://api-eu." + domain + "/a", main + "/b"));
   EXPECT_FALSE(api.isCorvellaBackendUrl(std::nullopt));

@@ -65,8 +65,9 @@ TEST_F(SessionRefreshTest, OutcomesWithoutAServerTokenStillLeaveALocalOne) {
     refresh();
     EXPECT_TRUE(isLocalToken(api->sessionToken())) << api->sessionToken();
     EXPECT_TRUE(api->apiKeyValid());
-    EXPECT_EQ(api->sessionTokenRefreshError() ? std::optional(api->sessionTokenRefreshError()->code) : std::nullopt,
-              c.error);
+    EXPECT_EQ(
+        api->sessionTokenRefreshError() ? std::optional(api->sessionTokenRefreshError()->code) : std::nullopt,
+        c.error);
   }
 }
 

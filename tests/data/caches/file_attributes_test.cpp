@@ -77,7 +77,8 @@ TEST_P(FileAttributesTest, AReplacedFileKeepsNoneOfTheOldAttributes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileAttributesTest,
-                         ::testing::Values(ExtendedAttributes::Backend::Native, ExtendedAttributes::Backend::Sidecar),
+                         ::testing::Values(ExtendedAttributes::Backend::Native,
+                                           ExtendedAttributes::Backend::Sidecar),
                          [](const auto& info) {
                            return info.param == ExtendedAttributes::Backend::Native ? "Native" : "Sidecar";
                          });

@@ -1,9 +1,8 @@
-#include "Private/data/caches/HXFileCache.h"
-
 #include <gtest/gtest.h>
 
-#include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/caches/HXFileCache.h"
+#include "Private/data/caches/HXFileCacheAttributes.h"
 #include "tests/data/caches/caches_test_folder.h"
 
 namespace fs = std::filesystem;
@@ -50,8 +49,10 @@ TEST_F(FileCacheTest, UrlSanitisingKeysShareOneFileAcrossRegionalBackends) {
   HXFileCache::setCacheKeyGenerator(std::make_shared<HXFileCacheUrlSanitizingKeyGenerator>());
 
   const std::string path = "/sync/venues?solutionId=abc&lr=en&v=5";
-  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://api-eu.corvella.example" + path), "7455344425966035905");
-  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://api.corvella.example" + path), "7455344425966035905");
+  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://api-eu.corvella.example" + path),
+            "7455344425966035905");
+  EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://api.corvella.example" + path),
+            "7455344425966035905");
   // Any other host is hashed as it stands.
   EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://cdn.example.com" + path),
             HXFileCacheHashKeyGenerator().cacheKeyFromItemid("https://cdn.example.com" + path));
@@ -142,7 +143,8 @@ TEST_F(FileCacheTest, EndpointAttributeListsOnlyTheFoldersOwnTaggedEntries) {
 
   EXPECT_EQ(HXFileCache::pathsForCacheItemsWithApiEndpointAttr("/sync/locations", folder),
             std::vector<std::string>{(fs::path(folder) / "a").string()});
-  EXPECT_TRUE(HXFileCache::pathsForCacheItemsWithApiEndpointAttr("/sync/locations", folder + "-missing").empty());
+  EXPECT_TRUE(
+      HXFileCache::pathsForCacheItemsWithApiEndpointAttr("/sync/locations", folder + "-missing").empty());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "Private/data/caches/HXMemoryCache.h"
-
 #include <gtest/gtest.h>
 
+#include "Private/data/caches/HXMemoryCache.h"
 #include "tests/data/caches/caches_test_folder.h"
 
 namespace platform = corvella::platform;
@@ -62,9 +61,9 @@ TEST_F(MemoryCacheTest, ClearingKeepsOnlyTheCurrentKeysEntries) {
     fill();
     state->setAPIKey("key-one");
     platform::NotificationCenter::defaultCenter().post(notification);
-    EXPECT_EQ(cache->allKeys(), (std::vector<std::string>{
-                                    "https://api.example/sync/buildings?solutionId=key-one&lr=en",
-                                    "https://api.example/sync/venues?solutionId=key-one&lr=en"}))
+    EXPECT_EQ(cache->allKeys(),
+              (std::vector<std::string>{"https://api.example/sync/buildings?solutionId=key-one&lr=en",
+                                        "https://api.example/sync/venues?solutionId=key-one&lr=en"}))
         << notification;
     EXPECT_EQ(tables->calls, std::vector<std::string>{"except key-one"}) << notification;
   }

@@ -1,10 +1,9 @@
-#include "Private/data/caches/HXOfflineBundleHelper.h"
-
 #include <gtest/gtest.h>
 
-#include "tests/data/caches/caches_test_folder.h"
+#include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
+#include "tests/data/caches/caches_test_folder.h"
 
 namespace fs = std::filesystem;
 namespace platform = corvella::platform;
@@ -58,7 +57,8 @@ TEST_F(OfflineBundleHelperTest, ResourceNamesFollowEndpointLanguageAndExtension)
       {"https://api.corvella.example/sync/buildings?solutionId=abc&v=5", "abc", "cr_sync_buildings.json"},
       {"https://api.corvella.example/sync/venues?lr=da&lr=en", "abc", std::nullopt},  // the first "lr" counts
       {"https://api.corvella.example/tiles/package.zip?lr=da", "abc", "cr_tiles_package.zip_da"},
-      {"https://api.corvella.example/sync/venues?solutionId=xyz&lr=en", "xyz", std::nullopt},  // foreign solution
+      {"https://api.corvella.example/sync/venues?solutionId=xyz&lr=en", "xyz",
+       std::nullopt},  // foreign solution
       {"https://api.corvella.example", "abc", std::nullopt},
       {"https://api.corvella.example/sync/venues?lr=..%2F..%2Fcr_sync_buildings", "abc", std::nullopt},
       {"https://api.corvella.example/sync/venues?lr=en%2F..", "abc", std::nullopt},
@@ -94,7 +94,8 @@ TEST_F(OfflineBundleHelperTest, TileTimestampIsNeverEarlierThanBundledTiles) {
   EXPECT_EQ(HXOfflineBundleHelper::userDefaultsKeyForTileDataTimestamp(), "cr-tileDataTimestamp-abc");
 
   writeFile(res() / "cr_sync_tiles", "");
-  EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("abc")) << "an empty file is no tiles";
+  EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("abc"))
+      << "an empty file is no tiles";
   EXPECT_EQ(HXOfflineBundleHelper::tileDataTimestamp(), std::nullopt);
 
   writeFile(res() / "cr_sync_tiles", "tiles");

@@ -1,9 +1,8 @@
-#include "Private/data/caches/HXUserDefaultCache.h"
-
 #include <gtest/gtest.h>
 
-#include "tests/data/caches/caches_test_folder.h"
+#include "Private/data/caches/HXUserDefaultCache.h"
 #include "platform/storage/user_defaults.h"
+#include "tests/data/caches/caches_test_folder.h"
 
 namespace platform = corvella::platform;
 
@@ -14,7 +13,8 @@ using UserDefaultCacheTest = CachesTest;
 TEST_F(UserDefaultCacheTest, KeysGetThePrefixOnce) {
   const std::pair<std::string, std::string> cases[] = {
       {"cr-baseurl", "cr-baseurl"}, {"theme", "cr-theme"}, {"CR-theme", "cr-CR-theme"}, {"", "cr-"}};
-  for (const auto& [key, expected] : cases) EXPECT_EQ(HXUserDefaultCache::userDefaultsKeyForCacheKey(key), expected);
+  for (const auto& [key, expected] : cases)
+    EXPECT_EQ(HXUserDefaultCache::userDefaultsKeyForCacheKey(key), expected);
 }
 
 TEST_F(UserDefaultCacheTest, StringsRoundTripAndOtherKindsReadAsNothing) {
@@ -43,12 +43,14 @@ TEST_F(UserDefaultCacheTest, StringsOfTwentyMillionUtf16UnitsAreNotStored) {
 
 TEST_F(UserDefaultCacheTest, ClearCacheKeepsLanguageKeyValidityAndVersion) {
   auto& defaults = platform::UserDefaults::standard();
-  for (const char* key : {"cr-language", "cr-apikeyvalid-abc", "CR_VERSION", "cr-offline", "cr-default-language",
-                          "cr-languageX", "cr-baseurl", "cr-tileDataTimestamp-abc", "other"}) {
+  for (const char* key :
+       {"cr-language", "cr-apikeyvalid-abc", "CR_VERSION", "cr-offline", "cr-default-language",
+        "cr-languageX", "cr-baseurl", "cr-tileDataTimestamp-abc", "other"}) {
     defaults.set(key, "v");
   }
   HXUserDefaultCache::clearCache();
-  EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"CR_VERSION", "cr-apikeyvalid-abc", "cr-language", "other"}));
+  EXPECT_EQ(defaults.keys(),
+            (std::vector<std::string>{"CR_VERSION", "cr-apikeyvalid-abc", "cr-language", "other"}));
 }
 
 }  // namespace

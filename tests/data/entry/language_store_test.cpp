@@ -1,9 +1,8 @@
-#include "Public/data/entry/HXLanguageStore.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "Public/data/entry/HXLanguageStore.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/user_defaults.h"

@@ -1,10 +1,9 @@
-#include "Public/data/entry/HXSDKVersion.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "Public/data/entry/CorvellaVersion.h"
+#include "Public/data/entry/HXSDKVersion.h"
 #include "corvella_build_config.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/user_defaults.h"
@@ -63,7 +62,8 @@ constexpr char kDefaultsFolderVariable[] = "CORVELLA_TEST_DEFAULTS_FOLDER";
 TEST_F(SdkVersionTest, TheNextProcessWithTheSameSdkSeesNoChange) {
   EXPECT_TRUE(HXSDKVersion::versionWasChanged());
   EXPECT_EQ(corvella::testing::runTestInChildProcess(
-                "SdkVersionChild.SeesNoChange", {{kDefaultsFolderVariable, env_.paths().userDefaultsDirectory.string()}}),
+                "SdkVersionChild.SeesNoChange",
+                {{kDefaultsFolderVariable, env_.paths().userDefaultsDirectory.string()}}),
             0);
 }
 

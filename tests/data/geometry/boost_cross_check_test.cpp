@@ -1,12 +1,12 @@
 // Area and containment of real room shapes checked against an independent
 // implementation: Boost.Geometry's spherical strategies (great-circle edges).
-#include <boost/geometry.hpp>
-
 #include <gtest/gtest.h>
 
+#include <boost/geometry.hpp>
+
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "tests/data/geometry/geometry_fixture.h"
 #include "platform/mapkit/sphere_geometry.h"
+#include "tests/data/geometry/geometry_fixture.h"
 
 namespace bg = boost::geometry;
 using SpherePoint = bg::model::point<double, 2, bg::cs::spherical_equatorial<bg::degree>>;
@@ -17,7 +17,8 @@ SpherePolygon toBoost(const nlohmann::json& rings) {
   SpherePolygon polygon;
   for (std::size_t i = 0; i < rings.size(); ++i) {
     auto& ring = i == 0 ? polygon.outer() : polygon.inners().emplace_back();
-    for (const auto& position : rings[i]) ring.emplace_back(position[0].get<double>(), position[1].get<double>());
+    for (const auto& position : rings[i])
+      ring.emplace_back(position[0].get<double>(), position[1].get<double>());
   }
   bg::correct(polygon);  // orientation and closure as Boost expects them
   return polygon;
@@ -83,8 +84,7 @@ TEST(GeometryCrossCheck, LargeRingsWhereGreatCirclesBowAgreeWithBoostGeometry) {
         const double lat = south + (north - south) * (j + 0.271) / 37;
         const bool expected = bg::within(SpherePoint(lng, lat), reference);
         inside += expected;
-        EXPECT_EQ(polygon->containsCoordinate({lat, lng}), expected)
-            << rings << " at " << lat << ", " << lng;
+        EXPECT_EQ(polygon->containsCoordinate({lat, lng}), expected) << rings << " at " << lat << ", " << lng;
       }
     }
     EXPECT_GT(inside, 300) << rings;

@@ -12,7 +12,8 @@
 #include "tests/data/geometry/geometry_fixture.h"
 
 TEST(ConcurrentContainment, ManyThreadsTestOnePolygon) {
-  auto polygon = HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
+  auto polygon =
+      HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
   auto wings = HXMultiPolygonGeometry::initWithDictionary(loadGeometryFixture("two_wings.geojson"));
   ASSERT_TRUE(polygon && wings);
 
@@ -32,10 +33,12 @@ TEST(ConcurrentContainment, ManyThreadsTestOnePolygon) {
         const double offset = 0.00002 + (i % 12) * 0.0001;
         HXGeometryContainmentMetadata result;
         const bool inHole = offset > 0.00025 && offset < 0.00075;
-        if (polygon->containsCoordinate({offset, 0.0005}, false, &result) != (!inHole && offset < 0.001)) ++mismatches;
+        if (polygon->containsCoordinate({offset, 0.0005}, false, &result) != (!inHole && offset < 0.001))
+          ++mismatches;
         if (result.isContainedInHole() != inHole) ++mismatches;
         HXGeometryContainmentMetadata wingResult;
-        if (!wings->containsCoordinate({50.0005, 10.0005}, false, &wingResult) || wingResult.distance() != 0) ++mismatches;
+        if (!wings->containsCoordinate({50.0005, 10.0005}, false, &wingResult) || wingResult.distance() != 0)
+          ++mismatches;
         if (wings->containsCoordinate({50.0005, 10.0025})) ++mismatches;
       }
     });

@@ -1,11 +1,11 @@
 #pragma once
 // GeoJSON fixtures of the geometry tests.
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 inline nlohmann::json loadGeometryFixture(const std::string& name) {
   const std::string path = std::string(CORVELLA_SOURCE_DIR) + "/tests/data/geometry/fixtures/" + name;

@@ -1,7 +1,6 @@
-#include "Public/data/geometry/HXGeometryHelper.h"
-
 #include <gtest/gtest.h>
 
+#include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPoint.h"
@@ -54,9 +53,13 @@ TEST(HXGeometryHelper, BearingsAndEquality) {
     double bearing;
   };
   const Case cases[] = {
-      {{56, 12}, 0}, {{55, 13}, 89.5904}, {{54, 12}, 180}, {{55, 11}, -89.5904},
+      {{56, 12}, 0},
+      {{55, 13}, 89.5904},
+      {{54, 12}, 180},
+      {{55, 11}, -89.5904},
   };
-  for (const auto& c : cases) EXPECT_NEAR(HXGeometryHelper::angleFromCoordinate({55, 12}, c.to), c.bearing, 1e-4);
+  for (const auto& c : cases)
+    EXPECT_NEAR(HXGeometryHelper::angleFromCoordinate({55, 12}, c.to), c.bearing, 1e-4);
 
   EXPECT_TRUE(HXGeometryHelper::coordinate({55, 12}, {55, 12}));
   EXPECT_FALSE(HXGeometryHelper::coordinate({55.0, 12.0}, {55.0, 12.000000001}));
@@ -67,7 +70,8 @@ TEST(HXGeometryHelper, BearingsAndEquality) {
 TEST(HXGeometryHelper, EvenOddContainmentOverGeoJsonRings) {
   const json closed = json::parse("[[[0, 0], [2, 0], [2, 2], [0, 2], [0, 0]]]");
   const json open = json::parse("[[[0, 0], [2, 0], [2, 2], [0, 2]]]");
-  const json withHole = json::parse("[[[0, 0], [4, 0], [4, 4], [0, 4], [0, 0]], [[1, 1], [3, 1], [3, 3], [1, 3], [1, 1]]]");
+  const json withHole =
+      json::parse("[[[0, 0], [4, 0], [4, 4], [0, 4], [0, 0]], [[1, 1], [3, 1], [3, 3], [1, 3], [1, 1]]]");
   // A ring across the 180th meridian: -179 is read as 181.
   const json acrossMeridian = json::parse("[[[179, -1], [-179, -1], [-179, 1], [179, 1], [179, -1]]]");
   struct Case {
@@ -88,7 +92,8 @@ TEST(HXGeometryHelper, EvenOddContainmentOverGeoJsonRings) {
       {"across the meridian, west half", acrossMeridian, {0, -179.5}, true},
       {"across the meridian, outside", acrossMeridian, {0, 178}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(HXGeometryHelper::boundsContainsCoordinate(c.rings, c.p), c.inside) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(HXGeometryHelper::boundsContainsCoordinate(c.rings, c.p), c.inside) << c.what;
   EXPECT_FALSE(HXGeometryHelper::boundsContainsCoordinate(json::array(), {0, 0}));
   EXPECT_FALSE(HXGeometryHelper::boundsContainsCoordinate(json("text"), {0, 0}));
 }
@@ -98,7 +103,8 @@ TEST(HXGeometryHelper, RayThroughAVertexPassesJustNorthOfIt) {
   // the lower edge is not crossed, the upper one is.
   EXPECT_FALSE(HXGeometryHelper::rayCrossesSegmentWithRayOrigin({1, 0}, {0, 2}, {1, 1}));
   EXPECT_TRUE(HXGeometryHelper::rayCrossesSegmentWithRayOrigin({1, 0}, {1, 1}, {2, 2}));
-  EXPECT_FALSE(HXGeometryHelper::rayCrossesSegmentWithRayOrigin({5, 0}, {0, 1}, {2, 1}));  // beside the segment
+  EXPECT_FALSE(
+      HXGeometryHelper::rayCrossesSegmentWithRayOrigin({5, 0}, {0, 1}, {2, 1}));  // beside the segment
   EXPECT_FALSE(HXGeometryHelper::rayCrossesSegmentWithRayOrigin({1, 3}, {0, 1}, {2, 1}));  // east of it
 }
 
@@ -109,7 +115,8 @@ TEST(HXGeometryHelper, OrdersPointsByDistance) {
   const std::vector<std::shared_ptr<HXPoint>> points{a, b, c};
   EXPECT_EQ(HXGeometryHelper::orderPoints(points, HXPoint(0, 0), HXPoint(0, 1)),
             (std::vector<std::shared_ptr<HXPoint>>{c, b, a}));
-  EXPECT_EQ(HXGeometryHelper::orderPoints(points, HXPoint(0, 3.1)), (std::vector<std::shared_ptr<HXPoint>>{a, c, b}));
+  EXPECT_EQ(HXGeometryHelper::orderPoints(points, HXPoint(0, 3.1)),
+            (std::vector<std::shared_ptr<HXPoint>>{a, c, b}));
   EXPECT_TRUE(HXGeometryHelper::orderPoints({}, HXPoint(0, 0)).empty());
 }
 
@@ -120,13 +127,12 @@ TEST(HXGeometryHelper, WebMercatorPixels) {
     MapPoint pixel;
   };
   const Case cases[] = {
-      {{0, 0}, 0, {128, 128}},
-      {{0, 180}, 1, {512, 256}},
-      {{0, -180}, 1, {0, 256}},
+      {{0, 0}, 0, {128, 128}},   {{0, 180}, 1, {512, 256}}, {{0, -180}, 1, {0, 256}},
       {{90, 0}, 0, {128, -74}},  // the sine is held at 0.9999 instead of reaching infinity
       {{-90, 0}, 0, {128, 330}},
   };
-  for (const auto& c : cases) EXPECT_EQ(HXGeometryHelper::fromCoordinatesToPixel(c.coordinate, c.zoom), c.pixel);
+  for (const auto& c : cases)
+    EXPECT_EQ(HXGeometryHelper::fromCoordinatesToPixel(c.coordinate, c.zoom), c.pixel);
   const HXPixelProjection projection = HXGeometryHelper::mapAPIProjection(1);
   EXPECT_DOUBLE_EQ(projection.xPixelsToDegreesRatio, 512.0 / 360);
   EXPECT_DOUBLE_EQ(projection.yPixelsToRadiansRatio, 512 / (2 * 3.141592653589793));
@@ -137,7 +143,8 @@ TEST(HXGeometryHelper, InterpolationAndQuadraticCurves) {
   EXPECT_EQ(HXGeometryHelper::interpolate({0, 0}, {2, 4}, 0.25f), (MapPoint{0.5, 1}));
   EXPECT_EQ(HXGeometryHelper::pointInQuadCurve({0, 0}, {1, 2}, {2, 0}, 0.5f), (MapPoint{1, 1}));
   EXPECT_EQ(HXGeometryHelper::pointInQuadCurve({0, 0}, {1, 2}, {2, 0}, 0.0f), (MapPoint{0, 0}));
-  const LocationCoordinate onEquator = HXGeometryHelper::coordinateInQuadCurve({0, 0}, {0, 10}, {0, 20}, 0.5f);
+  const LocationCoordinate onEquator =
+      HXGeometryHelper::coordinateInQuadCurve({0, 0}, {0, 10}, {0, 20}, 0.5f);
   EXPECT_NEAR(onEquator.latitude, 0, 1e-9);
   EXPECT_NEAR(onEquator.longitude, 10, 1e-9);
   const LocationCoordinate end = HXGeometryHelper::coordinateInQuadCurve({0, 0}, {5, 10}, {0, 20}, 1.0f);
@@ -177,7 +184,9 @@ TEST(HXGeometryHelper, PolygonsOfARecord) {
   ASSERT_TRUE(wings);
   record.hx_setMultiPolygon(wings);
   EXPECT_EQ(HXGeometryHelper::polygonsForLocation(record), wings->polygons());
-  auto polygon = HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
+  auto polygon =
+      HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
   record.hx_setPolygon(polygon);
-  EXPECT_EQ(HXGeometryHelper::polygonsForLocation(record), (std::vector<std::shared_ptr<HXPolygonGeometry>>{polygon}));
+  EXPECT_EQ(HXGeometryHelper::polygonsForLocation(record),
+            (std::vector<std::shared_ptr<HXPolygonGeometry>>{polygon}));
 }

@@ -87,7 +87,8 @@ TEST(HXPoint, HaversineDistanceAndParsing) {
 }
 
 TEST(HXGeometry, CopiesArePlainRecordsExceptPoints) {
-  auto polygon = HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
+  auto polygon =
+      HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
   ASSERT_TRUE(polygon);
   auto copy = polygon->copy();
   EXPECT_EQ(typeid(*copy), typeid(HXGeometry));
@@ -114,8 +115,9 @@ TEST(HXMapExtend, EdgesFromBoundsAndZero) {
   EXPECT_EQ(extend.south(), 55.5);
   EXPECT_EQ(extend.west(), 12.5);
   EXPECT_FALSE(extend.isZero());
-  EXPECT_TRUE(std::regex_match(extend.debugDescription(),
-                               std::regex(R"(<HXMapExtend 0x[0-9a-f]+: n=55\.6, s=55\.5, e=12\.6, w=12\.5>)")))
+  EXPECT_TRUE(
+      std::regex_match(extend.debugDescription(),
+                       std::regex(R"(<HXMapExtend 0x[0-9a-f]+: n=55\.6, s=55\.5, e=12\.6, w=12\.5>)")))
       << extend.debugDescription();
 }
 
@@ -167,7 +169,8 @@ TEST(HXGeometryProperties, GeoDataStatus) {
 TEST(HXGeometryProperties, EffectiveGeometryPrefersTheMultipolygon) {
   HXGeometryProperties record;
   EXPECT_FALSE(record.hx_effectiveGeometry());
-  auto polygon = HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
+  auto polygon =
+      HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
   auto multi = HXMultiPolygonGeometry::initWithDictionary(loadGeometryFixture("two_wings.geojson"));
   ASSERT_TRUE(polygon && multi);
   record.hx_setPolygon(polygon);
@@ -185,8 +188,9 @@ TEST(HXGeometryContainmentMetadata, StartsUnmeasuredAndDescribesItself) {
   EXPECT_FALSE(metadata->isContainedInHole());
   EXPECT_EQ(metadata->distance(), std::numeric_limits<double>::max());
   EXPECT_EQ(metadata->coordinate(), (corvella::platform::LocationCoordinate{-180, -180}));
-  EXPECT_TRUE(std::regex_match(metadata->debugDescription(),
-                               std::regex(R"(<HXGeometryContainmentMetadata 0x[0-9a-f]+: Room 1, Not contained, .*m, -180:-180>)")))
+  EXPECT_TRUE(std::regex_match(
+      metadata->debugDescription(),
+      std::regex(R"(<HXGeometryContainmentMetadata 0x[0-9a-f]+: Room 1, Not contained, .*m, -180:-180>)")))
       << metadata->debugDescription();
   metadata->setIsContainedInHole(true);
   metadata->setDistance(2.5);
@@ -208,5 +212,6 @@ TEST(HXVectorAndLatLng, ReadFromJson) {
       json::parse(R"({"southWest": {"lat": 55.6, "lng": 12.5}, "northEast": {"lat": 55.7, "lng": 12.6}})"));
   ASSERT_TRUE(bounds);
   EXPECT_EQ(bounds->northEast->lng, 12.6);
-  EXPECT_FALSE(readJsonRecord<HXLatLngBounds>(json::parse(R"({"southWest": {"lat": 55.6}, "northEast": {"lat": 1, "lng": 2}})")));
+  EXPECT_FALSE(readJsonRecord<HXLatLngBounds>(
+      json::parse(R"({"southWest": {"lat": 55.6}, "northEast": {"lat": 1, "lng": 2}})")));
 }

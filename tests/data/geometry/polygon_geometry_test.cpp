@@ -7,8 +7,8 @@
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "tests/data/geometry/geometry_fixture.h"
 #include "platform/mapkit/location_coordinate.h"
+#include "tests/data/geometry/geometry_fixture.h"
 
 using corvella::platform::LocationCoordinate;
 using nlohmann::json;
@@ -20,7 +20,8 @@ const json kSquareClockwise = json::parse("[[0, 0], [0, 0.001], [0.001, 0.001], 
 constexpr double kSquareArea = 12364;  // square metres: a side is about 111.195 m on the 6371009 m sphere
 
 std::shared_ptr<HXPolygonGeometry> squareWithHole() {
-  auto polygon = HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
+  auto polygon =
+      HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));
   EXPECT_TRUE(polygon);
   return polygon;
 }
@@ -74,7 +75,9 @@ TEST(HXPolygonGeometry, ContainmentWithAndWithoutHoles) {
     EXPECT_EQ(result.isContained(), c.contained) << c.what;
     EXPECT_EQ(result.isContainedInHole(), c.inHole) << c.what;
     expectNear(result.coordinate(), c.closest, c.what);
-    EXPECT_DOUBLE_EQ(result.distance(), HXGeometryHelper::distanceFromCoordinate(c.point, result.coordinate())) << c.what;
+    EXPECT_DOUBLE_EQ(result.distance(),
+                     HXGeometryHelper::distanceFromCoordinate(c.point, result.coordinate()))
+        << c.what;
   }
   EXPECT_TRUE(polygon->containsPoint(HXPoint(0.0001, 0.0005)));
   EXPECT_FALSE(polygon->containsCoordinate({0.0006, 0.0005}));
@@ -117,17 +120,20 @@ TEST(HXPolygonGeometry, SegmentContainment) {
       {"across a pillar, both ends outside it", *atrium, {55.67006, 12.56052}, {55.67006, 12.56068}, false},
       {"past a pillar", *atrium, {55.67002, 12.56052}, {55.67002, 12.56068}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.room.containsLineSegmentFromCoordinate(c.from, c.to), c.contained) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.room.containsLineSegmentFromCoordinate(c.from, c.to), c.contained) << c.what;
 }
 
 TEST(HXPolygonGeometry, CorePolygonHasItsOuterRingCounterClockwise) {
-  const json hole = json::parse("[[0.00025, 0.00025], [0.00025, 0.00075], [0.00075, 0.00075], [0.00075, 0.00025]]");
+  const json hole =
+      json::parse("[[0.00025, 0.00025], [0.00025, 0.00075], [0.00075, 0.00075], [0.00075, 0.00025]]");
   auto ccw = HXPolygonGeometry::initWithCoordinates(json::array({kSquareCounterClockwise, hole}));
   auto cw = HXPolygonGeometry::initWithCoordinates(json::array({kSquareClockwise, hole}));
   ASSERT_TRUE(ccw && cw);
   const CRCommon::Polygon& kept = ccw->crPolygon();
   ASSERT_EQ(kept.outerRing.coordinates.size(), 5u);
-  EXPECT_EQ(kept.outerRing.coordinates[1], (CRCommon::Coordinate{0, 0.001}));  // latitude from the second value
+  EXPECT_EQ(kept.outerRing.coordinates[1],
+            (CRCommon::Coordinate{0, 0.001}));  // latitude from the second value
   EXPECT_EQ(kept.innerRings.at(0).coordinates[1], (CRCommon::Coordinate{0.00075, 0.00025}));
 
   const CRCommon::Polygon& reversed = cw->crPolygon();
@@ -149,8 +155,10 @@ TEST(HXPolygonGeometry, ReadingPathsBoxAndDescription) {
   ASSERT_EQ(polygon->gmspaths().size(), 2u);
   EXPECT_EQ(polygon->gmsPathForPath()->coordinateAtIndex(1), (LocationCoordinate{0, 0.001}));
   EXPECT_EQ(polygon->gmsPathsForHoles()->size(), 1u);
-  EXPECT_TRUE(std::regex_match(polygon->debugDescription(),
-                               std::regex(R"(<HXPolygonGeometry 0x[0-9a-f]+: polygon with 1 holes \(10 points, area 927[0-9]\.[0-9]m2\)>)")))
+  EXPECT_TRUE(std::regex_match(
+      polygon->debugDescription(),
+      std::regex(
+          R"(<HXPolygonGeometry 0x[0-9a-f]+: polygon with 1 holes \(10 points, area 927[0-9]\.[0-9]m2\)>)")))
       << polygon->debugDescription();
 
   // A "bbox" in the object is replaced; made in code the type stays unset.
@@ -164,7 +172,8 @@ TEST(HXPolygonGeometry, ReadingPathsBoxAndDescription) {
   EXPECT_FALSE(HXPolygonGeometry::initWithCoordinates(json::array({kSquareClockwise}))->type());
 
   // Across the 180th meridian the box's west edge lies east of its east edge.
-  auto across = HXPolygonGeometry::initWithCoordinates(json::parse("[[[179, -1], [-179, -1], [-179, 1], [179, 1]]]"));
+  auto across =
+      HXPolygonGeometry::initWithCoordinates(json::parse("[[[179, -1], [-179, -1], [-179, 1], [179, 1]]]"));
   ASSERT_TRUE(across);
   EXPECT_EQ(across->bbox(), (std::vector<double>{179, -1, -179, 1}));
   EXPECT_TRUE(across->containsCoordinate({0, 180}));
@@ -177,7 +186,8 @@ TEST(HXPolygonGeometry, InputThatGivesNoPolygon) {
     json object;
   };
   const Case cases[] = {
-      {"type differs in letter case", {{"type", "polygon"}, {"coordinates", json::array({kSquareClockwise})}}},
+      {"type differs in letter case",
+       {{"type", "polygon"}, {"coordinates", json::array({kSquareClockwise})}}},
       {"no type", {{"coordinates", json::array({kSquareClockwise})}}},
       {"no coordinates", {{"type", "Polygon"}}},
       {"coordinates not a list", {{"type", "Polygon"}, {"coordinates", "none"}}},
@@ -193,7 +203,8 @@ TEST(HXPolygonGeometry, InputThatGivesNoPolygon) {
   EXPECT_FALSE(HXPolygonGeometry::initWithCoordinates(json::array()));
   // The mapping reads polygon fields through the same reader.
   EXPECT_FALSE(corvella::platform::readJsonRecord<HXPolygonGeometry>(cases[0].object));
-  EXPECT_TRUE(corvella::platform::readJsonRecord<HXPolygonGeometry>(loadGeometryFixture("equator_square_with_hole.geojson")));
+  EXPECT_TRUE(corvella::platform::readJsonRecord<HXPolygonGeometry>(
+      loadGeometryFixture("equator_square_with_hole.geojson")));
 }
 
 TEST(HXMultiPolygonGeometry, ContainmentPicksTheContainingOrNearestPolygon) {
@@ -232,7 +243,8 @@ TEST(HXMultiPolygonGeometry, ContainmentPicksTheContainingOrNearestPolygon) {
 }
 
 TEST(HXMultiPolygonGeometry, EmptyAndBadElements) {
-  auto empty = HXMultiPolygonGeometry::initWithDictionary(json{{"type", "MultiPolygon"}, {"coordinates", json::array()}});
+  auto empty = HXMultiPolygonGeometry::initWithDictionary(
+      json{{"type", "MultiPolygon"}, {"coordinates", json::array()}});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->polygons().empty());
   EXPECT_EQ(empty->area(), 0);
@@ -247,6 +259,8 @@ TEST(HXMultiPolygonGeometry, EmptyAndBadElements) {
   bad["coordinates"][2] = json::parse("[[[1, 2], [3]]]");
   EXPECT_FALSE(HXMultiPolygonGeometry::initWithDictionary(bad, &error));
   EXPECT_EQ(error.stringInfo("keyPath"), "coordinates.2.0");
-  EXPECT_FALSE(HXMultiPolygonGeometry::initWithDictionary(json{{"type", "Multipolygon"}, {"coordinates", json::array()}}));
-  EXPECT_FALSE(HXMultiPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson")));
+  EXPECT_FALSE(HXMultiPolygonGeometry::initWithDictionary(
+      json{{"type", "Multipolygon"}, {"coordinates", json::array()}}));
+  EXPECT_FALSE(
+      HXMultiPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson")));
 }

@@ -29,7 +29,9 @@ std::string writePackage(const fs::path& folder, const std::string& apiKey) {
   return package.filename();
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) { return corvella::platform::fsx::contentsOfDirectory(folder); }
+std::vector<std::string> filesIn(const fs::path& folder) {
+  return corvella::platform::fsx::contentsOfDirectory(folder);
+}
 
 class LogUploadTest : public ::testing::Test {
  protected:
@@ -133,10 +135,11 @@ TEST_F(LogUploadTest, RemoverDeletesOnlyTheKeysPackages) {
 
 TEST(LogPackage, JsonAndFileName) {
   corvella::testing::TestPlatform platform;
-  HXLogPackage package("KEY", "S-1", corvella::platform::clock().wallNow(),
-                       {HXLogEntry::eventWithName("map_clicked", "map", nlohmann::json{{"location_type", "Room"}}),
-                        HXLogEntry::eventWithName("sdk_loaded", "app_life_time")},
-                       "iOS Core SDK", "1.0");
+  HXLogPackage package(
+      "KEY", "S-1", corvella::platform::clock().wallNow(),
+      {HXLogEntry::eventWithName("map_clicked", "map", nlohmann::json{{"location_type", "Room"}}),
+       HXLogEntry::eventWithName("sdk_loaded", "app_life_time")},
+      "iOS Core SDK", "1.0");
   EXPECT_EQ(package.filename(), "KEY|" + package.packageId());
   EXPECT_EQ(HXLogPackage::apiKeyFromFilename(package.filename()), "KEY");
   EXPECT_EQ(HXLogPackage::apiKeyFromFilename("plain"), "plain");
@@ -159,10 +162,11 @@ TEST(LogPackage, JsonAndFileName) {
 }
 
 TEST(LogPackage, DeviceTypeFromModel) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"iPod9,1", "phone"}, {"iPad13,4", "tablet"}, {"iPhone14,2", "phone"}, {"MacBookPro18,1", "desktop"},
-      {"x86_64", "Unknown"}, {"ipad", "Unknown"}};
-  for (const auto& [model, type] : cases) EXPECT_EQ(HXLogSessionData::deviceTypeForModel(model), type) << model;
+  const std::pair<const char*, const char*> cases[] = {{"iPod9,1", "phone"},    {"iPad13,4", "tablet"},
+                                                       {"iPhone14,2", "phone"}, {"MacBookPro18,1", "desktop"},
+                                                       {"x86_64", "Unknown"},   {"ipad", "Unknown"}};
+  for (const auto& [model, type] : cases)
+    EXPECT_EQ(HXLogSessionData::deviceTypeForModel(model), type) << model;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The usage logger over a temporary logs folder, with the clock moved by hand and a
 // loopback backend taking the uploads.
-#include "Private/data/logger/HXLogger.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,10 +7,11 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/logger/HXLogPackage.h"
 #include "Private/data/logger/HXLogUploader.h"
+#include "Private/data/logger/HXLogger.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "platform/foundation/application.h"
-#include "platform/storage/file_system.h"
 #include "platform/net/reachability.h"
+#include "platform/storage/file_system.h"
 #include "tests/support/fake_reachability.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_environment.h"
@@ -177,9 +176,8 @@ TEST_F(LoggerTest, SwitchesDecideWhatIsRecorded) {
   logger->setConfiguration(HXLoggingConfig::eventLogging());
 
   // The solution's app data says no.
-  HXLogger::setAppDataLoggingConfigSource([](auto completion) {
-    completion(HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object()));
-  });
+  HXLogger::setAppDataLoggingConfigSource(
+      [](auto completion) { completion(HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object())); });
   logger->setApiKey("KEY");
   EXPECT_FALSE(logger->canLogEvents());
   // No app data: logging stays on.

@@ -1,6 +1,6 @@
-#include "Public/data/network/HXBackendDetails.h"
-
 #include <gtest/gtest.h>
+
+#include "Public/data/network/HXBackendDetails.h"
 
 namespace {
 

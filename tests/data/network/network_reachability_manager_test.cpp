@@ -1,11 +1,10 @@
-#include "Public/data/network/HXNetworkReachabilityManager.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
+#include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/support/fake_reachability.h"
@@ -48,8 +47,11 @@ TEST(NetworkReachabilityStatus, FollowsTheFlagsOfTheOperatingSystem) {
 
 TEST(NetworkReachabilityStatus, TextsComeFromTheApplicationsTableOrStayAsTheyAre) {
   corvella::testing::TestEnvironment env;
-  const std::pair<HXNetworkReachabilityStatus, const char*> cases[] = {
-      {-1, "Unknown"}, {0, "Not Reachable"}, {1, "Reachable via WWAN"}, {2, "Reachable via WiFi"}, {7, "Unknown"}};
+  const std::pair<HXNetworkReachabilityStatus, const char*> cases[] = {{-1, "Unknown"},
+                                                                       {0, "Not Reachable"},
+                                                                       {1, "Reachable via WWAN"},
+                                                                       {2, "Reachable via WiFi"},
+                                                                       {7, "Unknown"}};
   for (auto [status, text] : cases) EXPECT_EQ(HXStringFromNetworkReachabilityStatus(status), text);
 
   env.root().write("app/HXNetworking.json", R"({"Reachable via WiFi": "Lokalt netværk"})");
@@ -76,7 +78,8 @@ class ReachabilityManagerTest : public ::testing::Test {
   corvella::testing::TestEnvironment env_;
   corvella::testing::TestPlatform platform_;
   std::shared_ptr<FakeReachability> source_ = std::make_shared<FakeReachability>(flags::Reachable);
-  std::shared_ptr<HXNetworkReachabilityManager> manager_ = HXNetworkReachabilityManager::initWithReachability(source_);
+  std::shared_ptr<HXNetworkReachabilityManager> manager_ =
+      HXNetworkReachabilityManager::initWithReachability(source_);
   std::vector<HXNetworkReachabilityStatus> blockStatuses_;
   std::vector<HXNetworkReachabilityStatus> notified_;
   int offMain_ = 0;

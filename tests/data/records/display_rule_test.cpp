@@ -71,7 +71,8 @@ TEST(DisplayRuleJson, ReadsEveryKeyAndFillsTheDefaults) {
 }
 
 TEST(DisplayRuleJson, WritesBackWhatItRead) {
-  auto original = rule(R"({"zoomFrom": 17, "zoomTo": 21, "icon": "office", "label": "{{name}}", "visible": true,
+  auto original =
+      rule(R"({"zoomFrom": 17, "zoomTo": 21, "icon": "office", "label": "{{name}}", "visible": true,
       "labelVisible": false, "clusteringId": "rooms", "displayRank": 4, "labelMaxWidth": 80,
       "polygon": {"visible": true, "zoomFrom": 19, "strokeWidth": 2, "strokeColor": "#3071D9", "fillColor": "#FF8000"},
       "model2D": {"model": "https://m/plan.png", "widthMeters": 14}, "imageSize": {"width": 24, "height": 20}})");
@@ -105,7 +106,9 @@ struct ZoomCase {
 
 class RuleZoom : public ::testing::TestWithParam<ZoomCase> {};
 
-TEST_P(RuleZoom, DecidesWhetherTheLocationShows) { EXPECT_EQ(rule(GetParam().rule)->show(GetParam().zoom), GetParam().shown); }
+TEST_P(RuleZoom, DecidesWhetherTheLocationShows) {
+  EXPECT_EQ(rule(GetParam().rule)->show(GetParam().zoom), GetParam().shown);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Show, RuleZoom,
@@ -116,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{R"({"visible": true, "zoomTo": 18})", 18.01, false},
                       ZoomCase{R"({"visible": true, "zoomTo": 0.5})", 30, true},
                       ZoomCase{R"({"visible": true})", 30, true},
-                      ZoomCase{R"({"visible": true, "iconVisible": false, "labelVisible": false})", 19, false},
+                      ZoomCase{R"({"visible": true, "iconVisible": false, "labelVisible": false})", 19,
+                               false},
                       ZoomCase{R"({"visible": false})", 19, false}));
 
 TEST(RulePolygons, ShowOnlyWithAColourOrAStrokeAndTheirOwnZoomRange) {
@@ -130,7 +134,8 @@ TEST(RulePolygons, ShowOnlyWithAColourOrAStrokeAndTheirOwnZoomRange) {
   EXPECT_FALSE(thinStroke->shouldShowPolygonAtZoom(21));
   auto hidden = rule(R"({"polygon": {"visible": false, "fillColor": "#FF0000"}})");
   EXPECT_FALSE(hidden->shouldShowPolygonAtZoom(21));
-  auto early = rule(R"({"polygon": {"visible": true, "fillColor": "#FF0000", "zoomFrom": 18, "zoomTo": 20}})");
+  auto early =
+      rule(R"({"polygon": {"visible": true, "fillColor": "#FF0000", "zoomFrom": 18, "zoomTo": 20}})");
   EXPECT_TRUE(early->shouldShowPolygonAtZoom(18));
   EXPECT_FALSE(early->shouldShowPolygonAtZoom(20.5));
 
@@ -186,7 +191,7 @@ TEST(RuleChanges, AreCountedAndToldWhileObserved) {
   auto delegate = std::make_shared<CountingDelegate>();
   r->setDelegate(delegate);
   r->setZOn(18.0);
-  r->setZOn(18.0);  // the same value counts as well
+  r->setZOn(18.0);                    // the same value counts as well
   r->setName(std::string("Office"));  // not counted itself, but it sets the clustering id
   r->setImageScale(2.0);              // not counted
   EXPECT_EQ(r->changeCountForPropertiesAffectingLocationDisplay(), 3u);
@@ -200,7 +205,8 @@ TEST(RuleChanges, AreCountedAndToldWhileObserved) {
 }
 
 TEST(RuleCopies, AreIndependentAndCarryNoDelegateOrImageSize) {
-  auto original = rule(R"({"zoomFrom": 18, "label": "{{name}}", "clusteringId": "c", "imageSize": {"width": 8},
+  auto original =
+      rule(R"({"zoomFrom": 18, "label": "{{name}}", "clusteringId": "c", "imageSize": {"width": 8},
                           "polygon": {"visible": true, "fillColor": "#00FF00"}})");
   original->setName(std::string("Office"));
   original->setDelegate(std::make_shared<CountingDelegate>());
@@ -237,7 +243,8 @@ TEST(TheDefaultRule, IsSharedAndNotVisibleItself) {
 TEST(Rulesets, FindRulesByNameInAnyCaseTheLaterOfTwoNamesakes) {
   HXLocationDisplayRuleset ruleset;
   auto named = [](const char* name, double zoom) {
-    auto r = HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(std::string(name), std::string("https://i/x.png"), zoom, false);
+    auto r = HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(
+        std::string(name), std::string("https://i/x.png"), zoom, false);
     return r;
   };
   auto office = named("Office", 18), meeting = named("MeetingRoom", 20), meeting2 = named("meetingroom", 16);

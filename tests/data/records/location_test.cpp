@@ -1,12 +1,12 @@
 // The location record: reading features, active periods, fields and properties, floors
 // and points, the icon address, copies and locations built from a source's update.
-#include <thread>
-
 #include <gtest/gtest.h>
 
-#include "Public/data/records/HXLocation.h"
-#include "Public/data/geometry/HXPolygonGeometry.h"
+#include <thread>
+
 #include "Private/data/services/HXRecordServices.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenue.h"
 #include "core/records/location_records.h"
@@ -33,15 +33,13 @@ TEST_P(ActivePeriods, ExcludeTheirBounds) {
   EXPECT_EQ(location.isActiveForDate(GetParam().at), GetParam().active);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, ActivePeriods,
-                         ::testing::Values(ActiveCase{std::nullopt, std::nullopt, 0, true},
-                                           ActiveCase{1000, std::nullopt, 999, false},
-                                           ActiveCase{1000, std::nullopt, 1000, false},
-                                           ActiveCase{1000, std::nullopt, 1001, true},
-                                           ActiveCase{std::nullopt, 2000, 1999, true},
-                                           ActiveCase{std::nullopt, 2000, 2000, false},
-                                           ActiveCase{1000, 2000, 1500, true},
-                                           ActiveCase{1000, 2000, 2001, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, ActivePeriods,
+    ::testing::Values(ActiveCase{std::nullopt, std::nullopt, 0, true},
+                      ActiveCase{1000, std::nullopt, 999, false}, ActiveCase{1000, std::nullopt, 1000, false},
+                      ActiveCase{1000, std::nullopt, 1001, true}, ActiveCase{std::nullopt, 2000, 1999, true},
+                      ActiveCase{std::nullopt, 2000, 2000, false}, ActiveCase{1000, 2000, 1500, true},
+                      ActiveCase{1000, 2000, 2001, false}));
 
 TEST(LocationReading, TakesThePolygonAnchorAndStatusAndGivesTheRuleTheTypesClusteringId) {
   auto room = readLocation(R"({"id": "r1", "geometry": {"type": "Polygon",
@@ -74,7 +72,9 @@ TEST(LocationReading, TakesThePolygonAnchorAndStatusAndGivesTheRuleTheTypesClust
   // A value of the wrong kind fails the feature, with the mapping's error.
   HXError error;
   EXPECT_FALSE(HXLocation::fromJson(
-      json::parse(R"({"geometry": {"type": "Point", "coordinates": [1, 2]}, "properties": {"aliases": "x"}})"), &error));
+      json::parse(
+          R"({"geometry": {"type": "Point", "coordinates": [1, 2]}, "properties": {"aliases": "x"}})"),
+      &error));
   EXPECT_EQ(error.stringInfo("keyPath"), "properties.aliases");
 }
 
@@ -107,13 +107,15 @@ TEST(LocationFloors, FollowIntoThePointAndTheProperties) {
   EXPECT_EQ(location.geometry()->zIndex(), 3);
   EXPECT_EQ((*location.properties())["floor"], 3.0);
 
-  auto poi = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": -1}})");
+  auto poi = readLocation(
+      R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": -1}})");
   EXPECT_EQ(poi->geometry()->zIndex(), -1);
   EXPECT_EQ(poi->getPoint()->coordinates().size(), 3u);
 }
 
 TEST(LocationFloors, CanChangeWhileOtherThreadsReadThePoint) {
-  auto location = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": 0}})");
+  auto location = readLocation(
+      R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": 0}})");
   const auto before = location->geometry();
   std::thread writer([&] {
     for (int i = 0; i < 2000; ++i) location->setFloor(i % 4);
@@ -136,7 +138,8 @@ class FakeSolutionSource : public HXCurrentSolutionSource {
 
 TEST(LocationIcons, ComeFromTheCurrentSolutionsTypeOfExactlyThatName) {
   auto source = std::make_shared<FakeSolutionSource>();
-  source->solution = readJsonRecord<HXSolution>(json::parse(R"({"id": "s", "name": "S", "defaultLanguage": "en",
+  source->solution =
+      readJsonRecord<HXSolution>(json::parse(R"({"id": "s", "name": "S", "defaultLanguage": "en",
       "availableLanguages": ["en"], "modules": [],
       "types": [{"name": "Cafe", "translatedName": "Café", "displayRule": {"icon": "https://i/cafe.png"}}]})"));
   HXRecordService<HXCurrentSolutionSource>::install(source);
@@ -178,7 +181,8 @@ class LocationUpdates : public ::testing::Test {
  protected:
   void SetUp() override {
     lookup_ = std::make_shared<FakeVenueLookup>();
-    lookup_->result.venue = readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
+    lookup_->result.venue =
+        readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
         "styles": [], "geometry": {"coordinates": []}})"));
     lookup_->result.building = std::make_shared<HXBuilding>();
     lookup_->result.building->setAdministrativeId(std::string("NEX"));

@@ -1,9 +1,9 @@
 // Reading records from JSON: required fields, lists that fail as a whole, the tolerant
 // readers, escaped line breaks in names, and the records with readers of their own.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "Public/data/records/HXAppData.h"
 #include "Public/data/records/HXCategories.h"
@@ -45,8 +45,10 @@ json pointFeature(const std::string& id) {
 
 json without(json object, const std::string& keyPath) {
   const auto dot = keyPath.find('.');
-  if (dot == std::string::npos) object.erase(keyPath);
-  else object[keyPath.substr(0, dot)].erase(keyPath.substr(dot + 1));
+  if (dot == std::string::npos)
+    object.erase(keyPath);
+  else
+    object[keyPath.substr(0, dot)].erase(keyPath.substr(dot + 1));
   return object;
 }
 
@@ -69,8 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     Records, RequiredFields,
     ::testing::Values(
         RequiredCase{"venue", [] { return readsAs<HXVenue>(venueJson()); }, true},
-        RequiredCase{"venue_without_tilesUrl", [] { return readsAs<HXVenue>(without(venueJson(), "tilesUrl")); }, false},
-        RequiredCase{"venue_without_styles", [] { return readsAs<HXVenue>(without(venueJson(), "styles")); }, false},
+        RequiredCase{"venue_without_tilesUrl",
+                     [] { return readsAs<HXVenue>(without(venueJson(), "tilesUrl")); }, false},
+        RequiredCase{"venue_without_styles", [] { return readsAs<HXVenue>(without(venueJson(), "styles")); },
+                     false},
         RequiredCase{"venue_without_id", [] { return readsAs<HXVenue>(without(venueJson(), "id")); }, false},
         RequiredCase{"venue_without_coordinates",
                      [] { return readsAs<HXVenue>(without(venueJson(), "geometry.coordinates")); }, false},
@@ -80,18 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   json::array({venueJson(), without(venueJson(), "id")}).dump()) != nullptr;
                      },
                      false},
-        RequiredCase{"venue_list_that_is_not_json", [] { return HXVenueCollection::initWithData("<html>") != nullptr; },
-                     false},
+        RequiredCase{"venue_list_that_is_not_json",
+                     [] { return HXVenueCollection::initWithData("<html>") != nullptr; }, false},
         RequiredCase{"solution", [] { return readsAs<HXSolution>(solutionJson()); }, true},
-        RequiredCase{"solution_without_modules", [] { return readsAs<HXSolution>(without(solutionJson(), "modules")); },
-                     false},
-        RequiredCase{"app_data_without_menuInfo", [] { return readsAs<HXAppData>(without(appDataJson(), "menuInfo")); },
-                     false},
+        RequiredCase{"solution_without_modules",
+                     [] { return readsAs<HXSolution>(without(solutionJson(), "modules")); }, false},
+        RequiredCase{"app_data_without_menuInfo",
+                     [] { return readsAs<HXAppData>(without(appDataJson(), "menuInfo")); }, false},
         RequiredCase{"category_without_value",
-                     [] { return HXCategories::initWithData(R"([{"key": "a", "value": "A"}, {"key": "b"}])") != nullptr; },
+                     [] {
+                       return HXCategories::initWithData(R"([{"key": "a", "value": "A"}, {"key": "b"}])") !=
+                              nullptr;
+                     },
                      false},
         RequiredCase{"message_list_with_a_message_without_id",
-                     [] { return readsAs<HXMessageDataset>(json::parse(R"({"list": [{"id": "m"}, {"title": "t"}]})")); },
+                     [] {
+                       return readsAs<HXMessageDataset>(
+                           json::parse(R"({"list": [{"id": "m"}, {"title": "t"}]})"));
+                     },
                      false},
         RequiredCase{"map_style_without_display_name",
                      [] { return readsAs<HXMapStyle>(json::parse(R"({"folder": "f"})")); }, false},
@@ -103,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         RequiredCase{"building_with_point_geometry",
                      [] {
-                       return readsAs<HXBuilding>(
-                           json::parse(R"({"id": "b", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]}})"));
+                       return readsAs<HXBuilding>(json::parse(
+                           R"({"id": "b", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]}})"));
                      },
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -114,7 +124,8 @@ TEST(LocationLists, FromDataFailWholeFromAnObjectSkipTheBadFeature) {
   badFeature.erase("geometry");
   json polygonWithoutAnchor = {
       {"id", "p"},
-      {"geometry", {{"type", "Polygon"}, {"coordinates", {{{12.5, 55.6}, {12.6, 55.6}, {12.6, 55.7}, {12.5, 55.6}}}}}},
+      {"geometry",
+       {{"type", "Polygon"}, {"coordinates", {{{12.5, 55.6}, {12.6, 55.6}, {12.6, 55.7}, {12.5, 55.6}}}}}},
       {"properties", {{"name", "Room"}}}};
   for (const json& bad : {badFeature, polygonWithoutAnchor}) {
     const json list = json::array({pointFeature("a"), bad, pointFeature("c")});
@@ -169,7 +180,8 @@ TEST(Solutions, KeepTheirReadableTypesAndReadOnlyTheLowerCaseWhiteLabelKey) {
 
 TEST(AppData, BuildsItsLoggingConfigurationFromLogConfigOrAnEmptyObject) {
   const json enabled = {{"eventLoggingEnabled", true}};
-  for (const std::optional<json>& logConfig : {std::optional<json>(), std::optional<json>(nullptr), std::optional(enabled)}) {
+  for (const std::optional<json>& logConfig :
+       {std::optional<json>(), std::optional<json>(nullptr), std::optional(enabled)}) {
     json object = appDataJson();
     if (logConfig) object["logConfig"] = *logConfig;
     auto appData = readJsonRecord<HXAppData>(object);
@@ -184,12 +196,11 @@ TEST(UserRoles, NeedATextIdAndANonEmptyName) {
     bool isRole;
     const char* name;
   };
-  for (const Case& c : {Case{R"({"id": "r1", "name": "Staff"})", true, "Staff"},
-                        Case{R"({"id": "r1"})", true, "(null)"},
-                        Case{R"({"id": "r1", "name": 7})", true, "(null)"},
-                        Case{R"({"id": "r1", "name": ""})", false, ""},
-                        Case{R"({"id": 5, "name": "Staff"})", false, ""},
-                        Case{R"({"id": "", "name": "Staff"})", false, ""}}) {
+  for (const Case& c :
+       {Case{R"({"id": "r1", "name": "Staff"})", true, "Staff"}, Case{R"({"id": "r1"})", true, "(null)"},
+        Case{R"({"id": "r1", "name": 7})", true, "(null)"}, Case{R"({"id": "r1", "name": ""})", false, ""},
+        Case{R"({"id": 5, "name": "Staff"})", false, ""},
+        Case{R"({"id": "", "name": "Staff"})", false, ""}}) {
     auto role = HXUserRole::newFromDict(json::parse(c.json));
     ASSERT_EQ(role != nullptr, c.isRole) << c.json;
     if (role) {

@@ -1,26 +1,27 @@
 // The whole sample venue read through the records, one language at a time: nothing valid
 // is dropped, the counts match the generator's manifest, and the geometry holds together.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
+#include "Public/data/geometry/HXMultiPolygonGeometry.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXAppData.h"
 #include "Public/data/records/HXCategories.h"
 #include "Public/data/records/HXLocationDataset.h"
-#include "Public/data/records/display/HXLocationDisplayRuleset.h"
-#include "Public/data/geometry/HXMultiPolygonGeometry.h"
-#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXUserRole.h"
 #include "Public/data/records/HXVenueCollection.h"
+#include "Public/data/records/display/HXLocationDisplayRuleset.h"
 
 namespace {
 
-const std::filesystem::path kSample = std::filesystem::path(CORVELLA_SOURCE_DIR) / "resources" / "sample-venue";
+const std::filesystem::path kSample =
+    std::filesystem::path(CORVELLA_SOURCE_DIR) / "resources" / "sample-venue";
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,8 +68,10 @@ TEST_P(SampleVenue, EveryLocationReadsStrictlyWithTheManifestsCounts) {
     ASSERT_TRUE(location->type());
     ++byType[*location->type()];
     ++byBaseType[baseNames[location->baseType()]];
-    if (!location->hx_isActive()) ++inactive;
-    else if (!location->hx_isSearchable()) ++notSearchable;
+    if (!location->hx_isActive())
+      ++inactive;
+    else if (!location->hx_isSearchable())
+      ++notSearchable;
     if (location->activeFrom() || location->activeTo()) ++withPeriod;
     if (location->hx_polygon() && location->hx_polygon()->holes()) ++withHoles;
     if (location->isBookable()) ++bookable;
@@ -113,7 +116,8 @@ TEST_P(SampleVenue, VenueBuildingsAndFloorsReadWithTheManifestsCounts) {
     ASSERT_TRUE(building->administrativeId());
     EXPECT_EQ(building->venueId(), venue->venueId());
     EXPECT_TRUE(building->hx_polygon());
-    EXPECT_EQ(building->getFloors(), counts()["floorsByBuilding"][*building->administrativeId()].get<std::size_t>());
+    EXPECT_EQ(building->getFloors(),
+              counts()["floorsByBuilding"][*building->administrativeId()].get<std::size_t>());
     const auto floorArray = building->getFloorArray();
     for (std::size_t i = 1; i < floorArray.size(); ++i)
       EXPECT_GT(*floorArray[i - 1]->zIndex(), *floorArray[i]->zIndex());
@@ -173,7 +177,8 @@ TEST_P(SampleVenue, SolutionCategoriesAppDataAndRolesRead) {
   EXPECT_EQ(appData->appSettings()->at("poiGrouping"), "true");
   EXPECT_TRUE(appData->loggingConfig().eventLoggingEnabled());
   EXPECT_FALSE(appData->displayRuleset());  // the mapping leaves the ruleset to the application
-  auto ruleset = corvella::platform::readJsonRecord<HXLocationDisplayRuleset>(appConfig["displayRuleset"], &error);
+  auto ruleset =
+      corvella::platform::readJsonRecord<HXLocationDisplayRuleset>(appConfig["displayRuleset"], &error);
   ASSERT_TRUE(ruleset) << error.description();
   EXPECT_EQ(ruleset->displayRules().size(), counts()["types"].get<std::size_t>());
 
@@ -183,6 +188,7 @@ TEST_P(SampleVenue, SolutionCategoriesAppDataAndRolesRead) {
   EXPECT_EQ(readRoles, counts()["userRoles"].get<int>());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, SampleVenue, ::testing::ValuesIn(manifest()["languages"].get<std::vector<std::string>>()));
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, SampleVenue,
+                         ::testing::ValuesIn(manifest()["languages"].get<std::vector<std::string>>()));
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Venues, buildings and floors: floor order and lookup, outline bounds, styles, the graph
 // check, the venue as a location, and the nearest venue.
-#include <thread>
-
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "Private/data/services/HXRecordServices.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXBuildingDataset.h"
 #include "Public/data/records/HXLocation.h"
-#include "Public/data/geometry/HXPolygonGeometry.h"
-#include "Private/data/services/HXRecordServices.h"
 #include "Public/data/records/HXVenueCollection.h"
 
 using corvella::platform::readJsonRecord;
@@ -16,24 +16,29 @@ using nlohmann::json;
 namespace {
 
 json floorJson(const char* id) {
-  return {{"id", id},
-          {"name", id},
-          {"geometry",
-           {{"type", "Polygon"}, {"coordinates", {{{12.5, 55.6}, {12.6, 55.6}, {12.6, 55.7}, {12.5, 55.6}}}}}}};
+  return {
+      {"id", id},
+      {"name", id},
+      {"geometry",
+       {{"type", "Polygon"}, {"coordinates", {{{12.5, 55.6}, {12.6, 55.6}, {12.6, 55.7}, {12.5, 55.6}}}}}}};
 }
 
 json venueJson(const char* id, std::vector<double> bbox) {
-  return {{"id", id},
-          {"name", std::string("Key") + id},
-          {"tilesUrl", "t"},
-          {"graphId", std::string("G") + id},
-          {"styles", {{{"folder", "Default"}, {"displayName", "D"}}, {{"folder", "night"}, {"displayName", "N"}}}},
-          {"geometry", {{"bbox", bbox}, {"coordinates", {{{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[2], bbox[3]}}}}}}};
+  return {
+      {"id", id},
+      {"name", std::string("Key") + id},
+      {"tilesUrl", "t"},
+      {"graphId", std::string("G") + id},
+      {"styles",
+       {{{"folder", "Default"}, {"displayName", "D"}}, {{"folder", "night"}, {"displayName", "N"}}}},
+      {"geometry",
+       {{"bbox", bbox}, {"coordinates", {{{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[2], bbox[3]}}}}}}};
 }
 
 TEST(BuildingFloors, ComeHighestFirstWithTheirTableKeysAsIndex) {
   auto building = readJsonRecord<HXBuilding>(
-      {{"id", "b"}, {"floors", {{"0", floorJson("ground")}, {"1", floorJson("first")}, {"-1", floorJson("basement")}}}});
+      {{"id", "b"},
+       {"floors", {{"0", floorJson("ground")}, {"1", floorJson("first")}, {"-1", floorJson("basement")}}}});
   ASSERT_TRUE(building);
   const auto floors = building->getFloorArray();
   ASSERT_EQ(floors.size(), 3u);
@@ -61,7 +66,8 @@ class ReadyCounter : public HXBuildingDelegate {
 };
 
 TEST(BuildingTiles, TellTheDelegateOnceEveryFloorIsReady) {
-  auto building = readJsonRecord<HXBuilding>({{"id", "b"}, {"floors", {{"0", floorJson("g")}, {"1", floorJson("f")}}}});
+  auto building =
+      readJsonRecord<HXBuilding>({{"id", "b"}, {"floors", {{"0", floorJson("g")}, {"1", floorJson("f")}}}});
   auto delegate = std::make_shared<ReadyCounter>();
   building->setDelegate(delegate);
   building->onOfflineTilesReady(0.0, nullptr);
@@ -72,7 +78,8 @@ TEST(BuildingTiles, TellTheDelegateOnceEveryFloorIsReady) {
 
 TEST(OutlineBounds, AreMadeOnceAtSinglePrecision) {
   auto building = readJsonRecord<HXBuilding>(
-      {{"id", "b"}, {"geometry", {{"type", "Polygon"}, {"coordinates", {{{12.123456789, 55.987654321}, {12.2, 56.0}}}}}}});
+      {{"id", "b"},
+       {"geometry", {{"type", "Polygon"}, {"coordinates", {{{12.123456789, 55.987654321}, {12.2, 56.0}}}}}}});
   const auto bounds = building->getBuildingBounds();
   EXPECT_EQ(bounds.southWest().latitude, static_cast<double>(55.987654321f));
   EXPECT_EQ(bounds.southWest().longitude, static_cast<double>(12.123456789f));
@@ -128,7 +135,9 @@ TEST(VenueGraphs, AreFoundByExactGraphId) {
 class ReadableIds : public HXReadableLocationIdRegistry {
  public:
   std::map<std::string, std::string> ids;
-  void setReadableLocationId(const std::string& readable, const std::string& id) override { ids[readable] = id; }
+  void setReadableLocationId(const std::string& readable, const std::string& id) override {
+    ids[readable] = id;
+  }
 };
 
 TEST(VenueLocations, UseTheLowerCaseKeyAndEnterTheReadableId) {
@@ -167,7 +176,8 @@ TEST(NearestVenue, IsTheClosestWithinTheRadiusWhateverTheListOrder) {
 }
 
 TEST(VenueCollections, FindBuildingsByExactIdAcrossVenues) {
-  auto collection = HXVenueCollection::initWithData(json::array({venueJson("a", {0, 0, 1, 1}), venueJson("b", {0, 0, 1, 1})}).dump());
+  auto collection = HXVenueCollection::initWithData(
+      json::array({venueJson("a", {0, 0, 1, 1}), venueJson("b", {0, 0, 1, 1})}).dump());
   auto building = std::make_shared<HXBuilding>();
   building->setBuildingId(std::string("B1"));
   collection->venues()[1]->setBuildings({building});

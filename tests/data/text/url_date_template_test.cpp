@@ -13,8 +13,8 @@ using namespace std::chrono;
 namespace {
 
 WallTime utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms = 0) {
-  return WallTime(sys_days(year_month_day{year(y), month(mo), day(d)})) + hours(h) + minutes(mi) + seconds(s) +
-         milliseconds(ms);
+  return WallTime(sys_days(year_month_day{year(y), month(mo), day(d)})) + hours(h) + minutes(mi) +
+         seconds(s) + milliseconds(ms);
 }
 
 TEST(HXURITemplate, FillsPlaceholdersOneAfterAnother) {
@@ -76,8 +76,8 @@ TEST(HXURLText, PercentEncodesOnlyTextsNotYetEncoded) {
       {"a%20b", "a%20b"},
       {"https://x.test/p?q=1&r=[2]#f", "https://x.test/p?q=1&r=[2]#f"},
       {"https://x.test/a\"b<c>", "https://x.test/a%22b%3Cc%3E"},
-      {"100%", std::nullopt},      // taken as encoded, but "%" alone is no escape
-      {"a b%20", std::nullopt},    // taken as encoded, still holds a blank
+      {"100%", std::nullopt},    // taken as encoded, but "%" alone is no escape
+      {"a b%20", std::nullopt},  // taken as encoded, still holds a blank
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(URLByPercentEncodingPath(c.text), c.url) << c.text;

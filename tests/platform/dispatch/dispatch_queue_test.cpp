@@ -121,7 +121,8 @@ TEST(DispatchQueueTest, AsyncSubmissionFromInsideABarrierNeverBlocks) {
 
 TEST(DispatchQueueTest, SyncRunsOnTheCallingThreadAfterEarlierBlocks) {
   TestPlatform tp;
-  for (auto q : {DispatchQueue::makeSerial("test.sync-serial"), DispatchQueue::makeConcurrent("test.sync-conc")}) {
+  for (auto q :
+       {DispatchQueue::makeSerial("test.sync-serial"), DispatchQueue::makeConcurrent("test.sync-conc")}) {
     SCOPED_TRACE(q->label());
     std::atomic<int> earlier{0};
     for (int i = 0; i < 10; ++i) q->asyncBarrier([&] { ++earlier; });

@@ -116,7 +116,8 @@ TEST(OperationTest, DependantOfARunningOperationThatIsCancelledWaitsForItsEnd) {
 
 TEST(OperationTest, CancelledWaitingOperationIsReadyAtOnceAndStillEnds) {
   TestPlatform tp;
-  OperationQueue never("test.never", OperationQueue::kDefaultMaxConcurrent, Qos::Default, /*startSuspended=*/true);
+  OperationQueue never("test.never", OperationQueue::kDefaultMaxConcurrent, Qos::Default,
+                       /*startSuspended=*/true);
   OperationQueue queue("test.cancel-waiting");
   Journal journal;
   auto dependency = journal.op("dependency");
@@ -187,7 +188,8 @@ TEST(OperationTest, CompletionBlocksRunOffMainAfterTheEndInTheOrderAdded) {
   auto op = journal.op("body");
   op->setCompletionBlock([&] { journal.add("replaced"); });
   op->setCompletionBlock([&] { journal.add(std::string("first") + (isMainThread() ? " on main" : "")); });
-  op->addCompletionBlock([&, raw = op.get()] { journal.add(raw->isFinished() ? "second finished" : "second"); });
+  op->addCompletionBlock(
+      [&, raw = op.get()] { journal.add(raw->isFinished() ? "second finished" : "second"); });
   op->addMainQueueCompletionBlock([&] { journal.add(isMainThread() ? "main" : "main off main"); });
   op->addCompletionBlock([&] { journal.add("third"); });
   queue.addOperation(op);

@@ -16,7 +16,8 @@ namespace platform = corvella::platform;
 namespace {
 // Milliseconds of the installed clock since `start`.
 long msSince(MonoTime start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().monotonicNow() - start).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().monotonicNow() - start)
+      .count();
 }
 }  // namespace
 
@@ -79,7 +80,7 @@ TEST(TimerTest, DelayedCallCancelStopsItUntilItsBlockStarts) {
   tp.drainMain();
   EXPECT_EQ(ran, 100);
   EXPECT_FALSE(uncancelled.pending());
-  uncancelled.cancel();  // no effect once run
+  uncancelled.cancel();    // no effect once run
   DelayedCall{}.cancel();  // an empty handle is harmless
   EXPECT_EQ(ran, 100);
 }

@@ -97,7 +97,8 @@ TEST(WorkerPoolTest, HigherQualityOfServiceRunsFirstAndFifoWithinAClass) {
   DispatchQueue::global(Qos::Default).async(record("default-2"));
   release.signal();
   ASSERT_TRUE(tp.settle());
-  EXPECT_EQ(order, (std::vector<std::string>{"user-initiated", "default-1", "default-2", "utility", "background"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"user-initiated", "default-1", "default-2", "utility", "background"}));
 }
 
 TEST(WorkerPoolTest, IdleThreadsExitAndThePoolStartsAgainOnDemand) {

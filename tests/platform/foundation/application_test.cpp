@@ -26,16 +26,17 @@ TEST_F(ApplicationTest, LifeCycleEventsSetTheStateAndReachObserversOnMain) {
     ApplicationState state;
   };
   const Event events[] = {
-      {&Application::didEnterBackground, kApplicationDidEnterBackgroundNotification, ApplicationState::Background},
-      {&Application::willEnterForeground, kApplicationWillEnterForegroundNotification, ApplicationState::Active},
+      {&Application::didEnterBackground, kApplicationDidEnterBackgroundNotification,
+       ApplicationState::Background},
+      {&Application::willEnterForeground, kApplicationWillEnterForegroundNotification,
+       ApplicationState::Active},
       {&Application::didReceiveMemoryWarning, kApplicationDidReceiveMemoryWarningNotification,
        ApplicationState::Active},
   };
   for (const auto& event : events) {
     int onMain = 0, elsewhere = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(event.name, [&](const Notification&) {
-      ++(isMainThread() ? onMain : elsewhere);
-    });
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        event.name, [&](const Notification&) { ++(isMainThread() ? onMain : elsewhere); });
     // Called on main: delivered before the call returns.
     (app_.*event.call)();
     EXPECT_EQ(onMain, 1) << event.name;

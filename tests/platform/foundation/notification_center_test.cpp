@@ -51,7 +51,8 @@ TEST(NotificationCenter, FiltersBySenderIdentityWhicheverBaseItWasGivenAs) {
   int calls = 0;
   // Observed through one base class, posted through the other: the same object.
   std::shared_ptr<Other> asOther = sender;
-  auto token = center.addObserver("N", [&](const Notification&) { ++calls; }, ObjectId(asOther));
+  auto token = center.addObserver(
+      "N", [&](const Notification&) { ++calls; }, ObjectId(asOther));
 
   center.post("N", std::shared_ptr<Base>(sender));
   center.post("N", std::shared_ptr<Base>(stranger));

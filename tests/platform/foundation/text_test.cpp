@@ -62,8 +62,8 @@ TEST(Text, LikeMatchesWholeTextsWithoutRegardToCase) {
       {"", "?", false},
       {"abc", "a*b*c", true},
       {"abXbc", "a*bc", true},
-      {"ØSTERBRO", "øster*", true},     // beyond ASCII
-      {"Café", "caf?", true},          // '?' is one character, not one byte
+      {"ØSTERBRO", "øster*", true},  // beyond ASCII
+      {"Café", "caf?", true},        // '?' is one character, not one byte
       {"ПРИВЕТ", "привет", true},
       {"a*b", "a*b", true},
   };
@@ -73,32 +73,42 @@ TEST(Text, LikeMatchesWholeTextsWithoutRegardToCase) {
 
 TEST(Text, RecognisesWellFormedUtf8) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"plain", true},       {"Ø and 中 and 😀", true}, {"\xff", false},
-      {"\xc3", false},       {"\xc0\xaf", false},        {"\xed\xa0\x80", false},  // overlong, surrogate
-      {"\xf4\x90\x80\x80", false},                       // beyond U+10FFFF
+      {"plain", true},
+      {"Ø and 中 and 😀", true},
+      {"\xff", false},
+      {"\xc3", false},
+      {"\xc0\xaf", false},
+      {"\xed\xa0\x80", false},      // overlong, surrogate
+      {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
   };
   for (auto [bytes, valid] : cases) EXPECT_EQ(isValidUtf8(bytes), valid);
 }
 
 TEST(Text, LenientBooleanReading) {
   const std::pair<const char*, bool> cases[] = {
-      {"YES", true}, {"yes", true}, {"true", true}, {"T", true},   {"1", true},   {"  7up", true},
-      {"-1", true},  {"007", true}, {"NO", false},  {"0", false},  {"000", false}, {"", false},
-      {"false", false}, {"abc", false}, {"+0", false},
+      {"YES", true},   {"yes", true}, {"true", true},   {"T", true},    {"1", true},
+      {"  7up", true}, {"-1", true},  {"007", true},    {"NO", false},  {"0", false},
+      {"000", false},  {"", false},   {"false", false}, {"abc", false}, {"+0", false},
   };
   for (auto [text, value] : cases) EXPECT_EQ(boolValue(text), value) << '"' << text << '"';
 }
 
 TEST(Text, LenientNumberReadings) {
   const std::pair<const char*, std::int32_t> ints[] = {
-      {"42", 42}, {"  -17abc", -17}, {"+5", 5}, {"abc", 0}, {"", 0}, {"3.9", 3},
-      {"99999999999", 2147483647}, {"-99999999999", -2147483648},
+      {"42", 42},
+      {"  -17abc", -17},
+      {"+5", 5},
+      {"abc", 0},
+      {"", 0},
+      {"3.9", 3},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483648},
   };
   for (auto [text, value] : ints) EXPECT_EQ(intValue(text), value) << '"' << text << '"';
 
   const std::pair<const char*, double> doubles[] = {
-      {"3.25", 3.25}, {" -0.5kg", -0.5}, {"1e3", 1000.0}, {".5", 0.5}, {"abc", 0.0}, {"inf", 0.0},
-      {"nan", 0.0},   {"1e-400", 0.0},
+      {"3.25", 3.25}, {" -0.5kg", -0.5}, {"1e3", 1000.0}, {".5", 0.5},
+      {"abc", 0.0},   {"inf", 0.0},      {"nan", 0.0},    {"1e-400", 0.0},
   };
   for (auto [text, value] : doubles) EXPECT_EQ(doubleValue(text), value) << '"' << text << '"';
   EXPECT_EQ(doubleValue("1e400"), HUGE_VAL);

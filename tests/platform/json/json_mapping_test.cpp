@@ -58,7 +58,8 @@ struct Building {
         {"aliases", &Building::aliases},
         {"colour", &Building::colour, JsonOptional,
          JsonConversion<std::string>{[](const json& v, std::string& out) {
-                                       if (!v.is_string() || v.get<std::string>().rfind('#', 0) != 0) return false;
+                                       if (!v.is_string() || v.get<std::string>().rfind('#', 0) != 0)
+                                         return false;
                                        out = v.get<std::string>().substr(1);
                                        return true;
                                      },
@@ -86,7 +87,8 @@ struct Typed {
   }
   static std::shared_ptr<Typed> fromJson(const json& object, HXError* error) {
     auto record = std::make_shared<Typed>();
-    if (!corvella::platform::fillJsonFields(*record, object, error) || record->type != "Annex") return nullptr;
+    if (!corvella::platform::fillJsonFields(*record, object, error) || record->type != "Annex")
+      return nullptr;
     return record;
   }
   json toJson() const { return {{"type", type}, {"written", "by hand"}}; }
@@ -189,7 +191,8 @@ TEST(JsonMapping, ListOfRecordsFailsAsAWhole) {
   EXPECT_EQ((*records)[1]->floorId, "b");
 
   HXError error;
-  EXPECT_FALSE(readJsonRecords<Floor>(json::parse(R"([{"id": "a"}, {"name": "no id"}, {"id": "c"}])"), &error));
+  EXPECT_FALSE(
+      readJsonRecords<Floor>(json::parse(R"([{"id": "a"}, {"name": "no id"}, {"id": "c"}])"), &error));
   EXPECT_EQ(error.stringInfo("keyPath"), "1.id");
   EXPECT_FALSE(readJsonRecords<Floor>(json::object()));
   EXPECT_FALSE(readJsonRecords<Floor>(json::parse(R"([{"id": "a"}, 7])")));

@@ -26,8 +26,10 @@ TEST(MapCoordinateBounds, FromCornersAndPathsTakeTheShorterWayRound) {
       {"corners in any order", MapCoordinateBounds({10, 20}, {-5, 3}), {-5, 3}, {10, 20}},
       {"corners across the 180th meridian", MapCoordinateBounds({1, 179}, {-1, -179}), {-1, 179}, {1, -179}},
       {"one coordinate", MapCoordinateBounds(MapPath{{4, 5}}), {4, 5}, {4, 5}},
-      {"ring across the 180th meridian", MapCoordinateBounds(MapPath{{0, 179}, {0, -179}, {1, -179}, {1, 179}}),
-       {0, 179}, {1, -179}},
+      {"ring across the 180th meridian",
+       MapCoordinateBounds(MapPath{{0, 179}, {0, -179}, {1, -179}, {1, 179}}),
+       {0, 179},
+       {1, -179}},
       {"ring grows westward", MapCoordinateBounds(MapPath{{0, 10}, {0, 12}, {1, 8}}), {0, 8}, {1, 12}},
   };
   for (const auto& c : cases) {
@@ -96,8 +98,8 @@ TEST(SphereGeometry, MercatorProjectionAndBack) {
   EXPECT_EQ(geo::geometryProject({0, 0}), (MapPoint{0, 0}));
   EXPECT_DOUBLE_EQ(geo::geometryProject({0, 180}).x, 1);
   EXPECT_NEAR(geo::geometryProject({85.0511287798066, 0}).y, 1, 1e-12);  // the square world's edge
-  for (const LocationCoordinate c : {LocationCoordinate{55.67, 12.56}, LocationCoordinate{-33.9, 151.2},
-                                     LocationCoordinate{80, -179.9}}) {
+  for (const LocationCoordinate c :
+       {LocationCoordinate{55.67, 12.56}, LocationCoordinate{-33.9, 151.2}, LocationCoordinate{80, -179.9}}) {
     const LocationCoordinate back = geo::geometryUnproject(geo::geometryProject(c));
     EXPECT_NEAR(back.latitude, c.latitude, 1e-12);
     EXPECT_NEAR(back.longitude, c.longitude, 1e-12);
@@ -134,8 +136,8 @@ TEST(LocationDistance, GeodesicOnTheEllipsoid) {
   };
   // Degree lengths of the WGS 84 ellipsoid (meridian arcs by numeric integration).
   const Case cases[] = {
-      {{0, 0}, {1, 0}, 110574.39, 0.01},    // one degree of latitude at the equator
-      {{0, 0}, {0, 1}, 111319.49, 0.01},    // one degree of longitude at the equator
+      {{0, 0}, {1, 0}, 110574.39, 0.01},      // one degree of latitude at the equator
+      {{0, 0}, {0, 1}, 111319.49, 0.01},      // one degree of longitude at the equator
       {{55, 12}, {56, 12}, 111332.70, 0.01},  // one degree of latitude from 55 to 56 degrees
       {{55.67, 12.56}, {55.67, 12.56}, 0, 0},
   };

@@ -1,12 +1,13 @@
 // The platform's HTTP client against a loopback server: what goes out on the wire, what
 // comes back, and how transport failures are reported.
+#include "platform/net/http_session.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <future>
 
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/net/http_session.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_platform.h"
@@ -42,9 +43,11 @@ class HttpSessionTest : public ::testing::Test {
   DataResult fetch(HttpSession& session, HttpRequest request, std::shared_ptr<HttpTask>* task = nullptr) {
     auto done = std::make_shared<std::promise<DataResult>>();
     auto future = done->get_future();
-    auto started = session.dataTask(std::move(request), [done, &session](auto body, auto response, auto error) {
-      done->set_value({std::move(body), std::move(response), std::move(error), session.callbackQueue().isCurrent()});
-    });
+    auto started =
+        session.dataTask(std::move(request), [done, &session](auto body, auto response, auto error) {
+          done->set_value(
+              {std::move(body), std::move(response), std::move(error), session.callbackQueue().isCurrent()});
+        });
     if (task) *task = started;
     EXPECT_EQ(future.wait_for(kLimit), std::future_status::ready);
     return future.get();
@@ -61,7 +64,8 @@ class HttpSessionTest : public ::testing::Test {
 };
 
 TEST_F(HttpSessionTest, SendsHeadersAsGivenAndDeliversTheAnswerOnTheCallbackQueue) {
-  server.answer("GET", "/data", LoopbackAnswer::ok("{\"a\":1}").header("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"));
+  server.answer("GET", "/data",
+                LoopbackAnswer::ok("{\"a\":1}").header("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"));
   HttpSession session(config());
   HttpRequest request = get(server.url("/data?x=1"));
   request.headers.add("X-Token", "one");
@@ -134,7 +138,8 @@ TEST_F(HttpSessionTest, TransportFailuresBecomeUrlErrors) {
   } cases[] = {
       {server.url("/dropped"), std::nullopt, HXURLError::NetworkConnectionLost, false},
       {server.url("/truncated"), std::nullopt, HXURLError::NetworkConnectionLost, true},
-      {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", std::nullopt, HXURLError::CannotConnectToHost, false},
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", std::nullopt, HXURLError::CannotConnectToHost,
+       false},
       {server.url("/held"), std::chrono::milliseconds(1000), HXURLError::TimedOut, false},
       {"notascheme://x", std::nullopt, HXURLError::UnsupportedURL, false},
   };
@@ -158,7 +163,8 @@ TEST_F(HttpSessionTest, CancellingEndsATransferWithCancelled) {
   server.answer("GET", "/held", held);
   HttpSession session(config());
   auto done = std::make_shared<std::promise<std::optional<HXError>>>();
-  auto task = session.dataTask(get(server.url("/held")), [done](auto, auto, auto error) { done->set_value(error); });
+  auto task =
+      session.dataTask(get(server.url("/held")), [done](auto, auto, auto error) { done->set_value(error); });
   ASSERT_TRUE(server.waitForRequests(1));
 
   task->cancel();
@@ -176,14 +182,15 @@ TEST_F(HttpSessionTest, DownloadsLandInTheGivenFolderAndTheTemporaryFileGoesAfte
   TempDir folder;
   HttpSession session(config());
   std::promise<std::pair<std::filesystem::path, std::string>> done;
-  session.downloadTask(get(server.url("/file")), folder.path(), [&](auto location, auto response, auto error) {
-    ASSERT_FALSE(error);
-    ASSERT_TRUE(location);
-    EXPECT_EQ(response->statusCode, 200);
-    std::ifstream in(*location);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    done.set_value({*location, content});
-  });
+  session.downloadTask(
+      get(server.url("/file")), folder.path(), [&](auto location, auto response, auto error) {
+        ASSERT_FALSE(error);
+        ASSERT_TRUE(location);
+        EXPECT_EQ(response->statusCode, 200);
+        std::ifstream in(*location);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        done.set_value({*location, content});
+      });
   auto future = done.get_future();
   ASSERT_EQ(future.wait_for(kLimit), std::future_status::ready);
   auto [location, content] = future.get();

@@ -52,8 +52,8 @@ TEST(NetlinkReachability, MobileDataLinksAreRecognisedByNameOrType) {
     bool mobile;
   };
   const Case cases[] = {
-      {"wwan0", ARPHRD_ETHER, true}, {"wwp0s20f0u6", ARPHRD_ETHER, true}, {"ppp0", ARPHRD_PPP, true},
-      {"rmnet_data0", 519, true},    {"modem", ARPHRD_PPP, true},          {"eth0", ARPHRD_ETHER, false},
+      {"wwan0", ARPHRD_ETHER, true},  {"wwp0s20f0u6", ARPHRD_ETHER, true}, {"ppp0", ARPHRD_PPP, true},
+      {"rmnet_data0", 519, true},     {"modem", ARPHRD_PPP, true},         {"eth0", ARPHRD_ETHER, false},
       {"wlan0", ARPHRD_ETHER, false}, {"enp3s0", ARPHRD_ETHER, false},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "corvella_build_config.h"
-#include "platform/storage/bundle.h"
 #include "platform/foundation/environment.h"
+#include "platform/storage/bundle.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/support/test_environment.h"
@@ -49,7 +49,8 @@ TEST(Bundle, FindsResourcesByNameAndType) {
   env.root().write("app/res/cr_sync_graph.json", "{}");
   env.root().write("app/res/cr_tiles", "");
   auto main = Bundle::main();
-  EXPECT_EQ(main->pathForResource("res/cr_sync_graph", "json"), env.paths().appResourcesDirectory / "res/cr_sync_graph.json");
+  EXPECT_EQ(main->pathForResource("res/cr_sync_graph", "json"),
+            env.paths().appResourcesDirectory / "res/cr_sync_graph.json");
   EXPECT_EQ(main->pathForResource("res/cr_tiles", ""), env.paths().appResourcesDirectory / "res/cr_tiles");
   EXPECT_EQ(main->pathForResource("res/cr_sync_graph", "xml"), std::nullopt);
 }
@@ -69,7 +70,8 @@ TEST(Bundle, TheSdkBundleCarriesTheBuildVersionAndCanBeMadeMissing) {
 TEST(Bundle, LocalizedStringsFollowThePreferredLanguagesThenFallBackToTheKey) {
   testing::TestEnvironment env(testing::Variables{{"LANG", "da_DK.UTF-8"}});
   env.root().write("app/da.lproj/HXNetworking.json", R"js({"Not Reachable": "Ikke tilgængelig"})js");
-  env.root().write("app/Base.lproj/HXNetworking.json", R"js({"Unknown": "Ukendt (base)", "Not Reachable": "-"})js");
+  env.root().write("app/Base.lproj/HXNetworking.json",
+                   R"js({"Unknown": "Ukendt (base)", "Not Reachable": "-"})js");
   env.root().write("app/HXNetworking.json", R"js({"Reachable via WiFi": "WiFi (root)"})js");
   auto main = Bundle::main();
   EXPECT_EQ(main->localizedString("Not Reachable", "HXNetworking"), "Ikke tilgængelig");

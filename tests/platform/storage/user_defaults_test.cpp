@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/storage/paths.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
@@ -66,7 +66,7 @@ TEST_F(UserDefaultsTest, TypedReadsRefuseOtherTypes) {
   defaults.set("strings", std::vector<std::string>{"da", "en"});
 
   EXPECT_EQ(defaults.boolean("flag"), true);
-  EXPECT_EQ(defaults.integer("flag"), std::nullopt);   // a boolean is not a number
+  EXPECT_EQ(defaults.integer("flag"), std::nullopt);  // a boolean is not a number
   EXPECT_EQ(defaults.boolean("number"), std::nullopt);
   EXPECT_EQ(defaults.string("number"), std::nullopt);  // a number is not a string
   EXPECT_EQ(defaults.integer("text"), std::nullopt);
@@ -134,7 +134,8 @@ TEST_F(UserDefaultsTest, WritesFromManyThreadsAreAllKept) {
 TEST(StandardUserDefaults, FollowsTheConfiguredFolder) {
   testing::TestEnvironment first;
   UserDefaults::standard().set("cr-offline", true);
-  EXPECT_EQ(UserDefaults::standard().file(), std::filesystem::weakly_canonical(first.paths().userDefaultsFile()));
+  EXPECT_EQ(UserDefaults::standard().file(),
+            std::filesystem::weakly_canonical(first.paths().userDefaultsFile()));
   {
     testing::TestEnvironment second;
     EXPECT_FALSE(UserDefaults::standard().contains("cr-offline"));

@@ -91,8 +91,10 @@ TEST_P(ExtendedAttributesContract, KeepsNothingBesideTheFile) {
   EXPECT_EQ(fsx::contentsOfDirectory(file_.parent_path()), std::vector<std::string>{"item"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ExtendedAttributesContract, ::testing::Values(Backend::Native, Backend::Sidecar),
-                         [](const auto& info) { return info.param == Backend::Native ? "Native" : "Sidecar"; });
+INSTANTIATE_TEST_SUITE_P(Backends, ExtendedAttributesContract,
+                         ::testing::Values(Backend::Native, Backend::Sidecar), [](const auto& info) {
+                           return info.param == Backend::Native ? "Native" : "Sidecar";
+                         });
 
 TEST(ExtendedAttributes, NativeNamesLiveInTheUserNamespace) {
   testing::TestEnvironment env;

@@ -25,7 +25,8 @@ struct RuleJson {
   std::optional<std::uint64_t> labelMaxWidth;
   std::optional<std::string> clusteringId;
   std::optional<std::int64_t> displayRank;
-  std::optional<double> model2DBearing, model2DHeightMeters, model2DWidthMeters, model2DZoomFrom, model2DZoomTo;
+  std::optional<double> model2DBearing, model2DHeightMeters, model2DWidthMeters, model2DZoomFrom,
+      model2DZoomTo;
   std::optional<std::string> model2DModel;
   std::optional<bool> model2DVisible;
   std::shared_ptr<HXSize> imageSize;
@@ -84,7 +85,9 @@ std::optional<HXRuleColor> colorFromHexText(const std::string& text) {
     if (!std::isxdigit(c)) break;
     value = value * 16 + static_cast<unsigned>(std::isdigit(c) ? c - '0' : c - 'a' + 10);
   }
-  auto byte = [](unsigned long long v, int shift) { return static_cast<double>((v >> shift) & 0xFF) / 255.0; };
+  auto byte = [](unsigned long long v, int shift) {
+    return static_cast<double>((v >> shift) & 0xFF) / 255.0;
+  };
   if (text.size() == 9) return HXRuleColor{byte(value, 24), byte(value, 16), byte(value, 8), byte(value, 0)};
   return HXRuleColor{byte(value, 16), byte(value, 8), byte(value, 0), 1.0};
 }
@@ -92,7 +95,8 @@ std::optional<HXRuleColor> colorFromHexText(const std::string& text) {
 std::string hexText(const HXRuleColor& color) {
   auto channel = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
   char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", channel(color.red), channel(color.green), channel(color.blue));
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", channel(color.red), channel(color.green),
+                channel(color.blue));
   return text;
 }
 
@@ -100,7 +104,8 @@ std::string hexText(const HXRuleColor& color) {
 
 // --- reading and writing -------------------------------------------------------------
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlohmann::json& object, HXError* error) {
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlohmann::json& object,
+                                                                       HXError* error) {
   RuleJson json;
   if (!fillJsonFields(json, object, error)) return nullptr;
   auto rule = std::make_shared<HXLocationDisplayRule>();
@@ -110,7 +115,8 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlo
   // The label switch is applied before the template, so a template in the JSON stands.
   if (json.labelVisible) rule->setShowLabel(*json.labelVisible);
   if (json.label) rule->setLabel(json.label);
-  if (json.highlightOutlineColor) rule->setHighlightOutlineColor(colorFromHexText(*json.highlightOutlineColor));
+  if (json.highlightOutlineColor)
+    rule->setHighlightOutlineColor(colorFromHexText(*json.highlightOutlineColor));
   if (json.highlightFillColor) rule->setHighlightFillColor(colorFromHexText(*json.highlightFillColor));
   if (json.highlightStrokeWidth) rule->setHighlightStrokeWidth(json.highlightStrokeWidth);
   if (json.iconVisible) rule->setShowIcon(*json.iconVisible);
@@ -149,7 +155,8 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlo
     rule->setPolygonFillColor(colorFromHex(value("fillColor"), value("fillOpacity"), 0.5));
   }
   if (json.model2DModel && json.model2DVisible) rule->setModel2DVisible(*json.model2DVisible);
-  if (rule->showIcon_ && rule->iconPath() && !rule->iconPath()->empty() && !rule->icon()) rule->fetchIcon(rule->iconPath());
+  if (rule->showIcon_ && rule->iconPath() && !rule->iconPath()->empty() && !rule->icon())
+    rule->fetchIcon(rule->iconPath());
   return rule;
 }
 
@@ -211,8 +218,8 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::makeNamed(std::opt
   return rule;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconAndZoomLevelOn(std::optional<std::string> name,
-                                                                                  HXImagePtr icon, double zoomLevelOn) {
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconAndZoomLevelOn(
+    std::optional<std::string> name, HXImagePtr icon, double zoomLevelOn) {
   return initWithNameAndIconAndZoomLevelOnAndShowLabel(std::move(name), std::move(icon), zoomLevelOn, false);
 }
 
@@ -226,9 +233,10 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIco
   return rule;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(std::optional<std::string> name,
-                                                                                     std::optional<std::string> iconURL,
-                                                                                     double zoomLevelOn, bool showLabel) {
+std::shared_ptr<HXLocationDisplayRule>
+HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(std::optional<std::string> name,
+                                                                        std::optional<std::string> iconURL,
+                                                                        double zoomLevelOn, bool showLabel) {
   auto rule = makeNamed(std::move(name), zoomLevelOn);
   rule->setIconPath(std::move(iconURL));
   rule->showLabel_ = showLabel;
@@ -236,8 +244,8 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndIco
   return rule;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndZoomLevelOnAndShowLabel(std::optional<std::string> name,
-                                                                                       double zoomLevelOn, bool showLabel) {
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndZoomLevelOnAndShowLabel(
+    std::optional<std::string> name, double zoomLevelOn, bool showLabel) {
   auto rule = makeNamed(name, zoomLevelOn);
   rule->setIcon(nullptr);
   rule->setShowIcon(true);
@@ -281,8 +289,14 @@ void HXLocationDisplayRule::setDefaultClusteringId() {
   if (auto n = name()) setClusteringId(n);
 }
 
-void HXLocationDisplayRule::setZOn(std::optional<double> v) { zOn_ = v; changed(); }
-void HXLocationDisplayRule::setZOff(std::optional<double> v) { zOff_ = v; changed(); }
+void HXLocationDisplayRule::setZOn(std::optional<double> v) {
+  zOn_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setZOff(std::optional<double> v) {
+  zOff_ = v;
+  changed();
+}
 
 std::optional<std::string> HXLocationDisplayRule::iconPath() const {
   std::lock_guard lock(mutex_);
@@ -297,7 +311,10 @@ void HXLocationDisplayRule::setIconPath(std::optional<std::string> v) {
   changed();
 }
 
-void HXLocationDisplayRule::setLabel(std::optional<std::string> v) { label_ = std::move(v); changed(); }
+void HXLocationDisplayRule::setLabel(std::optional<std::string> v) {
+  label_ = std::move(v);
+  changed();
+}
 
 HXImagePtr HXLocationDisplayRule::icon() const {
   std::lock_guard lock(mutex_);
@@ -320,11 +337,16 @@ void HXLocationDisplayRule::setShowLabel(bool v) {
   showLabel_ = v;
   changed();
   const bool hasTemplate = label_ && !label_->empty();
-  if (v && !hasTemplate) setLabel(std::string("{{name}}"));
-  else if (!v && hasTemplate) setLabel(std::string());
+  if (v && !hasTemplate)
+    setLabel(std::string("{{name}}"));
+  else if (!v && hasTemplate)
+    setLabel(std::string());
 }
 
-void HXLocationDisplayRule::setShowIcon(bool v) { showIcon_ = v; changed(); }
+void HXLocationDisplayRule::setShowIcon(bool v) {
+  showIcon_ = v;
+  changed();
+}
 
 HXIconSize HXLocationDisplayRule::iconSize() {
   std::unique_lock lock(mutex_);
@@ -353,37 +375,94 @@ void HXLocationDisplayRule::setIconSize(HXIconSize size) {
 std::uint64_t HXLocationDisplayRule::labelMaxWidth() const {
   return labelMaxWidth_ == 0 ? std::numeric_limits<std::uint64_t>::max() : labelMaxWidth_;
 }
-void HXLocationDisplayRule::setLabelMaxWidth(std::uint64_t v) { labelMaxWidth_ = v; changed(); }
+void HXLocationDisplayRule::setLabelMaxWidth(std::uint64_t v) {
+  labelMaxWidth_ = v;
+  changed();
+}
 
-void HXLocationDisplayRule::setShowOutline(bool v) { showOutline_ = v; changed(); }
-void HXLocationDisplayRule::setVisible(bool v) { visible_ = v; changed(); }
+void HXLocationDisplayRule::setShowOutline(bool v) {
+  showOutline_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setVisible(bool v) {
+  visible_ = v;
+  changed();
+}
 void HXLocationDisplayRule::setShowPolygon(bool v) {
   showPolygon_ = v;
   didSetShowPolygon_ = true;
   changed();
 }
 
-void HXLocationDisplayRule::setHighlightOutlineColor(std::optional<HXRuleColor> v) { highlightOutlineColor_ = v; changed(); }
-void HXLocationDisplayRule::setHighlightFillColor(std::optional<HXRuleColor> v) { highlightFillColor_ = v; changed(); }
-void HXLocationDisplayRule::setHighlightStrokeWidth(std::optional<double> v) { highlightStrokeWidth_ = v; changed(); }
-void HXLocationDisplayRule::setClusteringId(std::optional<std::string> v) { clusteringId_ = std::move(v); changed(); }
-void HXLocationDisplayRule::setDisplayRank(std::int64_t v) { displayRank_ = v; changed(); }
-void HXLocationDisplayRule::setZOnPolygon(std::optional<double> v) { zOnPolygon_ = v; changed(); }
-void HXLocationDisplayRule::setZOffPolygon(std::optional<double> v) { zOffPolygon_ = v; changed(); }
-void HXLocationDisplayRule::setPolygonStrokeWidth(std::optional<double> v) { polygonStrokeWidth_ = v; changed(); }
-void HXLocationDisplayRule::setPolygonStrokeColor(std::optional<HXRuleColor> v) { polygonStrokeColor_ = v; changed(); }
-void HXLocationDisplayRule::setPolygonFillColor(std::optional<HXRuleColor> v) { polygonFillColor_ = v; changed(); }
-void HXLocationDisplayRule::setModel2DBearing(std::optional<double> v) { model2DBearing_ = v; changed(); }
-void HXLocationDisplayRule::setModel2DHeightMeters(std::optional<double> v) { model2DHeightMeters_ = v; changed(); }
-void HXLocationDisplayRule::setModel2DModel(std::optional<std::string> v) { model2DModel_ = std::move(v); changed(); }
+void HXLocationDisplayRule::setHighlightOutlineColor(std::optional<HXRuleColor> v) {
+  highlightOutlineColor_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setHighlightFillColor(std::optional<HXRuleColor> v) {
+  highlightFillColor_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setHighlightStrokeWidth(std::optional<double> v) {
+  highlightStrokeWidth_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setClusteringId(std::optional<std::string> v) {
+  clusteringId_ = std::move(v);
+  changed();
+}
+void HXLocationDisplayRule::setDisplayRank(std::int64_t v) {
+  displayRank_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setZOnPolygon(std::optional<double> v) {
+  zOnPolygon_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setZOffPolygon(std::optional<double> v) {
+  zOffPolygon_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setPolygonStrokeWidth(std::optional<double> v) {
+  polygonStrokeWidth_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setPolygonStrokeColor(std::optional<HXRuleColor> v) {
+  polygonStrokeColor_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setPolygonFillColor(std::optional<HXRuleColor> v) {
+  polygonFillColor_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setModel2DBearing(std::optional<double> v) {
+  model2DBearing_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setModel2DHeightMeters(std::optional<double> v) {
+  model2DHeightMeters_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setModel2DModel(std::optional<std::string> v) {
+  model2DModel_ = std::move(v);
+  changed();
+}
 void HXLocationDisplayRule::setModel2DVisible(bool v) {
   model2DVisible_ = v;
   didSetModel2DVisible_ = true;
   changed();
 }
-void HXLocationDisplayRule::setModel2DWidthMeters(std::optional<double> v) { model2DWidthMeters_ = v; changed(); }
-void HXLocationDisplayRule::setModel2DZoomFrom(std::optional<double> v) { model2DZoomFrom_ = v; changed(); }
-void HXLocationDisplayRule::setModel2DZoomTo(std::optional<double> v) { model2DZoomTo_ = v; changed(); }
+void HXLocationDisplayRule::setModel2DWidthMeters(std::optional<double> v) {
+  model2DWidthMeters_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setModel2DZoomFrom(std::optional<double> v) {
+  model2DZoomFrom_ = v;
+  changed();
+}
+void HXLocationDisplayRule::setModel2DZoomTo(std::optional<double> v) {
+  model2DZoomTo_ = v;
+  changed();
+}
 
 double HXLocationDisplayRule::imageScale() {
   std::lock_guard lock(mutex_);
@@ -426,7 +505,8 @@ bool HXLocationDisplayRule::shouldShowPolygonAtZoom(double zoom) const {
 
 bool HXLocationDisplayRule::shouldShow2DModelAtZoom(float zoom) const {
   if (!model2DModel_ || !model2DVisible_) return false;
-  return static_cast<float>(model2DZoomFrom_.value_or(0)) <= zoom && zoom <= static_cast<float>(model2DZoomTo_.value_or(0));
+  return static_cast<float>(model2DZoomFrom_.value_or(0)) <= zoom &&
+         zoom <= static_cast<float>(model2DZoomTo_.value_or(0));
 }
 
 std::optional<std::string> HXLocationDisplayRule::getLabelContent(const HXLocation& location) const {
@@ -456,8 +536,10 @@ void HXLocationDisplayRule::fetchIcon(const std::optional<std::string>& path) {
       HXImagePtr image = services->imageAtURL(url);
       if (!image) image = services->emptyImage();
       const double width = services->widthInPoints(image);
-      if (width > 52) image = services->withScale(image, 3);
-      else if (width > 32) image = services->withScale(image, 2);
+      if (width > 52)
+        image = services->withScale(image, 3);
+      else if (width > 32)
+        image = services->withScale(image, 2);
       if (auto rule = weak.lock()) rule->setIcon(std::move(image));
     });
   } else {
@@ -468,19 +550,22 @@ void HXLocationDisplayRule::fetchIcon(const std::optional<std::string>& path) {
 
 void HXLocationDisplayRule::model2DImage(std::function<void(HXImagePtr)> callback) const {
   const double maxSize =
-      std::min(std::max(model2DWidthMeters_.value_or(0) / 0.014, model2DHeightMeters_.value_or(0) / 0.014), 4096.0) *
+      std::min(std::max(model2DWidthMeters_.value_or(0) / 0.014, model2DHeightMeters_.value_or(0) / 0.014),
+               4096.0) *
       0.25;
-  DispatchQueue::global(Qos::Default).async([model = model2DModel_.value_or(""), maxSize, callback = std::move(callback)] {
-    auto services = HXRecordService<HXDisplayRuleServices>::current();
-    if (!services) {
-      callback(nullptr);
-      return;
-    }
-    services->model2DImage(model, maxSize, callback);
-  });
+  DispatchQueue::global(Qos::Default)
+      .async([model = model2DModel_.value_or(""), maxSize, callback = std::move(callback)] {
+        auto services = HXRecordService<HXDisplayRuleServices>::current();
+        if (!services) {
+          callback(nullptr);
+          return;
+        }
+        services->model2DImage(model, maxSize, callback);
+      });
 }
 
-std::optional<HXRuleColor> HXLocationDisplayRule::colorFromHex(const nlohmann::json& hex, const nlohmann::json& opacity,
+std::optional<HXRuleColor> HXLocationDisplayRule::colorFromHex(const nlohmann::json& hex,
+                                                               const nlohmann::json& opacity,
                                                                double defaultOpacity) {
   if (!hex.is_string()) return std::nullopt;
   const float alpha = opacity.is_number() ? opacity.get<float>() : static_cast<float>(defaultOpacity);

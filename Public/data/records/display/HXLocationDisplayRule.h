@@ -13,13 +13,12 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "Public/data/records/HXRecordImage.h"
 #include "Private/data/services/HXRecordServices.h"
+#include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
 #include "platform/foundation/error.h"
 
@@ -49,7 +48,8 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
   HXLocationDisplayRule& operator=(const HXLocationDisplayRule&) = delete;
 
   // Reads a rule from a JSON object; none only when the value cannot be read at all.
-  static std::shared_ptr<HXLocationDisplayRule> fromJson(const nlohmann::json& object, HXError* error = nullptr);
+  static std::shared_ptr<HXLocationDisplayRule> fromJson(const nlohmann::json& object,
+                                                         HXError* error = nullptr);
   // The fields a JSON rule names, written back under their JSON keys.
   nlohmann::json toJson() const;
 
@@ -59,7 +59,8 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
   static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconAndZoomLevelOnAndShowLabel(
       std::optional<std::string> name, HXImagePtr icon, double zoomLevelOn, bool showLabel);
   static std::shared_ptr<HXLocationDisplayRule> initWithNameAndIconURLAndZoomLevelOnAndShowLabel(
-      std::optional<std::string> name, std::optional<std::string> iconURL, double zoomLevelOn, bool showLabel);
+      std::optional<std::string> name, std::optional<std::string> iconURL, double zoomLevelOn,
+      bool showLabel);
   // With a name, the icon address of the solution's type of that name is filled in when
   // the solution arrives and no icon address was set meanwhile.
   static std::shared_ptr<HXLocationDisplayRule> initWithNameAndZoomLevelOnAndShowLabel(
@@ -194,7 +195,8 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
 
  private:
   void changed();
-  static std::shared_ptr<HXLocationDisplayRule> makeNamed(std::optional<std::string> name, double zoomLevelOn);
+  static std::shared_ptr<HXLocationDisplayRule> makeNamed(std::optional<std::string> name,
+                                                          double zoomLevelOn);
 
   std::optional<std::string> name_;
   std::optional<double> zOn_, zOff_;

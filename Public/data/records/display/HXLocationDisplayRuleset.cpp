@@ -59,7 +59,8 @@ void HXLocationDisplayRuleset::removeDisplayRule(const std::shared_ptr<HXLocatio
   nameCache_.reset();
 }
 
-std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::nameTableLocked() const {
+std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::nameTableLocked()
+    const {
   if (nameCache_ && nameCache_->size() == displayRules_.size()) return *nameCache_;
   std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> table;
   for (const auto& rule : displayRules_)
@@ -68,12 +69,14 @@ std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayR
   return table;
 }
 
-std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRuleByName() const {
+std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRuleByName()
+    const {
   std::lock_guard lock(mutex_);
   return nameTableLocked();
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(const std::optional<std::string>& name) const {
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(
+    const std::optional<std::string>& name) const {
   std::lock_guard lock(mutex_);
   const std::optional<std::string> key = name ? std::optional(lowerCased(*name)) : std::nullopt;
   if (key) {
@@ -92,7 +95,8 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(cons
   return found;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::getRule(const std::vector<std::string>& names) const {
+std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::getRule(
+    const std::vector<std::string>& names) const {
   std::shared_ptr<HXLocationDisplayRule> answer;
   for (const auto& name : names) {
     auto rule = firstOccur(name);
