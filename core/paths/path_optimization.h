@@ -43,7 +43,7 @@ class PathOptimization {
   virtual std::vector<Edge> optimizePathEx(const std::vector<RoomPathSegment>& segments,
                                            PathOptimizationStrategy strategy, float minWallDistanceMeter) = 0;
 
-  // A new optimiser; defined together with its implementation in the routing code.
+  // A new optimiser.
   static std::shared_ptr<PathOptimization> create();
 };
 

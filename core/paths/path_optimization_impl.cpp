@@ -1,0 +1,128 @@
+#include "core/paths/path_optimization_impl.h"
+
+#include <cmath>
+#include <span>
+#include <string_view>
+
+#include "core/paths/line_of_sight.h"
+#include "core/paths/local_coordinate_system.h"
+#include "core/paths/room_geometry.h"
+
+namespace CRCommon {
+namespace {
+
+// The context of edges that SEPARATE_OUTSIDE_ON_VENUE keeps apart.
+constexpr std::string_view kOutsideOnVenueContext = "OutsideOnVenue";
+// The fewest coordinates a ring of a room's outline needs to enclose anything.
+constexpr std::size_t kFewestRingCoordinates = 3;
+
+struct RoomGeometry {
+  const LocalCoordinateSystem& frame;
+  const std::vector<BoundaryLine>& lines;
+};
+
+bool isFinite(const MetricPoint& point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
+
+// Whether the segment can be worked on: every ring of the room holds enough coordinates,
+// and every point of the room and of the edges has a finite place in the frame.
+bool isWellFormed(const RoomPathSegment& segment, const MetricPolygon& room,
+                  const LocalCoordinateSystem& frame) {
+  if (segment.room.outerRing.coordinates.size() < kFewestRingCoordinates) return false;
+  for (const Path& hole : segment.room.innerRings) {
+    if (hole.coordinates.size() < kFewestRingCoordinates) return false;
+  }
+  for (const MetricPoint& point : room.outer()) {
+    if (!isFinite(point)) return false;
+  }
+  for (const auto& hole : room.inners()) {
+    for (const MetricPoint& point : hole) {
+      if (!isFinite(point)) return false;
+    }
+  }
+  for (const Edge& edge : segment.path) {
+    if (!isFinite(frame.toMetric(edge.u.position)) || !isFinite(frame.toMetric(edge.v.position)))
+      return false;
+  }
+  return true;
+}
+
+// Whether `candidate` continues the run that `first` starts.
+bool joinsRun(const Edge& first, const Edge& candidate, PathOptimizationStrategy strategy) {
+  if (candidate.highwayType != first.highwayType) return false;
+  if (candidate.u.altitude != first.v.altitude) return false;
+  if (!candidate.u.allowPathOptimization) return false;
+  if (candidate.context != first.context) return false;
+  if (hasFlags(strategy, PathOptimizationStrategy::SEPARATE_OUTSIDE_ON_VENUE) &&
+      (first.context == kOutsideOnVenueContext || candidate.context == kOutsideOnVenueContext)) {
+    return false;
+  }
+  return true;
+}
+
+// Appends the run straightened: each edge is absorbed into the last kept edge while the
+// line of sight allows, else kept (with its corner cut on PREVENT_OVERSHOOT).
+void optimizeRun(std::span<const Edge> run, const RoomGeometry& room, PathOptimizationStrategy strategy,
+                 std::vector<Edge>& output) {
+  output.push_back(run.front());
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (mergeEdgesOnLineOfSight(output.back(), run.subspan(i), room.lines, room.frame)) return;
+    // For the run's last edge the test above was this very test.
+    const bool isLast = i + 1 == run.size();
+    if (!isLast && mergeEdgesOnLineOfSight(output.back(), run.subspan(i, 1), room.lines, room.frame))
+      continue;
+    output.push_back(run[i]);
+    if (hasFlags(strategy, PathOptimizationStrategy::PREVENT_OVERSHOOT)) {
+      preventOvershoot(output[output.size() - 1], output[output.size() - 2], room.lines, room.frame);
+    }
+  }
+}
+
+void optimizePathSegment(const RoomPathSegment& segment, const LocalCoordinateSystem& frame,
+                         std::vector<Edge>& output, float minWallDistance,
+                         PathOptimizationStrategy strategy) {
+  const std::vector<Edge>& edges = segment.path;
+  const auto appendUnchanged = [&] { output.insert(output.end(), edges.begin(), edges.end()); };
+  if (edges.size() < 2) return appendUnchanged();
+  const MetricPolygon room = metricPolygonFromCRPolygon(segment.room, frame);
+  if (!isWellFormed(segment, room, frame)) return appendUnchanged();
+  const std::vector<BoundaryLine> lines =
+      linestringsFromPolygon(bufferPolygon(room, -std::fabs(static_cast<double>(minWallDistance))));
+  const RoomGeometry geometry{frame, lines};
+
+  std::size_t runStart = 0;
+  for (std::size_t i = 1; i <= edges.size(); ++i) {
+    if (i < edges.size() && joinsRun(edges[runStart], edges[i], strategy)) continue;
+    optimizeRun(std::span(edges).subspan(runStart, i - runStart), geometry, strategy, output);
+    runStart = i;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<PathOptimization> PathOptimization::create() {
+  return std::make_shared<PathOptimizationImpl>();
+}
+
+std::vector<Edge> PathOptimizationImpl::optimizePath(const std::vector<RoomPathSegment>& segments) {
+  return optimizePathEx(segments, kDefaultPathOptimizationStrategy, kDefaultMinWallDistanceMeter);
+}
+
+std::vector<Edge> PathOptimizationImpl::optimizePathEx(const std::vector<RoomPathSegment>& segments,
+                                                       PathOptimizationStrategy strategy,
+                                                       float minWallDistanceMeter) {
+  if (!std::isfinite(minWallDistanceMeter) || minWallDistanceMeter < 0) {
+    minWallDistanceMeter = kDefaultMinWallDistanceMeter;
+  }
+  std::vector<Edge> output;
+  for (const RoomPathSegment& segment : segments) {
+    if (segment.room.outerRing.coordinates.empty()) {
+      output.insert(output.end(), segment.path.begin(), segment.path.end());
+      continue;
+    }
+    const LocalCoordinateSystem frame(segment.room.outerRing.coordinates.front());
+    optimizePathSegment(segment, frame, output, minWallDistanceMeter, strategy);
+  }
+  return output;
+}
+
+}  // namespace CRCommon
