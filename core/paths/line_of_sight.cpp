@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace CRCommon {
 namespace {
@@ -24,13 +26,23 @@ double length(const MetricPoint& from, const MetricPoint& to) {
 // The straight length in whole millimetres, truncated; lengths beyond the range saturate.
 int32_t millimetres(const MetricPoint& from, const MetricPoint& to) {
   const double mm = length(from, to) * 1000.0;
-  if (!(mm < static_cast<double>(std::numeric_limits<int32_t>::max())))
-    return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(mm);
+  constexpr double kLongest = std::numeric_limits<int32_t>::max();
+  return mm < kLongest ? static_cast<int32_t>(mm) : std::numeric_limits<int32_t>::max();
 }
 
 MetricPoint along(const MetricPoint& from, const MetricPoint& to, double fraction) {
   return {from.x() + fraction * (to.x() - from.x()), from.y() + fraction * (to.y() - from.y())};
+}
+
+// The first place, at the given fractions of the way from `from` to `to`, that passes the test.
+template <std::size_t Count, typename Test>
+std::optional<MetricPoint> firstPlaceAlong(const MetricPoint& from, const MetricPoint& to,
+                                           const double (&fractions)[Count], Test passes) {
+  for (const double fraction : fractions) {
+    const MetricPoint place = along(from, to, fraction);
+    if (passes(place)) return place;
+  }
+  return std::nullopt;
 }
 
 int32_t addWaitTimes(int32_t a, int32_t b) {
@@ -60,31 +72,20 @@ void preventOvershoot(Edge& current, Edge& previous, const std::vector<BoundaryL
   const MetricPoint corner = frame.toMetric(previous.v.position);
   const MetricPoint currentEnd = frame.toMetric(current.v.position);
 
-  MetricPoint junction = corner;
-  bool moved = false;
+  std::optional<MetricPoint> cut;
+  std::optional<MetricPoint> moved;
   if (length(previousStart, corner) > kShortestCutEdgeMeter) {
-    MetricPoint cut = corner;
-    for (const double fraction : kCutFractions) {
-      const MetricPoint candidate = along(previousStart, corner, fraction);
-      if (!lineIntersectsPolygon(candidate, currentEnd, lines)) {
-        cut = candidate;
-        moved = true;
-        break;
-      }
-    }
-    junction = cut;
-    for (const double fraction : kJunctionFractions) {
-      const MetricPoint candidate = along(cut, currentEnd, fraction);
-      if (!lineIntersectsPolygon(previousStart, candidate, lines)) {
-        junction = candidate;
-        moved = true;
-        break;
-      }
-    }
+    cut = firstPlaceAlong(previousStart, corner, kCutFractions, [&](const MetricPoint& place) {
+      return !lineIntersectsPolygon(place, currentEnd, lines);
+    });
+    moved = firstPlaceAlong(
+        cut.value_or(corner), currentEnd, kJunctionFractions,
+        [&](const MetricPoint& place) { return !lineIntersectsPolygon(previousStart, place, lines); });
   }
+  const MetricPoint junction = moved.value_or(cut.value_or(corner));
 
   // A corner that stays keeps its coordinate exactly, rather than its round trip through the frame.
-  if (moved) previous.v.position = frame.toCoordinate(junction);
+  if (cut || moved) previous.v.position = frame.toCoordinate(junction);
   current.u.position = previous.v.position;
   previous.distance = millimetres(previousStart, junction);
   current.distance = millimetres(junction, currentEnd);

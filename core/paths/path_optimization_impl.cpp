@@ -16,7 +16,8 @@ constexpr std::string_view kOutsideOnVenueContext = "OutsideOnVenue";
 // The fewest coordinates a ring of a room's outline needs to enclose anything.
 constexpr std::size_t kFewestRingCoordinates = 3;
 
-struct RoomGeometry {
+// A room as the line-of-sight tests see it: its frame and its margin's boundary lines.
+struct RoomInFrame {
   const LocalCoordinateSystem& frame;
   const std::vector<BoundaryLine>& lines;
 };
@@ -40,8 +41,9 @@ bool isWellFormed(const RoomPathSegment& segment, const MetricPolygon& room,
     }
   }
   for (const Edge& edge : segment.path) {
-    if (!isFinite(frame.toMetric(edge.u.position)) || !isFinite(frame.toMetric(edge.v.position)))
+    if (!isFinite(frame.toMetric(edge.u.position)) || !isFinite(frame.toMetric(edge.v.position))) {
       return false;
+    }
   }
   return true;
 }
@@ -61,15 +63,16 @@ bool joinsRun(const Edge& first, const Edge& candidate, PathOptimizationStrategy
 
 // Appends the run straightened: each edge is absorbed into the last kept edge while the
 // line of sight allows, else kept (with its corner cut on PREVENT_OVERSHOOT).
-void optimizeRun(std::span<const Edge> run, const RoomGeometry& room, PathOptimizationStrategy strategy,
+void optimizeRun(std::span<const Edge> run, const RoomInFrame& room, PathOptimizationStrategy strategy,
                  std::vector<Edge>& output) {
   output.push_back(run.front());
   for (std::size_t i = 1; i < run.size(); ++i) {
     if (mergeEdgesOnLineOfSight(output.back(), run.subspan(i), room.lines, room.frame)) return;
     // For the run's last edge the test above was this very test.
     const bool isLast = i + 1 == run.size();
-    if (!isLast && mergeEdgesOnLineOfSight(output.back(), run.subspan(i, 1), room.lines, room.frame))
+    if (!isLast && mergeEdgesOnLineOfSight(output.back(), run.subspan(i, 1), room.lines, room.frame)) {
       continue;
+    }
     output.push_back(run[i]);
     if (hasFlags(strategy, PathOptimizationStrategy::PREVENT_OVERSHOOT)) {
       preventOvershoot(output[output.size() - 1], output[output.size() - 2], room.lines, room.frame);
@@ -87,12 +90,12 @@ void optimizePathSegment(const RoomPathSegment& segment, const LocalCoordinateSy
   if (!isWellFormed(segment, room, frame)) return appendUnchanged();
   const std::vector<BoundaryLine> lines =
       linestringsFromPolygon(bufferPolygon(room, -std::fabs(static_cast<double>(minWallDistance))));
-  const RoomGeometry geometry{frame, lines};
+  const RoomInFrame roomInFrame{frame, lines};
 
   std::size_t runStart = 0;
   for (std::size_t i = 1; i <= edges.size(); ++i) {
     if (i < edges.size() && joinsRun(edges[runStart], edges[i], strategy)) continue;
-    optimizeRun(std::span(edges).subspan(runStart, i - runStart), geometry, strategy, output);
+    optimizeRun(std::span(edges).subspan(runStart, i - runStart), roomInFrame, strategy, output);
     runStart = i;
   }
 }
