@@ -42,8 +42,11 @@ std::string MapView::kitVersion() { return "Corvella headless map view 1.0"; }
 CameraPosition MapView::normalised(const CameraPosition& camera) const {
   CameraPosition result;
   result.target.latitude = std::clamp(finiteOr(camera.target.latitude, 0), -kMaxLatitude, kMaxLatitude);
-  const double longitude = std::fmod(finiteOr(camera.target.longitude, 0) + 180, 360.0);
-  result.target.longitude = (longitude < 0 ? longitude + 360 : longitude) - 180;
+  result.target.longitude = finiteOr(camera.target.longitude, 0);
+  if (result.target.longitude < -180 || result.target.longitude >= 180) {
+    const double wrapped = std::fmod(result.target.longitude + 180, 360.0);
+    result.target.longitude = (wrapped < 0 ? wrapped + 360 : wrapped) - 180;
+  }
   result.zoom = std::isnan(camera.zoom) ? minZoom_ : std::clamp(camera.zoom, minZoom_, maxZoom_);
   const double bearing = std::fmod(finiteOr(camera.bearing, 0), 360.0);
   result.bearing = bearing < 0 ? bearing + 360 : bearing;
