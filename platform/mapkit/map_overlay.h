@@ -8,9 +8,10 @@
 #include <any>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/mapkit/guarded_fields.h"
 
 namespace corvella::platform {
 
@@ -19,7 +20,7 @@ class MapView;
 struct LocationCoordinate;
 struct MapPoint;
 
-class Overlay : public std::enable_shared_from_this<Overlay> {
+class Overlay : public std::enable_shared_from_this<Overlay>, protected GuardedFields {
  public:
   virtual ~Overlay() = default;
   Overlay(const Overlay&) = delete;
@@ -46,25 +47,12 @@ class Overlay : public std::enable_shared_from_this<Overlay> {
  protected:
   explicit Overlay(bool tappable) : tappable_(tappable) {}
 
-  // Reads and writes of the fields of the overlay and of its subclasses.
-  template <class T>
-  T locked(const T& field) const {
-    std::lock_guard lock(mutex_);
-    return field;
-  }
-  template <class T, class V>
-  void store(T& field, V&& value) {
-    std::lock_guard lock(mutex_);
-    field = std::forward<V>(value);
-  }
-
  private:
   friend class MapView;
   // Whether a tap at the view point, over the ground coordinate, lands on the overlay.
   virtual bool isHitBy(const MapPoint& point, const LocationCoordinate& coordinate,
                        const MapProjection& projection) const = 0;
 
-  mutable std::mutex mutex_;
   std::weak_ptr<MapView> map_;
   std::int32_t zIndex_ = 0;
   bool tappable_;

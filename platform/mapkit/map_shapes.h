@@ -18,15 +18,9 @@ namespace corvella::platform {
 // Stroke widths are in points.
 inline constexpr MapColor kDefaultStrokeColor{0, 0, 0, 1};
 
-// An area inside its path (a ring with great-circle edges) and outside its holes.
-class Polygon final : public Overlay {
+// An area with a fill and an outline.
+class FilledShape : public Overlay {
  public:
-  static std::shared_ptr<Polygon> create(MapPath path = {});
-
-  MapPath path() const { return locked(path_); }
-  void setPath(MapPath path) { store(path_, std::move(path)); }
-  std::vector<MapPath> holes() const { return locked(holes_); }
-  void setHoles(std::vector<MapPath> holes) { store(holes_, std::move(holes)); }
   std::optional<MapColor> fillColor() const { return locked(fillColor_); }
   void setFillColor(std::optional<MapColor> color) { store(fillColor_, color); }
   std::optional<MapColor> strokeColor() const { return locked(strokeColor_); }
@@ -34,19 +28,35 @@ class Polygon final : public Overlay {
   float strokeWidth() const { return locked(strokeWidth_); }
   void setStrokeWidth(float width) { store(strokeWidth_, width); }
 
+ protected:
+  FilledShape() : Overlay(false) {}
+
+ private:
+  std::optional<MapColor> fillColor_;
+  std::optional<MapColor> strokeColor_ = kDefaultStrokeColor;
+  float strokeWidth_ = 1;
+};
+
+// An area inside its path (a ring with great-circle edges) and outside its holes.
+class Polygon final : public FilledShape {
+ public:
+  static std::shared_ptr<Polygon> create(MapPath path = {});
+
+  MapPath path() const { return locked(path_); }
+  void setPath(MapPath path) { store(path_, std::move(path)); }
+  std::vector<MapPath> holes() const { return locked(holes_); }
+  void setHoles(std::vector<MapPath> holes) { store(holes_, std::move(holes)); }
+
   // Inside the path and in none of the holes.
   bool containsCoordinate(const LocationCoordinate& coordinate) const;
 
  private:
-  Polygon() : Overlay(false) {}
+  Polygon() = default;
   // Inside the area.
   bool isHitBy(const MapPoint& point, const LocationCoordinate& coordinate,
                const MapProjection& projection) const override;
   MapPath path_;
   std::vector<MapPath> holes_;
-  std::optional<MapColor> fillColor_;
-  std::optional<MapColor> strokeColor_ = kDefaultStrokeColor;
-  float strokeWidth_ = 1;
 };
 
 // A line through its path's coordinates: straight on the map, or along great circles when
@@ -79,7 +89,7 @@ class Polyline final : public Overlay {
 };
 
 // The ground within `radius` metres of `position`.
-class Circle final : public Overlay {
+class Circle final : public FilledShape {
  public:
   static std::shared_ptr<Circle> create(const LocationCoordinate& position = {}, double radius = 0);
 
@@ -87,23 +97,14 @@ class Circle final : public Overlay {
   void setPosition(const LocationCoordinate& position) { store(position_, position); }
   double radius() const { return locked(radius_); }
   void setRadius(double metres) { store(radius_, metres); }
-  std::optional<MapColor> fillColor() const { return locked(fillColor_); }
-  void setFillColor(std::optional<MapColor> color) { store(fillColor_, color); }
-  std::optional<MapColor> strokeColor() const { return locked(strokeColor_); }
-  void setStrokeColor(std::optional<MapColor> color) { store(strokeColor_, color); }
-  float strokeWidth() const { return locked(strokeWidth_); }
-  void setStrokeWidth(float width) { store(strokeWidth_, width); }
 
  private:
-  Circle() : Overlay(false) {}
+  Circle() = default;
   // Within the radius.
   bool isHitBy(const MapPoint& point, const LocationCoordinate& coordinate,
                const MapProjection& projection) const override;
   LocationCoordinate position_;
   double radius_ = 0;
-  std::optional<MapColor> fillColor_;
-  std::optional<MapColor> strokeColor_ = kDefaultStrokeColor;
-  float strokeWidth_ = 1;
 };
 
 // An image laid on the ground over `bounds`, turned by `bearing` degrees clockwise about

@@ -192,18 +192,12 @@ std::vector<std::shared_ptr<Overlay>> MapView::overlays() const {
 }
 
 void MapView::attachOverlay(const std::shared_ptr<Overlay>& overlay) {
-  {
-    std::lock_guard lock(overlay->mutex_);
-    overlay->map_ = self();
-  }
+  overlay->store(overlay->map_, self());
   overlays_.push_back(overlay);
 }
 
 void MapView::detachOverlay(const std::shared_ptr<Overlay>& overlay) {
-  {
-    std::lock_guard lock(overlay->mutex_);
-    overlay->map_.reset();
-  }
+  overlay->store(overlay->map_, std::weak_ptr<MapView>());
   overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), overlay), overlays_.end());
   if (overlay == selectedMarker_) setSelectedMarker(nullptr);
 }

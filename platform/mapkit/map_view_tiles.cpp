@@ -13,19 +13,13 @@ std::vector<std::shared_ptr<TileLayer>> MapView::tileLayers() const {
 }
 
 void MapView::attachTileLayer(const std::shared_ptr<TileLayer>& layer) {
-  {
-    std::lock_guard lock(layer->mutex_);
-    layer->map_ = self();
-  }
+  layer->store(layer->map_, self());
   tileLayers_.push_back(layer);
   tileStore_->addLayer(layer.get());
 }
 
 void MapView::detachTileLayer(const std::shared_ptr<TileLayer>& layer) {
-  {
-    std::lock_guard lock(layer->mutex_);
-    layer->map_.reset();
-  }
+  layer->store(layer->map_, std::weak_ptr<MapView>());
   tileLayers_.erase(std::remove(tileLayers_.begin(), tileLayers_.end(), layer), tileLayers_.end());
   tileStore_->removeLayer(layer.get());
 }

@@ -10,8 +10,8 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
+#include "platform/mapkit/guarded_fields.h"
 #include "platform/mapkit/map_image.h"
 
 namespace corvella::platform {
@@ -55,7 +55,7 @@ class TileReceiver {
   std::atomic<bool> answered_ = false;
 };
 
-class TileLayer : public std::enable_shared_from_this<TileLayer> {
+class TileLayer : public std::enable_shared_from_this<TileLayer>, protected GuardedFields {
  public:
   static constexpr int kDefaultTileSize = 256;
 
@@ -64,19 +64,21 @@ class TileLayer : public std::enable_shared_from_this<TileLayer> {
   TileLayer& operator=(const TileLayer&) = delete;
 
   // The map view the layer is on, or none.
-  std::shared_ptr<MapView> map() const;
+  std::shared_ptr<MapView> map() const { return locked(map_).lock(); }
   // Attaches the layer to `map` (none: detaches it and drops its tiles). Main thread.
   void setMap(const std::shared_ptr<MapView>& map);
 
   // The size in points at which a tile is shown; the map asks for tiles of the zoom that
   // shows them closest to it. 256 by default; values below 1 are ignored.
-  int tileSize() const;
-  void setTileSize(int points);
+  int tileSize() const { return locked(tileSize_); }
+  void setTileSize(int points) {
+    if (points >= 1) store(tileSize_, points);
+  }
   // Layers with a higher z-index are drawn over lower ones.
-  int zIndex() const;
-  void setZIndex(int zIndex);
-  float opacity() const;
-  void setOpacity(float opacity);
+  int zIndex() const { return locked(zIndex_); }
+  void setZIndex(int zIndex) { store(zIndex_, zIndex); }
+  float opacity() const { return locked(opacity_); }
+  void setOpacity(float opacity) { store(opacity_, opacity); }
 
   // Makes the map forget the tiles it received from this layer, so that it asks for them
   // again at the next pump. Main thread.
@@ -92,7 +94,6 @@ class TileLayer : public std::enable_shared_from_this<TileLayer> {
 
  private:
   friend class MapView;
-  mutable std::mutex mutex_;
   std::weak_ptr<MapView> map_;
   int tileSize_ = kDefaultTileSize;
   int zIndex_ = 0;

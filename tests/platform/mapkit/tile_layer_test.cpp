@@ -226,18 +226,25 @@ TEST_F(TileLayerTest, UrlTileLayerFetchesEachTileOverHttp) {
   server.answer("GET", "/2/2/1.png", LoopbackAnswer::ok("not an image", "image/png"));
   server.answer("GET", "/2/1/2.png", LoopbackAnswer::withStatus(404, "image"));
   layer->setMap(nullptr);
-  auto session = std::make_shared<HttpSession>(HttpSessionConfig{});
   auto urls = UrlTileLayer::create(
       [&](std::uint32_t x, std::uint32_t y, std::uint32_t zoom) -> std::optional<std::string> {
         if (x == 2 && y == 2) return std::nullopt;  // no tile there
         return server.baseUrl() + std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y) +
                ".png";
       },
-      session);
+      std::make_shared<HttpSession>(HttpSessionConfig{}));
   urls->setMap(map);
-  EXPECT_EQ(map->pumpTiles(), 4u);
-  ASSERT_TRUE(platform.runMainUntil([&] { return delegate->events.size() == 2; }));
-  EXPECT_EQ(delegate->take(), (Events{"tiles started", "tiles finished"}));
+  // A small view on the middle of one tile at a time, so that one request is out at once.
+  delegate->implemented = {MapViewDelegate::Operation::DidStartTileRendering,
+                           MapViewDelegate::Operation::DidFinishTileRendering};
+  map->setFrame({{0, 0}, {10, 10}});
+  for (const auto tile : middleFour) {
+    map->setCamera(
+        {geometryUnproject({(tile.x * 256 + 128) / 512.0 - 1, 1 - (tile.y * 256 + 128) / 512.0}), 2, 0, 0});
+    EXPECT_EQ(map->pumpTiles(), 1u);
+    ASSERT_TRUE(platform.runMainUntil([&] { return delegate->events.size() >= 2; }));
+    EXPECT_EQ(delegate->take(), (Events{"tiles started", "tiles finished"}));
+  }
   EXPECT_EQ(tilesOf(map->receivedTiles(*urls)), (Tiles{{1, 1, 2}}));
   std::vector<std::string> paths;
   for (const auto& request : server.requests()) paths.push_back(request.target);
