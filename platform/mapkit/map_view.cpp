@@ -20,9 +20,9 @@ std::shared_ptr<MapView> MapView::create(const Rect& frame, const CameraPosition
   std::shared_ptr<MapView> map(new MapView(frame, camera));
   map->tileStore_ = std::make_shared<MapTileStore>([weak = std::weak_ptr<MapView>(map)] {
     DispatchQueue::main().async([weak] {
-      if (const auto map = weak.lock()) {
-        map->tellDelegate(Operation::DidFinishTileRendering,
-                          [&](MapViewDelegate& d) { d.didFinishTileRendering(*map); });
+      if (const auto view = weak.lock()) {
+        view->tellDelegate(Operation::DidFinishTileRendering,
+                           [&](MapViewDelegate& d) { d.didFinishTileRendering(*view); });
       }
     });
   });
@@ -212,7 +212,8 @@ void MapView::setSelectedMarker(const std::shared_ptr<Marker>& marker) {
                    [&](MapViewDelegate& d) { d.didCloseInfoWindowOfMarker(*this, closing); });
     }
   }
-  if (!marker) return;
+  // A marker the delegate selected while the window closed keeps its selection.
+  if (!marker || selectedMarker_) return;
   selectedMarker_ = marker;
   std::shared_ptr<View> window;
   tellDelegate(Operation::MarkerInfoWindow,
