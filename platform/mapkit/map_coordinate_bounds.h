@@ -3,6 +3,7 @@
 // edge: the box then crosses the 180th meridian.
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_path.h"
+#include "platform/mapkit/visible_region.h"
 
 namespace corvella::platform {
 
@@ -15,6 +16,8 @@ class MapCoordinateBounds {
   MapCoordinateBounds(const LocationCoordinate& corner, const LocationCoordinate& otherCorner);
   // The box grown coordinate by coordinate over the path; empty for an empty path.
   explicit MapCoordinateBounds(const MapPath& path);
+  // The box around the region's four corners.
+  explicit MapCoordinateBounds(const VisibleRegion& region);
 
   bool isValid() const { return valid_; }
   LocationCoordinate northEast() const { return {north_, east_}; }
@@ -22,10 +25,17 @@ class MapCoordinateBounds {
 
   // These bounds grown by the least longitude span that takes in the coordinate.
   MapCoordinateBounds including(const LocationCoordinate& coordinate) const;
+  // The smallest box holding both boxes (empty bounds add nothing).
+  MapCoordinateBounds including(const MapCoordinateBounds& other) const;
   bool containsCoordinate(const LocationCoordinate& coordinate) const;
+  // Whether the two boxes share at least one coordinate (touching edges count); never
+  // for empty bounds.
+  bool intersectsBounds(const MapCoordinateBounds& other) const;
 
  private:
   bool containsLongitude(double longitude) const;
+  // Degrees from the west edge eastward to the east edge, within [0, 360].
+  double longitudeSpan() const;
 
   bool valid_ = false;
   double north_ = 0;

@@ -21,6 +21,10 @@ class MapPath {
   const std::vector<LocationCoordinate>& coordinates() const { return coordinates_; }
 
   void addCoordinate(const LocationCoordinate& coordinate) { coordinates_.push_back(coordinate); }
+  // No effect on an empty path.
+  void removeLastCoordinate() {
+    if (!coordinates_.empty()) coordinates_.pop_back();
+  }
 
   bool operator==(const MapPath&) const = default;
 

@@ -97,6 +97,45 @@ double geometrySignedArea(const MapPath& ring) {
 
 double geometryArea(const MapPath& ring) { return std::fabs(geometrySignedArea(ring)); }
 
+double geometryDistance(const LocationCoordinate& from, const LocationCoordinate& to) {
+  const double phi1 = from.latitude * kDegreesToRadians;
+  const double phi2 = to.latitude * kDegreesToRadians;
+  const double sinHalfPhi = std::sin((phi2 - phi1) / 2);
+  const double sinHalfLambda = std::sin((to.longitude - from.longitude) * kDegreesToRadians / 2);
+  const double h = sinHalfPhi * sinHalfPhi + std::cos(phi1) * std::cos(phi2) * sinHalfLambda * sinHalfLambda;
+  return 2 * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0))) * kSphereRadiusMeters;
+}
+
+double geometryLength(const MapPath& path) {
+  const auto& coordinates = path.coordinates();
+  double length = 0;
+  for (std::size_t i = 1; i < coordinates.size(); ++i)
+    length += geometryDistance(coordinates[i - 1], coordinates[i]);
+  return length;
+}
+
+double geometryHeading(const LocationCoordinate& from, const LocationCoordinate& to) {
+  const double phi1 = from.latitude * kDegreesToRadians;
+  const double phi2 = to.latitude * kDegreesToRadians;
+  const double deltaLambda = (to.longitude - from.longitude) * kDegreesToRadians;
+  const double theta =
+      std::atan2(std::sin(deltaLambda) * std::cos(phi2),
+                 std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(deltaLambda));
+  const double degrees = std::fmod(theta / kDegreesToRadians + 360, 360.0);
+  return degrees >= 360 ? 0 : degrees;
+}
+
+LocationCoordinate geometryOffset(const LocationCoordinate& from, double distance, double heading) {
+  const double delta = distance / kSphereRadiusMeters;
+  const double theta = heading * kDegreesToRadians;
+  const double phi1 = from.latitude * kDegreesToRadians;
+  const double sinPhi2 = std::clamp(
+      std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta), -1.0, 1.0);
+  const double lambda = std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
+                                   std::cos(delta) - std::sin(phi1) * sinPhi2);
+  return {std::asin(sinPhi2) / kDegreesToRadians, wrapLongitude(from.longitude + lambda / kDegreesToRadians)};
+}
+
 MapPoint geometryProject(const LocationCoordinate& coordinate) {
   const double phi = coordinate.latitude * kDegreesToRadians;
   return {coordinate.longitude / 180, std::atanh(std::sin(phi)) / std::numbers::pi};

@@ -1,6 +1,7 @@
 #pragma once
 // Geometry of the map view kit on the sphere: containment in rings with great-circle
-// edges, areas, the Mercator projection and great-circle interpolation.
+// edges, areas, distances, headings and offsets, the Mercator projection and
+// great-circle interpolation.
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_path.h"
 
@@ -28,6 +29,17 @@ bool geometryContainsLocation(const LocationCoordinate& coordinate, const MapPat
 double geometrySignedArea(const MapPath& ring);
 // The same without its sign.
 double geometryArea(const MapPath& ring);
+
+// The great-circle distance in metres between two coordinates on the sphere.
+double geometryDistance(const LocationCoordinate& from, const LocationCoordinate& to);
+// The sum of the great-circle distances between consecutive coordinates of the path.
+double geometryLength(const MapPath& path);
+// The initial heading of the great circle from `from` to `to`, in degrees clockwise from
+// north, within [0, 360); 0 for equal coordinates.
+double geometryHeading(const LocationCoordinate& from, const LocationCoordinate& to);
+// The coordinate `distance` metres from `from` along the great circle that leaves it at
+// `heading` degrees; the longitude within [-180, 180).
+LocationCoordinate geometryOffset(const LocationCoordinate& from, double distance, double heading);
 
 // The Mercator projection onto the square [-1, 1] x [-1, 1] (x eastward, y northward)
 // and back.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
@@ -143,4 +145,106 @@ TEST(LocationDistance, GeodesicOnTheEllipsoid) {
   };
   for (const auto& c : cases) EXPECT_NEAR(geo::locationDistance(c.from, c.to), c.metres, c.tolerance);
   EXPECT_DOUBLE_EQ(geo::locationDistance({1, 2}, {3, 4}), geo::locationDistance({3, 4}, {1, 2}));
+}
+
+TEST(SphereGeometry, DistanceHeadingOffsetAndLengthOnTheSphere) {
+  // One degree of a great circle on the sphere of radius 6371009 m.
+  const double degree = 6371009 * 3.141592653589793 / 180;
+  EXPECT_NEAR(geo::geometryDistance({0, 0}, {1, 0}), degree, 1e-6);
+  EXPECT_NEAR(geo::geometryDistance({0, 179.5}, {0, -179.5}), degree, 1e-6);
+  EXPECT_NEAR(geo::geometryLength(MapPath{{0, 0}, {1, 0}, {1, 0}, {0, 0}}), 2 * degree, 1e-6);
+  EXPECT_EQ(geo::geometryLength(MapPath{{5, 5}}), 0);
+
+  struct Case {
+    LocationCoordinate to;
+    double heading;
+  };
+  for (const auto& c :
+       {Case{{56, 12}, 0}, Case{{55, 13}, 89.59}, Case{{54, 12}, 180}, Case{{55, 11}, 270.41}}) {
+    EXPECT_NEAR(geo::geometryHeading({55, 12}, c.to), c.heading, 0.005)
+        << c.to.latitude << "," << c.to.longitude;
+  }
+  EXPECT_EQ(geo::geometryHeading({55, 12}, {55, 12}), 0);
+
+  EXPECT_NEAR(geo::geometryOffset({0, 0}, degree, 0).latitude, 1, 1e-9);
+  EXPECT_NEAR(geo::geometryOffset({0, 179.5}, degree, 90).longitude, -179.5, 1e-9);
+  // Offsetting and measuring agree, the heading included.
+  const LocationCoordinate from{55.6761, 12.5683};
+  for (const double heading : {0.0, 33.0, 90.0, 200.0, 315.0}) {
+    const LocationCoordinate to = geo::geometryOffset(from, 1234.5, heading);
+    EXPECT_NEAR(geo::geometryDistance(from, to), 1234.5, 1e-6) << heading;
+    EXPECT_NEAR(std::remainder(geo::geometryHeading(from, to) - heading, 360), 0, 1e-6) << heading;
+  }
+}
+
+TEST(MapCoordinateBounds, IncludingAndIntersectingOtherBounds) {
+  struct Case {
+    const char* what;
+    MapCoordinateBounds a, b;
+    LocationCoordinate southWest, northEast;
+    bool intersects;
+  };
+  const Case cases[] = {
+      {"apart",
+       MapCoordinateBounds({0, 0}, {1, 1}),
+       MapCoordinateBounds({2, 2}, {3, 3}),
+       {0, 0},
+       {3, 3},
+       false},
+      {"overlapping",
+       MapCoordinateBounds({0, 0}, {2, 2}),
+       MapCoordinateBounds({1, 1}, {3, 3}),
+       {0, 0},
+       {3, 3},
+       true},
+      {"touching",
+       MapCoordinateBounds({0, 0}, {1, 1}),
+       MapCoordinateBounds({1, 1}, {2, 2}),
+       {0, 0},
+       {2, 2},
+       true},
+      {"one inside the other",
+       MapCoordinateBounds({0, 0}, {10, 10}),
+       MapCoordinateBounds({2, 2}, {3, 3}),
+       {0, 0},
+       {10, 10},
+       true},
+      {"the shorter way across the antimeridian",
+       MapCoordinateBounds({0, 170}, {1, 175}),
+       MapCoordinateBounds({0, -175}, {1, -170}),
+       {0, 170},
+       {1, -170},
+       false},
+      {"one across the antimeridian",
+       MapCoordinateBounds({0, 179}, {1, -179}),
+       MapCoordinateBounds({0, -179.5}, {1, -100}),
+       {0, 179},
+       {1, -100},
+       true},
+      {"same latitudes, apart in longitude",
+       MapCoordinateBounds({0, 0}, {1, 1}),
+       MapCoordinateBounds({0, 5}, {1, 6}),
+       {0, 0},
+       {1, 6},
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto both = c.a.including(c.b);
+    EXPECT_EQ(both.southWest(), c.southWest) << c.what;
+    EXPECT_EQ(both.northEast(), c.northEast) << c.what;
+    EXPECT_EQ(c.b.including(c.a).southWest(), c.southWest) << c.what;
+    EXPECT_EQ(c.a.intersectsBounds(c.b), c.intersects) << c.what;
+    EXPECT_EQ(c.b.intersectsBounds(c.a), c.intersects) << c.what;
+  }
+  // Two boxes that together go round the world take in every longitude.
+  const auto eastOfZero = MapCoordinateBounds({0, 0}, {1, 90}).including(LocationCoordinate{1, -160});
+  ASSERT_EQ(eastOfZero.northEast(), (LocationCoordinate{1, -160}));
+  const auto round = MapCoordinateBounds({0, -170}, {1, 10}).including(eastOfZero);
+  EXPECT_TRUE(round.containsCoordinate({0.5, 100}));
+  EXPECT_TRUE(round.containsCoordinate({0.5, -165}));
+
+  const MapCoordinateBounds some({0, 0}, {1, 1});
+  EXPECT_EQ(some.including(MapCoordinateBounds()).northEast(), some.northEast());
+  EXPECT_EQ(MapCoordinateBounds().including(some).southWest(), some.southWest());
+  EXPECT_FALSE(some.intersectsBounds(MapCoordinateBounds()));
 }
