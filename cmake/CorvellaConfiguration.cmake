@@ -21,6 +21,11 @@ set(CORVELLA_LIVEUPDATE_HOST "mqtt.corvella.example" CACHE STRING "Host name of 
 set(CORVELLA_LIVEUPDATE_DEV_HOST "mqtt-dev.corvella.example" CACHE STRING "Host name of the live-update MQTT broker, development")
 set(CORVELLA_BOOKING_URL "https://booking.corvella.example" CACHE STRING "Booking service")
 set(CORVELLA_BOOKING_DEV_URL "https://booking-dev.corvella.example" CACHE STRING "Booking service, development")
+# The SDK's installed data folder (its resource bundle), as a path relative to the folder
+# of the installed library: the library finds it from where it was loaded.
+include(GNUInstallDirs)
+file(RELATIVE_PATH CORVELLA_DATA_DIR_FROM_LIBRARY "${CMAKE_INSTALL_FULL_LIBDIR}"
+     "${CMAKE_INSTALL_FULL_DATADIR}/corvella")
 string(REPLACE ";" "\", \"" CORVELLA_REGIONAL_API_URLS_INITIALIZER "\"${CORVELLA_REGIONAL_API_URLS}\"")
 
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvella_build_config.h.in"

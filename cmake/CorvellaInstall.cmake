@@ -18,6 +18,8 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/resources")
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/corvella")
 endif()
+# The SDK's resource bundle (images, the map style file) is always there, filled or not.
+install(DIRECTORY DESTINATION "${CMAKE_INSTALL_DATADIR}/corvella/Corvella.bundle")
 
 install(EXPORT CorvellaTargets NAMESPACE Corvella::
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/Corvella")

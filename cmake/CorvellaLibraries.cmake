@@ -31,7 +31,8 @@ function(corvella_part name)
 endfunction()
 
 corvella_part(corvella_platform DIRS platform
-  DEPS Threads::Threads nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::PANGOCAIRO Boost::headers)
+  DEPS Threads::Threads nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::PANGOCAIRO PkgConfig::PNG
+       JPEG::JPEG Boost::headers ${CMAKE_DL_LIBS})
 corvella_part(corvella_core DIRS core
   DEPS Boost::headers corvella_platform)
 corvella_part(corvella_sdk DIRS Public Private map

@@ -26,13 +26,19 @@ std::string uuidString() {
   return text;
 }
 
-std::uint64_t stableHash64(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;
+std::uint64_t stableHash64(std::string_view text, std::uint64_t hash) {
   for (unsigned char c : text) {
     hash ^= c;
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 namespace {

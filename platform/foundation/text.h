@@ -12,8 +12,13 @@ namespace corvella::platform {
 std::string uuidString();
 
 // FNV-1a, 64 bits, over the bytes of the text: the same value in every run and on
-// every machine (file names of the file cache depend on it).
-std::uint64_t stableHash64(std::string_view text);
+// every machine (file names of the file cache depend on it). Passing the result of one
+// call as `hash` of the next goes on over more bytes, as if they followed the first.
+inline constexpr std::uint64_t kStableHash64Basis = 14695981039346656037ull;
+std::uint64_t stableHash64(std::string_view text, std::uint64_t hash = kStableHash64Basis);
+
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int hexDigitValue(char c);
 
 // The reason phrase of an HTTP status code with each word capitalised ("Not Found").
 // A code without a phrase of its own gets the phrase of its class ("Client Error").

@@ -1,5 +1,7 @@
 #include "platform/net/url_text.h"
 
+#include "platform/foundation/text.h"
+
 namespace corvella::platform {
 namespace {
 
@@ -72,13 +74,6 @@ std::optional<UrlParts> parseWithSpans(std::string_view url, Spans& spans) {
   return parts;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<UrlParts> UrlParts::parse(std::string_view url) {
@@ -125,7 +120,7 @@ std::string percentDecode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+      int high = hexDigitValue(text[i + 1]), low = hexDigitValue(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out += static_cast<char>(high * 16 + low);
         i += 2;

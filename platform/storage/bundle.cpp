@@ -76,6 +76,11 @@ std::shared_ptr<const Bundle> Bundle::withIdentifier(std::string_view identifier
   return nullptr;
 }
 
+std::shared_ptr<const Bundle> Bundle::atPath(const fs::path& path) {
+  if (!fsx::isDirectory(path)) return nullptr;
+  return std::make_shared<Bundle>(std::string(), path);
+}
+
 void Bundle::setBundleForIdentifier(std::string identifier, std::shared_ptr<const Bundle> bundle) {
   std::lock_guard lock(overridesMutex);
   overrides.insert_or_assign(std::move(identifier), std::move(bundle));

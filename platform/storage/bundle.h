@@ -1,7 +1,8 @@
 #pragma once
 // Bundles: a folder of resources with an identifier and a short version text. The main
 // bundle is the application's resources folder; the SDK's bundle, identifier "Corvella",
-// carries the SDK's version and the SDK's resources folder.
+// carries the SDK's version and the SDK's data folder (paths().sdkResourcesDirectory),
+// which holds the SDK's resource bundle "Corvella.bundle".
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ class Bundle {
   // paths().sdkResourcesDirectory, with the build's version text), the main bundle's
   // identifier, or one set with setBundleForIdentifier; nullptr when there is none.
   static std::shared_ptr<const Bundle> withIdentifier(std::string_view identifier);
+  // The bundle whose resources are the folder at `path` (no identifier, no version);
+  // nullptr when there is no folder there.
+  static std::shared_ptr<const Bundle> atPath(const std::filesystem::path& path);
   // Tests: replaces the bundle found under `identifier`; nullptr makes it missing.
   static void setBundleForIdentifier(std::string identifier, std::shared_ptr<const Bundle> bundle);
   // Tests: forgets every replacement.

@@ -1,8 +1,12 @@
 #include "platform/storage/paths.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <mutex>
 #include <system_error>
 
+#include "corvella_build_config.h"
 #include "platform/foundation/environment.h"
 
 namespace corvella::platform {
@@ -23,6 +27,28 @@ fs::path xdgBase(const char* variable, const char* homeRelative) {
   std::error_code ec;
   fs::path tmp = fs::temp_directory_path(ec);
   return ec ? fs::path("/tmp") : tmp;
+}
+
+// The file of the SDK's code: its shared library, or the program it is linked into.
+fs::path sdkModulePath() {
+  Dl_info info;
+  link_map* module = nullptr;
+  if (::dladdr1(reinterpret_cast<void*>(&sdkModulePath), &info, reinterpret_cast<void**>(&module),
+                RTLD_DL_LINKMAP) == 0 ||
+      !module || !module->l_name || module->l_name[0] == '\0')
+    return executablePath();  // the program itself has no name in the loader's list
+  std::error_code ec;
+  fs::path file = fs::absolute(module->l_name, ec);
+  return ec ? fs::path() : file.lexically_normal();
+}
+
+// The installed data folder beside the SDK's library, else the library's folder.
+fs::path sdkDataDirectory() {
+  fs::path module = sdkModulePath();
+  std::error_code ec;
+  fs::path folder = module.empty() ? fs::current_path(ec) : module.parent_path();
+  fs::path installed = (folder / CORVELLA_BUILD_DATA_DIR_FROM_LIBRARY).lexically_normal();
+  return fs::is_directory(installed, ec) ? installed : folder;
 }
 
 void fillEmpty(Paths& paths, const Paths& defaults) {
@@ -49,7 +75,7 @@ Paths Paths::defaults() {
   Paths paths;
   paths.cachesDirectory = xdgBase("XDG_CACHE_HOME", ".cache") / program;
   paths.appResourcesDirectory = exeFolder;
-  paths.sdkResourcesDirectory = exeFolder / "Corvella.bundle";
+  paths.sdkResourcesDirectory = sdkDataDirectory();
   paths.userDefaultsDirectory = xdgBase("XDG_CONFIG_HOME", ".config") / program;
   return paths;
 }

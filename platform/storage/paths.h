@@ -13,7 +13,10 @@ struct Paths {
   std::filesystem::path cachesDirectory;
   // The application's resources (its "main bundle"). Default: the executable's folder.
   std::filesystem::path appResourcesDirectory;
-  // The SDK's own resources. Default: "Corvella.bundle" beside the executable.
+  // The SDK's data folder, which holds its resource bundle "Corvella.bundle". Default:
+  // the folder `cmake --install` puts it in (share/corvella), found from the folder of
+  // the library that holds the SDK; when there is none, the library's own folder (the
+  // program's, when the SDK is linked into it).
   std::filesystem::path sdkResourcesDirectory;
   // The folder of the user-defaults file. Default: $XDG_CONFIG_HOME/<bundle identifier>.
   std::filesystem::path userDefaultsDirectory;

@@ -1,6 +1,7 @@
 #include "tests/support/test_environment.h"
 
 #include "platform/foundation/application.h"
+#include "platform/graphics/main_screen.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/xattr.h"
 
@@ -11,6 +12,7 @@ void resetServices() {
   platform::Bundle::resetBundles();
   platform::Application::shared().reset();
   platform::ExtendedAttributes::forceBackend(std::nullopt);
+  platform::MainScreen::reset();
 }
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 // The platform's services pointed at a sandbox for one test: the caches, resources and
 // user-defaults folders inside a temporary folder, an environment of the test's own
-// (empty unless set), no bundle replacements, the default application identity and the
-// automatic extended-attribute backend. Everything is restored when the object goes.
+// (empty unless set), no bundle replacements, the default application identity, the
+// automatic extended-attribute backend and a main screen of scale 1. Everything is restored when the object
+// goes.
 #include <filesystem>
 #include <map>
 #include <memory>

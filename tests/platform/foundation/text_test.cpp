@@ -17,6 +17,16 @@ TEST(Text, StableHashIsFnv1a64) {
       {"foobar", 0x85944171f73967e8ull},
   };
   for (auto [text, hash] : cases) EXPECT_EQ(stableHash64(text), hash) << text;
+  // Going on from one part gives the hash of the whole.
+  EXPECT_EQ(stableHash64("bar", stableHash64("foo")), 0x85944171f73967e8ull);
+}
+
+TEST(Text, HexDigitValuesInEitherCase) {
+  EXPECT_EQ(hexDigitValue('0'), 0);
+  EXPECT_EQ(hexDigitValue('9'), 9);
+  EXPECT_EQ(hexDigitValue('a'), 10);
+  EXPECT_EQ(hexDigitValue('F'), 15);
+  for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0'}) EXPECT_EQ(hexDigitValue(c), -1) << c;
 }
 
 TEST(Text, UuidsAreUpperCaseVersion4AndDistinct) {

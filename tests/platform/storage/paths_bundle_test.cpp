@@ -32,6 +32,8 @@ TEST(Paths, DefaultsFollowTheXdgFolders) {
   EXPECT_EQ(defaults.cachesDirectory, fs::path("/x/cache") / program);
   EXPECT_EQ(defaults.userDefaultsDirectory, fs::path("/home/u/.config") / program);
   EXPECT_EQ(defaults.appResourcesDirectory, executablePath().parent_path());
+  // Not installed: no share/corvella beside the program, so its own folder.
+  EXPECT_EQ(defaults.sdkResourcesDirectory, executablePath().parent_path());
   EXPECT_EQ(defaults.userDefaultsFile().parent_path(), defaults.userDefaultsDirectory);
 }
 

@@ -1,0 +1,186 @@
+#include "platform/graphics/image_context.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "platform/graphics/cairo_source_surface.h"
+#include "platform/graphics/image_error.h"
+#include "platform/graphics/main_screen.h"
+
+namespace corvella::platform {
+
+namespace {
+
+// `rect` with a positive width and height, or nothing when it covers no area (cairo's
+// state breaks for good on a transformation that scales by 0 or by a non-finite value).
+std::optional<Rect> drawable(Rect rect) {
+  if (rect.width < 0) rect = {rect.x + rect.width, rect.y, -rect.width, rect.height};
+  if (rect.height < 0) rect = {rect.x, rect.y + rect.height, rect.width, -rect.height};
+  if (!(rect.width > 0 && rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y) ||
+      !std::isfinite(rect.width) || !std::isfinite(rect.height))
+    return std::nullopt;
+  return rect;
+}
+
+void setSource(cairo_t* cairo, const Color& color) {
+  cairo_set_source_rgba(cairo, color.red(), color.green(), color.blue(), color.alpha());
+}
+
+}  // namespace
+
+std::unique_ptr<ImageContext> ImageContext::create(Size size, bool opaque, double scale, HXError* error) {
+  if (scale == 0) scale = MainScreen::scale();
+  if (!std::isfinite(scale) || scale < 0) {
+    setImageError(error, ImageErrorCode::InvalidArgument,
+                  "an image context's scale must be a positive number");
+    return nullptr;
+  }
+  const std::int64_t width = Image::pixelsForPoints(size.width, scale);
+  const std::int64_t height = Image::pixelsForPoints(size.height, scale);
+  if (width <= 0 || height <= 0) {
+    setImageError(error, ImageErrorCode::Empty, "an image context needs at least one pixel");
+    return nullptr;
+  }
+  if (!imageFitsLimits(width, height)) {
+    setImageError(error, ImageErrorCode::TooLarge, "an image context of that size is too large");
+    return nullptr;
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+  cairo_t* cairo = cairo_create(surface);
+  if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
+    setImageError(error, ImageErrorCode::InvalidArgument,
+                  std::string("cannot draw: ") + cairo_status_to_string(cairo_status(cairo)));
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  if (opaque) {
+    cairo_set_source_rgb(cairo, 0, 0, 0);
+    cairo_paint(cairo);
+  }
+  cairo_scale(cairo, scale, scale);
+  return std::unique_ptr<ImageContext>(
+      new ImageContext(surface, cairo, {static_cast<int>(width), static_cast<int>(height)}, scale));
+}
+
+ImageContext::ImageContext(cairo_surface_t* surface, cairo_t* cairo, PixelSize pixels, double scale)
+    : surface_(surface), cairo_(cairo), pixels_(pixels), scale_(scale) {}
+
+ImageContext::~ImageContext() {
+  cairo_destroy(cairo_);
+  cairo_surface_destroy(surface_);
+}
+
+void ImageContext::setLineWidth(double width) {
+  state_.lineWidth = std::isfinite(width) && width > 0 ? width : 0;
+}
+
+void ImageContext::saveState() {
+  saved_.push_back(state_);
+  cairo_save(cairo_);
+}
+
+void ImageContext::restoreState() {
+  if (saved_.empty()) return;
+  state_ = saved_.back();
+  saved_.pop_back();
+  cairo_restore(cairo_);
+}
+
+void ImageContext::ellipsePath(const Rect& rect) {
+  cairo_new_path(cairo_);
+  cairo_save(cairo_);
+  cairo_translate(cairo_, rect.x + rect.width / 2, rect.y + rect.height / 2);
+  cairo_scale(cairo_, rect.width / 2, rect.height / 2);
+  cairo_arc(cairo_, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cairo_);  // the path keeps its shape; the line width is not scaled
+}
+
+void ImageContext::roundedRectPath(const Rect& rect, double cornerRadius) {
+  const double r = std::isfinite(cornerRadius)
+                       ? std::clamp(cornerRadius, 0.0, std::min(rect.width, rect.height) / 2)
+                       : 0.0;
+  const double left = rect.x, top = rect.y, right = rect.x + rect.width, bottom = rect.y + rect.height;
+  constexpr double quarter = std::numbers::pi / 2;
+  cairo_new_path(cairo_);
+  cairo_arc(cairo_, right - r, top + r, r, -quarter, 0);
+  cairo_arc(cairo_, right - r, bottom - r, r, 0, quarter);
+  cairo_arc(cairo_, left + r, bottom - r, r, quarter, 2 * quarter);
+  cairo_arc(cairo_, left + r, top + r, r, 2 * quarter, 3 * quarter);
+  cairo_close_path(cairo_);
+}
+
+void ImageContext::fill(const Color& color) {
+  setSource(cairo_, color);
+  cairo_fill(cairo_);
+}
+
+void ImageContext::stroke() {
+  if (state_.lineWidth <= 0) {
+    cairo_new_path(cairo_);
+    return;
+  }
+  setSource(cairo_, state_.stroke);
+  cairo_set_line_width(cairo_, state_.lineWidth);
+  cairo_stroke(cairo_);
+}
+
+void ImageContext::fillEllipse(const Rect& rect) {
+  if (auto r = drawable(rect)) {
+    ellipsePath(*r);
+    fill(state_.fill);
+  }
+}
+
+void ImageContext::strokeEllipse(const Rect& rect) {
+  if (auto r = drawable(rect)) {
+    ellipsePath(*r);
+    stroke();
+  }
+}
+
+void ImageContext::fillRoundedRect(const Rect& rect, double cornerRadius) {
+  if (auto r = drawable(rect)) {
+    roundedRectPath(*r, cornerRadius);
+    fill(state_.fill);
+  }
+}
+
+void ImageContext::strokeRoundedRect(const Rect& rect, double cornerRadius) {
+  if (auto r = drawable(rect)) {
+    roundedRectPath(*r, cornerRadius);
+    stroke();
+  }
+}
+
+void ImageContext::drawImage(const Image& image, const Rect& rect) {
+  const auto r = drawable(rect);
+  if (!r) return;
+  CairoSourceSurface source(image);
+  cairo_save(cairo_);
+  cairo_translate(cairo_, r->x, r->y);
+  cairo_scale(cairo_, r->width / image.pixelWidth(), r->height / image.pixelHeight());
+  cairo_set_source_surface(cairo_, source.get(), 0, 0);
+  // Edge pixels are repeated outward, so that a stretched image does not fade at its
+  // border; the clip keeps the drawing inside the rectangle.
+  cairo_pattern_set_extend(cairo_get_source(cairo_), CAIRO_EXTEND_PAD);
+  cairo_rectangle(cairo_, 0, 0, image.pixelWidth(), image.pixelHeight());
+  cairo_fill(cairo_);
+  cairo_restore(cairo_);
+}
+
+std::shared_ptr<Image> ImageContext::takeImage() const {
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
+  return Image::fromPixels(
+      PixelFormat::ARGB32, pixels_.width, pixels_.height, stride,
+      std::vector<std::uint8_t>(data, data + stride * static_cast<std::size_t>(pixels_.height)), scale_);
+}
+
+}  // namespace corvella::platform
