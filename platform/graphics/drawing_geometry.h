@@ -1,7 +1,13 @@
 #pragma once
-// Sizes and rectangles of drawing, in points unless said otherwise. The origin is the top-left corner and y
-// grows downwards.
+// Points, sizes, rectangles and insets of the screen and of drawing, in points unless said otherwise.
+// The origin is the top-left corner: x grows rightwards, y downwards.
 namespace corvella::platform {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  bool operator==(const Point&) const = default;
+};
 
 struct Size {
   double width = 0;
@@ -16,13 +22,29 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
-// Covers (x, y) to (x + width, y + height).
+// Covers origin to origin + size.
 struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
+  Point origin;
+  Size size;
   bool operator==(const Rect&) const = default;
+
+  double minX() const { return origin.x; }
+  double minY() const { return origin.y; }
+  double maxX() const { return origin.x + size.width; }
+  double maxY() const { return origin.y + size.height; }
+  // Edges included.
+  bool containsPoint(const Point& p) const {
+    return minX() <= p.x && p.x <= maxX() && minY() <= p.y && p.y <= maxY();
+  }
+};
+
+// Distances kept free inside a rectangle's edges.
+struct EdgeInsets {
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+  bool operator==(const EdgeInsets&) const = default;
 };
 
 }  // namespace corvella::platform

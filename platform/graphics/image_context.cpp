@@ -18,10 +18,12 @@ namespace {
 // `rect` with a positive width and height, or nothing when it covers no area (cairo's
 // state breaks for good on a transformation that scales by 0 or by a non-finite value).
 std::optional<Rect> drawable(Rect rect) {
-  if (rect.width < 0) rect = {rect.x + rect.width, rect.y, -rect.width, rect.height};
-  if (rect.height < 0) rect = {rect.x, rect.y + rect.height, rect.width, -rect.height};
-  if (!(rect.width > 0 && rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y) ||
-      !std::isfinite(rect.width) || !std::isfinite(rect.height))
+  if (rect.size.width < 0)
+    rect = {{rect.origin.x + rect.size.width, rect.origin.y}, {-rect.size.width, rect.size.height}};
+  if (rect.size.height < 0)
+    rect = {{rect.origin.x, rect.origin.y + rect.size.height}, {rect.size.width, -rect.size.height}};
+  if (!(rect.size.width > 0 && rect.size.height > 0) || !std::isfinite(rect.origin.x) ||
+      !std::isfinite(rect.origin.y) || !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height))
     return std::nullopt;
   return rect;
 }
@@ -95,17 +97,18 @@ void ImageContext::restoreState() {
 void ImageContext::ellipsePath(const Rect& rect) {
   cairo_new_path(cairo_);
   cairo_save(cairo_);
-  cairo_translate(cairo_, rect.x + rect.width / 2, rect.y + rect.height / 2);
-  cairo_scale(cairo_, rect.width / 2, rect.height / 2);
+  cairo_translate(cairo_, rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+  cairo_scale(cairo_, rect.size.width / 2, rect.size.height / 2);
   cairo_arc(cairo_, 0, 0, 1, 0, 2 * std::numbers::pi);
   cairo_restore(cairo_);  // the path keeps its shape; the line width is not scaled
 }
 
 void ImageContext::roundedRectPath(const Rect& rect, double cornerRadius) {
   const double r = std::isfinite(cornerRadius)
-                       ? std::clamp(cornerRadius, 0.0, std::min(rect.width, rect.height) / 2)
+                       ? std::clamp(cornerRadius, 0.0, std::min(rect.size.width, rect.size.height) / 2)
                        : 0.0;
-  const double left = rect.x, top = rect.y, right = rect.x + rect.width, bottom = rect.y + rect.height;
+  const double left = rect.origin.x, top = rect.origin.y, right = rect.origin.x + rect.size.width,
+               bottom = rect.origin.y + rect.size.height;
   constexpr double quarter = std::numbers::pi / 2;
   cairo_new_path(cairo_);
   cairo_arc(cairo_, right - r, top + r, r, -quarter, 0);
@@ -163,8 +166,8 @@ void ImageContext::drawImage(const Image& image, const Rect& rect) {
   if (!r) return;
   CairoSourceSurface source(image);
   cairo_save(cairo_);
-  cairo_translate(cairo_, r->x, r->y);
-  cairo_scale(cairo_, r->width / image.pixelWidth(), r->height / image.pixelHeight());
+  cairo_translate(cairo_, r->origin.x, r->origin.y);
+  cairo_scale(cairo_, r->size.width / image.pixelWidth(), r->size.height / image.pixelHeight());
   cairo_set_source_surface(cairo_, source.get(), 0, 0);
   // Edge pixels are repeated outward, so that a stretched image does not fade at its
   // border; the clip keeps the drawing inside the rectangle.

@@ -5,7 +5,7 @@
 
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
-#include "platform/ui/geometry.h"
+#include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 

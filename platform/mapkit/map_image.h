@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/net/http.h"
-#include "platform/ui/geometry.h"
+#include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 

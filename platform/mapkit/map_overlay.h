@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/guarded_fields.h"
 
 namespace corvella::platform {
@@ -18,7 +19,7 @@ namespace corvella::platform {
 class MapProjection;
 class MapView;
 struct LocationCoordinate;
-struct MapPoint;
+using MapPoint = Point;
 
 class Overlay : public std::enable_shared_from_this<Overlay>, protected GuardedFields {
  public:

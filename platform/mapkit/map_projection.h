@@ -11,7 +11,7 @@
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/sphere_geometry.h"
 #include "platform/mapkit/visible_region.h"
-#include "platform/ui/geometry.h"
+#include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 

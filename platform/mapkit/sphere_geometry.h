@@ -2,6 +2,7 @@
 // Geometry of the map view kit on the sphere: containment in rings with great-circle
 // edges, areas, distances, headings and offsets, the Mercator projection and
 // great-circle interpolation.
+#include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_path.h"
 
@@ -11,11 +12,7 @@ namespace corvella::platform {
 inline constexpr double kSphereRadiusMeters = 6371009;
 
 // A point of a plane: Mercator map points, world pixels, screen points.
-struct MapPoint {
-  double x = 0;
-  double y = 0;
-  bool operator==(const MapPoint&) const = default;
-};
+using MapPoint = Point;
 
 // Whether the coordinate lies inside the ring closed from its last coordinate back to
 // its first, with great-circle edges. A coordinate equal to a vertex is inside;

@@ -37,7 +37,7 @@ TEST(ImageContext, ARoundedRectangleLeavesItsCornersTransparent) {
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->pixelSize(), (PixelSize{80, 40}));
   context->setFillColor(Color(1, 0, 0));
-  context->fillRoundedRect({0, 0, 40, 20}, 8);
+  context->fillRoundedRect({{0, 0}, {40, 20}}, 8);
   auto image = context->takeImage();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->scale(), 2.0);
@@ -51,10 +51,10 @@ TEST(ImageContext, ARoundedRectangleLeavesItsCornersTransparent) {
 TEST(ImageContext, EllipsesFillAndStrokeTheirRectangle) {
   auto context = ImageContext::create({20, 20}, false, 1.0);
   context->setFillColor(Color(0, 0, 1).withAlpha(0.5));
-  context->fillEllipse({0, 0, 20, 10});
+  context->fillEllipse({{0, 0}, {20, 10}});
   context->setStrokeColor(Color(1, 0, 0));
   context->setLineWidth(2);
-  context->strokeEllipse({0, 10, 20, 10});
+  context->strokeEllipse({{0, 10}, {20, 10}});
   auto image = context->takeImage();
   EXPECT_TRUE(nearly(at(*image, 10, 5), 0x80000080u));  // half-transparent blue, premultiplied
   EXPECT_EQ(at(*image, 1, 1), kTransparent);            // outside the ellipse, in its rectangle's corner
@@ -68,10 +68,10 @@ TEST(ImageContext, RestoringBringsBackTheSavedColoursAndLineWidth) {
   context->setFillColor(Color(1, 0, 0));
   context->saveState();
   context->setFillColor(Color(0, 0, 1));
-  context->fillRoundedRect({0, 0, 5, 10}, 0);
+  context->fillRoundedRect({{0, 0}, {5, 10}}, 0);
   context->restoreState();
   context->restoreState();  // nothing saved: nothing happens
-  context->fillRoundedRect({5, 0, 5, 10}, 0);
+  context->fillRoundedRect({{5, 0}, {5, 10}}, 0);
   auto image = context->takeImage();
   EXPECT_EQ(at(*image, 2, 5), kBlue);
   EXPECT_EQ(at(*image, 7, 5), kRed);
@@ -106,7 +106,7 @@ TEST(ImageContext, OpaqueDrawingsStartBlackAndTheScreenScaleIsTheDefault) {
   EXPECT_EQ(context->scale(), 3.0);
   EXPECT_EQ(context->pixelSize(), (PixelSize{30, 15}));
   context->setFillColor(Color(1, 1, 1).withAlpha(0.5));
-  context->fillRoundedRect({0, 0, 5, 5}, 0);
+  context->fillRoundedRect({{0, 0}, {5, 5}}, 0);
   auto image = context->takeImage();
   EXPECT_EQ(at(*image, 8, 2), 0xFF000000u);
   EXPECT_TRUE(nearly(at(*image, 2, 2), 0xFF808080u));
@@ -115,13 +115,13 @@ TEST(ImageContext, OpaqueDrawingsStartBlackAndTheScreenScaleIsTheDefault) {
 TEST(ImageContext, DegenerateShapesDrawNothingAndLeaveTheContextWorking) {
   auto context = ImageContext::create({4, 4}, false, 1.0);
   context->setLineWidth(NAN);
-  context->strokeEllipse({0, 0, 4, 4});
+  context->strokeEllipse({{0, 0}, {4, 4}});
   context->setLineWidth(1);
-  context->fillEllipse({1, 1, 0, 3});
+  context->fillEllipse({{1, 1}, {0, 3}});
   context->drawImage(*Image::transparent({1, 1}, 1.0), {0, 0, INFINITY, 1});
   const auto untouched = context->takeImage();
   for (auto byte : untouched->bytes()) ASSERT_EQ(byte, 0);
-  context->fillRoundedRect({4, 4, -4, -4}, NAN);  // a negative size counts from the other corner
+  context->fillRoundedRect({{4, 4}, {-4, -4}}, NAN);  // a negative size counts from the other corner
   EXPECT_EQ(at(*context->takeImage(), 2, 2), 0xFF000000u);
 }
 
