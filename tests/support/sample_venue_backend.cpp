@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/foundation/date_format.h"
+#include "tests/support/sample_venue_pictures.h"
 #include "tests/support/zip_archive.h"
 
 namespace corvella::testing {

@@ -39,7 +39,6 @@
 
 #include "tests/support/loopback_server.h"
 #include "tests/support/sample_venue_files.h"
-#include "tests/support/sample_venue_pictures.h"
 
 namespace corvella::testing {
 
