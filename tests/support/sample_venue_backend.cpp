@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/foundation/date_format.h"
+#include "platform/net/url_text.h"
 #include "tests/support/sample_venue_pictures.h"
 #include "tests/support/zip_archive.h"
 
@@ -54,68 +55,30 @@ std::optional<double> decimal(std::string_view text) {
   return value;
 }
 
-std::string percentDecoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    int byte = 0;
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16).ptr == text.data() + i + 3) {
-      decoded += static_cast<char>(byte);
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
 // The query's items by name; of a name given twice, the first.
 std::map<std::string, std::string> queryItems(std::string_view query) {
   std::map<std::string, std::string> items;
   if (query.empty()) return items;
   for (std::string_view item : split(query, '&')) {
     std::size_t equals = item.find('=');
-    items.emplace(percentDecoded(item.substr(0, equals)),
-                  equals == std::string_view::npos ? std::string() : percentDecoded(item.substr(equals + 1)));
+    items.emplace(
+        platform::percentDecode(item.substr(0, equals)),
+        equals == std::string_view::npos ? std::string() : platform::percentDecode(item.substr(equals + 1)));
   }
   return items;
 }
 
-// Reads "Sun, 06 Nov 1994 08:49:37 GMT".
-std::optional<sys_seconds> parseHttpDate(std::string_view text) {
-  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  if (text.size() != 29 || text.substr(3, 2) != ", " || text[7] != ' ' || text[11] != ' ' ||
-      text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT") {
-    return std::nullopt;
-  }
-  std::size_t month = kMonths.find(text.substr(8, 3));
-  auto day = integer(text.substr(5, 2)), year = integer(text.substr(12, 4));
-  auto hour = integer(text.substr(17, 2)), minute = integer(text.substr(20, 2)),
-       second = integer(text.substr(23, 2));
-  if (month == std::string_view::npos || month % 3 != 0 || !day || !year || !hour || !minute || !second) {
-    return std::nullopt;
-  }
-  std::chrono::year_month_day date{std::chrono::year(*year),
-                                   std::chrono::month(static_cast<unsigned>(month / 3 + 1)),
-                                   std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
-  return sys_seconds(std::chrono::sys_days(date)) + std::chrono::hours(*hour) +
-         std::chrono::minutes(*minute) + std::chrono::seconds(*second);
-}
-
-// "https://host/" of an absolute URL, or "" when it has none.
+// "scheme://host[:port]/" of an absolute URL, or "" when it does not parse.
 std::string originOf(std::string_view url) {
-  std::size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos) return {};
-  std::size_t path = url.find('/', scheme + 3);
-  return std::string(path == std::string_view::npos ? url : url.substr(0, path)) + "/";
+  auto parts = platform::UrlParts::parse(url);
+  if (!parts) return {};
+  return parts->scheme + "://" + parts->host + (parts->port ? ":" + std::to_string(*parts->port) : "") + "/";
 }
 
-// The path of an absolute URL, without its query.
+// The path of an absolute URL (still encoded), "/" when it has none or does not parse.
 std::string pathOf(std::string_view url) {
-  std::string origin = originOf(url);
-  std::string_view rest = url.substr(origin.empty() ? 0 : origin.size() - 1);
-  return std::string(rest.substr(0, rest.find_first_of("?#")));
+  auto parts = platform::UrlParts::parse(url);
+  return parts && !parts->path.empty() ? parts->path : "/";
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -398,7 +361,7 @@ LoopbackAnswer SampleVenueBackend::answer(const RecordedRequest& request) {
     Resource resource = resolve(request.method, request.path, query);
     const bool content = resource.status == 200 && (request.method == "GET" || request.method == "HEAD");
     auto since = request.header("If-Modified-Since");
-    auto sinceDate = since ? parseHttpDate(*since) : std::nullopt;
+    auto sinceDate = since ? platform::parseHttpDate(*since) : std::nullopt;
     if (content && sinceDate && resource.lastModified <= *sinceDate) {
       resource.status = 304;
       resource.body.clear();

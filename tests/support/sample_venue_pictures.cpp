@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/foundation/text.h"
+
 namespace corvella::testing {
 namespace {
 
@@ -86,12 +88,6 @@ void drawPolygons(cairo_t* cr, const std::vector<GeoPolygon>& polygons, TileAddr
   }
 }
 
-std::uint32_t fnv1a(std::string_view text) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
-  return hash;
-}
-
 }  // namespace
 
 std::vector<TileAddress> tilesCovering(const std::vector<const SampleFloorPlan*>& plans, int z) {
@@ -117,7 +113,7 @@ std::vector<TileAddress> tilesCovering(const std::vector<const SampleFloorPlan*>
 }
 
 std::string stockPicturePng(std::string_view name, int width, int height) {
-  const std::uint32_t hash = fnv1a(name);
+  const std::uint64_t hash = platform::stableHash64(name);
   auto channel = [hash](int shift) {
     return 0.25 + 0.5 * static_cast<double>((hash >> shift) & 0xff) / 255.0;
   };
