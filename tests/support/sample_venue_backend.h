@@ -9,15 +9,18 @@
 //   GET  /<key>/api/validateapikey/               200
 //   POST /<key>/api/logpackage                    200 (the package stays in the recorded request)
 //   GET  /sync/<endpoint>?solutionId=<key>&lr=<language>&v=5
-//        the sample's sync answers ("dataset" is made here: the groups a synchronisation
-//        downloads; "routelayer" is an empty list; "graph" is res/cr_sync_graph.json)
+//        the sample's sync answers in every language it has (another "lr" gets the
+//        default language); "dataset" is made here (the groups a synchronisation
+//        downloads), "routelayer" is an empty list, "graph" is res/cr_sync_graph.json
+//        when the sample has one; anything else ("tiles" too) is 404
 //   GET  <image path>[?width=W&height=H&fitMode=cover]   a PNG of that many pixels
 //   GET  <the venue's floor tile template path>          a PNG floor tile
 //   GET  /tilepackages/<key>/<style>.zip          the floor tiles of the first style as a zip
 //
 // Another key gets 403 from the gateway, the key validation and the log upload, and 404
-// from the sync endpoints. Every answer carries the content's Last-Modified (the sample's
-// timestamp unless changed), and a GET whose If-Modified-Since is not older gets 304.
+// from the sync endpoints. Every 200 and 304 carries the content's Last-Modified (the
+// sample's timestamp unless changed), and a GET whose If-Modified-Since is not older gets
+// 304.
 //
 // A test picks single files by target: a path ("/sync/venues": any query) or a path with
 // its query exactly as sent ("/sync/venues?solutionId=…&lr=da&v=5"); absolute URLs of
@@ -105,11 +108,12 @@ class SampleVenueBackend {
   // Forgets every fault and held target (changed content stays).
   void clearFaults();
 
-  // Requests of `target` this backend answered (routes a test set on server() aside).
+  // Requests of `target` that reached this backend (those a test routed itself on server()
+  // aside), held ones included.
   std::size_t requestCount(std::string_view target) const;
   // Of those, the ones answered with `status` (0: dropped).
   std::size_t answerCount(std::string_view target, int status) const;
-  // Waits until `count` requests of `target` were answered; false after `limit` of real time.
+  // Waits until `count` requests of `target` have arrived; false after `limit` of real time.
   bool waitForRequests(std::string_view target, std::size_t count,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
