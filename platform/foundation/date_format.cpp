@@ -43,6 +43,25 @@ std::string httpDateString(WallTime time) {
   return text;
 }
 
+std::optional<WallTime> parseHttpDate(std::string_view text) {
+  // "Sun, 06 Nov 1994 08:49:37 GMT"
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (text.size() != 29 || text.substr(3, 2) != ", " || text[7] != ' ' || text[11] != ' ' ||
+      text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT") {
+    return std::nullopt;
+  }
+  const std::size_t month = kMonths.find(text.substr(8, 3));
+  int d = digits(text, 5, 2), y = digits(text, 12, 4);
+  int h = digits(text, 17, 2), mi = digits(text, 20, 2), s = digits(text, 23, 2);
+  if (month == std::string_view::npos || month % 3 != 0 || d < 0 || y < 0 || h < 0 || mi < 0 || s < 0) {
+    return std::nullopt;
+  }
+  year_month_day day{year(y), std::chrono::month(static_cast<unsigned>(month / 3 + 1)),
+                     std::chrono::day(static_cast<unsigned>(d))};
+  if (!day.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return WallTime(sys_days(day)) + hours(h) + minutes(mi) + seconds(s);
+}
+
 std::string iso8601MillisString(WallTime time) {
   Civil c = civilOf(time);
   char text[64];

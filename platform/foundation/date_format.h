@@ -13,6 +13,10 @@ namespace corvella::platform {
 // The HTTP date of `time` (whole seconds; the fraction is dropped).
 std::string httpDateString(WallTime time);
 
+// Reads exactly the form httpDateString writes (the weekday is not checked against the
+// date); nullopt for any other text or for fields out of range.
+std::optional<WallTime> parseHttpDate(std::string_view text);
+
 // "yyyy-MM-ddTHH:mm:ss.SSSZ" in UTC; always three digits of milliseconds (truncated).
 std::string iso8601MillisString(WallTime time);
 

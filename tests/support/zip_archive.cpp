@@ -1,0 +1,53 @@
+#include "tests/support/zip_archive.h"
+
+#include <minizip/zip.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/support/temp_dir.h"
+
+namespace corvella::testing {
+namespace {
+
+tm_zip zipDate(std::chrono::sys_seconds time) {
+  const auto day = std::chrono::floor<std::chrono::days>(time);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss clock(time - day);
+  tm_zip result{};
+  result.tm_sec = static_cast<unsigned>(clock.seconds().count());
+  result.tm_min = static_cast<unsigned>(clock.minutes().count());
+  result.tm_hour = static_cast<unsigned>(clock.hours().count());
+  result.tm_mday = static_cast<unsigned>(date.day());
+  result.tm_mon = static_cast<unsigned>(date.month()) - 1;
+  result.tm_year = static_cast<unsigned>(static_cast<int>(date.year()));
+  return result;
+}
+
+}  // namespace
+
+std::string zipArchive(const std::vector<ZipEntry>& entries, std::chrono::sys_seconds modified) {
+  TempDir folder("corvella-zip");
+  const std::string file = (folder / "archive.zip").string();
+  zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) throw std::runtime_error("zip: cannot create " + file);
+  zip_fileinfo info{};
+  info.tmz_date = zipDate(modified);
+  bool written = true;
+  for (const auto& entry : entries) {
+    written = zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+              zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size())) ==
+                  ZIP_OK &&
+              zipCloseFileInZip(zip) == ZIP_OK;
+    if (!written) break;
+  }
+  if (zipClose(zip, nullptr) != ZIP_OK || !written) throw std::runtime_error("zip: cannot write " + file);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace corvella::testing
