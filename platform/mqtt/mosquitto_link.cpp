@@ -158,9 +158,9 @@ int MosquittoLink::openHandle() {
     return MOSQ_ERR_ERRNO;
   }
   mosquitto_threaded_set(handle, true);
-  // Our context as it is: libmosquitto's defaults would put its own verification in.
   // Acknowledgements are tiny and the broker's window waits for them: no Nagle delay.
   mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
+  // Our context as it is: libmosquitto's defaults would put its own verification in.
   mosquitto_int_option(handle, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
   mosquitto_void_option(handle, MOSQ_OPT_SSL_CTX, tls.context);  // takes a reference of its own
   SSL_CTX_free(tls.context);

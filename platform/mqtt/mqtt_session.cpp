@@ -296,8 +296,6 @@ void MqttSession::setDelegate(std::weak_ptr<MqttSessionDelegate> delegate) {
 
 const std::string& MqttSession::clientId() const { return core_->clientId; }
 
-DispatchQueue& MqttSession::queue() const { return *core_->queue; }
-
 void MqttSession::connect(MqttTransport transport, bool cleanSession, ConnectHandler handler) {
   core_->queue->async([core = core_, request = Core::Request{std::move(transport), cleanSession,
                                                              std::move(handler)}]() mutable {

@@ -95,7 +95,6 @@ class MqttSession {
 
   void setDelegate(std::weak_ptr<MqttSessionDelegate> delegate);
   const std::string& clientId() const;
-  DispatchQueue& queue() const;
 
   // Connects. `handler` hears nothing (success) once the broker accepted the session, or
   // the error; the delegate hears the matching event first. A connect while connecting or

@@ -117,7 +117,7 @@ void MqttTestBroker::start(const MqttBrokerOptions& options) {
     std::ostringstream config;
     if (std::string user = currentUserName(); !user.empty()) config << "user " << user << "\n";
     config << "per_listener_settings false\n"
-           << "allow_anonymous true\n"
+           << "allow_anonymous " << (options.allowAnonymous ? "true" : "false") << "\n"
            << "plugin " << plugin.string() << "\n"
            << "plugin_opt_config_file " << rules.string() << "\n"
            << "persistence false\n"

@@ -29,6 +29,8 @@ struct MqttAccessRule {
 struct MqttBrokerOptions {
   // Rules for clients without a user name; what no rule covers is allowed.
   std::vector<MqttAccessRule> accessRules;
+  // Whether clients without a user name may connect at all.
+  bool allowAnonymous = true;
   // The names the server certificate is made out for.
   std::string serverNames = "DNS:localhost,IP:127.0.0.1";
 };

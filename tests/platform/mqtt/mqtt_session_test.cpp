@@ -174,6 +174,27 @@ TEST_F(MqttSessionTest, BrokersThatFailVerificationAreRefusedWithAClearError) {
   }
 }
 
+TEST_F(MqttSessionTest, ABrokerRefusingTheConnectionSaysWhy) {
+  MqttBrokerOptions options;
+  options.allowAnonymous = false;
+  MqttTestBroker broker(options);
+  ASSERT_TRUE(broker.running());
+  auto session = makeSession();
+  ConnectAnswer refused(queue);
+  session->connect(broker.transport(), true, refused.handler());
+  ASSERT_TRUE(refused.wait());
+  ASSERT_TRUE(refused.get<0>());
+  EXPECT_EQ(refused.get<0>()->code, HXMQTTError::ConnectionRefused);
+  EXPECT_EQ(refused.get<0>()->integerInfo(HXMQTTConnackCodeKey), 5);  // not authorised
+  auto event = recorder->waitForEvent(0);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->event, MqttSessionEvent::ConnectionRefused);
+  EXPECT_EQ(event->error, refused.get<0>());
+  close(*session);
+  EXPECT_EQ(refused.calls(), 1);
+  EXPECT_EQ(recorder->events().size(), 1u);
+}
+
 TEST_F(MqttSessionTest, PersistentSessionReceivesWhatWasPublishedWhileAway) {
   MqttTestBroker broker;
   ASSERT_TRUE(broker.running());
@@ -252,6 +273,7 @@ TEST_F(MqttSessionTest, OperationsPendingWhenTheConnectionGoesAreAnsweredOnce) {
     UnsubscribeAnswer unsubscribing(queue);
     session.subscribe("rooms/#", MqttQos::ExactlyOnce, subscribing.handler());
     session.unsubscribe("desks/#", unsubscribing.handler());
+    queue->sync([] {});  // both handed to libmosquitto while the connection stands
     CloseAnswer closed(queue);
     if (closedBySession)
       session.close(closed.handler());
