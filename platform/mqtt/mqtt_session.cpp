@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/log.h"
 #include "platform/mqtt/mosquitto_link.h"
 #include "platform/mqtt/mqtt_client_id.h"
 #include "platform/mqtt/mqtt_error.h"
@@ -278,8 +279,10 @@ struct MqttSession::Core : std::enable_shared_from_this<Core> {
   }
 };
 
-MqttSession::MqttSession(std::shared_ptr<DispatchQueue> queue)
-    : core_(std::make_shared<Core>(std::move(queue))) {}
+MqttSession::MqttSession(std::shared_ptr<DispatchQueue> queue) {
+  if (!queue) fatal("MqttSession: no queue given");
+  core_ = std::make_shared<Core>(std::move(queue));
+}
 
 MqttSession::~MqttSession() {
   {
