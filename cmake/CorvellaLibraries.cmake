@@ -32,11 +32,11 @@ endfunction()
 
 corvella_part(corvella_platform DIRS platform
   DEPS Threads::Threads nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::PANGOCAIRO PkgConfig::PNG
-       JPEG::JPEG Boost::headers ${CMAKE_DL_LIBS})
+       JPEG::JPEG Boost::headers PkgConfig::MOSQUITTO OpenSSL::SSL ${CMAKE_DL_LIBS})
 corvella_part(corvella_core DIRS core
   DEPS Boost::headers corvella_platform)
 corvella_part(corvella_sdk DIRS Public Private map
-  DEPS corvella_core corvella_platform Boost::headers PkgConfig::MINIZIP ZLIB::ZLIB PkgConfig::MOSQUITTO)
+  DEPS corvella_core corvella_platform Boost::headers PkgConfig::MINIZIP ZLIB::ZLIB)
 
 # The library applications link.
 add_library(corvella SHARED "${PROJECT_SOURCE_DIR}/cmake/corvella_library.cpp")
