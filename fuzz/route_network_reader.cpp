@@ -1,6 +1,6 @@
 // Fuzz target of the route-network reader: any bytes go through the document reader, and
-// every graph it makes is searched-ready: the settings of a request are applied and its
-// nodes' and edges' properties read.
+// every graph it makes is used as a request would: the settings applied, its nodes' and
+// edges' properties read, the nearest nodes and edges looked up and a path searched.
 //
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined ... (see the fuzz build option)
 //   ./fuzz_route_network_reader -max_total_time=600 fuzz/corpus/route_network_reader
@@ -28,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)edge->weight();
       }
     }
+    if (graph->nodes().empty()) continue;
+    const auto& first = graph->nodes().front();
+    const auto at = first->coordinate();
+    (void)network->closestNodesInNetworkFromCoordinate(at.latLng, at.floorId, 3, HXAccessTokens{"staff"});
+    std::shared_ptr<HXGraphNode> closest;
+    (void)network->closestEdgeInGraphFromCoordinate(at.latLng, at.floorId, &closest, nullptr, std::nullopt);
+    (void)graph->edgesWithBoundingBoxOverlappingNorthEast(at.latLng, at.latLng, at.floorId);
+    (void)graph->findPathFromNode(first, graph->nodes().back(), std::nullopt, HXAccessTokens{"staff"});
   }
   return 0;
 }

@@ -67,6 +67,32 @@ class HXRouteNetwork {
   const std::shared_ptr<HXGraph>& graph() const { return graph_; }
   const nlohmann::json& rawData() const { return rawData_; }
 
+  // Lookups on the graph; a network without a graph finds nothing and leaves the
+  // out-parameters as they are.
+  //
+  // The nearest nodes on the floor (HXGraphSpatialIndex::kAllFloors: any floor) that the
+  // tokens open, nearest first, at most `max` (none for 0 or less). Restricted nodes
+  // nearby do not hide open ones further out.
+  HXGraph::NodeList closestNodesInNetworkFromCoordinate(
+      const platform::LocationCoordinate& coordinate, std::int64_t floor, std::int32_t max,
+      const std::optional<HXAccessTokens>& accessTokens) const;
+  // The open edge of the ten nearest open nodes' edges that passes nearest to the
+  // coordinate. `closestNode` gets the nearer open end (v on a tie), `closestCoordinate`
+  // the edge's point nearest the coordinate on the floor asked for.
+  std::shared_ptr<HXGraphEdge> closestEdgeInGraphFromCoordinate(
+      const platform::LocationCoordinate& coordinate, std::int64_t floor,
+      std::shared_ptr<HXGraphNode>* closestNode, HXLocationCoordinate3D* closestCoordinate,
+      const std::optional<HXAccessTokens>& accessTokens) const;
+  std::optional<HXGraph::NodeList> findPathFromNode(const std::shared_ptr<HXGraphNode>& start,
+                                                    const std::shared_ptr<HXGraphNode>& end,
+                                                    const std::optional<std::vector<std::string>>& avoid,
+                                                    const std::optional<HXAccessTokens>& accessTokens) const;
+  HXGraph::EdgeList edgePathFromNodePath(const HXGraph::NodeList& nodePath) const;
+  // The node with the id (temporary nodes too), or none.
+  std::shared_ptr<HXGraphNode> getGraphNodeByIndex(std::uint64_t nodeId) const;
+  // That node's label, or none.
+  std::optional<std::string> getGraphNodeLabelByIndex(std::uint64_t nodeId) const;
+
   // "<HXRouteNetwork 0x...: <id> (N nodes, M edges)>" and the graph's description.
   std::string debugDescription() const;
 

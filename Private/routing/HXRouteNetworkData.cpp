@@ -1,6 +1,7 @@
 #include "Private/routing/HXRouteNetworkData.h"
 
 #include "Public/data/geometry/HXGeometryFormatting.h"
+#include "core/records/byte_text.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
@@ -105,6 +106,36 @@ std::shared_ptr<HXRouteNetworkData> HXRouteNetworkData::initWithData(std::string
     *error = platform::jsonMappingError(platform::JsonMappingError::BadJSON,
                                         "The route network document cannot be read: " + failure);
   return std::make_shared<HXRouteNetworkData>(std::vector<std::shared_ptr<HXRouteNetwork>>{});
+}
+
+HXRouteNetworkData::HXRouteNetworkData(std::vector<std::shared_ptr<HXRouteNetwork>> networks)
+    : networks_(std::move(networks)) {
+  if (networks_.empty()) return;
+  networkFromGraphId_.emplace();
+  for (const auto& network : networks_)
+    (*networkFromGraphId_)[CRCommon::lowerAscii(network->graphId())] = network;
+}
+
+std::optional<std::string> HXRouteNetworkData::getGraphIdFromPoint(const HXPoint& point) const {
+  for (const auto& network : networks_)
+    if (network->graphArea() && network->graphArea()->containsPoint(point))
+      return CRCommon::lowerAscii(network->graphId());
+  return std::nullopt;
+}
+
+std::vector<std::shared_ptr<HXRouteNetworkEntryPoint>>
+HXRouteNetworkData::networkEntryPointsForRoutingGraphId(
+    const std::string& graphId, const std::optional<HXAccessTokens>& accessTokens) const {
+  std::vector<std::shared_ptr<HXRouteNetworkEntryPoint>> entryPoints;
+  if (!networkFromGraphId_) return entryPoints;
+  const auto found = networkFromGraphId_->find(graphId);
+  if (found == networkFromGraphId_->end() || !found->second->graph()) return entryPoints;
+  const auto& nodes = found->second->graph()->entryPointNodes();
+  if (!nodes) return entryPoints;
+  for (const auto& node : *nodes)
+    if (node->isAccessibleWithAccessTokens(accessTokens))
+      entryPoints.push_back(HXRouteNetworkEntryPoint::newWithEntryPointNode(node));
+  return entryPoints;
 }
 
 std::string HXRouteNetworkData::debugDescription() const {

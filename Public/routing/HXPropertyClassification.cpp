@@ -22,6 +22,11 @@ Value classify(std::string_view text, const std::array<std::pair<std::string_vie
 
 }  // namespace
 
+bool hx_boundaryIsEntryPoint(std::uint64_t boundaryType) {
+  const std::uint64_t bits = boundaryType & 0xff;
+  return bits != 0 && bits <= HXBoundaryTypeTransit && (bits & (bits - 1)) == 0;
+}
+
 HXBarrierType as_HXBarrierType(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, HXBarrierType>, 2> kBarriers{{
       {"gate", HXBarrierTypeDoor},

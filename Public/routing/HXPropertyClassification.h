@@ -21,6 +21,11 @@ inline constexpr HXBoundaryType HXBoundaryTypeDriving = 4;
 inline constexpr HXBoundaryType HXBoundaryTypeBicycling = 8;
 inline constexpr HXBoundaryType HXBoundaryTypeTransit = 16;
 
+// Whether a boundary type names exactly one travel mode (1, 2, 4, 8 or 16 in its low 8
+// bits). A node counts as an entry point of its network for any boundary but 0, a
+// different test.
+bool hx_boundaryIsEntryPoint(std::uint64_t boundaryType);
+
 // The type a text names ("gate", "gateelevator"), in any letter case; none for any other
 // text and for the empty text.
 HXBarrierType as_HXBarrierType(std::string_view text);

@@ -50,6 +50,7 @@ std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, st
       if (restricted) graph->restrictedGraphEdges_.push_back(std::move(reverse));
     }
   }
+  graph->searchGraph_ = std::make_unique<HXSearchGraph>(graph->nodes_);
   return graph;
 }
 

@@ -9,7 +9,9 @@
 // No lock of its own: the owner of the graph's route network uses it under one lock per
 // request.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -18,7 +20,10 @@
 #include "Private/routing/Graph/HXAccessRestrictions.h"
 #include "Private/routing/Graph/HXGraphEdge.h"
 #include "Private/routing/Graph/HXGraphNode.h"
+#include "Private/routing/Graph/HXGraphSpatialIndex.h"
 #include "Private/routing/Graph/HXGraphWeightCalculator.h"
+#include "Private/routing/Graph/HXSearchGraph.h"
+#include "core/hittest/object_boundingbox_hittester.h"
 
 namespace corvella {
 
@@ -94,6 +99,46 @@ class HXGraph {
     return graphEdgesNeedingWeightUpdate_;
   }
 
+  // The search. The start and end must be the graph's own node objects (a copy, or a
+  // node of another graph, finds nothing and changes nothing). Applies the request's
+  // settings, searches the permanent and temporary nodes and edges with the preferred
+  // algorithm, writes "[PERF] <algorithm> pathFinder: <seconds>s" to the developer log,
+  // and answers the node path, or none when the end cannot be reached or only over an
+  // edge the user may not pass.
+  std::optional<NodeList> findPathFromNode(const std::shared_ptr<HXGraphNode>& start,
+                                           const std::shared_ptr<HXGraphNode>& end,
+                                           const std::optional<std::vector<std::string>>& avoid,
+                                           const std::optional<HXAccessTokens>& accessTokens);
+  // The edges between consecutive nodes: for each pair the first edge, in connection
+  // order, from one to the next; empty for fewer than two nodes.
+  EdgeList edgePathFromNodePath(const NodeList& nodePath) const;
+
+  // Position queries. A position's floor of HXGraphSpatialIndex::kAllFloors (the largest
+  // signed 64-bit value) stands for every floor; a radius not above 0 sets no limit, nor
+  // does a maximum of 0. Distances are metres on the ground, floors aside.
+  //
+  // The permanent nodes on the floor nearer than the radius, nearest first (equal
+  // distances in id order), at most the maximum.
+  NodeList closestNodesToCoordinate(const HXLocationCoordinate3D& position, double radius,
+                                    std::uint64_t maxResults);
+  // The same for the edges of the edge list (an edge is on a floor when one of its nodes
+  // is), measured to the edge's point nearest the position; both stored directions of a
+  // two-way edge come out, next to each other in edge-list order.
+  EdgeList closestEdgesToCoordinate(const HXLocationCoordinate3D& position, double radius,
+                                    std::uint64_t maxResults);
+
+  using EdgeHitTesters = std::map<std::int64_t, std::shared_ptr<CRCommon::ObjectBoundingboxHittester>>;
+  // One hit tester of edge boxes per floor, an edge between floors in both; tags are the
+  // edges' positions in the edge list without temporaries. Made on first use; none while
+  // the graph has no edges.
+  const std::optional<EdgeHitTesters>& edgeHitTester();
+  void setEdgeHitTester(std::optional<EdgeHitTesters> v) { edgeHitTester_ = std::move(v); }
+  // The usable edges with both nodes on the floor whose boxes overlap the rectangle of the
+  // two corners, one per pair of nodes, in the hit tester's order.
+  EdgeList edgesWithBoundingBoxOverlappingNorthEast(const platform::LocationCoordinate& northEast,
+                                                    const platform::LocationCoordinate& southWest,
+                                                    std::int64_t floor);
+
   // The way-type texts of an avoid list as the graph compares them: lower case, "stairs"
   // read as "steps", sorted.
   static std::vector<std::string> preparedAvoidList(const std::vector<std::string>& avoid);
@@ -115,6 +160,8 @@ class HXGraph {
 
   std::int64_t weigh(const HXGraphNode& from, const HXGraphEdge& edge, const HXGraphNode& to) const;
   void weighEdge(HXGraphEdge& edge);
+  // The permanent edge of a search-graph slot.
+  const std::shared_ptr<HXGraphEdge>& permanentEdge(std::uint32_t slot) const;
   // Whether both ends are permanent nodes.
   bool isPermanent(const HXGraphEdge& edge) const;
   void markEdge(const std::shared_ptr<HXGraphEdge>& edge);
@@ -136,6 +183,12 @@ class HXGraph {
   std::optional<HXAccessTokens> accessTokens_ = HXAccessTokens{};
   std::optional<NodeList> restrictedGraphNodes_;
   std::unordered_set<std::shared_ptr<HXGraphEdge>> graphEdgesNeedingWeightUpdate_;
+  std::unique_ptr<HXSearchGraph> searchGraph_;
+  // The indexes are made on first use, also when two lookups come at once.
+  std::once_flag nodeIndexOnce_, edgeIndexOnce_;
+  std::unique_ptr<HXGraphSpatialIndex> nodeIndex_;
+  std::unique_ptr<HXGraphSpatialIndex> edgeIndex_;
+  std::optional<EdgeHitTesters> edgeHitTester_;
 };
 
 }  // namespace corvella

@@ -65,7 +65,10 @@ void HXGraph::setAccessTokens(const std::optional<HXAccessTokens>& tokens) {
 }
 
 void HXGraph::updateGraphEdgeWeights() {
-  for (const auto& edge : graphEdgesNeedingWeightUpdate_) weighEdge(*edge);
+  for (const auto& edge : graphEdgesNeedingWeightUpdate_) {
+    weighEdge(*edge);
+    searchGraph_->updatePermanentWeight(*nodes_[edge->u()], *edge);
+  }
   if (temporaryGraphEdges_)
     for (const auto& edge : *temporaryGraphEdges_) weighEdge(*edge);
   for (const auto& edge : temporaryReverseEdges_) weighEdge(*edge);
