@@ -1,6 +1,7 @@
 #include "Private/routing/HXRouteNetwork.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 
@@ -76,16 +77,16 @@ HXRouteNetwork::HXRouteNetwork(std::shared_ptr<HXGraph> graph,
 
 std::shared_ptr<HXRouteNetwork> HXRouteNetwork::newWithDict(const nlohmann::json& object) {
   if (!object.is_object()) return nullptr;
-  HXRouteNetworkObject network{object, std::nullopt, std::nullopt};
+  HXRouteNetworkObject network{object, std::nullopt, std::nullopt, {}, {}};
   if (const auto rows = object.find("nodeData"); rows != object.end() && rows->is_array()) {
     network.nodeData.emplace();
     network.nodeData->reserve(rows->size());
-    for (const auto& row : *rows) network.nodeData->push_back(hx_readNodeRow(row));
+    for (const auto& row : *rows) network.nodeData->push_back(hx_readNodeRow(row, network.nodeValues));
   }
   if (const auto rows = object.find("edgeData"); rows != object.end() && rows->is_array()) {
     network.edgeData.emplace();
     network.edgeData->reserve(rows->size());
-    for (const auto& row : *rows) network.edgeData->push_back(hx_readEdgeRow(row));
+    for (const auto& row : *rows) network.edgeData->push_back(hx_readEdgeRow(row, network.edgeValues));
   }
   network.object.erase("nodeData");
   network.object.erase("edgeData");
@@ -113,7 +114,7 @@ std::shared_ptr<HXRouteNetwork> HXRouteNetwork::newWithNetworkObject(HXRouteNetw
     made->immutableNodes_ = immutable->get<std::string>();
     made->immutableNodeIndexes_ = hx_newWithImmutableNodesString(*made->immutableNodes_);
   }
-  made->processRouteNetwork(std::move(*network.nodeData), std::move(*network.edgeData));
+  made->processRouteNetwork(network);
   for (const auto key : kRowKeys) made->rawData_.erase(std::string(key));
   return made;
 }
@@ -126,15 +127,16 @@ const nlohmann::json* HXRouteNetwork::propertyNamed(std::string_view key,
   return &*found;
 }
 
-void HXRouteNetwork::processRouteNetwork(std::vector<HXRouteNetworkNodeRow> nodeRows,
-                                         std::vector<HXRouteNetworkEdgeRow> edgeRows) {
+void HXRouteNetwork::processRouteNetwork(HXRouteNetworkObject& rows) {
+  const auto& nodeRows = *rows.nodeData;
+  const auto& edgeRows = *rows.edgeData;
   nodeDataCount_ = nodeRows.size();
   edgeDataCount_ = edgeRows.size();
   const auto refuse = [&](const std::string& why) {
     platform::devLog("[HXRouteNetwork] " + graphId_ + ": " + why + "; the network has no graph");
   };
-  for (std::size_t i = 0; i < nodeRows.size(); ++i)
-    if (!nodeRows[i].accepted) return;  // a skipped row withholds the graph
+  for (const auto& row : nodeRows)
+    if (!row.accepted) return;  // a skipped row withholds the graph
   for (std::size_t i = 0; i < edgeRows.size(); ++i) {
     if (!edgeRows[i].accepted) return;
     if (edgeRows[i].u >= nodeRows.size() || edgeRows[i].v >= nodeRows.size())
@@ -143,32 +145,41 @@ void HXRouteNetwork::processRouteNetwork(std::vector<HXRouteNetworkNodeRow> node
                     ", which the network does not have");
   }
 
-  auto nodeFactory = HXGraphObjectPropertyContainerFactory::newWithValueMapper(nodeValueMapper_, false);
-  const auto* labelList = propertyNamed("nodeLabels", value_t::array);
-  const auto labels = labelEntries(labelList, cr_getLanguage().value_or("en"));
+  // Nodes, edges and their containers live side by side, each kind in one store that
+  // lives as long as any of them.
+  auto nodeFactory = HXGraphObjectPropertyContainerFactory::newWithValueMapper(nodeValueMapper_, false,
+                                                                               std::move(rows.nodeValues));
+  const auto labels =
+      labelEntries(propertyNamed("nodeLabels", value_t::array), cr_getLanguage().value_or("en"));
+  auto nodeStore = std::make_shared<std::deque<HXGraphNode>>();
   HXGraph::NodeList nodes;
   HXGraph::NodeList entryPoints;
   nodes.reserve(nodeRows.size());
-  for (auto& row : nodeRows) {
+  for (const auto& row : nodeRows) {
     const std::uint64_t id = nodes.size();
     const auto label = labels.find(id);
     const bool optimisable = immutableNodeIndexes_ && !immutableNodeIndexes_->containsIndex(id);
-    auto node = HXGraphNode::newWithId(id, {{row.latitude, row.longitude}, row.floor},
-                                       nodeFactory->propertyContainerForProperties(std::move(row.properties)),
-                                       label == labels.end() ? std::nullopt : std::optional(label->second),
-                                       optimisable);
-    if (node->isEntryPoint()) entryPoints.push_back(node);
-    nodes.push_back(std::move(node));
+    auto& node = nodeStore->emplace_back(
+        id, HXLocationCoordinate3D{{row.latitude, row.longitude}, row.floor},
+        nodeFactory->propertyContainerForArenaValues(row.propertiesOffset, row.propertiesCount),
+        label == labels.end() ? std::nullopt : std::optional(label->second), optimisable);
+    nodes.emplace_back(nodeStore, &node);
+    if (node.isEntryPoint()) entryPoints.push_back(nodes.back());
   }
-  nodeRows = {};
 
-  auto edgeFactory = HXGraphObjectPropertyContainerFactory::newWithValueMapper(edgeValueMapper_, false);
+  auto edgeFactory = HXGraphObjectPropertyContainerFactory::newWithValueMapper(edgeValueMapper_, false,
+                                                                               std::move(rows.edgeValues));
+  auto edgeStore = std::make_shared<std::deque<HXGraphEdge>>();
   HXGraph::EdgeList edges;
   edges.reserve(edgeRows.size());
-  for (auto& row : edgeRows)
-    edges.push_back(HXGraphEdge::newGraphEdgeBetween(
-        row.u, row.v, edgeFactory->propertyContainerForProperties(std::move(row.properties))));
-  edgeRows = {};
+  for (const auto& row : edgeRows) {
+    auto& edge = edgeStore->emplace_back(
+        row.u, row.v,
+        edgeFactory->propertyContainerForArenaValues(row.propertiesOffset, row.propertiesCount));
+    edges.emplace_back(edgeStore, &edge);
+  }
+  rows.nodeData.reset();
+  rows.edgeData.reset();
 
   for (const auto& [index, restrictions] :
        accessEntries(propertyNamed("nodeAccess", value_t::array), nodes.size()))

@@ -27,6 +27,8 @@ struct HXRouteNetworkObject {
   nlohmann::json object;                                       // the other keys
   std::optional<std::vector<HXRouteNetworkNodeRow>> nodeData;  // none unless "nodeData" is a list
   std::optional<std::vector<HXRouteNetworkEdgeRow>> edgeData;  // none unless "edgeData" is a list
+  HXGraphObjectPropertyContainer::RawValues nodeValues;        // the raw values of the node rows
+  HXGraphObjectPropertyContainer::RawValues edgeValues;        // and of the edge rows
 };
 
 class HXRouteNetwork {
@@ -98,8 +100,8 @@ class HXRouteNetwork {
 
  private:
   HXRouteNetwork() = default;
-  void processRouteNetwork(std::vector<HXRouteNetworkNodeRow> nodeRows,
-                           std::vector<HXRouteNetworkEdgeRow> edgeRows);
+  // Builds the graph from the rows, taking their raw values.
+  void processRouteNetwork(HXRouteNetworkObject& rows);
 
   std::string graphId_;
   nlohmann::json nodeMapping_;

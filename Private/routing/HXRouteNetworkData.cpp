@@ -40,7 +40,8 @@ class DocumentReader {
   bool onNetworkEvent(Event event, json& parsed) {
     if (event == Event::object_end) {
       HXRouteNetworkObject network{std::move(parsed), std::move(network_.nodeData),
-                                   std::move(network_.edgeData)};
+                                   std::move(network_.edgeData), std::move(network_.nodeValues),
+                                   std::move(network_.edgeValues)};
       if (auto made = HXRouteNetwork::newWithNetworkObject(std::move(network))) networks_.push_back(made);
     }
     network_ = HXRouteNetworkObject{};
@@ -53,8 +54,8 @@ class DocumentReader {
     if (event == Event::key) {
       key_ = parsed.get<std::string>();
       // A key given twice counts with its last value.
-      if (key_ == "nodeData") network_.nodeData.reset();
-      if (key_ == "edgeData") network_.edgeData.reset();
+      if (key_ == "nodeData") network_.nodeData.reset(), network_.nodeValues.clear();
+      if (key_ == "edgeData") network_.edgeData.reset(), network_.edgeValues.clear();
     } else if (event == Event::array_start) {
       if (key_ == "nodeData") {
         network_.nodeData.emplace();
@@ -74,9 +75,9 @@ class DocumentReader {
     if (event == Event::array_start) return true;  // a row: kept until it is complete
     const json row = event == Event::array_end ? std::move(parsed) : json();
     if (rows_ == Rows::Nodes)
-      network_.nodeData->push_back(hx_readNodeRow(row));
+      network_.nodeData->push_back(hx_readNodeRow(row, network_.nodeValues));
     else
-      network_.edgeData->push_back(hx_readEdgeRow(row));
+      network_.edgeData->push_back(hx_readEdgeRow(row, network_.edgeValues));
     return false;
   }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace corvella {
 namespace {
@@ -35,11 +36,12 @@ std::optional<double> doubleOf(const nlohmann::json& value) {
   return std::nullopt;
 }
 
-HXGraphObjectPropertyContainer::RawValues rawValues(const nlohmann::json& row, std::size_t from) {
-  HXGraphObjectPropertyContainer::RawValues values;
-  if (row.size() > from) values.reserve(row.size() - from);
+// Appends the row's values from position `from` on; answers where they start and how many.
+std::pair<std::size_t, std::size_t> appendRawValues(const nlohmann::json& row, std::size_t from,
+                                                    HXGraphObjectPropertyContainer::RawValues& values) {
+  const std::size_t offset = values.size();
   for (std::size_t i = from; i < row.size(); ++i) values.push_back(hx_rawPropertyValue(row[i]));
-  return values;
+  return {offset, values.size() - offset};
 }
 
 }  // namespace
@@ -48,7 +50,8 @@ std::int64_t hx_rawPropertyValue(const nlohmann::json& value) {
   return integerOf(value).value_or(HXGraphObjectPropertyContainer::kAbsent);
 }
 
-HXRouteNetworkNodeRow hx_readNodeRow(const nlohmann::json& row) {
+HXRouteNetworkNodeRow hx_readNodeRow(const nlohmann::json& row,
+                                     HXGraphObjectPropertyContainer::RawValues& values) {
   HXRouteNetworkNodeRow node;
   if (!row.is_array() || row.size() < 3) return node;
   const auto latitude = doubleOf(row[0]);
@@ -59,11 +62,12 @@ HXRouteNetworkNodeRow hx_readNodeRow(const nlohmann::json& row) {
   node.latitude = *latitude * kCoordinateUnit;
   node.longitude = *longitude * kCoordinateUnit;
   node.floor = *floor;
-  node.properties = rawValues(row, 3);
+  std::tie(node.propertiesOffset, node.propertiesCount) = appendRawValues(row, 3, values);
   return node;
 }
 
-HXRouteNetworkEdgeRow hx_readEdgeRow(const nlohmann::json& row) {
+HXRouteNetworkEdgeRow hx_readEdgeRow(const nlohmann::json& row,
+                                     HXGraphObjectPropertyContainer::RawValues& values) {
   HXRouteNetworkEdgeRow edge;
   if (!row.is_array() || row.size() < 2 || !row[0].is_array() || !row[1].is_array() || row[0].size() < 2)
     return edge;
@@ -73,7 +77,7 @@ HXRouteNetworkEdgeRow hx_readEdgeRow(const nlohmann::json& row) {
   edge.accepted = true;
   edge.u = static_cast<std::uint64_t>(*u);
   edge.v = static_cast<std::uint64_t>(*v);
-  edge.properties = rawValues(row[1], 0);
+  std::tie(edge.propertiesOffset, edge.propertiesCount) = appendRawValues(row[1], 0, values);
   return edge;
 }
 

@@ -186,7 +186,9 @@ TEST_F(RouteNetworkReader, ReadsTheSameFromADocumentAndFromAnObject) {
   const auto fromObject = HXRouteNetwork::newWithDict(object)->graph();
   ASSERT_TRUE(fromDocument && fromObject);
   const auto rawValues = [](const auto& graphObject) {
-    return std::dynamic_pointer_cast<HXGraphObjectPropertyContainer>(graphObject->properties())->properties();
+    const auto values =
+        std::dynamic_pointer_cast<HXGraphObjectPropertyContainer>(graphObject->properties())->properties();
+    return std::vector<std::int64_t>(values->begin(), values->end());
   };
   for (std::size_t i = 0; i < 6; ++i) {
     const auto& a = fromDocument->nodes()[i];

@@ -1,5 +1,7 @@
 #include "Private/routing/Graph/HXGraph.h"
 
+#include <deque>
+
 #include "platform/foundation/log.h"
 
 namespace corvella {
@@ -35,6 +37,8 @@ std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, st
   }
   forgetDebugGraphAdjacentState();
   std::shared_ptr<HXGraph> graph(new HXGraph(std::move(*nodes), edges->size(), std::move(entryPointNodes)));
+  // The reverses live side by side in one store that lives as long as any of them.
+  auto reverses = std::make_shared<std::deque<HXGraphEdge>>();
   for (const auto& edge : *edges) {
     HXGraphNode& u = *graph->nodes_[edge->u()];
     HXGraphNode& v = *graph->nodes_[edge->v()];
@@ -44,7 +48,9 @@ std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, st
     u.addConnectionToNode(v, edge);
     if (restricted) graph->restrictedGraphEdges_.push_back(edge);
     if (!edge->directed()) {
-      auto reverse = edge->reversed();
+      std::shared_ptr<HXGraphEdge> reverse(reverses, &reverses->emplace_back(*edge));
+      reverse->setU(edge->v());
+      reverse->setV(edge->u());
       reverse->setWeight(graph->weigh(v, *reverse, u));
       v.addConnectionToNode(u, reverse);
       if (restricted) graph->restrictedGraphEdges_.push_back(std::move(reverse));

@@ -1,11 +1,14 @@
 #include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "Public/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 namespace {
 
-std::string joined(const HXGraphObjectPropertyContainer::RawValues& values, const char* separator) {
+std::string joined(std::span<const std::int64_t> values, const char* separator) {
   std::string text;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) text += separator;
@@ -14,23 +17,44 @@ std::string joined(const HXGraphObjectPropertyContainer::RawValues& values, cons
   return text;
 }
 
+// A container made on its own, with the values and mapper it reads.
+struct OwnedContainer {
+  std::shared_ptr<const HXRouteNetworkValueMapper> mapper;
+  std::optional<HXGraphObjectPropertyContainer::RawValues> values;
+  HXGraphObjectPropertyContainer container;
+  OwnedContainer(std::optional<HXGraphObjectPropertyContainer::RawValues> v,
+                 std::shared_ptr<const HXRouteNetworkValueMapper> m)
+      : mapper(std::move(m)),
+        values(std::move(v)),
+        container(values ? std::optional<std::span<const std::int64_t>>(*values) : std::nullopt,
+                  mapper.get()) {}
+};
+
 }  // namespace
 
 std::shared_ptr<HXGraphObjectPropertyContainer> HXGraphObjectPropertyContainer::newWithProperties(
     std::optional<RawValues> properties, std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper) {
   if (properties.has_value() != (valueMapper != nullptr)) return nullptr;
-  return std::make_shared<HXGraphObjectPropertyContainer>(std::move(properties), std::move(valueMapper));
+  auto owned = std::make_shared<OwnedContainer>(std::move(properties), std::move(valueMapper));
+  return std::shared_ptr<HXGraphObjectPropertyContainer>(owned, &owned->container);
 }
 
 HXGraphObjectPropertyContainer::HXGraphObjectPropertyContainer(
-    std::optional<RawValues> properties, std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper)
-    : properties_(std::move(properties)), valueMapper_(std::move(valueMapper)) {
+    std::optional<std::span<const std::int64_t>> properties, const HXRouteNetworkValueMapper* valueMapper)
+    : valueMapper_(valueMapper),
+      values_(properties ? properties->data() : nullptr),
+      count_(properties ? static_cast<std::uint32_t>(properties->size()) : 0),
+      hasValues_(properties.has_value()) {
   flags_ = static_cast<std::uint64_t>(number(Column::Flags).value_or(0));
 }
 
+std::optional<std::span<const std::int64_t>> HXGraphObjectPropertyContainer::properties() const {
+  if (!hasValues_) return std::nullopt;
+  return std::span<const std::int64_t>(values_, count_);
+}
+
 std::int64_t HXGraphObjectPropertyContainer::rawAt(std::uint64_t index) const {
-  if (!properties_ || index >= properties_->size()) return kAbsent;
-  return (*properties_)[index];
+  return index < count_ ? values_[index] : kAbsent;
 }
 
 std::optional<std::string> HXGraphObjectPropertyContainer::text(Column column) const {
@@ -114,39 +138,63 @@ bool HXGraphObjectPropertyContainer::isEqualToGraphObjectPropertyContainer(
     const HXGraphObjectPropertyContainer* other) const {
   if (other == this) return true;
   if (!other) return false;
-  if (!properties_ && !other->properties_) return true;
-  return properties_ && other->properties_ && *properties_ == *other->properties_;
+  if (!hasValues_ && !other->hasValues_) return true;
+  return hasValues_ && other->hasValues_ && std::ranges::equal(*properties(), *other->properties());
 }
 
 std::string HXGraphObjectPropertyContainer::debugDescription() const {
   return "<HXGraphObjectPropertyContainer " + hxGeometryAddressText(this) + ": [" +
-         (properties_ ? joined(*properties_, ",") : std::string()) + "]>";
+         (hasValues_ ? joined(*properties(), ",") : std::string()) + "]>";
 }
+
+struct HXGraphObjectPropertyContainerFactory::Arena {
+  std::shared_ptr<const HXRouteNetworkValueMapper> mapper;
+  HXGraphObjectPropertyContainer::RawValues values;
+  std::deque<HXGraphObjectPropertyContainer> containers;
+};
 
 std::shared_ptr<HXGraphObjectPropertyContainerFactory>
 HXGraphObjectPropertyContainerFactory::newWithValueMapper(
-    std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers) {
+    std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers,
+    HXGraphObjectPropertyContainer::RawValues arena) {
   if (!valueMapper) return nullptr;
   return std::make_shared<HXGraphObjectPropertyContainerFactory>(std::move(valueMapper),
-                                                                 sharePropertyContainers);
+                                                                 sharePropertyContainers, std::move(arena));
 }
 
 HXGraphObjectPropertyContainerFactory::HXGraphObjectPropertyContainerFactory(
-    std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers)
-    : valueMapper_(std::move(valueMapper)) {
+    std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers,
+    HXGraphObjectPropertyContainer::RawValues arena)
+    : arena_(std::make_shared<Arena>(Arena{std::move(valueMapper), std::move(arena), {}})) {
   if (sharePropertyContainers) cache_.emplace();
+}
+
+const std::shared_ptr<const HXRouteNetworkValueMapper>& HXGraphObjectPropertyContainerFactory::valueMapper()
+    const {
+  return arena_->mapper;
 }
 
 std::shared_ptr<HXGraphObjectPropertyContainer>
 HXGraphObjectPropertyContainerFactory::propertyContainerForProperties(
     std::optional<HXGraphObjectPropertyContainer::RawValues> properties) {
   if (!properties) return nullptr;
-  if (!cache_) return HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper_);
+  if (!cache_)
+    return HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), arena_->mapper);
   std::string key = joined(*properties, "_");
   auto& shared = (*cache_)[key];
   if (!shared)
-    shared = HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper_);
+    shared = HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), arena_->mapper);
   return shared;
+}
+
+std::shared_ptr<HXGraphObjectPropertyContainer>
+HXGraphObjectPropertyContainerFactory::propertyContainerForArenaValues(std::size_t offset,
+                                                                       std::size_t count) {
+  const std::size_t first = std::min(offset, arena_->values.size());
+  const std::span<const std::int64_t> values(arena_->values.data() + first,
+                                             std::min(count, arena_->values.size() - first));
+  auto& container = arena_->containers.emplace_back(values, arena_->mapper.get());
+  return std::shared_ptr<HXGraphObjectPropertyContainer>(arena_, &container);
 }
 
 std::string HXGraphObjectPropertyContainerFactory::debugDescription() const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,16 +25,17 @@ class HXGraphObjectPropertyContainer : public HXGraphNodePropertyProtocol,
   using RawValues = std::vector<std::int64_t>;
 
   // Both the raw values and the mapper, or neither (every property then reads as
-  // absent); none with only one of them.
+  // absent); none with only one of them. The container keeps both.
   static std::shared_ptr<HXGraphObjectPropertyContainer> newWithProperties(
       std::optional<RawValues> properties, std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper);
 
-  HXGraphObjectPropertyContainer(std::optional<RawValues> properties,
-                                 std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper);
+  // Over raw values and a mapper that whoever makes it keeps alive as long as it.
+  HXGraphObjectPropertyContainer(std::optional<std::span<const std::int64_t>> properties,
+                                 const HXRouteNetworkValueMapper* valueMapper);
 
   // The row's raw values (kAbsent for an absent one); none for a container without them.
-  const std::optional<RawValues>& properties() const { return properties_; }
-  const std::shared_ptr<const HXRouteNetworkValueMapper>& valueMapper() const { return valueMapper_; }
+  std::optional<std::span<const std::int64_t>> properties() const;
+  const HXRouteNetworkValueMapper* valueMapper() const { return valueMapper_; }
   std::uint64_t flags() const { return flags_; }
 
   std::optional<std::string> stringValueForProperty(std::string_view property) const;
@@ -65,33 +67,44 @@ class HXGraphObjectPropertyContainer : public HXGraphNodePropertyProtocol,
   std::optional<std::string> text(Column column) const;
   std::optional<std::int64_t> number(Column column) const;
 
-  std::optional<RawValues> properties_;
-  std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper_;
+  const HXRouteNetworkValueMapper* valueMapper_ = nullptr;
+  const std::int64_t* values_ = nullptr;
+  std::uint32_t count_ = 0;
+  bool hasValues_ = false;
   std::uint64_t flags_ = 0;
 };
 
 // Makes the containers of one kind of row; a sharing factory hands out one container for
-// equal raw values. Used by one thread at a time.
+// equal raw values. A factory may be given the raw values of all its rows at once (an
+// arena): its containers then live side by side and read their values in place. Used by
+// one thread at a time.
 class HXGraphObjectPropertyContainerFactory {
  public:
   // None without a mapper.
   static std::shared_ptr<HXGraphObjectPropertyContainerFactory> newWithValueMapper(
-      std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers);
+      std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers,
+      HXGraphObjectPropertyContainer::RawValues arena = {});
 
   HXGraphObjectPropertyContainerFactory(std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper,
-                                        bool sharePropertyContainers);
+                                        bool sharePropertyContainers,
+                                        HXGraphObjectPropertyContainer::RawValues arena);
 
-  const std::shared_ptr<const HXRouteNetworkValueMapper>& valueMapper() const { return valueMapper_; }
+  const std::shared_ptr<const HXRouteNetworkValueMapper>& valueMapper() const;
   // None for absent raw values.
   std::shared_ptr<HXGraphObjectPropertyContainer> propertyContainerForProperties(
       std::optional<HXGraphObjectPropertyContainer::RawValues> properties);
+  // A container over `count` values of the arena from `offset` on (not shared).
+  std::shared_ptr<HXGraphObjectPropertyContainer> propertyContainerForArenaValues(std::size_t offset,
+                                                                                  std::size_t count);
   // The number of shared containers; 0 when not sharing.
   std::size_t cacheCount() const { return cache_ ? cache_->size() : 0; }
   // "<HXGraphObjectPropertyContainerFactory 0x...:\n{key: container, ...}\n>"
   std::string debugDescription() const;
 
  private:
-  std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper_;
+  // The mapper, the arena's values and the containers over them, kept together.
+  struct Arena;
+  std::shared_ptr<Arena> arena_;
   std::optional<std::map<std::string, std::shared_ptr<HXGraphObjectPropertyContainer>>> cache_;
 };
 
