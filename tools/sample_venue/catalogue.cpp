@@ -301,6 +301,10 @@ const std::vector<std::string>& meetingRoomNames() {
   return names;
 }
 
+std::string floorLabel(int floorIndex) {
+  return floorIndex < 0 ? "B" + std::to_string(-floorIndex) : std::to_string(floorIndex);
+}
+
 Translations floorName(int floorIndex) {
   switch (floorIndex) {
     case -1:

@@ -50,6 +50,8 @@ const std::vector<std::string>& meetingRoomNames();
 
 // Floor names by floor index.
 Translations floorName(int floorIndex);
+// A floor's short label, the floor record's name: "B1", "0", "1".
+std::string floorLabel(int floorIndex);
 
 inline const std::string kAssetHost = "https://assets.corvella.example";
 inline const std::string kTileHost = "https://tiles.corvella.example";

@@ -3,6 +3,7 @@
 //
 //   corvella_sample_venue --out resources/sample-venue                 the committed sample
 //   corvella_sample_venue --out /tmp/large --locations 50000 --languages en   for benchmarks
+//   corvella_sample_venue --out /tmp/grid --grid-network 100000   a grid route network of 10^5 nodes
 //
 // The output depends only on the options: the same seed gives the same bytes.
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "rng.h"
+#include "route_network.h"
 #include "sync_json.h"
 #include "venue_plan.h"
 
@@ -26,12 +28,14 @@ struct Options {
   fs::path out;
   std::uint64_t seed = 42;
   int minimumLocations = 0;
+  int gridNetworkNodes = 0;  // 0: the venue's own route network
   std::vector<std::string> languages = kLanguages;
 };
 
 [[noreturn]] void usage(const char* message) {
   std::cerr << "corvella_sample_venue: " << message << "\n"
-            << "usage: corvella_sample_venue --out DIR [--seed N] [--locations N] [--languages en,da,ja]\n";
+            << "usage: corvella_sample_venue --out DIR [--seed N] [--locations N] [--languages en,da,ja]"
+               " [--grid-network N]\n";
   std::exit(2);
 }
 
@@ -62,6 +66,8 @@ Options parse(int argc, char** argv) {
       options.minimumLocations = std::atoi(value.c_str());
     else if (arg == "--languages")
       options.languages = splitLanguages(value);
+    else if (arg == "--grid-network")
+      options.gridNetworkNodes = std::atoi(value.c_str());
     else
       usage(("unknown option " + arg).c_str());
   }
@@ -96,7 +102,13 @@ int main(int argc, char** argv) {
   for (const auto& lang : options.languages)
     for (const auto& [endpoint, answer] : syncAnswers(venue, identity, lang))
       writeJson(res / ("cr_sync_" + endpoint + "_" + lang + ".json"), answer, -1);
-  writeJson(options.out / "manifest.json", manifest(venue, identity, options.seed, options.languages), 2);
+  const nlohmann::json graph = options.gridNetworkNodes > 0
+                                   ? gridRouteNetworkDocument(options.gridNetworkNodes, options.seed)
+                                   : routeNetworkDocument(venue);
+  writeJson(res / "cr_sync_graph.json", graph, -1);
+  nlohmann::json written = manifest(venue, identity, options.seed, options.languages);
+  written["routeNetwork"] = routeNetworkCounts(graph);
+  writeJson(options.out / "manifest.json", written, 2);
 
   std::printf("wrote %zu locations in %zu buildings to %s\n", venue.locations.size(), venue.buildings.size(),
               options.out.c_str());

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geo.h"
+
 namespace sample_venue {
 namespace {
 
 using nlohmann::json;
-
-// The campus lies in Kongens Lyngby, north of Copenhagen; the plan's origin is its south-west corner.
-constexpr double kOriginLat = 55.78560;
-constexpr double kOriginLng = 12.51950;
-constexpr double kMetresPerDegreeLat = 111320.0;
-const double kMetresPerDegreeLng = kMetresPerDegreeLat * std::cos(kOriginLat * M_PI / 180.0);
-
-double round7(double degrees) { return std::round(degrees * 1e7) / 1e7; }
-double latOf(const XY& p) { return round7(kOriginLat + p.y / kMetresPerDegreeLat); }
-double lngOf(const XY& p) { return round7(kOriginLng + p.x / kMetresPerDegreeLng); }
 
 json position(const XY& p) { return json::array({lngOf(p), latOf(p)}); }
 
@@ -72,8 +64,6 @@ std::string lowerAscii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
-
-std::string floorLabel(int index) { return index < 0 ? "B" + std::to_string(-index) : std::to_string(index); }
 
 const std::string& translatedCategory(const std::string& key, const std::string& lang) {
   for (const auto& c : categories())

@@ -41,8 +41,6 @@ Translations withSuffix(const Translations& base, const std::string& suffix) {
   return t;
 }
 
-std::string floorLabel(int floor) { return floor < 0 ? "B" + std::to_string(-floor) : std::to_string(floor); }
-
 struct BuildingDesign {
   std::string administrativeId;
   Translations name;

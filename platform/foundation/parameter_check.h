@@ -1,0 +1,22 @@
+#pragma once
+// Checks of broken internal contracts: an argument that the caller's own code guarantees.
+// A failed check writes "Invalid parameter not satisfying: <condition> in <method>
+// (<file>:<line>)." to the developer log and stops the process (fatal()). Callers pass
+// __FILE__ and __LINE__.
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/log.h"
+
+namespace corvella::platform {
+
+std::string invalidParameterMessage(std::string_view condition, std::string_view method,
+                                    std::string_view file, int line);
+
+inline void requireParameter(bool satisfied, std::string_view condition, std::string_view method,
+                             std::string_view file, int line) {
+  if (!satisfied) [[unlikely]]
+    fatal(invalidParameterMessage(condition, method, file, line));
+}
+
+}  // namespace corvella::platform

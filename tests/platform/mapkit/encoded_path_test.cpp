@@ -1,0 +1,29 @@
+#include "platform/mapkit/encoded_path.h"
+
+#include <gtest/gtest.h>
+
+using corvella::platform::MapPath;
+using corvella::platform::pathFromEncodedPath;
+
+TEST(EncodedPath, DecodesThePublishedExampleLine) {
+  // The format's own example: (38.5, -120.2), (40.7, -120.95), (43.252, -126.453).
+  const auto path = pathFromEncodedPath("_p~iF~ps|U_ulLnnqC_mqNvxq`@");
+  ASSERT_TRUE(path);
+  ASSERT_EQ(path->count(), 3u);
+  const double expected[3][2] = {{38.5, -120.2}, {40.7, -120.95}, {43.252, -126.453}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(path->coordinateAtIndex(i).latitude, expected[i][0], 1e-9) << i;
+    EXPECT_NEAR(path->coordinateAtIndex(i).longitude, expected[i][1], 1e-9) << i;
+  }
+}
+
+TEST(EncodedPath, EmptyTextIsAnEmptyPathAndBrokenTextsAreRefused) {
+  EXPECT_EQ(pathFromEncodedPath(""), MapPath());
+  const char* broken[] = {
+      "_p~iF",                          // a latitude without its longitude
+      "_p~iF~ps|",                      // a longitude cut off before its last group
+      "_p~iF~ps|U _ulL",                // a blank is outside the alphabet
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~?",  // more groups than any coordinate needs
+  };
+  for (const char* text : broken) EXPECT_FALSE(pathFromEncodedPath(text)) << text;
+}
