@@ -58,7 +58,7 @@ TEST_F(TilePackageTaskTest, APackageIsUnpackedOnceAndAnUnchangedOneNeverAgain) {
   auto unzip = synchronise();
   EXPECT_EQ(unzip->status(), Status::Finished);
   EXPECT_FALSE(unzip->error()) << unzip->error()->description();  // no online folder to delete is fine
-  EXPECT_EQ(unzip->name(), "Unzip Tiles package");  // named before its file was there
+  EXPECT_EQ(unzip->name(), "Unzip Tiles package");                // named before its file was there
   auto expected = backend.tilePackageFiles();
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(filesIn(packageFolder()), expected);
