@@ -32,7 +32,7 @@ endfunction()
 
 corvella_part(corvella_platform DIRS platform
   DEPS Threads::Threads nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::PANGOCAIRO PkgConfig::PNG
-       JPEG::JPEG Boost::headers PkgConfig::MOSQUITTO OpenSSL::SSL ${CMAKE_DL_LIBS})
+       JPEG::JPEG Boost::headers PkgConfig::MOSQUITTO OpenSSL::SSL PkgConfig::MINIZIP ${CMAKE_DL_LIBS})
 corvella_part(corvella_core DIRS core
   DEPS Boost::headers corvella_platform)
 corvella_part(corvella_sdk DIRS Public Private map

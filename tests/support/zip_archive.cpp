@@ -32,12 +32,20 @@ std::string zipArchive(const std::vector<ZipEntry>& entries, std::chrono::sys_se
   const std::string file = (folder / "archive.zip").string();
   zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
   if (!zip) throw std::runtime_error("zip: cannot create " + file);
-  zip_fileinfo info{};
-  info.tmz_date = zipDate(modified);
   bool written = true;
   for (const auto& entry : entries) {
-    written = zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+    zip_fileinfo info{};
+    info.tmz_date = zipDate(modified);
+    // "Made by" Unix (3) when a mode is given: readers take the mode from the upper half of
+    // the external attributes then.
+    uLong madeBy = 0;
+    if (entry.unixMode) {
+      info.external_fa = static_cast<uLong>(*entry.unixMode) << 16;
+      madeBy = (3u << 8) | 20u;
+    }
+    written = zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0) == ZIP_OK &&
               zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size())) ==
                   ZIP_OK &&
               zipCloseFileInZip(zip) == ZIP_OK;

@@ -1,6 +1,8 @@
 #pragma once
 // Writes zip archives in memory with minizip, for servers that hand out packages.
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,9 @@ namespace corvella::testing {
 struct ZipEntry {
   std::string name;  // path inside the archive
   std::string content;
+  // Stored as made on Unix with this mode (file type and permission bits, e.g.
+  // S_IFLNK | 0777 for a symbolic link whose target is `content`); none: no mode.
+  std::optional<std::uint32_t> unixMode = std::nullopt;
 };
 
 // A zip archive of the entries, in their order, deflated, each dated `modified` (UTC).

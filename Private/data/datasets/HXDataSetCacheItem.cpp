@@ -1,0 +1,396 @@
+#include "Private/data/datasets/HXDataSetCacheItem.h"
+
+#include <cstdio>
+
+#include "Private/data/caches/HXOfflineBundleHelper.h"
+#include "Private/data/caches/HXTileCache.h"
+#include "Private/data/datasets/HXDataSetCache.h"
+#include "Private/data/datasets/HXDataSetCacheTrimTask.h"
+#include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
+#include "Private/data/datasets/HXSwitchToOnlineTilesTask.h"
+#include "Private/data/datasets/HXTilePackageUnzipTask.h"
+#include "Public/data/entry/HXLanguageStore.h"
+#include "platform/net/url_text.h"
+
+namespace corvella {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string textOf(const Json& dictionary, const char* key) {
+  auto found = dictionary.find(key);
+  return found != dictionary.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool boolOf(const Json& dictionary, const char* key) {
+  auto found = dictionary.find(key);
+  if (found == dictionary.end()) return false;
+  if (found->is_boolean()) return found->get<bool>();
+  return found->is_number() && found->get<double>() != 0;
+}
+
+// Non-negative whole numbers; anything else reads as 0.
+std::uint64_t unsignedOf(const Json& dictionary, const char* key) {
+  auto found = dictionary.find(key);
+  if (found == dictionary.end() || !found->is_number()) return 0;
+  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+  if (found->is_number_integer()) return std::max<std::int64_t>(found->get<std::int64_t>(), 0);
+  const double value = found->get<double>();
+  return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+}
+
+std::uint32_t unsigned32Of(const Json& dictionary, const char* key) {
+  return static_cast<std::uint32_t>(unsignedOf(dictionary, key));
+}
+
+// Seconds since 1970; 0 (what "never" has always been written as) and a missing key are none.
+std::optional<platform::WallTime> dateOf(const Json& dictionary, const char* key) {
+  auto found = dictionary.find(key);
+  if (found == dictionary.end() || !found->is_number()) return std::nullopt;
+  const auto seconds =
+      found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
+  if (seconds == 0) return std::nullopt;
+  return platform::WallTime(std::chrono::seconds(seconds));
+}
+
+std::int64_t secondsOf(const std::optional<platform::WallTime>& date) {
+  if (!date) return 0;
+  return std::chrono::floor<std::chrono::seconds>(*date).time_since_epoch().count();
+}
+
+std::set<std::string> urlsOf(const HXDataSetCacheItem::Groups& groups) {
+  std::set<std::string> urls;
+  for (const auto& group : groups) {
+    if (group) urls.insert(group->urls().begin(), group->urls().end());
+  }
+  return urls;
+}
+
+}  // namespace
+
+// The two ends of one graph meet here: whichever completion runs first marks the start,
+// so that an item is never left syncing by a start completion that comes in late.
+struct HXDataSetCacheItem::GraphRun {
+  std::mutex mutex;
+  bool started = false;
+  HXCachingScope scope = HXCachingScopeBasic;
+};
+
+// ---- making and storing ------------------------------------------------------------------
+
+HXDataSetCacheItem::HXDataSetCacheItem(std::string itemId) : cachingItemId_(std::move(itemId)) {}
+
+std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithId(const std::string& itemId) {
+  auto item = std::make_shared<HXDataSetCacheItem>(itemId);
+  item->cachingStrategy_ = HXCachingStrategyKeep;
+  item->language_ = cr_getLanguage().value_or("en");
+  return item;
+}
+
+std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithDictionary(const Json& dictionary) {
+  const Json& d = dictionary.is_object() ? dictionary : Json::object();
+  auto item = std::make_shared<HXDataSetCacheItem>(textOf(d, "cachingItemId"));
+  item->cachingStrategy_ = static_cast<HXCachingStrategy>(unsigned32Of(d, "cachingStrategy"));
+  auto language = d.find("language");
+  if (language != d.end() && language->is_string()) item->language_ = language->get<std::string>();
+  auto name = d.find("name");
+  if (name != d.end() && name->is_string()) item->name_ = name->get<std::string>();
+  item->cachingScope_ = static_cast<HXCachingScope>(unsigned32Of(d, "cachingScope"));
+  item->currentlyCachedScope_ = static_cast<HXCachingScope>(unsigned32Of(d, "currentlyCachedScope"));
+  item->isCached_ = boolOf(d, "isCached");
+  item->isScheduledForSync_ = boolOf(d, "isScheduledForSync");
+  item->cachedTimestamp_ = dateOf(d, "cachedTimestamp");
+  item->syncTimestamp_ = dateOf(d, "syncTimestamp");
+  item->cachedSize_ = unsignedOf(d, "cachedSize");
+  item->syncSize_ = unsignedOf(d, "syncSize");
+  return item;
+}
+
+std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithData(const std::string& bytes) {
+  return initWithDictionary(Json::parse(bytes, nullptr, /*allow_exceptions=*/false));
+}
+
+Json HXDataSetCacheItem::asDictionary() const {
+  std::lock_guard lock(mutex_);
+  return Json{{"cachingStrategy", static_cast<std::uint32_t>(cachingStrategy_)},
+              {"cachingItemId", cachingItemId_},
+              {"language", language_.value_or("en")},
+              {"name", name_.value_or("")},
+              {"cachingScope", static_cast<std::uint32_t>(cachingScope_)},
+              {"currentlyCachedScope", static_cast<std::uint32_t>(currentlyCachedScope_)},
+              {"isCached", isCached_},
+              {"isScheduledForSync", isScheduledForSync_},
+              {"cachedTimestamp", secondsOf(cachedTimestamp_)},
+              {"syncTimestamp", secondsOf(syncTimestamp_)},
+              {"cachedSize", cachedSize_},
+              {"syncSize", syncSize_}};
+}
+
+std::string HXDataSetCacheItem::asData() const { return asDictionary().dump(); }
+
+// ---- groups ------------------------------------------------------------------------------
+
+void HXDataSetCacheItem::setSyncResources(Groups groups, std::vector<unsigned> priorities) {
+  updateRemovalCandidatesConsideringNewSyncResources(groups);
+  priorities.resize(groups.size(), 0);
+  std::lock_guard lock(mutex_);
+  syncResources_ = std::move(groups);
+  syncPriorities_ = std::move(priorities);
+}
+
+void HXDataSetCacheItem::updateRemovalCandidatesConsideringNewSyncResources(const Groups& groups) {
+  const auto incoming = urlsOf(groups);
+  bool hasTiles = false;
+  for (const auto& group : groups) hasTiles |= group && group->type() == HXUrlResourceGroupType_MapTiles;
+  std::lock_guard lock(mutex_);
+  for (const auto& url : urlsOf(syncResources_)) removalCandidates_.insert(url);
+  for (const auto& url : incoming) removalCandidates_.erase(url);
+  removeCachedTilePackage_ = !hasTiles;
+}
+
+std::set<std::string> HXDataSetCacheItem::removalCandidates() const {
+  std::lock_guard lock(mutex_);
+  return removalCandidates_;
+}
+
+std::optional<double> HXDataSetCacheItem::maxAgeForResourceGroup(const HXUrlResourceGroup& group) {
+  if (group.type() == HXUrlResourceGroupType_Images ||
+      group.type() == HXUrlResourceGroupType_ExternalImages) {
+    return kImageMaxAge;
+  }
+  return std::nullopt;
+}
+
+// ---- the graph ---------------------------------------------------------------------------
+
+std::string HXDataSetCacheItem::dataSetIdForDownloads() const {
+  auto dataSet = owner();
+  return dataSet ? dataSet->dataSetId() : cachingItemId_;
+}
+
+HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
+  auto self = shared_from_this();
+  Groups groups;
+  std::vector<unsigned> priorities;
+  std::set<std::string> candidates;
+  bool removeTilePackage;
+  std::shared_ptr<HXFileCache> files;
+  auto run = std::make_shared<GraphRun>();
+  {
+    std::lock_guard lock(mutex_);
+    groups = syncResources_;
+    priorities = syncPriorities_;
+    candidates = removalCandidates_;
+    removeTilePackage = removeCachedTilePackage_;
+    files = cache_;
+    run->scope = cachingScope_;
+  }
+
+  auto aggregate = std::make_shared<HXDataSetCacheTask>(self);
+  aggregate->setName("Sync aggregate task: " + cachingItemId_);
+  auto start = std::make_shared<HXDataSetCacheTask>(self);
+  start->setName("Sync start task: " + cachingItemId_);
+  aggregate->addDependency(start);
+
+  if (files && !candidates.empty()) {
+    std::vector<std::string> deletions;
+    for (const auto& url : candidates) {
+      if (auto path = files->pathForCachingItem(url)) deletions.push_back(*path);
+    }
+    std::shared_ptr<HXDataSetCacheTask> before = start;
+    if (removeTilePackage) {
+      deletions.push_back(HXTileCache::pathForTilePackageCacheInFolder(files->cacheFolder()));
+      auto switchTask = HXSwitchToOnlineTilesTask::newWithCacheFolder(files->cacheFolder());
+      switchTask->addDependency(start);
+      aggregate->addDependency(switchTask);
+      before = switchTask;
+    }
+    auto trim = HXDataSetCacheTrimTask::newWithDeletions(std::move(deletions));
+    trim->addDependency(before);
+    aggregate->addDependency(trim);
+  }
+
+  const std::string dataSetId = dataSetIdForDownloads();
+  unsigned aggregatePriority = aggregate->priority();
+  for (std::size_t i = 0; files && i < groups.size(); ++i) {
+    if (!groups[i]) continue;
+    const unsigned priority = i < priorities.size() ? priorities[i] : 0;
+    const auto maxAge = maxAgeForResourceGroup(*groups[i]);
+    const bool isTiles = groups[i]->type() == HXUrlResourceGroupType_MapTiles;
+    for (const auto& url : groups[i]->urls()) {
+      auto target = files->pathForCachingItem(url);
+      if (!target) continue;
+      auto since = HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(url, *target, dataSetId);
+      auto download = HXDataSetUrlDownloadTask::newWithOwner(self, url, *target, since, maxAge);
+      download->setPriority(priority);
+      download->addDependency(start);
+      aggregate->addDependency(download);
+      if (isTiles) {
+        auto unzip = HXTilePackageUnzipTask::newWithOwner(self, *target, files->cacheFolder());
+        unzip->addDependency(download);
+        aggregate->addDependency(unzip);
+      }
+    }
+    aggregatePriority = std::max(aggregatePriority, priority);
+  }
+  aggregate->setPriority(aggregatePriority);
+
+  std::weak_ptr<HXDataSetCacheItem> weakSelf = self;
+  start->addCompletionBlock([weakSelf, run] {
+    if (auto item = weakSelf.lock()) item->graphStarted(*run);
+  });
+  std::weak_ptr<HXDataSetCacheTask> weakAggregate = aggregate;
+  aggregate->addCompletionBlock([self, run, weakAggregate] {
+    if (auto ended = weakAggregate.lock()) self->graphEnded(*run, *ended);
+  });
+  return {start, aggregate};
+}
+
+void HXDataSetCacheItem::graphStarted(GraphRun& run) {
+  std::lock_guard runLock(run.mutex);
+  if (run.started) return;
+  run.started = true;
+  {
+    std::lock_guard lock(mutex_);
+    isSyncing_ = true;
+    syncStart_ = platform::clock().wallNow();
+  }
+  if (auto listener = delegate()) listener->syncStarted(*this);
+}
+
+void HXDataSetCacheItem::graphEnded(GraphRun& run, const HXDataSetCacheTask& aggregate) {
+  graphStarted(run);  // when the start task's completion has not run yet
+  std::lock_guard runLock(run.mutex);
+  auto result = createSyncResultWithErrors(aggregate.accumulateErrors(),
+                                           aggregate.status() == HXDataSetCacheTaskStatus::Cancelled);
+  auto files = cache();
+  const std::uint64_t size = files ? files->cacheSize() : 0;
+  {
+    std::lock_guard lock(mutex_);
+    syncResult_ = result;
+    isSyncing_ = false;
+    if (!result) {
+      cachedTimestamp_ = platform::clock().wallNow();
+      isCached_ = true;
+      // Only a synchronisation that ended without error has cached its whole scope.
+      currentlyCachedScope_ = run.scope;
+    }
+    syncTimestamp_ = syncStart_;
+    cachedSize_ = size;
+  }
+  if (auto listener = delegate()) listener->syncFinished(*this);
+}
+
+std::optional<HXError> HXDataSetCacheItem::createSyncResultWithErrors(const std::vector<HXError>& errors,
+                                                                      bool cancelled) {
+  if (!cancelled && errors.empty()) return std::nullopt;
+  HXUserInfo info;
+  if (!errors.empty()) {
+    std::vector<HXErrorPtr> list;
+    for (const auto& error : errors) list.push_back(std::make_shared<const HXError>(error));
+    info[HXSyncUnderlyingErrorKey] = std::move(list);
+  }
+  return HXError::sdk(cancelled ? HXErrorCode::SynchronisationCancelled : HXErrorCode::DataLoadingFailed,
+                      std::move(info));
+}
+
+void HXDataSetCacheItem::addSyncResult(const HXError& error, const std::optional<std::string>& url) {
+  std::string key = error.domain;
+  if (url) {
+    auto parts = platform::UrlParts::parse(*url);
+    key = parts ? parts->path : *url;
+  }
+  std::lock_guard lock(mutex_);
+  HXUserInfo info = syncResult_ ? syncResult_->userInfo : HXUserInfo{};
+  info[key] = std::make_shared<const HXError>(error);
+  syncResult_ = HXError::sdk(HXErrorCode::DataLoadingFailed, std::move(info));
+}
+
+std::string HXDataSetCacheItem::debugDescription() const {
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+  std::lock_guard lock(mutex_);
+  return "<HXDataSetCacheItem: " + std::string(address) + ">: " + name_.value_or("(null)") +
+         " (syncing=" + (isSyncing_ ? "YES" : "NO") + ")";
+}
+
+// ---- accessors ---------------------------------------------------------------------------
+
+#define HX_ITEM_FIELD(Type, getter, setter, field) \
+  Type HXDataSetCacheItem::getter() const {        \
+    std::lock_guard lock(mutex_);                  \
+    return field;                                  \
+  }                                                \
+  void HXDataSetCacheItem::setter(Type value) {    \
+    std::lock_guard lock(mutex_);                  \
+    field = std::move(value);                      \
+  }
+
+HX_ITEM_FIELD(bool, isCached, setIsCached, isCached_)
+HX_ITEM_FIELD(bool, isScheduledForSync, setIsScheduledForSync, isScheduledForSync_)
+HX_ITEM_FIELD(std::optional<std::string>, name, setName, name_)
+HX_ITEM_FIELD(std::optional<std::string>, language, setLanguage, language_)
+HX_ITEM_FIELD(HXCachingStrategy, cachingStrategy, setCachingStrategy, cachingStrategy_)
+HX_ITEM_FIELD(HXCachingScope, cachingScope, setCachingScope, cachingScope_)
+HX_ITEM_FIELD(HXCachingScope, currentlyCachedScope, setCurrentlyCachedScope, currentlyCachedScope_)
+HX_ITEM_FIELD(std::optional<HXDataSetCacheItem::Date>, cachedTimestamp, setCachedTimestamp, cachedTimestamp_)
+HX_ITEM_FIELD(std::uint64_t, cachedSize, setCachedSize, cachedSize_)
+HX_ITEM_FIELD(std::optional<HXDataSetCacheItem::Date>, syncTimestamp, setSyncTimestamp, syncTimestamp_)
+HX_ITEM_FIELD(std::optional<HXError>, syncResult, setSyncResult, syncResult_)
+HX_ITEM_FIELD(std::uint64_t, syncSize, setSyncSize, syncSize_)
+HX_ITEM_FIELD(std::shared_ptr<HXFileCache>, cache, setCache, cache_)
+
+#undef HX_ITEM_FIELD
+
+bool HXDataSetCacheItem::isSyncing() const {
+  std::lock_guard lock(mutex_);
+  return isSyncing_;
+}
+
+void HXDataSetCacheItem::setIsSyncing(bool syncing) {
+  std::lock_guard lock(mutex_);
+  if (isSyncing_ != syncing) isSyncing_ = syncing;
+}
+
+bool HXDataSetCacheItem::removeCachedTilePackage() const {
+  std::lock_guard lock(mutex_);
+  return removeCachedTilePackage_;
+}
+
+std::optional<HXDataSetCacheItem::Date> HXDataSetCacheItem::syncStart() const {
+  std::lock_guard lock(mutex_);
+  return syncStart_;
+}
+
+HXDataSetCacheItem::Groups HXDataSetCacheItem::syncResources() const {
+  std::lock_guard lock(mutex_);
+  return syncResources_;
+}
+
+std::vector<unsigned> HXDataSetCacheItem::syncPriorities() const {
+  std::lock_guard lock(mutex_);
+  return syncPriorities_;
+}
+
+std::shared_ptr<HXDataSetCache> HXDataSetCacheItem::owner() const {
+  std::lock_guard lock(mutex_);
+  return owner_.lock();
+}
+
+void HXDataSetCacheItem::setOwner(std::weak_ptr<HXDataSetCache> owner) {
+  std::lock_guard lock(mutex_);
+  owner_ = std::move(owner);
+}
+
+std::shared_ptr<HXDataSetCacheItemDelegate> HXDataSetCacheItem::delegate() const {
+  std::lock_guard lock(mutex_);
+  return delegate_.lock();
+}
+
+void HXDataSetCacheItem::setDelegate(std::weak_ptr<HXDataSetCacheItemDelegate> delegate) {
+  std::lock_guard lock(mutex_);
+  delegate_ = std::move(delegate);
+}
+
+}  // namespace corvella

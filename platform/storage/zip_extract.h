@@ -1,0 +1,45 @@
+#pragma once
+// Extracting zip archives that come from outside (tile packages) into a folder.
+//
+// Every entry must stay inside the folder: names that are absolute ("/x", "\x", "C:x"),
+// that hold a ".." component, or that are symbolic links are refused, and nothing is
+// written through a symbolic link found in the folder. Only the files' content and their
+// modification times are restored: no mode bits (files are 0644), no owners. The archive is checked as a
+// whole before anything is written (names, kinds, entry count, the sizes its headers
+// declare; an entry that inflates to more than it declares fails its checksum). Each file is written to a
+// temporary file beside its target and renamed over it, so no half-written file is ever left under an entry's
+// name; existing files of the same names are replaced.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "platform/foundation/error.h"
+
+namespace corvella::platform {
+
+extern const char* const HXZipErrorDomain;
+
+namespace ZipErrorCode {
+inline constexpr std::int64_t Unreadable = 1;      // not a zip archive, or it cannot be opened
+inline constexpr std::int64_t Corrupt = 2;         // a damaged entry, or a checksum that does not match
+inline constexpr std::int64_t UnsafeEntry = 3;     // an entry that would leave the folder, or a link
+inline constexpr std::int64_t Unsupported = 4;     // an encrypted entry
+inline constexpr std::int64_t TooManyEntries = 5;  // over ZipLimits::maxEntries
+inline constexpr std::int64_t TooLarge = 6;        // over ZipLimits::maxTotalBytes
+inline constexpr std::int64_t WriteFailed = 7;     // the file system refused a folder or file
+}  // namespace ZipErrorCode
+
+// What one extraction may produce. The defaults hold the largest tile package a venue
+// needs with room to spare, and stop an archive built to fill the disk.
+struct ZipLimits {
+  std::uint64_t maxTotalBytes = 2ull * 1024 * 1024 * 1024;  // 2 GiB of inflated content
+  std::uint64_t maxEntries = 500000;                        // files and folders
+};
+
+// Extracts every entry of `archive` below `folder` (created when missing). nullopt on
+// success; otherwise an error of HXZipErrorDomain whose description names the entry.
+// After a failure found while writing, entries written before it stay.
+std::optional<HXError> extractZipArchive(const std::filesystem::path& archive,
+                                         const std::filesystem::path& folder, const ZipLimits& limits = {});
+
+}  // namespace corvella::platform
