@@ -2,11 +2,11 @@
 
 namespace corvella::platform {
 
-void DrawingPath::addPolygon(const std::vector<Point>& points) {
+void DrawingPath::addPoints(const std::vector<Point>& points, bool closed) {
   if (points.empty()) return;
   moveTo(points.front());
   for (std::size_t i = 1; i < points.size(); ++i) lineTo(points[i]);
-  closeSubpath();
+  if (closed) closeSubpath();
 }
 
 }  // namespace corvella::platform

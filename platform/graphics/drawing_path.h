@@ -21,13 +21,16 @@ class DrawingPath {
   void lineTo(const Point& point) { elements_.push_back({Step::Line, point}); }
   // A line back to the start of the current subpath, which ends it.
   void closeSubpath() { elements_.push_back({Step::Close, {}}); }
-  // A closed subpath through the points in order (nothing for an empty list).
-  void addPolygon(const std::vector<Point>& points);
+  // A subpath through the points in order, closed or open (nothing for an empty list).
+  void addPolygon(const std::vector<Point>& points) { addPoints(points, true); }
+  void addPolyline(const std::vector<Point>& points) { addPoints(points, false); }
 
   bool isEmpty() const { return elements_.empty(); }
   const std::vector<Element>& elements() const { return elements_; }
 
  private:
+  void addPoints(const std::vector<Point>& points, bool closed);
+
   std::vector<Element> elements_;
 };
 

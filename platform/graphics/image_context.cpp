@@ -112,6 +112,10 @@ void ImageContext::setAlpha(double alpha) {
   state_.alpha = alpha >= 0 ? std::min(alpha, 1.0) : 0;
 }  // NaN fails >= 0
 
+void ImageContext::setShouldAntialias(bool antialias) {
+  cairo_set_antialias(cairo_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
 void ImageContext::saveState() {
   saved_.push_back(state_);
   cairo_save(cairo_);
@@ -150,9 +154,15 @@ void ImageContext::concatenate(const AffineTransform& t) {
 }
 
 void ImageContext::clipToRect(const Rect& rect) {
-  cairo_new_path(cairo_);
+  DrawingPath path;
   if (const auto r = drawable(rect))
-    cairo_rectangle(cairo_, r->origin.x, r->origin.y, r->size.width, r->size.height);
+    path.addPolygon({r->origin, {r->maxX(), r->minY()}, {r->maxX(), r->maxY()}, {r->minX(), r->maxY()}});
+  clipToPath(path);
+}
+
+void ImageContext::clipToPath(const DrawingPath& path, FillRule rule) {
+  drawingPath(path);
+  setFillRule(rule);
   cairo_clip(cairo_);  // an empty path clips everything away
 }
 
@@ -264,9 +274,13 @@ void ImageContext::drawImage(const Image& image, const Rect& rect) {
   cairo_restore(cairo_);
 }
 
+void ImageContext::setFillRule(FillRule rule) {
+  cairo_set_fill_rule(cairo_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
 void ImageContext::fillPath(const DrawingPath& path, FillRule rule) {
   drawingPath(path);
-  cairo_set_fill_rule(cairo_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  setFillRule(rule);
   fill(state_.fill);
 }
 

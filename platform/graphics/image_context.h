@@ -46,13 +46,16 @@ class ImageContext {
   // The drawing state: fill and stroke colour (both opaque black at first), line width
   // (1 point at first; a negative or non-finite width counts as 0), line caps and joins
   // (butt and miter at first), the alpha everything drawn is multiplied by (1 at first,
-  // clamped to 0..1, NaN counts as 0), the transformation and the clip.
+  // clamped to 0..1, NaN counts as 0), antialiasing, the transformation and the clip.
   void setFillColor(const Color& color) { state_.fill = color; }
   void setStrokeColor(const Color& color) { state_.stroke = color; }
   void setLineWidth(double width);
   void setLineCap(LineCap cap);
   void setLineJoin(LineJoin join);
   void setAlpha(double alpha);
+  // Whether edges of shapes and clips are smoothed (on at first); without, a pixel is in
+  // or out by its centre, so that pieces drawn side by side meet without a seam.
+  void setShouldAntialias(bool antialias);
   // Saves the drawing state; restoreState brings back the last saved one (nothing
   // happens without one).
   void saveState();
@@ -66,8 +69,9 @@ class ImageContext {
   void rotateBy(double radians);
   void scaleBy(double sx, double sy);
   void concatenate(const AffineTransform& transform);
-  // Later drawing lands only inside `rect` and the clip before.
+  // Later drawing lands only inside `rect`, or the path's inside, and the clip before.
   void clipToRect(const Rect& rect);
+  void clipToPath(const DrawingPath& path, FillRule rule = FillRule::NonZero);
 
   // The ellipse inside `rect`. Strokes are centred on the outline.
   void fillEllipse(const Rect& rect);
@@ -105,6 +109,7 @@ class ImageContext {
   void ellipsePath(const Rect& rect);
   void roundedRectPath(const Rect& rect, double cornerRadius);
   void drawingPath(const DrawingPath& path);
+  void setFillRule(FillRule rule);
   // Sets the colour, times the alpha, as the source.
   void setSource(const Color& color);
   void fill(const Color& color);

@@ -108,7 +108,7 @@ class Circle final : public FilledShape {
 };
 
 // An image laid on the ground over `bounds`, turned by `bearing` degrees clockwise about
-// `position`.
+// `position` (made with bounds, the middle of the bounds).
 class GroundOverlay final : public Overlay {
  public:
   static std::shared_ptr<GroundOverlay> create(const MapCoordinateBounds& bounds = {},
