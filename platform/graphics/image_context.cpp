@@ -65,8 +65,11 @@ std::unique_ptr<ImageContext> ImageContext::create(Size size, bool opaque, doubl
     setImageError(error, ImageErrorCode::TooLarge, "an image context of that size is too large");
     return nullptr;
   }
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+  // The pixels live in a buffer of the context's own, which finishImage hands to the image.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      pixels.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride);
   cairo_t* cairo = cairo_create(surface);
   if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
     setImageError(error, ImageErrorCode::InvalidArgument,
@@ -80,12 +83,18 @@ std::unique_ptr<ImageContext> ImageContext::create(Size size, bool opaque, doubl
     cairo_paint(cairo);
   }
   cairo_scale(cairo, scale, scale);
-  return std::unique_ptr<ImageContext>(
-      new ImageContext(surface, cairo, {static_cast<int>(width), static_cast<int>(height)}, scale));
+  return std::unique_ptr<ImageContext>(new ImageContext(
+      std::move(pixels), stride, surface, cairo, {static_cast<int>(width), static_cast<int>(height)}, scale));
 }
 
-ImageContext::ImageContext(cairo_surface_t* surface, cairo_t* cairo, PixelSize pixels, double scale)
-    : surface_(surface), cairo_(cairo), pixels_(pixels), scale_(scale) {}
+ImageContext::ImageContext(std::vector<std::uint8_t> pixels, int stride, cairo_surface_t* surface,
+                           cairo_t* cairo, PixelSize pixelSize, double scale)
+    : pixels_(std::move(pixels)),
+      stride_(stride),
+      surface_(surface),
+      cairo_(cairo),
+      pixelSize_(pixelSize),
+      scale_(scale) {}
 
 ImageContext::~ImageContext() {
   cairo_destroy(cairo_);
@@ -314,12 +323,18 @@ void ImageContext::drawText(std::string_view text, const Rect& rect, const TextA
 }
 
 std::shared_ptr<Image> ImageContext::takeImage() const {
+  if (finished_) return nullptr;
   cairo_surface_flush(surface_);
-  const unsigned char* data = cairo_image_surface_get_data(surface_);
-  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
-  return Image::fromPixels(
-      PixelFormat::ARGB32, pixels_.width, pixels_.height, stride,
-      std::vector<std::uint8_t>(data, data + stride * static_cast<std::size_t>(pixels_.height)), scale_);
+  return Image::fromPixels(PixelFormat::ARGB32, pixelSize_.width, pixelSize_.height, stride_, pixels_,
+                           scale_);
+}
+
+std::shared_ptr<Image> ImageContext::finishImage() {
+  if (finished_) return nullptr;
+  cairo_surface_finish(surface_);  // from now on drawing does nothing and touches no pixel
+  finished_ = true;
+  return Image::fromPixels(PixelFormat::ARGB32, pixelSize_.width, pixelSize_.height, stride_,
+                           std::move(pixels_), scale_);
 }
 
 }  // namespace corvella::platform

@@ -4,6 +4,7 @@
 // grows downwards, and everything is drawn over what is there (source over), through the
 // current transformation, inside the current clip and at the current alpha. One thread
 // at a time; contexts on different threads draw independently.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,7 @@ class ImageContext {
   ImageContext& operator=(const ImageContext&) = delete;
 
   double scale() const { return scale_; }
-  PixelSize pixelSize() const { return pixels_; }
+  PixelSize pixelSize() const { return pixelSize_; }
 
   // The drawing state: fill and stroke colour (both opaque black at first), line width
   // (1 point at first; a negative or non-finite width counts as 0), line caps and joins
@@ -96,6 +97,9 @@ class ImageContext {
   // What is drawn so far: an ARGB32 image of pixelSize() at the context's scale.
   // Drawing may go on afterwards.
   std::shared_ptr<Image> takeImage() const;
+  // Ends the drawing and gives what was drawn without copying it; afterwards the context
+  // draws nothing and both this and takeImage answer none.
+  std::shared_ptr<Image> finishImage();
 
  private:
   struct State {
@@ -105,7 +109,8 @@ class ImageContext {
     double alpha = 1;
   };
 
-  ImageContext(_cairo_surface* surface, _cairo* cairo, PixelSize pixels, double scale);
+  ImageContext(std::vector<std::uint8_t> pixels, int stride, _cairo_surface* surface, _cairo* cairo,
+               PixelSize pixelSize, double scale);
   void ellipsePath(const Rect& rect);
   void roundedRectPath(const Rect& rect, double cornerRadius);
   void drawingPath(const DrawingPath& path);
@@ -115,9 +120,12 @@ class ImageContext {
   void fill(const Color& color);
   void stroke();
 
+  std::vector<std::uint8_t> pixels_;  // what surface_ draws into
+  int stride_;
   _cairo_surface* surface_;
   _cairo* cairo_;
-  PixelSize pixels_;
+  PixelSize pixelSize_;
+  bool finished_ = false;
   double scale_;
   State state_;
   std::vector<State> saved_;

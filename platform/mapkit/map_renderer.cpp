@@ -299,7 +299,7 @@ std::shared_ptr<Image> renderMapImage(MapView& map, const MapRenderOptions& opti
     if (const auto* marker = dynamic_cast<const Marker*>(overlay.get())) painter.drawMarker(*marker);
   }
   map.drawHierarchy(*context);
-  auto image = context->takeImage();
+  auto image = context->finishImage();
   map.reportSnapshotReady();
   return image;
 }

@@ -197,6 +197,21 @@ TEST(ImageContext, TransformationsAlphaAndClipApplyToLaterDrawingUntilRestored) 
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, {35, 35}), red)) << "alpha and clip restored";
 }
 
+TEST(ImageContext, FinishingHandsOverTheDrawingAndEndsIt) {
+  auto context = ImageContext::create({4, 2}, false, 2.0);
+  context->setFillColor(Color(0, 0, 1));
+  context->fillRoundedRect({{0, 0}, {2, 2}}, 0);
+  const auto image = context->finishImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->scale(), 2.0);
+  EXPECT_EQ(at(*image, 1, 1), kBlue);
+  EXPECT_EQ(at(*image, 3, 1), kTransparent);
+  context->fillRoundedRect({{0, 0}, {4, 2}}, 0);  // does nothing
+  EXPECT_EQ(context->takeImage(), nullptr);
+  EXPECT_EQ(context->finishImage(), nullptr);
+  EXPECT_EQ(at(*image, 3, 1), kTransparent);
+}
+
 TEST(ImageContext, ContextsWithoutPixelsOrOverTheLimitsAreRefused) {
   struct Case {
     Size size;
