@@ -51,8 +51,6 @@ struct EdgeInsets {
 struct AffineTransform {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   bool operator==(const AffineTransform&) const = default;
-
-  Point apply(const Point& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
 };
 
 }  // namespace corvella::platform

@@ -55,6 +55,8 @@ TEST_F(TextTest, SizeOnOneLineBreaksOnlyAtLineBreaks) {
   EXPECT_EQ(sizeOfText("", attributes), (Size{}));
   EXPECT_GT(sizeOfText("Caf\xC3", attributes).width, sizeOfText("Caf", attributes).width)
       << "a bad byte shows as a replacement character";
+  EXPECT_GT(sizeOfText(std::string_view("Caf\0e", 5), attributes).width, sizeOfText("Cafe", attributes).width)
+      << "so does a NUL character, and the text goes on after it";
 }
 
 TEST_F(TextTest, BoundingRectangleWrapsWithinTheWidthAndTruncatesTheLastVisibleLine) {
