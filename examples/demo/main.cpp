@@ -1,7 +1,7 @@
 // Corvella's example application: runs the SDK on the bundled sample venue, offline.
 // It shows the SDK's version, the content language, whether the network can be reached,
-// what the sample venue in its offline resources holds, and what the location core finds
-// in it for a few searches.
+// what the sample venue in its offline resources holds, what the location core finds
+// in it for a few searches, and draws its ground floor into a PNG beside the program.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "platform/foundation/platform.h"
 #include "platform/storage/paths.h"
 #include "sample_venue_locations.h"
+#include "sample_venue_map.h"
 #include "sample_venue_summary.h"
 
 namespace platform = corvella::platform;
@@ -122,6 +123,8 @@ int main() {
 
   printSampleVenueSummary(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
+  writeSampleVenueGroundFloorPng(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"),
+                                 platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
 
   platform::shutdown();
   return 0;

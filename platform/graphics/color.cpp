@@ -1,7 +1,5 @@
 #include "platform/graphics/color.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "platform/foundation/text.h"
@@ -9,8 +7,6 @@
 namespace corvella::platform {
 
 namespace {
-
-double clampUnit(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
 // The byte length of the UTF-8 sequence a lead byte starts (1 for anything else).
 std::size_t sequenceLength(unsigned char lead) {
@@ -33,9 +29,6 @@ double channel(std::uint32_t value, int shift) {
 }
 
 }  // namespace
-
-Color::Color(double red, double green, double blue, double alpha)
-    : c_{clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha)} {}
 
 Color Color::fromHexString(std::string_view text) {
   std::uint32_t value = 0;

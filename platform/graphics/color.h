@@ -14,7 +14,8 @@ class Color {
   // Opaque black.
   Color() = default;
   // Each value is clamped to 0..1; NaN counts as 0.
-  Color(double red, double green, double blue, double alpha = 1.0);
+  constexpr Color(double red, double green, double blue, double alpha = 1.0)
+      : c_{clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha)} {}
 
   // A hex colour text. The first character is skipped, whatever it is (normally "#");
   // from the second on, hexadecimal digits are read into an unsigned 32-bit value (0 when
@@ -35,6 +36,8 @@ class Color {
   bool operator==(const Color&) const = default;
 
  private:
+  static constexpr double clampUnit(double v) { return v >= 0 ? (v <= 1 ? v : 1) : 0; }  // NaN fails v >= 0
+
   Components c_;
 };
 

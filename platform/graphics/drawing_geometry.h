@@ -47,4 +47,10 @@ struct EdgeInsets {
   bool operator==(const EdgeInsets&) const = default;
 };
 
+// A map of the plane: (x, y) goes to (a x + c y + tx, b x + d y + ty). The identity by default.
+struct AffineTransform {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  bool operator==(const AffineTransform&) const = default;
+};
+
 }  // namespace corvella::platform

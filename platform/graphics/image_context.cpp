@@ -1,6 +1,7 @@
 #include "platform/graphics/image_context.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "platform/graphics/cairo_source_surface.h"
 #include "platform/graphics/image_error.h"
 #include "platform/graphics/main_screen.h"
+#include "platform/graphics/text_layout.h"
 
 namespace corvella::platform {
 
@@ -28,8 +30,20 @@ std::optional<Rect> drawable(Rect rect) {
   return rect;
 }
 
-void setSource(cairo_t* cairo, const Color& color) {
-  cairo_set_source_rgba(cairo, color.red(), color.green(), color.blue(), color.alpha());
+bool isFinite(const cairo_matrix_t& m) {
+  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Applies the transformation when it, and the result, can be undone and are finite.
+void transform(cairo_t* cairo, const cairo_matrix_t& matrix) {
+  cairo_matrix_t result;
+  cairo_get_matrix(cairo, &result);
+  cairo_matrix_multiply(&result, &matrix, &result);
+  cairo_matrix_t inverse = result;
+  if (!isFinite(matrix) || !isFinite(result) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+  cairo_set_matrix(cairo, &result);
 }
 
 }  // namespace
@@ -51,8 +65,11 @@ std::unique_ptr<ImageContext> ImageContext::create(Size size, bool opaque, doubl
     setImageError(error, ImageErrorCode::TooLarge, "an image context of that size is too large");
     return nullptr;
   }
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+  // The pixels live in a buffer of the context's own, which finishImage hands to the image.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      pixels.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride);
   cairo_t* cairo = cairo_create(surface);
   if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
     setImageError(error, ImageErrorCode::InvalidArgument,
@@ -66,12 +83,18 @@ std::unique_ptr<ImageContext> ImageContext::create(Size size, bool opaque, doubl
     cairo_paint(cairo);
   }
   cairo_scale(cairo, scale, scale);
-  return std::unique_ptr<ImageContext>(
-      new ImageContext(surface, cairo, {static_cast<int>(width), static_cast<int>(height)}, scale));
+  return std::unique_ptr<ImageContext>(new ImageContext(
+      std::move(pixels), stride, surface, cairo, {static_cast<int>(width), static_cast<int>(height)}, scale));
 }
 
-ImageContext::ImageContext(cairo_surface_t* surface, cairo_t* cairo, PixelSize pixels, double scale)
-    : surface_(surface), cairo_(cairo), pixels_(pixels), scale_(scale) {}
+ImageContext::ImageContext(std::vector<std::uint8_t> pixels, int stride, cairo_surface_t* surface,
+                           cairo_t* cairo, PixelSize pixelSize, double scale)
+    : pixels_(std::move(pixels)),
+      stride_(stride),
+      surface_(surface),
+      cairo_(cairo),
+      pixelSize_(pixelSize),
+      scale_(scale) {}
 
 ImageContext::~ImageContext() {
   cairo_destroy(cairo_);
@@ -80,6 +103,26 @@ ImageContext::~ImageContext() {
 
 void ImageContext::setLineWidth(double width) {
   state_.lineWidth = std::isfinite(width) && width > 0 ? width : 0;
+}
+
+void ImageContext::setLineCap(LineCap cap) {
+  cairo_set_line_cap(cairo_, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                             : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                      : CAIRO_LINE_CAP_BUTT);
+}
+
+void ImageContext::setLineJoin(LineJoin join) {
+  cairo_set_line_join(cairo_, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                              : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                        : CAIRO_LINE_JOIN_MITER);
+}
+
+void ImageContext::setAlpha(double alpha) {
+  state_.alpha = alpha >= 0 ? std::min(alpha, 1.0) : 0;
+}  // NaN fails >= 0
+
+void ImageContext::setShouldAntialias(bool antialias) {
+  cairo_set_antialias(cairo_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void ImageContext::saveState() {
@@ -92,6 +135,44 @@ void ImageContext::restoreState() {
   state_ = saved_.back();
   saved_.pop_back();
   cairo_restore(cairo_);
+}
+
+void ImageContext::translateBy(double dx, double dy) {
+  cairo_matrix_t matrix;
+  cairo_matrix_init_translate(&matrix, dx, dy);
+  transform(cairo_, matrix);
+}
+
+void ImageContext::rotateBy(double radians) {
+  if (!std::isfinite(radians)) return;
+  cairo_matrix_t matrix;
+  cairo_matrix_init_rotate(&matrix, radians);
+  transform(cairo_, matrix);
+}
+
+void ImageContext::scaleBy(double sx, double sy) {
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, sx, sy);
+  transform(cairo_, matrix);
+}
+
+void ImageContext::concatenate(const AffineTransform& t) {
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  transform(cairo_, matrix);
+}
+
+void ImageContext::clipToRect(const Rect& rect) {
+  DrawingPath path;
+  if (const auto r = drawable(rect))
+    path.addPolygon({r->origin, {r->maxX(), r->minY()}, {r->maxX(), r->maxY()}, {r->minX(), r->maxY()}});
+  clipToPath(path);
+}
+
+void ImageContext::clipToPath(const DrawingPath& path, FillRule rule) {
+  drawingPath(path);
+  setFillRule(rule);
+  cairo_clip(cairo_);  // an empty path clips everything away
 }
 
 void ImageContext::ellipsePath(const Rect& rect) {
@@ -118,8 +199,31 @@ void ImageContext::roundedRectPath(const Rect& rect, double cornerRadius) {
   cairo_close_path(cairo_);
 }
 
+void ImageContext::drawingPath(const DrawingPath& path) {
+  cairo_new_path(cairo_);
+  for (const auto& element : path.elements()) {
+    const Point& p = element.point;
+    if (element.step != DrawingPath::Step::Close && !(std::isfinite(p.x) && std::isfinite(p.y))) continue;
+    switch (element.step) {
+      case DrawingPath::Step::Move:
+        cairo_move_to(cairo_, p.x, p.y);
+        break;
+      case DrawingPath::Step::Line:
+        cairo_line_to(cairo_, p.x, p.y);
+        break;
+      case DrawingPath::Step::Close:
+        cairo_close_path(cairo_);
+        break;
+    }
+  }
+}
+
+void ImageContext::setSource(const Color& color) {
+  cairo_set_source_rgba(cairo_, color.red(), color.green(), color.blue(), color.alpha() * state_.alpha);
+}
+
 void ImageContext::fill(const Color& color) {
-  setSource(cairo_, color);
+  setSource(color);
   cairo_fill(cairo_);
 }
 
@@ -128,7 +232,7 @@ void ImageContext::stroke() {
     cairo_new_path(cairo_);
     return;
   }
-  setSource(cairo_, state_.stroke);
+  setSource(state_.stroke);
   cairo_set_line_width(cairo_, state_.lineWidth);
   cairo_stroke(cairo_);
 }
@@ -172,18 +276,65 @@ void ImageContext::drawImage(const Image& image, const Rect& rect) {
   // Edge pixels are repeated outward, so that a stretched image does not fade at its
   // border; the clip keeps the drawing inside the rectangle.
   cairo_pattern_set_extend(cairo_get_source(cairo_), CAIRO_EXTEND_PAD);
+  cairo_new_path(cairo_);
   cairo_rectangle(cairo_, 0, 0, image.pixelWidth(), image.pixelHeight());
-  cairo_fill(cairo_);
+  cairo_clip(cairo_);
+  cairo_paint_with_alpha(cairo_, state_.alpha);
   cairo_restore(cairo_);
 }
 
+void ImageContext::setFillRule(FillRule rule) {
+  cairo_set_fill_rule(cairo_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+void ImageContext::fillPath(const DrawingPath& path, FillRule rule) {
+  drawingPath(path);
+  setFillRule(rule);
+  fill(state_.fill);
+}
+
+void ImageContext::strokePath(const DrawingPath& path) {
+  drawingPath(path);
+  stroke();
+}
+
+void ImageContext::drawText(std::string_view text, const Rect& rect, const TextAttributes& attributes,
+                            bool truncateLastVisibleLine) {
+  if (text.empty() || !std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y)) return;
+  const auto context = newSdkPangoContext();
+  pango_cairo_update_context(cairo_, context.get());
+  const auto layout = layoutText(context.get(), text, rect.size, attributes, truncateLastVisibleLine);
+  cairo_new_path(cairo_);
+  if (attributes.strokeWidth <= 0) {
+    setSource(attributes.foregroundColor);
+    cairo_move_to(cairo_, rect.origin.x, rect.origin.y);
+    pango_cairo_show_layout(cairo_, layout.get());
+  }
+  const double outline = std::abs(attributes.strokeWidth) / 100 * attributes.font.pointSize();
+  if (outline > 0 && std::isfinite(outline)) {
+    cairo_save(cairo_);
+    cairo_move_to(cairo_, rect.origin.x, rect.origin.y);
+    pango_cairo_layout_path(cairo_, layout.get());
+    setSource(attributes.strokeColor.value_or(attributes.foregroundColor));
+    cairo_set_line_width(cairo_, outline);
+    cairo_stroke(cairo_);
+    cairo_restore(cairo_);
+  }
+}
+
 std::shared_ptr<Image> ImageContext::takeImage() const {
+  if (finished_) return nullptr;
   cairo_surface_flush(surface_);
-  const unsigned char* data = cairo_image_surface_get_data(surface_);
-  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
-  return Image::fromPixels(
-      PixelFormat::ARGB32, pixels_.width, pixels_.height, stride,
-      std::vector<std::uint8_t>(data, data + stride * static_cast<std::size_t>(pixels_.height)), scale_);
+  return Image::fromPixels(PixelFormat::ARGB32, pixelSize_.width, pixelSize_.height, stride_, pixels_,
+                           scale_);
+}
+
+std::shared_ptr<Image> ImageContext::finishImage() {
+  if (finished_) return nullptr;
+  cairo_surface_finish(surface_);  // from now on drawing does nothing and touches no pixel
+  finished_ = true;
+  return Image::fromPixels(PixelFormat::ARGB32, pixelSize_.width, pixelSize_.height, stride_,
+                           std::move(pixels_), scale_);
 }
 
 }  // namespace corvella::platform

@@ -1,19 +1,33 @@
 #pragma once
 // Drawing into a new image, in points, at a scale: the drawing surface of marker, label
-// and cluster images. Coordinates start at the top-left corner, y grows downwards, and
-// everything is drawn over what is there (source over). One thread at a time.
+// and cluster images, views and the map. Coordinates start at the top-left corner, y
+// grows downwards, and everything is drawn over what is there (source over), through the
+// current transformation, inside the current clip and at the current alpha. One thread
+// at a time; contexts on different threads draw independently.
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/error.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
+#include "platform/graphics/drawing_path.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/text_attributes.h"
 
 struct _cairo;
 struct _cairo_surface;
 
 namespace corvella::platform {
+
+// Which areas of a path with crossing or nested subpaths are inside.
+enum class FillRule {
+  NonZero,  // where the outline winds round other than zero times
+  EvenOdd,  // where a ray crosses the outline an odd number of times: nested rings are holes
+};
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
 
 class ImageContext {
  public:
@@ -28,17 +42,37 @@ class ImageContext {
   ImageContext& operator=(const ImageContext&) = delete;
 
   double scale() const { return scale_; }
-  PixelSize pixelSize() const { return pixels_; }
+  PixelSize pixelSize() const { return pixelSize_; }
 
-  // The drawing state: fill and stroke colour (both opaque black at first) and line
-  // width (1 point at first; a negative or non-finite width counts as 0).
+  // The drawing state: fill and stroke colour (both opaque black at first), line width
+  // (1 point at first; a negative or non-finite width counts as 0), line caps and joins
+  // (butt and miter at first), the alpha everything drawn is multiplied by (1 at first,
+  // clamped to 0..1, NaN counts as 0), antialiasing, the transformation and the clip.
   void setFillColor(const Color& color) { state_.fill = color; }
   void setStrokeColor(const Color& color) { state_.stroke = color; }
   void setLineWidth(double width);
+  void setLineCap(LineCap cap);
+  void setLineJoin(LineJoin join);
+  void setAlpha(double alpha);
+  // Whether edges of shapes and clips are smoothed (on at first); without, a pixel is in
+  // or out by its centre, so that pieces drawn side by side meet without a seam.
+  void setShouldAntialias(bool antialias);
   // Saves the drawing state; restoreState brings back the last saved one (nothing
   // happens without one).
   void saveState();
   void restoreState();
+
+  // Transformations apply to what is drawn after them, before the ones already in place.
+  // One that cannot be undone (scaling by 0) or holds a value that is not a finite
+  // number is ignored.
+  void translateBy(double dx, double dy);
+  // Turns the drawing clockwise (as seen, y growing downwards).
+  void rotateBy(double radians);
+  void scaleBy(double sx, double sy);
+  void concatenate(const AffineTransform& transform);
+  // Later drawing lands only inside `rect`, or the path's inside, and the clip before.
+  void clipToRect(const Rect& rect);
+  void clipToPath(const DrawingPath& path, FillRule rule = FillRule::NonZero);
 
   // The ellipse inside `rect`. Strokes are centred on the outline.
   void fillEllipse(const Rect& rect);
@@ -49,26 +83,49 @@ class ImageContext {
   // The image stretched over `rect`.
   void drawImage(const Image& image, const Rect& rect);
 
+  // The path's inside, with the fill colour.
+  void fillPath(const DrawingPath& path, FillRule rule = FillRule::NonZero);
+  // The path's lines, with the stroke colour, line width, caps and joins.
+  void strokePath(const DrawingPath& path);
+
+  // The text laid out in `rect` as boundingRectOfText (text_measuring.h) lays it out in
+  // the rectangle's size, from its top-left corner, with the attributes' alignment inside
+  // its width. Lines that pass its bottom are drawn too unless `truncateLastVisibleLine`.
+  void drawText(std::string_view text, const Rect& rect, const TextAttributes& attributes,
+                bool truncateLastVisibleLine = false);
+
   // What is drawn so far: an ARGB32 image of pixelSize() at the context's scale.
   // Drawing may go on afterwards.
   std::shared_ptr<Image> takeImage() const;
+  // Ends the drawing and gives what was drawn without copying it; afterwards the context
+  // draws nothing and both this and takeImage answer none.
+  std::shared_ptr<Image> finishImage();
 
  private:
   struct State {
     Color fill;
     Color stroke;
     double lineWidth = 1;
+    double alpha = 1;
   };
 
-  ImageContext(_cairo_surface* surface, _cairo* cairo, PixelSize pixels, double scale);
+  ImageContext(std::vector<std::uint8_t> pixels, int stride, _cairo_surface* surface, _cairo* cairo,
+               PixelSize pixelSize, double scale);
   void ellipsePath(const Rect& rect);
   void roundedRectPath(const Rect& rect, double cornerRadius);
+  void drawingPath(const DrawingPath& path);
+  void setFillRule(FillRule rule);
+  // Sets the colour, times the alpha, as the source.
+  void setSource(const Color& color);
   void fill(const Color& color);
   void stroke();
 
+  std::vector<std::uint8_t> pixels_;  // what surface_ draws into
+  int stride_;
   _cairo_surface* surface_;
   _cairo* cairo_;
-  PixelSize pixels_;
+  PixelSize pixelSize_;
+  bool finished_ = false;
   double scale_;
   State state_;
   std::vector<State> saved_;

@@ -3,9 +3,9 @@
 // that shows bounds inside edge insets (north up, looking straight down).
 #include <optional>
 
+#include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
-#include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 

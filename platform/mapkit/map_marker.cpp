@@ -12,7 +12,7 @@ std::shared_ptr<Marker> Marker::create(const LocationCoordinate& position) {
 
 Size Marker::iconSize() const {
   if (const auto view = iconView()) return view->bounds().size;
-  if (const auto image = icon()) return mapImageSize(*image);
+  if (const auto image = icon()) return image->size();
   return kDefaultMarkerIconSize;
 }
 

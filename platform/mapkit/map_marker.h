@@ -5,8 +5,8 @@
 // marker lies on the ground and turns with the map; its rotation is in degrees clockwise.
 #include <memory>
 
+#include "platform/graphics/image.h"
 #include "platform/mapkit/location_coordinate.h"
-#include "platform/mapkit/map_image.h"
 #include "platform/mapkit/map_overlay.h"
 #include "platform/mapkit/sphere_geometry.h"
 #include "platform/ui/view.h"

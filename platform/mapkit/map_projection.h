@@ -7,11 +7,11 @@
 // the upper part of the view shows more ground than the lower part (one ground point is
 // one view point at the target). Without a size the projection is unusable: points are
 // not numbers and every point of the view stands for the camera target.
+#include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/sphere_geometry.h"
 #include "platform/mapkit/visible_region.h"
-#include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 

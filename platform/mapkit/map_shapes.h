@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/graphics/color.h"
+#include "platform/graphics/image.h"
 #include "platform/mapkit/location_coordinate.h"
-#include "platform/mapkit/map_color.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
-#include "platform/mapkit/map_image.h"
 #include "platform/mapkit/map_overlay.h"
 #include "platform/mapkit/map_path.h"
 #include "platform/mapkit/style_span.h"
@@ -16,15 +16,15 @@
 namespace corvella::platform {
 
 // Stroke widths are in points.
-inline constexpr MapColor kDefaultStrokeColor{0, 0, 0, 1};
+inline constexpr Color kDefaultStrokeColor{0, 0, 0, 1};
 
 // An area with a fill and an outline.
 class FilledShape : public Overlay {
  public:
-  std::optional<MapColor> fillColor() const { return locked(fillColor_); }
-  void setFillColor(std::optional<MapColor> color) { store(fillColor_, color); }
-  std::optional<MapColor> strokeColor() const { return locked(strokeColor_); }
-  void setStrokeColor(std::optional<MapColor> color) { store(strokeColor_, color); }
+  std::optional<Color> fillColor() const { return locked(fillColor_); }
+  void setFillColor(std::optional<Color> color) { store(fillColor_, color); }
+  std::optional<Color> strokeColor() const { return locked(strokeColor_); }
+  void setStrokeColor(std::optional<Color> color) { store(strokeColor_, color); }
   float strokeWidth() const { return locked(strokeWidth_); }
   void setStrokeWidth(float width) { store(strokeWidth_, width); }
 
@@ -32,8 +32,8 @@ class FilledShape : public Overlay {
   FilledShape() : Overlay(false) {}
 
  private:
-  std::optional<MapColor> fillColor_;
-  std::optional<MapColor> strokeColor_ = kDefaultStrokeColor;
+  std::optional<Color> fillColor_;
+  std::optional<Color> strokeColor_ = kDefaultStrokeColor;
   float strokeWidth_ = 1;
 };
 
@@ -67,8 +67,8 @@ class Polyline final : public Overlay {
 
   MapPath path() const { return locked(path_); }
   void setPath(MapPath path) { store(path_, std::move(path)); }
-  MapColor strokeColor() const { return locked(strokeColor_); }
-  void setStrokeColor(const MapColor& color) { store(strokeColor_, color); }
+  Color strokeColor() const { return locked(strokeColor_); }
+  void setStrokeColor(const Color& color) { store(strokeColor_, color); }
   float strokeWidth() const { return locked(strokeWidth_); }
   void setStrokeWidth(float width) { store(strokeWidth_, width); }
   bool isGeodesic() const { return locked(geodesic_); }
@@ -82,7 +82,7 @@ class Polyline final : public Overlay {
   bool isHitBy(const MapPoint& point, const LocationCoordinate& coordinate,
                const MapProjection& projection) const override;
   MapPath path_;
-  MapColor strokeColor_ = kDefaultStrokeColor;
+  Color strokeColor_ = kDefaultStrokeColor;
   float strokeWidth_ = 1;
   bool geodesic_ = false;
   std::vector<StyleSpan> spans_;
@@ -108,7 +108,7 @@ class Circle final : public FilledShape {
 };
 
 // An image laid on the ground over `bounds`, turned by `bearing` degrees clockwise about
-// `position`.
+// `position` (made with bounds, the middle of the bounds).
 class GroundOverlay final : public Overlay {
  public:
   static std::shared_ptr<GroundOverlay> create(const MapCoordinateBounds& bounds = {},

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/mapkit/map_color.h"
+#include "platform/graphics/color.h"
 #include "platform/mapkit/map_path.h"
 
 namespace corvella::platform {
 
 struct StrokeStyle {
-  MapColor color;  // a solid colour
+  Color color;  // a solid colour
   bool operator==(const StrokeStyle&) const = default;
 };
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/graphics/image.h"
 #include "platform/mapkit/guarded_fields.h"
-#include "platform/mapkit/map_image.h"
 
 namespace corvella::platform {
 

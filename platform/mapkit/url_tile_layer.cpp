@@ -1,5 +1,6 @@
 #include "platform/mapkit/url_tile_layer.h"
 
+#include "platform/graphics/image_codec.h"
 #include "platform/net/http_session.h"
 
 namespace corvella::platform {
@@ -22,7 +23,10 @@ void UrlTileLayer::requestTile(std::uint32_t x, std::uint32_t y, std::uint32_t z
                                                               std::optional<HttpResponse> response,
                                                               std::optional<HXError>) {
     const bool ok = body && response && response->statusCode >= 200 && response->statusCode < 300;
-    receiver->receiveTile(x, y, zoom, ok ? decodeMapImage(*body) : nullptr);
+    receiver->receiveTile(
+        x, y, zoom,
+        ok ? decodeImage(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()))
+           : nullptr);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/graphics/image_context.h"
+
 namespace corvella::platform {
 
 void View::addSubview(const std::shared_ptr<View>& view) {
@@ -21,6 +23,18 @@ void View::removeFromSuperview() {
   const auto self = shared_from_this();  // the superview may have held the last reference
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+}
+
+void View::draw(ImageContext&) const {}
+
+void View::drawHierarchy(ImageContext& context) const {
+  draw(context);
+  for (const auto& subview : subviews_) {
+    context.saveState();
+    context.translateBy(subview->frame().origin.x, subview->frame().origin.y);
+    subview->drawHierarchy(context);
+    context.restoreState();
+  }
 }
 
 }  // namespace corvella::platform

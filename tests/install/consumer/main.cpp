@@ -3,6 +3,7 @@
 
 #include "Public/data/entry/CorvellaVersion.h"
 #include "platform/foundation/error.h"
+#include "platform/graphics/text_measuring.h"
 #include "platform/storage/paths.h"
 
 int main() {
@@ -13,5 +14,9 @@ int main() {
   std::printf("SDK data: %s\n", data.c_str());
   const bool bundleFound =
       std::filesystem::is_directory(data / "Corvella.bundle") && data.filename() == "corvella";
-  return error.code == 101300 && bundleFound ? 0 : 1;
+  // Text is drawn with the fonts the SDK was built with, wherever it is installed.
+  const auto families = corvella::platform::Font::familyNames();
+  const double width = corvella::platform::sizeOfText("Corvella", {}).width;
+  std::printf("Fonts: %zu families, \"Corvella\" %.1f points wide\n", families.size(), width);
+  return error.code == 101300 && bundleFound && !families.empty() && width > 0 ? 0 : 1;
 }

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/graphics/image_error.h"
 #include "platform/graphics/main_screen.h"
+#include "tests/support/pixel_probe.h"
 #include "tests/support/test_environment.h"
 
 namespace corvella::platform {
@@ -123,6 +125,91 @@ TEST(ImageContext, DegenerateShapesDrawNothingAndLeaveTheContextWorking) {
   for (auto byte : untouched->bytes()) ASSERT_EQ(byte, 0);
   context->fillRoundedRect({{4, 4}, {-4, -4}}, NAN);  // a negative size counts from the other corner
   EXPECT_EQ(at(*context->takeImage(), 2, 2), 0xFF000000u);
+}
+
+TEST(ImageContext, PathsFillByTheirRuleAndStrokeWithTheirCaps) {
+  using testing::colorNear;
+  using testing::pixelAtPoint;
+  // A square with a square inside, both drawn the same way round.
+  DrawingPath rings;
+  rings.addPolygon({{0, 0}, {30, 0}, {30, 30}, {0, 30}});
+  rings.addPolygon({{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+  const Color red(1, 0, 0), transparent(0, 0, 0, 0);
+  for (auto [rule, hole] : {std::pair{FillRule::EvenOdd, transparent}, {FillRule::NonZero, red}}) {
+    auto context = ImageContext::create({30, 30}, false, 2.0);
+    context->setFillColor(red);
+    context->fillPath(rings, rule);
+    const auto image = context->takeImage();
+    EXPECT_TRUE(colorNear(pixelAtPoint(*image, {15, 15}), hole));
+    EXPECT_TRUE(colorNear(pixelAtPoint(*image, {5, 15}), red));
+  }
+
+  // An open line 6 points wide: round caps reach 3 points past its ends, butt caps do not.
+  DrawingPath line;
+  line.moveTo({10, 10});
+  line.lineTo({30, 10});
+  for (auto [cap, pastTheEnd] : {std::pair{LineCap::Butt, transparent}, {LineCap::Round, red}}) {
+    auto context = ImageContext::create({40, 20}, false, 1.0);
+    context->setStrokeColor(red);
+    context->setLineWidth(6);
+    context->setLineCap(cap);
+    context->setLineJoin(LineJoin::Round);
+    context->strokePath(line);
+    const auto image = context->takeImage();
+    EXPECT_TRUE(colorNear(pixelAtPoint(*image, {20, 8}), red));
+    EXPECT_TRUE(colorNear(pixelAtPoint(*image, {31.5, 10.5}), pastTheEnd));
+    EXPECT_TRUE(colorNear(pixelAtPoint(*image, {20, 14.5}), transparent));
+  }
+}
+
+TEST(ImageContext, TransformationsAlphaAndClipApplyToLaterDrawingUntilRestored) {
+  using testing::colorNear;
+  using testing::pixelAtPoint;
+  const Color red(1, 0, 0), blue(0, 0, 1), transparent(0, 0, 0, 0);
+  auto context = ImageContext::create({40, 40}, false, 1.0);
+  context->setFillColor(red);
+  context->saveState();
+  // Turned a quarter clockwise about (20, 20): the bar right of the centre goes below it.
+  context->translateBy(20, 20);
+  context->rotateBy(std::numbers::pi / 2);
+  context->scaleBy(0, 1);  // cannot be undone: ignored
+  context->translateBy(NAN, 0);
+  context->concatenate({2, 0, 0, 1, 0, 0});  // twice as long
+  context->fillRoundedRect({{0, -2}, {8, 4}}, 0);
+  context->restoreState();
+  auto image = context->takeImage();
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {20.5, 34.5}), red));
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {30, 20.5}), transparent));
+
+  context->saveState();
+  context->clipToRect({{0, 0}, {10, 40}});
+  context->setAlpha(0.5);
+  context->setFillColor(blue);
+  context->fillRoundedRect({{0, 0}, {40, 10}}, 0);
+  context->drawImage(*Image::fromPixels(PixelFormat::ARGB32, 1, 1, 4, {0, 0, 0xFF, 0xFF}),
+                     {{0, 10}, {40, 4}});
+  context->restoreState();
+  context->fillRoundedRect({{30, 30}, {10, 10}}, 0);
+  image = context->takeImage();
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {5, 5}), blue.withAlpha(0.5)));
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {5, 12}), red.withAlpha(0.5)));
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {15, 5}), transparent)) << "outside the clip";
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {35, 35}), red)) << "alpha and clip restored";
+}
+
+TEST(ImageContext, FinishingHandsOverTheDrawingAndEndsIt) {
+  auto context = ImageContext::create({4, 2}, false, 2.0);
+  context->setFillColor(Color(0, 0, 1));
+  context->fillRoundedRect({{0, 0}, {2, 2}}, 0);
+  const auto image = context->finishImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->scale(), 2.0);
+  EXPECT_EQ(at(*image, 1, 1), kBlue);
+  EXPECT_EQ(at(*image, 3, 1), kTransparent);
+  context->fillRoundedRect({{0, 0}, {4, 2}}, 0);  // does nothing
+  EXPECT_EQ(context->takeImage(), nullptr);
+  EXPECT_EQ(context->finishImage(), nullptr);
+  EXPECT_EQ(at(*image, 3, 1), kTransparent);
 }
 
 TEST(ImageContext, ContextsWithoutPixelsOrOverTheLimitsAreRefused) {

@@ -10,8 +10,6 @@
 using namespace corvella::platform;
 using corvella::testing::nameOf;
 using corvella::testing::RecordingDelegate;
-using corvella::testing::standInImage;
-using corvella::testing::StandInImages;
 using corvella::testing::TestPlatform;
 using Events = std::vector<std::string>;
 using Operation = MapViewDelegate::Operation;
@@ -27,7 +25,7 @@ class MapOverlayTest : public ::testing::Test {
   std::shared_ptr<Marker> markerAt(const char* title, double x, double y, int zIndex) {
     auto marker = Marker::create(at(x, y));
     marker->setTitle(title);
-    marker->setIcon(standInImage({40, 40}));
+    marker->setIcon(Image::transparent({40, 40}, 1));
     marker->setGroundAnchor({0.5, 0.5});
     marker->setZIndex(zIndex);
     marker->setMap(map);
@@ -43,7 +41,6 @@ class MapOverlayTest : public ::testing::Test {
   }
 
   TestPlatform platform;
-  StandInImages images;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<MapView> map = MapView::create({{0, 0}, {400, 800}}, {{55.6761, 12.5683}, 20, 0, 0});
 };
@@ -122,7 +119,12 @@ TEST_F(MapOverlayTest, MarkerIconRectangleFollowsTheIconAndTheAnchor) {
   };
   const Case cases[] = {
       {"default icon, anchored at its bottom middle", nullptr, nullptr, {0.5, 1}, {212, 262}, {200, 305}},
-      {"image anchored at its top left", standInImage({60, 10}), nullptr, {0, 0}, {259, 309}, {199, 301}},
+      {"image anchored at its top left",
+       Image::transparent({60, 10}, 2),
+       nullptr,
+       {0, 0},
+       {259, 309},
+       {199, 301}},
       {"view used as the icon",
        nullptr,
        std::make_shared<View>(Rect{{0, 0}, {10, 100}}),

@@ -1,7 +1,6 @@
 #include "tests/platform/mapkit/map_view_test_support.h"
 
 #include <cstdio>
-#include <string_view>
 
 namespace corvella::testing {
 
@@ -20,23 +19,6 @@ std::string cameraText(const CameraPosition& camera) {
   return coordinateText(camera.target) + zoom;
 }
 }  // namespace
-
-std::shared_ptr<Image> standInImage(Size size) {
-  auto holder = std::make_shared<Size>(size);
-  return std::shared_ptr<Image>(holder, reinterpret_cast<Image*>(holder.get()));
-}
-
-StandInImages::StandInImages() {
-  setMapImageSupport({[](const Image& image) { return *reinterpret_cast<const Size*>(&image); },
-                      [](const Bytes& bytes) {
-                        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
-                                       "image"
-                                   ? standInImage({256, 256})
-                                   : nullptr;
-                      }});
-}
-
-StandInImages::~StandInImages() { setMapImageSupport({}); }
 
 std::string nameOf(const std::shared_ptr<Overlay>& overlay) { return overlay ? overlay->title() : "none"; }
 

@@ -1,30 +1,15 @@
 #pragma once
-// Helpers for the map view tests: stand-in images and a delegate that writes down what
-// it hears.
+// Helpers for the map view tests: a delegate that writes down what it hears.
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/mapkit/map_image.h"
 #include "platform/mapkit/map_marker.h"
 #include "platform/mapkit/map_view.h"
 #include "platform/mapkit/map_view_delegate.h"
 
 namespace corvella::testing {
-
-// Stand-ins for the platform's images: the map view kit never looks inside an image, it
-// asks the installed image functions. These handles carry their size in points, which
-// the size function installed by StandInImages reads back.
-std::shared_ptr<platform::Image> standInImage(platform::Size size);
-
-// Installs the size function (and a decoder that turns the bytes "image" into a 256 x 256
-// stand-in) while it lives.
-class StandInImages {
- public:
-  StandInImages();
-  ~StandInImages();
-};
 
 // Records every delegate call as a line of text, e.g. "idle 55.000000,12.000000 z18".
 class RecordingDelegate : public platform::MapViewDelegate {

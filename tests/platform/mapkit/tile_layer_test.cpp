@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/mapkit/map_tile_store.h"
 #include "platform/mapkit/map_view.h"
 #include "platform/mapkit/sphere_geometry.h"
@@ -20,8 +21,6 @@ using namespace corvella::platform;
 using corvella::testing::LoopbackAnswer;
 using corvella::testing::LoopbackServer;
 using corvella::testing::RecordingDelegate;
-using corvella::testing::standInImage;
-using corvella::testing::StandInImages;
 using corvella::testing::TestPlatform;
 using Events = std::vector<std::string>;
 using Tiles = std::vector<TileCoordinate>;
@@ -71,7 +70,6 @@ class TileLayerTest : public ::testing::Test {
   }
 
   TestPlatform platform;
-  StandInImages images;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   // At zoom 2 the world is 1024 points wide; a 256-point view on its centre covers
   // x and y from 384 to 640: the middle four tiles of zoom 2.
@@ -116,7 +114,8 @@ TEST_F(TileLayerTest, EachTileIsAskedForOncePerPumpAndNotAgainWhileHeldOrPending
 
   for (auto& r : layer->requests) {
     const bool empty = r.tile == TileCoordinate{2, 2, 2};
-    r.receiver->receiveTile(r.tile.x, r.tile.y, r.tile.zoom, empty ? nullptr : standInImage({256, 256}));
+    r.receiver->receiveTile(r.tile.x, r.tile.y, r.tile.zoom,
+                            empty ? nullptr : Image::transparent({256, 256}, 1));
   }
   EXPECT_EQ(drained(), Events{"tiles finished"});
   EXPECT_EQ(tilesOf(map->receivedTiles(*layer)), (Tiles{{1, 1, 2}, {1, 2, 2}, {2, 1, 2}}));
@@ -137,9 +136,9 @@ TEST_F(TileLayerTest, EachTileIsAskedForOncePerPumpAndNotAgainWhileHeldOrPending
 TEST_F(TileLayerTest, ReceiverCountsOnlyItsFirstAnswerForItsOwnTile) {
   map->pumpTiles();
   auto& first = layer->requests[0];
-  first.receiver->receiveTile(first.tile.x + 1, first.tile.y, first.tile.zoom, standInImage({1, 1}));
+  first.receiver->receiveTile(first.tile.x + 1, first.tile.y, first.tile.zoom, Image::transparent({1, 1}, 1));
   EXPECT_TRUE(map->receivedTiles(*layer).empty()) << "another tile's coordinates are ignored";
-  const auto image = standInImage({256, 256});
+  const auto image = Image::transparent({256, 256}, 1);
   first.receiver->receiveTile(first.tile.x, first.tile.y, first.tile.zoom, image);
   first.receiver->receiveTile(first.tile.x, first.tile.y, first.tile.zoom, nullptr);
   ASSERT_EQ(map->receivedTiles(*layer).size(), 1u);
@@ -165,7 +164,8 @@ TEST_F(TileLayerTest, RenderingIsReportedAlsoWithNothingToAskAndAnswersMayComeFr
     void requestTile(std::uint32_t x, std::uint32_t y, std::uint32_t zoom,
                      std::shared_ptr<TileReceiver> receiver) override {
       DispatchQueue::global().async([=] {
-        receiver->receiveTile(x, y, zoom, standInImage({static_cast<double>(x), static_cast<double>(y)}));
+        receiver->receiveTile(x, y, zoom,
+                              Image::transparent({static_cast<double>(x), static_cast<double>(y)}, 1));
       });
     }
   };
@@ -181,13 +181,13 @@ TEST_F(TileLayerTest, ClearingTheCacheOrLeavingTheMapDropsTilesAndLateAnswers) {
   map->pumpTiles();
   auto old = std::move(layer->requests);
   layer->requests.clear();
-  old[0].receiver->receiveTile(old[0].tile.x, old[0].tile.y, 2, standInImage({256, 256}));
+  old[0].receiver->receiveTile(old[0].tile.x, old[0].tile.y, 2, Image::transparent({256, 256}, 1));
   EXPECT_EQ(map->receivedTiles(*layer).size(), 1u);
 
   layer->clearTileCache();
   EXPECT_TRUE(map->receivedTiles(*layer).empty());
   EXPECT_EQ(map->pumpTiles(), 4u) << "every tile is asked for again";
-  old[1].receiver->receiveTile(old[1].tile.x, old[1].tile.y, 2, standInImage({256, 256}));
+  old[1].receiver->receiveTile(old[1].tile.x, old[1].tile.y, 2, Image::transparent({256, 256}, 1));
   EXPECT_TRUE(map->receivedTiles(*layer).empty()) << "an answer to a request from before the clearing";
 
   layer->setMap(nullptr);
@@ -222,9 +222,10 @@ TEST_F(TileLayerTest, LayersListByZIndexAndKeepTheirSettings) {
 
 TEST_F(TileLayerTest, UrlTileLayerFetchesEachTileOverHttp) {
   LoopbackServer server;
-  server.answer("GET", "/2/1/1.png", LoopbackAnswer::ok("image", "image/png"));
+  const std::string png = encodePng(*Image::transparent({256, 256}, 1)).value();
+  server.answer("GET", "/2/1/1.png", LoopbackAnswer::ok(png, "image/png"));
   server.answer("GET", "/2/2/1.png", LoopbackAnswer::ok("not an image", "image/png"));
-  server.answer("GET", "/2/1/2.png", LoopbackAnswer::withStatus(404, "image"));
+  server.answer("GET", "/2/1/2.png", LoopbackAnswer::withStatus(404, png));
   layer->setMap(nullptr);
   auto urls = UrlTileLayer::create(
       [&](std::uint32_t x, std::uint32_t y, std::uint32_t zoom) -> std::optional<std::string> {
@@ -246,6 +247,7 @@ TEST_F(TileLayerTest, UrlTileLayerFetchesEachTileOverHttp) {
     EXPECT_EQ(delegate->take(), (Events{"tiles started", "tiles finished"}));
   }
   EXPECT_EQ(tilesOf(map->receivedTiles(*urls)), (Tiles{{1, 1, 2}}));
+  EXPECT_EQ(map->receivedTiles(*urls)[0].image->pixelWidth(), 256) << "the tile's PNG, decoded";
   std::vector<std::string> paths;
   for (const auto& request : server.requests()) paths.push_back(request.target);
   std::sort(paths.begin(), paths.end());
