@@ -46,9 +46,6 @@ const LocationStore& storeOf(int locations) {
 Filter pageFilter() {
   Filter filter;
   filter.take = 50;
-  filter.altitude =
-      filter.outdoorAltitude = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
-  filter.depth = 1;
   return filter;
 }
 

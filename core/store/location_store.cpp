@@ -65,7 +65,7 @@ std::optional<std::size_t> LocationStore::idOrderPosition(std::int32_t locationI
   return static_cast<std::size_t>(place - locationIds_.begin());
 }
 
-void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
+void LocationStore::clear() {
   locations_.clear();
   locationIds_.clear();
   locationsInIdOrder_.clear();
@@ -75,10 +75,20 @@ void LocationStore::reload(const std::vector<std::vector<Location>>& locationLis
   searchIndex_.clear();
   wordLengths_.clear();
   indexSlots_.clear();
+}
+
+void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
+  clear();
+  storeLocations(locationLists);
+}
+
+void LocationStore::storeLocations(const std::vector<std::vector<Location>>& locationLists) {
   for (const auto& list : locationLists) {
     for (const auto& location : list) storeLocation(location, false);
   }
   std::sort(locationIds_.begin(), locationIds_.end());
+  locationsInIdOrder_.clear();
+  searchRowsInIdOrder_.clear();
   locationsInIdOrder_.reserve(locationIds_.size());
   searchRowsInIdOrder_.reserve(locationIds_.size());
   for (const auto id : locationIds_) {

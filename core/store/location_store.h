@@ -62,9 +62,13 @@ class LocationStore {
                                                             const std::string& word) const;
 
   // --- Writes (one at a time, with no search running) ---
-  // Empties the store but its groups and word cache, then stores the lists' locations
-  // in order (a later location with an id already stored refreshes it). The spatial
-  // index is built once at the end, packed.
+  // Empties the store but its groups and word cache.
+  void clear();
+  // Stores the lists' locations in order, as one refresh or new location after the
+  // other would (a location with an id already stored refreshes it), but builds the
+  // spatial index and the id order once at the end.
+  void storeLocations(const std::vector<std::vector<Location>>& locationLists);
+  // clear(), then storeLocations().
   void reload(const std::vector<std::vector<Location>>& locationLists);
   // Stores a new location or refreshes a stored one, replacing its box, its place in
   // the children table and every word-index record made from its earlier texts.

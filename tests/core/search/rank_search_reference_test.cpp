@@ -186,7 +186,7 @@ TEST(RankSearchReference, FastTextStagesGiveTheReferenceAnswerOnTheSampleVenue) 
       query.near = anchor.geometry.position;
       query.nearAltitude = anchor.altitude;
     }
-    Filter filter = testing::openFilter();
+    Filter filter;
     filter.take = takes[random() % std::size(takes)];
     filter.skip = skips[random() % std::size(skips)];
     if (random() % 6 == 0) filter.groups = {static_cast<std::int32_t>(1 + random() % venue.groups.size())};
@@ -205,7 +205,7 @@ TEST(RankSearchReference, SearchesSideBySideGiveTheSameAnswers) {
   std::mt19937 random(7);
   std::vector<Query> queries(24);
   for (auto& query : queries) query.query = generatedText(random, venue.locations);
-  Filter filter = testing::openFilter();
+  Filter filter;
   filter.take = 20;
   std::vector<std::vector<std::int32_t>> expected;
   for (const auto& query : queries) expected.push_back(searchLocations(store, query, filter));

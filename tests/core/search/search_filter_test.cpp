@@ -1,7 +1,6 @@
 // Which stored locations a search selects: candidates, the filter chain and paging.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <set>
 
 #include "core/search/location_search.h"
@@ -12,7 +11,6 @@ namespace CRCommon {
 namespace {
 
 using testing::makeLocation;
-using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
 Ids search(const LocationStore& store, const Filter& filter, const Query& query = {}) {
@@ -37,7 +35,7 @@ TEST(SearchFilter, StatusTestUnderEachSwitch) {
       {true, true, {0, 1, 2, 3, 5, 7}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.ignoreSearchableStatus = c.ignoreSearchable;
     filter.ignoreActiveToFromStatus = c.ignoreActiveToFrom;
     EXPECT_EQ(search(store, filter), c.passing) << c.ignoreSearchable << c.ignoreActiveToFrom;
@@ -90,7 +88,7 @@ TEST(SearchFilter, AltitudeGroupsAndTypes) {
        {2}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     c.set(filter);
     const Ids found = search(store, filter);
     EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()),
@@ -126,7 +124,7 @@ TEST(SearchFilter, ParentsWithinDepth) {
       {{}, 1, {5, 6, 7, 8, 9, 10}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.parents = c.parents;
     filter.depth = c.depth;
     EXPECT_EQ(search(store, filter), c.expected)
@@ -157,7 +155,7 @@ TEST(SearchFilter, BoundsSelectCandidatesFromTheSpatialIndex) {
       {"north-east within the epsilon of (0, 0)", {{1e-17, -1e-17}, {49, 49}}, {1, 2, 3, 4}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.bounds = c.bounds;
     const Ids found = search(store, filter);
     EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()),
@@ -215,15 +213,19 @@ TEST(SearchPaging, RelevanceCutPositions) {
   for (const auto& c : cases) EXPECT_EQ(relevanceCut(c.ranks), c.cut) << ::testing::PrintToString(c.ranks);
 }
 
-TEST(SearchFilter, EmptyQueryAndFilterReturnEveryActiveSearchableLocationInIdOrder) {
+TEST(SearchFilter, DefaultQueryAndFilterReturnEveryActiveSearchableLocationInIdOrder) {
   auto service = LocationServiceImpl::create();
   std::vector<Location> locations;
   for (std::int32_t id : {9, 3, 7, 1, 4}) {
     locations.push_back(makeLocation(id, "Room " + std::to_string(id)));
     if (id == 7) locations.back().status = kLocationStatusActive;
   }
+  // The default filter takes every floor, indoors and out.
+  locations[0].altitude = 12;
+  locations[0].isIndoor = false;
+  locations[4].altitude = -3;
   service->registerLocationSources({std::make_shared<testing::FakeSource>(locations)});
-  EXPECT_EQ(service->getLocations(Query{}, openFilter()), (Ids{1, 3, 4, 9}));
+  EXPECT_EQ(service->getLocations(Query{}, Filter{}), (Ids{1, 3, 4, 9}));
 }
 
 }  // namespace

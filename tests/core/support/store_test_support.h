@@ -1,7 +1,6 @@
 #pragma once
 // Small builders and probes shared by the location store and search tests.
 #include <algorithm>
-#include <cfloat>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,16 +28,6 @@ inline Location makeLocation(std::int32_t id, std::string name, double lat = 0, 
       CoordinateBounds{Coordinate{lat + 0.001, lng + 0.001}, Coordinate{lat - 0.001, lng - 0.001}};
   location.isIndoor = true;
   return location;
-}
-
-// The object layer's filter when the caller sets nothing.
-inline Filter openFilter() {
-  Filter filter;
-  filter.take = 2147483647;
-  filter.altitude = {-FLT_MAX, FLT_MAX};
-  filter.outdoorAltitude = {-FLT_MAX, FLT_MAX};
-  filter.depth = 1;
-  return filter;
 }
 
 // Indexed word -> how many records of the location stand under it, for one key.
