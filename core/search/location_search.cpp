@@ -81,37 +81,11 @@ bool passesFilter(const LocationStore& store, const LocationSearchRow& row, std:
   return parentFilter(store, row.parentId, filter.parents, filter.depth);
 }
 
-// Ranks the results' locations by their texts: exact hits of the entries in the word
-// index, then (unless the exact hits of the whole text already fill a page) the fuzzy
-// match of every indexed word and group name, the group blending and the lift of
-// children below well-ranked roots.
-void rankText(const LocationStore& store, const Query& query, const Filter& filter,
-              const std::vector<std::int32_t>& results, const std::vector<std::int32_t>& roots,
-              RankComparer& locationComparer) {
-  std::string text = lowerAscii(query.query);
-  trim(text);
-  std::vector<std::string> properties = query.queryProperties;
-  if (properties.empty()) properties = {std::string(NAME), std::string(EXTERNAL_ID)};
-  const std::vector<std::string> entries = searchEntries(text);
-
-  std::vector<std::string> lookupKeys{std::string(ALIAS)};
-  lookupKeys.insert(lookupKeys.end(), properties.begin(), properties.end());
-  lookupKeys.emplace_back(GROUP_NAME);
-  std::size_t firstHitCount = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    for (const auto& key : lookupKeys) {
-      const auto* records = store.findRecords(key, entries[i]);
-      if (!records) continue;
-      for (const auto& record : *records) {
-        const float rank = i == 0 ? exactMatchRank(text.size(), record.valueLength) : kOtherEntryHitRank;
-        locationComparer.raiseRank(record.locationId, rank);
-      }
-      if (i == 0) firstHitCount += records->size();
-    }
-  }
-  if (filter.take != 0 && static_cast<std::int64_t>(filter.take) <= static_cast<std::int64_t>(firstHitCount))
-    return;
-
+// The fuzzy match of every indexed word of the searched keys and the blending of
+// well-matched groups into their members' ranks.
+void rankFuzzyMatchesAndGroups(const LocationStore& store, const std::vector<std::string>& entries,
+                               const std::vector<std::string>& properties, const Filter& filter,
+                               const std::vector<std::int32_t>& results, RankComparer& locationComparer) {
   // Group ranks depend on the groups' own texts only: they are found first, so that the
   // fuzzy match of the locations' words knows whether blending can happen.
   RankComparer groupComparer;
@@ -136,6 +110,38 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
   for (const auto& property : properties)
     matcher.applyTo(locationComparer, store.wordLengthIndex(), property);
   blendGroupRanks(locationComparer, groupComparer, results, store.locations());
+}
+
+// Ranks the results' locations by their texts: exact hits of the entries in the word
+// index, then (unless the exact hits of the whole text already fill a page) the fuzzy
+// match of every indexed word and group name and the group blending, and in any case
+// the lift of children below well-ranked roots.
+void rankText(const LocationStore& store, const Query& query, const Filter& filter,
+              const std::vector<std::int32_t>& results, const std::vector<std::int32_t>& roots,
+              RankComparer& locationComparer) {
+  std::string text = lowerAscii(query.query);
+  trim(text);
+  std::vector<std::string> properties = query.queryProperties;
+  if (properties.empty()) properties = {std::string(NAME), std::string(EXTERNAL_ID)};
+  const std::vector<std::string> entries = searchEntries(text);
+
+  std::vector<std::string> lookupKeys{std::string(ALIAS)};
+  lookupKeys.insert(lookupKeys.end(), properties.begin(), properties.end());
+  lookupKeys.emplace_back(GROUP_NAME);
+  std::size_t firstHitCount = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (const auto& key : lookupKeys) {
+      const auto* records = store.findRecords(key, entries[i]);
+      if (!records) continue;
+      for (const auto& record : *records) {
+        const float rank = i == 0 ? exactMatchRank(text.size(), record.valueLength) : kOtherEntryHitRank;
+        locationComparer.raiseRank(record.locationId, rank);
+      }
+      if (i == 0) firstHitCount += records->size();
+    }
+  }
+  if (filter.take == 0 || static_cast<std::int64_t>(filter.take) > static_cast<std::int64_t>(firstHitCount))
+    rankFuzzyMatchesAndGroups(store, entries, properties, filter, results, locationComparer);
   rankDescendants(roots, locationComparer, store.children());
 }
 

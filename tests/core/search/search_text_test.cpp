@@ -78,6 +78,27 @@ TEST_F(SearchTextStore, PagesPastTheCutKeepTheRankOrder) {
   }
 }
 
+TEST_F(SearchTextStore, ChildrenOfWellRankedRootsAreLiftedWhateverThePageSize) {
+  add(makeLocation(1, "Lyngby"));
+  Location annex = makeLocation(2, "Lyngby annex");
+  annex.parentId = 1;
+  add(annex);
+  add(makeLocation(4, "Lyngby aaaaa"));
+  // "lyngby" finds seven records as a whole (1 once; 2 and 4 three times each: as the
+  // prefixes of 6 and 7 bytes, the latter trimmed, and as a word), so pages of seven or
+  // fewer leave the fuzzy stage out. The annex ties with 4 (0.975) until its root at 1.0
+  // lifts it.
+  const struct {
+    std::int32_t take;
+    Ids expected;
+  } cases[] = {{100, {1, 2, 4}}, {8, {1, 2, 4}}, {7, {1, 2, 4}}, {5, {1, 2, 4}}, {2, {1, 2}}, {1, {1}}};
+  for (const auto& c : cases) {
+    Filter filter;
+    filter.take = c.take;
+    EXPECT_EQ(search(textQuery("lyngby"), filter), c.expected) << "take " << c.take;
+  }
+}
+
 TEST_F(SearchTextStore, WellRankedGroupLiftsAWeakMatchAboveTheCut) {
   // The group matches "room" under the searched key "title" (0.99); its name is elsewhere.
   store.setGroups({Group{5, {}, {{"", "name", "zzz"}, {"", "title", "rooms"}}, 1}});
