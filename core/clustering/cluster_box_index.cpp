@@ -164,7 +164,7 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
     const uint32_t end = cellBegin_[rowStart + lastColumn + 1];
     for (uint32_t place = cellBegin_[rowStart + firstColumn]; place < end; ++place) {
       found[foundCount] = placedTags[place];
-      foundCount += meets(placed[place], high, negatedLow);
+      foundCount += box_overlap::meets(placed[place].low, placed[place].negatedHigh, high, negatedLow);
     }
   }
   // Usually one or two: appended one by one, which is cheaper than a range insert.
