@@ -4,12 +4,13 @@
 //
 // BM_QueryMix runs a mix of texts drawn from the venue's own names, one kind at a time
 // and all kinds together, and reports the median and the 95th percentile of single
-// searches (p50_ms, p95_ms). Names are dominated by a few words that thousands of
-// locations share ("office" alone starts 21 000 of 50 000), so the mix has a long tail.
+// searches (p50_ms, p95_ms, in processor time). Names are dominated by a few words that
+// thousands of locations share ("office" alone starts 21 000 of 50 000), so the mix has
+// a long tail.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -142,6 +143,12 @@ std::vector<Query> queryMix(int locations, QueryKind kind) {
   return queries;
 }
 
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double percentileMilliseconds(std::vector<double>& seconds, double fraction) {
   if (seconds.empty()) return 0;
   const auto at =
@@ -156,13 +163,15 @@ void BM_QueryMix(benchmark::State& state) {
   const std::vector<Query> queries =
       queryMix(static_cast<int>(state.range(0)), static_cast<QueryKind>(state.range(1)));
   const Filter filter = pageFilter();
-  // One iteration runs the whole mix; the percentiles are those of its single searches.
+  // One iteration runs the whole mix; the percentiles are those of its single searches,
+  // in processor time of the searching thread (time the thread waits for a processor on a
+  // busy machine does not count).
   std::vector<double> seconds;
   for (auto _ : state) {
     for (const Query& query : queries) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = threadSeconds();
       const auto ids = searchLocations(store, query, filter);
-      seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      seconds.push_back(threadSeconds() - start);
       benchmark::DoNotOptimize(ids.data());
     }
   }

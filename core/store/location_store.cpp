@@ -24,13 +24,12 @@ bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBo
 bool hasParent(const Location& location) { return location.parentId != location.locationId; }
 
 LocationSearchRow searchRowOf(const Location& location) {
-  return {location.locationId,
-          location.parentId,
-          location.typeId,
-          location.status,
-          location.altitude,
-          location.isIndoor,
-          location.geometry.position,
+  return {location.locationId, location.parentId, location.typeId,
+          location.status,     location.altitude, location.isIndoor};
+}
+
+LocationPlace placeOf(const Location& location) {
+  return {location.geometry.position,
           cheap_ruler::CheapRuler(location.geometry.position.lat, cheap_ruler::CheapRuler::Unit::Metres)};
 }
 
@@ -70,11 +69,15 @@ void LocationStore::clear() {
   locationIds_.clear();
   locationsInIdOrder_.clear();
   searchRowsInIdOrder_.clear();
+  placesInIdOrder_.clear();
+  nameOrdersInIdOrder_.clear();
   locationTree_.clear();
   children_.clear();
   searchIndex_.clear();
   wordLengths_.clear();
   indexSlots_.clear();
+  names_.clear();
+  nameOf_.clear();
 }
 
 void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
@@ -87,14 +90,18 @@ void LocationStore::storeLocations(const std::vector<std::vector<Location>>& loc
     for (const auto& location : list) storeLocation(location, false);
   }
   std::sort(locationIds_.begin(), locationIds_.end());
+  names_.renumber();
   locationsInIdOrder_.clear();
   searchRowsInIdOrder_.clear();
+  placesInIdOrder_.clear();
+  nameOrdersInIdOrder_.clear();
   locationsInIdOrder_.reserve(locationIds_.size());
-  searchRowsInIdOrder_.reserve(locationIds_.size());
   for (const auto id : locationIds_) {
     const CRLocation& location = locations_.find(id)->second;
     locationsInIdOrder_.push_back(&location);
-    searchRowsInIdOrder_.push_back(searchRowOf(location));
+    const auto name = nameOf_.find(id);
+    putSearchData(locationsInIdOrder_.size() - 1, location,
+                  name == nameOf_.end() ? NaturalNameOrder::kUnnamed : names_.numberOf(name->second), true);
   }
   rebuildTree();
 }
@@ -103,6 +110,7 @@ void LocationStore::evaluateLocationForDataStore(const Location& location) { sto
 
 void LocationStore::storeLocation(const Location& location, bool incremental) {
   const auto newBox = locationBoxOf(location.geometry.bounds);
+  const std::uint64_t nameOrder = orderName(location, incremental);
   auto stored = locations_.find(location.locationId);
   if (stored == locations_.end()) {
     if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
@@ -111,8 +119,7 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
       locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()),
                                  &stored->second);
-      searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()),
-                                  searchRowOf(location));
+      putSearchData(static_cast<std::size_t>(place - locationIds_.begin()), location, nameOrder, true);
       locationIds_.insert(place, location.locationId);
     } else {
       locationIds_.push_back(location.locationId);  // put in order once the reload is done
@@ -129,7 +136,7 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
     }
     previous = CRLocation(location);
     // A reload puts every row in place once it is done.
-    if (incremental) searchRowsInIdOrder_[*idOrderPosition(location.locationId)] = searchRowOf(location);
+    if (incremental) putSearchData(*idOrderPosition(location.locationId), location, nameOrder, false);
   }
   if (hasParent(location)) addChild(location.parentId, location.locationId);
   indexTexts(location);
@@ -161,12 +168,15 @@ void LocationStore::removeLocation(std::int32_t locationId) {
     locationTree_.remove(LocationTreeEntry{*box, locationId});
   }
   if (hasParent(location)) removeChild(location.parentId, locationId);
+  releaseName(locationId);
   pendingSlots_.clear();
   commitIndexSlots(locationId);
   locations_.erase(stored);
   const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
   locationsInIdOrder_.erase(locationsInIdOrder_.begin() + (place - locationIds_.begin()));
   searchRowsInIdOrder_.erase(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()));
+  placesInIdOrder_.erase(placesInIdOrder_.begin() + (place - locationIds_.begin()));
+  nameOrdersInIdOrder_.erase(nameOrdersInIdOrder_.begin() + (place - locationIds_.begin()));
   locationIds_.erase(place);
 }
 
@@ -274,6 +284,51 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
   } else {
     previous.assign(pendingSlots_.begin(), pendingSlots_.end());
   }
+}
+
+void LocationStore::putSearchData(std::size_t position, const Location& location, std::uint64_t nameOrder,
+                                  bool insert) {
+  const auto at = static_cast<std::ptrdiff_t>(position);
+  if (insert) {
+    searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + at, searchRowOf(location));
+    placesInIdOrder_.insert(placesInIdOrder_.begin() + at, placeOf(location));
+    nameOrdersInIdOrder_.insert(nameOrdersInIdOrder_.begin() + at, nameOrder);
+  } else {
+    searchRowsInIdOrder_[position] = searchRowOf(location);
+    placesInIdOrder_[position] = placeOf(location);
+    nameOrdersInIdOrder_[position] = nameOrder;
+  }
+}
+
+std::uint64_t LocationStore::orderName(const Location& location, bool incremental) {
+  const TextProperty* name = findTextPropertyNamed(location.properties, NAME);
+  const auto held = nameOf_.find(location.locationId);
+  if (name && held != nameOf_.end() && NaturalNameOrder::nameOf(held->second) == name->value) {
+    return NaturalNameOrder::numberOf(held->second);
+  }
+  releaseName(location.locationId);
+  if (!name) return NaturalNameOrder::kUnnamed;
+  if (!incremental) {
+    nameOf_.emplace(location.locationId, names_.acquireUnnumbered(name->value));
+    return NaturalNameOrder::kUnnamed;  // numbered once the reload is done
+  }
+  bool renumbered = false;
+  const NaturalNameOrder::Handle handle = names_.acquire(name->value, renumbered);
+  nameOf_.emplace(location.locationId, handle);
+  if (renumbered) {
+    for (std::size_t position = 0; position < nameOrdersInIdOrder_.size(); ++position) {
+      const auto named = nameOf_.find(locationIds_[position]);
+      if (named != nameOf_.end()) nameOrdersInIdOrder_[position] = NaturalNameOrder::numberOf(named->second);
+    }
+  }
+  return NaturalNameOrder::numberOf(handle);
+}
+
+void LocationStore::releaseName(std::int32_t locationId) {
+  const auto held = nameOf_.find(locationId);
+  if (held == nameOf_.end()) return;
+  names_.release(held->second);
+  nameOf_.erase(held);
 }
 
 void LocationStore::addChild(std::int32_t parentId, std::int32_t childId) {

@@ -14,6 +14,7 @@
 #include "core/records/location_records.h"
 #include "core/search/cheap_ruler.h"
 #include "core/store/location_tables.h"
+#include "core/store/natural_name_order.h"
 #include "core/store/word_length_index.h"
 
 namespace CRCommon {
@@ -23,7 +24,7 @@ namespace CRCommon {
 // corner that is not a finite number has no box and stays out of the spatial index.
 std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds);
 
-// The fields of a stored location that the search's filter and near score read.
+// The fields of a stored location that the search's filter reads.
 struct LocationSearchRow {
   std::int32_t locationId = 0;
   std::int32_t parentId = 0;
@@ -31,6 +32,10 @@ struct LocationSearchRow {
   std::uint32_t status = 0;
   float altitude = 0;
   bool isIndoor = false;
+};
+
+// Where a stored location is, for the near score.
+struct LocationPlace {
   Coordinate position;
   // The metre ruler at the location's own latitude: it costs a cosine to make.
   cheap_ruler::CheapRuler ruler{0.0, cheap_ruler::CheapRuler::Unit::Metres};
@@ -45,10 +50,14 @@ class LocationStore {
   const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
   // The stored locations in the order of locationIds(), for walks over all of them.
   const std::vector<const CRLocation*>& locationsInIdOrder() const { return locationsInIdOrder_; }
-  // What the search's filter and near score read of each stored location, in the order
-  // of locationIds(): kept side by side in one array, a walk over all locations reads
-  // a few bytes each instead of the scattered whole records.
+  // What a search reads of each stored location, in the order of locationIds(): kept
+  // side by side in arrays, a walk over all locations reads a few bytes each instead of
+  // the scattered whole records, and only the arrays it needs. The filter's fields; the
+  // places for the near score; where each location's "name" stands in the natural order
+  // of the stored names (NaturalNameOrder; NaturalNameOrder::kUnnamed without one).
   const std::vector<LocationSearchRow>& searchRowsInIdOrder() const { return searchRowsInIdOrder_; }
+  const std::vector<LocationPlace>& placesInIdOrder() const { return placesInIdOrder_; }
+  const std::vector<std::uint64_t>& nameOrdersInIdOrder() const { return nameOrdersInIdOrder_; }
   // The position of a stored id in locationIds(), or none.
   std::optional<std::size_t> idOrderPosition(std::int32_t locationId) const;
   const LocationTree& locationTree() const { return locationTree_; }
@@ -105,6 +114,14 @@ class LocationStore {
   // Makes the location's records those of pendingSlots_, touching only the word lists
   // whose records differ from the ones it has.
   void commitIndexSlots(std::int32_t locationId);
+  // Writes what searches read of the location at a position of the id order, in place
+  // or inserted there.
+  void putSearchData(std::size_t position, const Location& location, std::uint64_t nameOrder, bool insert);
+  // Takes the location's name into the name order (releasing the one it had) and answers
+  // its number. Incremental: a name that made the order number everything again brings
+  // every row's number up to date; otherwise a reload numbers the names once at its end.
+  std::uint64_t orderName(const Location& location, bool incremental);
+  void releaseName(std::int32_t locationId);
   void addChild(std::int32_t parentId, std::int32_t childId);
   void removeChild(std::int32_t parentId, std::int32_t childId);
   void rebuildTree();
@@ -113,6 +130,8 @@ class LocationStore {
   std::vector<std::int32_t> locationIds_;
   std::vector<const CRLocation*> locationsInIdOrder_;  // table nodes: stable until erased
   std::vector<LocationSearchRow> searchRowsInIdOrder_;
+  std::vector<LocationPlace> placesInIdOrder_;
+  std::vector<std::uint64_t> nameOrdersInIdOrder_;
   LocationTree locationTree_;
   ChildrenTable children_;
   GroupTable groups_;
@@ -121,6 +140,8 @@ class LocationStore {
   std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
   std::vector<IndexSlot> pendingSlots_;
+  NaturalNameOrder names_;
+  std::unordered_map<std::int32_t, NaturalNameOrder::Handle> nameOf_;  // named locations only
 };
 
 }  // namespace CRCommon

@@ -193,7 +193,10 @@ TEST(SearchPaging, Matrix) {
       {3, 9, 6, {9}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pageResults(ordered, c.take, c.skip, c.cut), c.expected)
+    const PageRange page = pageRange(ordered.size(), c.take, c.skip, c.cut);
+    EXPECT_EQ(Ids(ordered.begin() + static_cast<std::ptrdiff_t>(page.start),
+                  ordered.begin() + static_cast<std::ptrdiff_t>(page.start + page.length)),
+              c.expected)
         << "take " << c.take << " skip " << c.skip << " cut " << (c.cut ? static_cast<int>(*c.cut) : -1);
   }
 }
@@ -210,7 +213,15 @@ TEST(SearchPaging, RelevanceCutPositions) {
       {{1.0f, 0.9f, 0.7f, 0.5f}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(relevanceCut(c.ranks), c.cut) << ::testing::PrintToString(c.ranks);
+  for (const auto& c : cases) {
+    std::vector<RankRun> runs;
+    for (const float rank : c.ranks) runs.push_back({rank, rank, 1});
+    EXPECT_EQ(relevanceCut(runs), c.cut) << ::testing::PrintToString(c.ranks);
+  }
+  // Runs of several ids: a drop is measured from the last rank of one run to the first of
+  // the next.
+  EXPECT_EQ(relevanceCut({{0.999f, 0.99f, 3}, {0.869f, 0.86f, 2}, {0.505f, 0.5f, 4}}), 5u);
+  EXPECT_EQ(relevanceCut({{0.999f, 0.99f, 3}, {0.86f, 0.85f, 2}, {0.505f, 0.5f, 4}}), std::nullopt);
 }
 
 TEST(SearchFilter, DefaultQueryAndFilterReturnEveryActiveSearchableLocationInIdOrder) {

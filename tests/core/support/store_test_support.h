@@ -59,11 +59,21 @@ inline std::map<std::pair<std::string, std::string>, std::vector<std::uint64_t>>
   return found;
 }
 
-// The stored locations in id order match the stored ids.
+// The stored locations and what searches read of them, in id order, match the stored ids.
 inline bool idOrderInStep(const LocationStore& store) {
-  if (store.locationsInIdOrder().size() != store.locationIds().size()) return false;
-  for (std::size_t i = 0; i < store.locationIds().size(); ++i) {
-    if (store.locationsInIdOrder()[i] != store.findLocation(store.locationIds()[i])) return false;
+  const std::size_t size = store.locationIds().size();
+  if (store.locationsInIdOrder().size() != size || store.searchRowsInIdOrder().size() != size ||
+      store.placesInIdOrder().size() != size || store.nameOrdersInIdOrder().size() != size) {
+    return false;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    const CRLocation* location = store.findLocation(store.locationIds()[i]);
+    if (store.locationsInIdOrder()[i] != location) return false;
+    if (store.searchRowsInIdOrder()[i].locationId != location->locationId ||
+        store.searchRowsInIdOrder()[i].status != location->status ||
+        !(store.placesInIdOrder()[i].position == location->geometry.position)) {
+      return false;
+    }
   }
   return std::is_sorted(store.locationIds().begin(), store.locationIds().end());
 }
