@@ -201,6 +201,35 @@ TEST(SearchPaging, Matrix) {
   }
 }
 
+// Without text, near point and groups the answer comes in the candidates' order, and the
+// walk over them ends once the page is full: a page is the same slice of the whole answer
+// as paging it would give, with and without bounds.
+TEST(SearchPaging, UnsortedPagesAreSlicesOfTheWholeAnswer) {
+  LocationStore store;
+  for (std::int32_t id = 0; id < 60; ++id) {
+    Location location = makeLocation(id, "Room", 0.001 * (id % 8), 0.001 * (id / 8));
+    if (id % 5 == 0) location.status = 0;  // fails the filter
+    store.evaluateLocationForDataStore(location);
+  }
+  for (const bool withBounds : {false, true}) {
+    Filter all;
+    if (withBounds) all.bounds = {{0.0045, 0.0045}, {0.0015, -0.001}};
+    const Ids whole = search(store, all);
+    ASSERT_GT(whole.size(), 12u);
+    const struct { std::int32_t take, skip; } pages[] = {{3, 0}, {3, 2}, {5, 9}, {4, 1000}, {0, 4}, {1, 0}};
+    for (const auto& page : pages) {
+      Filter filter = all;
+      filter.take = page.take;
+      filter.skip = page.skip;
+      const PageRange range = pageRange(whole.size(), page.take, page.skip, std::nullopt);
+      EXPECT_EQ(search(store, filter),
+                Ids(whole.begin() + static_cast<std::ptrdiff_t>(range.start),
+                    whole.begin() + static_cast<std::ptrdiff_t>(range.start + range.length)))
+          << "bounds " << withBounds << " take " << page.take << " skip " << page.skip;
+    }
+  }
+}
+
 TEST(SearchPaging, RelevanceCutPositions) {
   const struct {
     std::vector<float> ranks;
