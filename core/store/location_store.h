@@ -4,6 +4,11 @@
 // words up in. Writers change it one call at a time; searches read it through a
 // const reference, and every const member only looks up, so several searches may read
 // it at once while no writer runs.
+//
+// What searches read is also kept in arrays in id order, with the names' natural order
+// as numbers. Benchmarks: bench/core_search.cpp, bench/core_store_registration.cpp.
+// Plain reference: tests/core/support/plain_search.cpp, which reads only the plain
+// tables (tests/core/search/rank_search_reference_test.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
