@@ -77,7 +77,7 @@ void LocationStore::clear() {
   wordLengths_.clear();
   indexSlots_.clear();
   names_.clear();
-  nameOf_.clear();
+  namesInIdOrder_.clear();
 }
 
 void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
@@ -90,19 +90,24 @@ void LocationStore::storeLocations(const std::vector<std::vector<Location>>& loc
     for (const auto& location : list) storeLocation(location, false);
   }
   std::sort(locationIds_.begin(), locationIds_.end());
-  names_.renumber();
   locationsInIdOrder_.clear();
   searchRowsInIdOrder_.clear();
   placesInIdOrder_.clear();
   nameOrdersInIdOrder_.clear();
+  namesInIdOrder_.clear();
+  names_.clear();
   locationsInIdOrder_.reserve(locationIds_.size());
   for (const auto id : locationIds_) {
     const CRLocation& location = locations_.find(id)->second;
     locationsInIdOrder_.push_back(&location);
-    const auto name = nameOf_.find(id);
-    putSearchData(locationsInIdOrder_.size() - 1, location,
-                  name == nameOf_.end() ? NaturalNameOrder::kUnnamed : names_.numberOf(name->second), true);
+    putSearchData(locationsInIdOrder_.size() - 1, location, true);
+    if (const TextProperty* name = location.getTextPropertyNamed(NAME)) {
+      namesInIdOrder_.back() = names_.acquireUnnumbered(name->value);
+    }
   }
+  // The names are numbered once all are known.
+  names_.renumber();
+  refreshNameOrders();
   rebuildTree();
 }
 
@@ -110,7 +115,6 @@ void LocationStore::evaluateLocationForDataStore(const Location& location) { sto
 
 void LocationStore::storeLocation(const Location& location, bool incremental) {
   const auto newBox = locationBoxOf(location.geometry.bounds);
-  const std::uint64_t nameOrder = orderName(location, incremental);
   auto stored = locations_.find(location.locationId);
   if (stored == locations_.end()) {
     if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
@@ -119,8 +123,10 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
       locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()),
                                  &stored->second);
-      putSearchData(static_cast<std::size_t>(place - locationIds_.begin()), location, nameOrder, true);
+      const auto position = static_cast<std::size_t>(place - locationIds_.begin());
+      putSearchData(position, location, true);
       locationIds_.insert(place, location.locationId);
+      orderName(position, location);
     } else {
       locationIds_.push_back(location.locationId);  // put in order once the reload is done
     }
@@ -135,8 +141,12 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       removeChild(previous.parentId, previous.locationId);
     }
     previous = CRLocation(location);
-    // A reload puts every row in place once it is done.
-    if (incremental) putSearchData(*idOrderPosition(location.locationId), location, nameOrder, false);
+    // A reload puts everything searches read in place once it is done.
+    if (incremental) {
+      const std::size_t position = *idOrderPosition(location.locationId);
+      putSearchData(position, location, false);
+      orderName(position, location);
+    }
   }
   if (hasParent(location)) addChild(location.parentId, location.locationId);
   indexTexts(location);
@@ -168,7 +178,6 @@ void LocationStore::removeLocation(std::int32_t locationId) {
     locationTree_.remove(LocationTreeEntry{*box, locationId});
   }
   if (hasParent(location)) removeChild(location.parentId, locationId);
-  releaseName(locationId);
   pendingSlots_.clear();
   commitIndexSlots(locationId);
   locations_.erase(stored);
@@ -177,6 +186,9 @@ void LocationStore::removeLocation(std::int32_t locationId) {
   searchRowsInIdOrder_.erase(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()));
   placesInIdOrder_.erase(placesInIdOrder_.begin() + (place - locationIds_.begin()));
   nameOrdersInIdOrder_.erase(nameOrdersInIdOrder_.begin() + (place - locationIds_.begin()));
+  const auto name = namesInIdOrder_.begin() + (place - locationIds_.begin());
+  if (*name) names_.release(**name);
+  namesInIdOrder_.erase(name);
   locationIds_.erase(place);
 }
 
@@ -286,49 +298,43 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
   }
 }
 
-void LocationStore::putSearchData(std::size_t position, const Location& location, std::uint64_t nameOrder,
-                                  bool insert) {
+void LocationStore::putSearchData(std::size_t position, const Location& location, bool insert) {
   const auto at = static_cast<std::ptrdiff_t>(position);
   if (insert) {
     searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + at, searchRowOf(location));
     placesInIdOrder_.insert(placesInIdOrder_.begin() + at, placeOf(location));
-    nameOrdersInIdOrder_.insert(nameOrdersInIdOrder_.begin() + at, nameOrder);
+    nameOrdersInIdOrder_.insert(nameOrdersInIdOrder_.begin() + at, NaturalNameOrder::kUnnamed);
+    namesInIdOrder_.insert(namesInIdOrder_.begin() + at, std::nullopt);
   } else {
     searchRowsInIdOrder_[position] = searchRowOf(location);
     placesInIdOrder_[position] = placeOf(location);
-    nameOrdersInIdOrder_[position] = nameOrder;
   }
 }
 
-std::uint64_t LocationStore::orderName(const Location& location, bool incremental) {
+void LocationStore::orderName(std::size_t position, const Location& location) {
   const TextProperty* name = findTextPropertyNamed(location.properties, NAME);
-  const auto held = nameOf_.find(location.locationId);
-  if (name && held != nameOf_.end() && NaturalNameOrder::nameOf(held->second) == name->value) {
-    return NaturalNameOrder::numberOf(held->second);
+  std::optional<NaturalNameOrder::Handle>& held = namesInIdOrder_[position];
+  if (name && held && NaturalNameOrder::nameOf(*held) == name->value) return;  // numbered already
+  if (held) {
+    names_.release(*held);
+    held.reset();
   }
-  releaseName(location.locationId);
-  if (!name) return NaturalNameOrder::kUnnamed;
-  if (!incremental) {
-    nameOf_.emplace(location.locationId, names_.acquireUnnumbered(name->value));
-    return NaturalNameOrder::kUnnamed;  // numbered once the reload is done
-  }
+  nameOrdersInIdOrder_[position] = NaturalNameOrder::kUnnamed;
+  if (!name) return;
   bool renumbered = false;
-  const NaturalNameOrder::Handle handle = names_.acquire(name->value, renumbered);
-  nameOf_.emplace(location.locationId, handle);
+  held = names_.acquire(name->value, renumbered);
   if (renumbered) {
-    for (std::size_t position = 0; position < nameOrdersInIdOrder_.size(); ++position) {
-      const auto named = nameOf_.find(locationIds_[position]);
-      if (named != nameOf_.end()) nameOrdersInIdOrder_[position] = NaturalNameOrder::numberOf(named->second);
-    }
+    refreshNameOrders();
+  } else {
+    nameOrdersInIdOrder_[position] = NaturalNameOrder::numberOf(*held);
   }
-  return NaturalNameOrder::numberOf(handle);
 }
 
-void LocationStore::releaseName(std::int32_t locationId) {
-  const auto held = nameOf_.find(locationId);
-  if (held == nameOf_.end()) return;
-  names_.release(held->second);
-  nameOf_.erase(held);
+void LocationStore::refreshNameOrders() {
+  for (std::size_t position = 0; position < namesInIdOrder_.size(); ++position) {
+    const auto& name = namesInIdOrder_[position];
+    nameOrdersInIdOrder_[position] = name ? NaturalNameOrder::numberOf(*name) : NaturalNameOrder::kUnnamed;
+  }
 }
 
 void LocationStore::addChild(std::int32_t parentId, std::int32_t childId) {

@@ -120,13 +120,13 @@ class LocationStore {
   // whose records differ from the ones it has.
   void commitIndexSlots(std::int32_t locationId);
   // Writes what searches read of the location at a position of the id order, in place
-  // or inserted there.
-  void putSearchData(std::size_t position, const Location& location, std::uint64_t nameOrder, bool insert);
-  // Takes the location's name into the name order (releasing the one it had) and answers
-  // its number. Incremental: a name that made the order number everything again brings
-  // every row's number up to date; otherwise a reload numbers the names once at its end.
-  std::uint64_t orderName(const Location& location, bool incremental);
-  void releaseName(std::int32_t locationId);
+  // or inserted there (an inserted location without a name until orderName()).
+  void putSearchData(std::size_t position, const Location& location, bool insert);
+  // Takes the name of the location at a position of the id order into the name order,
+  // releasing the one it had, and sets its number; when the order numbered every name
+  // again, every location's number.
+  void orderName(std::size_t position, const Location& location);
+  void refreshNameOrders();
   void addChild(std::int32_t parentId, std::int32_t childId);
   void removeChild(std::int32_t parentId, std::int32_t childId);
   void rebuildTree();
@@ -146,7 +146,7 @@ class LocationStore {
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
   std::vector<IndexSlot> pendingSlots_;
   NaturalNameOrder names_;
-  std::unordered_map<std::int32_t, NaturalNameOrder::Handle> nameOf_;  // named locations only
+  std::vector<std::optional<NaturalNameOrder::Handle>> namesInIdOrder_;  // none: no name
 };
 
 }  // namespace CRCommon

@@ -1,5 +1,6 @@
 #include "core/store/natural_name_order.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "core/search/result_ordering.h"
@@ -7,11 +8,10 @@
 namespace CRCommon {
 namespace {
 
-// Numbers start far from both ends and a whole 32-bit range apart, so that names can be
-// added before the first, after the last and about 32 times between two neighbours
-// before everything is numbered again.
-constexpr std::uint64_t kFirstNumber = std::uint64_t{1} << 62;
-constexpr std::uint64_t kSpacing = std::uint64_t{1} << 32;
+// Numbers are spread over the second quarter of the range, so that with n names about n
+// names can be added before the first, 2n after the last and about 62 - log2(n) between
+// two neighbours before everything is numbered again.
+constexpr std::uint64_t kQuarterRange = std::uint64_t{1} << 62;
 
 }  // namespace
 
@@ -32,22 +32,22 @@ NaturalNameOrder::Handle NaturalNameOrder::acquire(const std::string& name, bool
   const bool last = std::next(found) == names_.end();
   std::uint64_t& number = found->second.number;
   if (first && last) {
-    number = kFirstNumber;
+    number = kQuarterRange;
   } else if (last) {
     const std::uint64_t before = std::prev(found)->second.number;
-    if (before >= kUnnamed - kSpacing) {
+    if (before >= kUnnamed - spacing_) {
       renumber();
       renumbered = true;
     } else {
-      number = before + kSpacing;
+      number = before + spacing_;
     }
   } else if (first) {
     const std::uint64_t after = std::next(found)->second.number;
-    if (after < kSpacing) {
+    if (after < spacing_) {
       renumber();
       renumbered = true;
     } else {
-      number = after - kSpacing;
+      number = after - spacing_;
     }
   } else {
     const std::uint64_t before = std::prev(found)->second.number;
@@ -63,10 +63,11 @@ NaturalNameOrder::Handle NaturalNameOrder::acquire(const std::string& name, bool
 }
 
 void NaturalNameOrder::renumber() {
-  std::uint64_t number = kFirstNumber;
+  spacing_ = std::max<std::uint64_t>(kQuarterRange / (names_.size() + 1), 2);
+  std::uint64_t number = kQuarterRange;
   for (auto& [name, entry] : names_) {
     entry.number = number;
-    number += kSpacing;
+    number += spacing_;
   }
 }
 

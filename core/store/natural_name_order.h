@@ -50,6 +50,7 @@ class NaturalNameOrder {
 
  private:
   Names names_;
+  std::uint64_t spacing_ = std::uint64_t{1} << 32;  // between the numbers of neighbours when renumbered
 };
 
 }  // namespace CRCommon
