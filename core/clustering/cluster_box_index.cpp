@@ -1,3 +1,6 @@
+// The grid index of a clustering pass (cluster_box_index.h). Benchmark:
+// bench/core_clustering.cpp. Plain reference: the brute-force scan of
+// tests/core/clustering/clus_box_index_test.cpp.
 #include "core/clustering/cluster_box_index.h"
 
 #include <algorithm>

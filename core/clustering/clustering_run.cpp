@@ -1,3 +1,5 @@
+// The passes of one clustering run (clustering_run.h). Benchmark: bench/core_clustering.cpp.
+// Plain reference: the walk through every pass of tests/core/clustering/clus_reference_test.cpp.
 #include "core/clustering/clustering_run.h"
 
 #include <algorithm>

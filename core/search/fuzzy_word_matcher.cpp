@@ -1,3 +1,6 @@
+// The fast fuzzy stage (fuzzy_word_matcher.h). Benchmark: bench/core_search.cpp. Plain
+// reference: computeMatchRank and applySearchMatchRanks, compared in
+// tests/core/search/rank_fuzzy_matcher_test.cpp.
 #include "core/search/fuzzy_word_matcher.h"
 
 #include <string.h>  // memmem

@@ -1,3 +1,5 @@
+// One search (location_search.h). Benchmark: bench/core_search.cpp. Plain reference:
+// tests/core/support/plain_search.cpp (tests/core/search/rank_search_reference_test.cpp).
 #include "core/search/location_search.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Result ordering (result_ordering.h). Benchmark: bench/core_search.cpp. Plain references:
+// tests/core/support/plain_search.cpp and the random orderings of
+// tests/core/search/rank_ordering_test.cpp.
 #include "core/search/result_ordering.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The location store (location_store.h). Benchmarks: bench/core_search.cpp,
+// bench/core_store_registration.cpp. Plain reference: tests/core/support/plain_search.cpp,
+// which reads only the plain tables.
 #include "core/store/location_store.h"
 
 #include <algorithm>

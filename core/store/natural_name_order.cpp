@@ -1,3 +1,6 @@
+// The names' natural order as numbers (natural_name_order.h). Benchmark:
+// bench/core_search.cpp. Plain reference: the names compared in natural order by
+// tests/core/store/store_name_order_test.cpp.
 #include "core/store/natural_name_order.h"
 
 #include <algorithm>

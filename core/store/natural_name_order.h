@@ -7,9 +7,9 @@
 // Numbers are spread out, so that a new name usually fits between its neighbours; only
 // when they leave no room is every name numbered again.
 //
-// Benchmark: bench/core_search.cpp (BM_QueryMix). Plain reference: the name order of
-// tests/core/support/plain_search.cpp, used by tests/core/search/rank_search_reference_test.cpp;
-// tests/core/search/rank_ordering_test.cpp checks the numbers against the names.
+// Benchmark: bench/core_search.cpp (BM_QueryMix). Plain reference: the names compared in
+// natural order, in tests/core/store/store_name_order_test.cpp and
+// tests/core/search/rank_ordering_test.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
