@@ -1,13 +1,22 @@
 // Searching the location core as the object layer does, over the sample venue's large
 // variant: typical one- and two-word texts (typed whole, as a prefix and misspelt), a
 // near point alone, bounds alone, a blank text, and eight searchers at once.
+//
+// BM_QueryMix runs a mix of texts drawn from the venue's own names, one kind at a time
+// and all kinds together, and reports the median and the 95th percentile of single
+// searches (p50_ms, p95_ms, in processor time). Names are dominated by a few words that
+// thousands of locations share ("office" alone starts 21 000 of 50 000), so the mix has
+// a long tail.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,9 +47,6 @@ const LocationStore& storeOf(int locations) {
 Filter pageFilter() {
   Filter filter;
   filter.take = 50;
-  filter.altitude =
-      filter.outdoorAltitude = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
-  filter.depth = 1;
   return filter;
 }
 
@@ -90,6 +96,89 @@ void BM_ConcurrentSearchers(benchmark::State& state) {
               pageFilter());
 }
 
+enum class QueryKind { Exact, Prefix, Misspelt, TwoWords, All };
+
+// Texts a user types to find a location of the venue: the first word of a name whole, a
+// prefix of it, the word with one letter left out, doubled or changed, or the whole name
+// of two words or more. The same texts every run.
+std::vector<Query> queryMix(int locations, QueryKind kind) {
+  const sample::SampleVenue venue = sample::makeSampleVenue(locations);
+  std::mt19937 random(17);
+  std::vector<Query> queries;
+  for (int made = 0; queries.size() < 300; ++made) {
+    const Location& location = venue.locations[random() % venue.locations.size()];
+    const std::string name = location.properties.front().value;
+    const std::string word = name.substr(0, name.find(' '));
+    const auto thisKind = kind == QueryKind::All ? static_cast<QueryKind>(made % 4) : kind;
+    std::string text;
+    switch (thisKind) {
+      case QueryKind::Exact:
+        text = word;
+        break;
+      case QueryKind::Prefix:
+        text = word.substr(0, std::min<std::size_t>(word.size(), 3 + random() % 3));
+        break;
+      case QueryKind::Misspelt: {
+        if (word.size() < 4) continue;
+        text = word;
+        const std::size_t at = 1 + random() % (text.size() - 2);
+        switch (random() % 3) {
+          case 0:
+            text.erase(at, 1);
+            break;
+          case 1:
+            text.insert(at, 1, text[at]);
+            break;
+          default:
+            text[at] = text[at] == 'e' ? 'a' : 'e';
+        }
+        break;
+      }
+      default:
+        if (name.find(' ') == std::string::npos) continue;
+        text = name;
+    }
+    queries.push_back(textQuery(text));
+  }
+  return queries;
+}
+
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double percentileMilliseconds(std::vector<double>& seconds, double fraction) {
+  if (seconds.empty()) return 0;
+  const auto at =
+      seconds.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(seconds.size() - 1));
+  std::nth_element(seconds.begin(), at, seconds.end());
+  return *at * 1000;
+}
+
+// Arguments: venue size, query kind (0 exact, 1 prefix, 2 misspelt, 3 two words, 4 all).
+void BM_QueryMix(benchmark::State& state) {
+  const LocationStore& store = storeOf(static_cast<int>(state.range(0)));
+  const std::vector<Query> queries =
+      queryMix(static_cast<int>(state.range(0)), static_cast<QueryKind>(state.range(1)));
+  const Filter filter = pageFilter();
+  // One iteration runs the whole mix; the percentiles are those of its single searches,
+  // in processor time of the searching thread (time the thread waits for a processor on a
+  // busy machine does not count).
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    for (const Query& query : queries) {
+      const double start = threadSeconds();
+      const auto ids = searchLocations(store, query, filter);
+      seconds.push_back(threadSeconds() - start);
+      benchmark::DoNotOptimize(ids.data());
+    }
+  }
+  state.counters["p50_ms"] = percentileMilliseconds(seconds, 0.5);
+  state.counters["p95_ms"] = percentileMilliseconds(seconds, 0.95);
+}
+
 void venueSizes(benchmark::internal::Benchmark* benchmark) {
   for (const int locations : {1000, 10000, 20000, 50000}) benchmark->Arg(locations);
   benchmark->Unit(benchmark::kMillisecond);
@@ -102,6 +191,13 @@ BENCHMARK(BM_TwoWords)->Apply(venueSizes);
 BENCHMARK(BM_NearPointOnly)->Apply(venueSizes);
 BENCHMARK(BM_BoundsOnly)->Apply(venueSizes);
 BENCHMARK(BM_BlankQuery)->Apply(venueSizes);
+BENCHMARK(BM_QueryMix)
+    ->ArgNames({"locations", "kind"})
+    ->ArgsProduct({{50000},
+                   {static_cast<int>(QueryKind::Exact), static_cast<int>(QueryKind::Prefix),
+                    static_cast<int>(QueryKind::Misspelt), static_cast<int>(QueryKind::TwoWords),
+                    static_cast<int>(QueryKind::All)}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConcurrentSearchers)->Apply(venueSizes)->Threads(8)->UseRealTime();
 
 }  // namespace

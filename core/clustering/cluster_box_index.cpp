@@ -1,3 +1,6 @@
+// The grid index of a clustering pass (cluster_box_index.h). Benchmark:
+// bench/core_clustering.cpp. Plain reference: the brute-force scan of
+// tests/core/clustering/clus_box_index_test.cpp.
 #include "core/clustering/cluster_box_index.h"
 
 #include <algorithm>
@@ -164,7 +167,7 @@ void ClusterBoxIndex::objectsOverlapping(const ScreenBox& box, std::vector<int32
     const uint32_t end = cellBegin_[rowStart + lastColumn + 1];
     for (uint32_t place = cellBegin_[rowStart + firstColumn]; place < end; ++place) {
       found[foundCount] = placedTags[place];
-      foundCount += meets(placed[place], high, negatedLow);
+      foundCount += box_overlap::meets(placed[place].low, placed[place].negatedHigh, high, negatedLow);
     }
   }
   // Usually one or two: appended one by one, which is cheaper than a range insert.

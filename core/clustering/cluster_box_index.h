@@ -10,15 +10,15 @@
 // within that size below and left of the query's upper corner. The few boxes larger than
 // a cell are kept aside and looked at by every query. Boxes that are not finite are never
 // stored (and never found).
+//
+// Benchmark: bench/core_clustering.cpp. Plain reference: the brute-force scan of
+// tests/core/clustering/clus_box_index_test.cpp.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/clustering/box_overlap.h"
 #include "core/clustering/location_cluster_impl.h"
 
 namespace CRCommon {
@@ -58,25 +58,13 @@ class ClusterBoxIndex {
   uint32_t rowOf(double y) const { return cellCoordinate(y, originY_, rowsPerPoint_, lastRow_); }
 
   // A box as the grid keeps it: (minX, minY) and (-maxX, -maxY), so that one comparison
-  // of each pair with the query's (maxX, maxY) and (-minX, -minY) tells whether they meet.
-  // Negating is exact, so the answer is the same as comparing the corners.
-  using DoublePair = double __attribute__((vector_size(16)));
+  // of each pair with the query's (maxX, maxY) and (-minX, -minY) tells whether they meet
+  // (box_overlap::meets).
+  using DoublePair = box_overlap::DoublePair;
   struct GridBox {
     DoublePair low;
     DoublePair negatedHigh;
   };
-
-  // 1 when the box meets the query given by its (maxX, maxY) and (-minX, -minY), else 0.
-  static std::size_t meets(const GridBox& box, DoublePair high, DoublePair negatedLow) {
-#if defined(__SSE2__)
-    // The sign bits of the two lanes, 3 when both tests hold, turned into 1 without a branch.
-    const __m128d both = _mm_and_pd(_mm_cmple_pd(box.low, high), _mm_cmple_pd(box.negatedHigh, negatedLow));
-    return (static_cast<unsigned>(_mm_movemask_pd(both)) + 1) >> 2;
-#else
-    const auto both = (box.low <= high) & (box.negatedHigh <= negatedLow);
-    return static_cast<std::size_t>((both[0] & both[1]) != 0);
-#endif
-  }
 
   // Marks the place of a box kept aside: the rest is its place among those.
   static constexpr uint32_t kAside = 1u << 31;

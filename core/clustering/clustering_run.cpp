@@ -1,3 +1,5 @@
+// The passes of one clustering run (clustering_run.h). Benchmark: bench/core_clustering.cpp.
+// Plain reference: the walk through every pass of tests/core/clustering/clus_reference_test.cpp.
 #include "core/clustering/clustering_run.h"
 
 #include <algorithm>
@@ -159,6 +161,12 @@ class ClusteringRun::GroupPasses {
     work_.rankOf.resize(markerCount_ + work_.placeholderClusters.size());
     for (uint32_t rank = 0; rank < work_.order.size(); ++rank) work_.rankOf[work_.order[rank].second] = rank;
 
+    // The delegate is asked once for every entry of the work list, before its turn: for
+    // the entries this pass passes over (they can change nothing) all at once, before the
+    // walk; for the seeds as they are walked.
+    for (std::size_t passedOver = workCount_ - work_.order.size(); passedOver > 0; --passedOver) {
+      if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;
+    }
     int64_t changes = 0;
     for (const auto& [distance, seed] : work_.order) {
       if (run_.delegate_.clusteringIsCancelled()) return std::nullopt;

@@ -4,6 +4,9 @@
 // entries from the middle outwards and lets every free entry whose box overlaps others
 // seed or grow a cluster; between passes each cluster takes part as one entry of its own
 // box, so clusters that overlap merge.
+//
+// Benchmark: bench/core_clustering.cpp. Plain reference: the walk through every pass of
+// tests/core/clustering/clus_reference_test.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -18,7 +18,8 @@ class LocationClusteringEngineDelegate {
   // `count` markers of that clusteringId (width along x, height along y).
   virtual Size sizeForClusterCount(int32_t count, const std::string& clusterId) = 0;
 
-  // Polled during clustering: true makes the engine give up with an empty result.
+  // Asked before every entry of every clustering pass: true makes the engine give up with
+  // an empty result.
   virtual bool clusteringIsCancelled() = 0;
 };
 
@@ -27,8 +28,9 @@ class LocationClusteringEngine {
   virtual ~LocationClusteringEngine() = default;
 
   // The clusters of the markers: markers cluster only with markers of the same displayRank
-  // and clusteringId. The engine keeps nothing between calls, so calls may run on several
-  // threads at once.
+  // and clusteringId. The answer depends on the arguments alone: between calls the engine
+  // keeps only working memory, which one call at a time reuses (a call made while another
+  // runs works in memory of its own), so calls may run on several threads at once.
   virtual std::vector<LocationCluster> computeClusters(
       const std::vector<LocationDisplayMetadata>& objects,
       const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const = 0;

@@ -1,3 +1,6 @@
+// The clustering engine (location_clustering_engine_impl.h). Benchmark:
+// bench/core_clustering.cpp. Plain reference: the walk through every pass of
+// tests/core/clustering/clus_reference_test.cpp.
 #include "core/clustering/location_clustering_engine_impl.h"
 
 #include <algorithm>

@@ -6,6 +6,9 @@
 // a finite number is left out of clustering, a negative rectangle width or height counts
 // as zero (a point-sized box at the rectangle's corner), and a cluster size from the
 // delegate that is negative or not a finite number counts as zero.
+//
+// Benchmark: bench/core_clustering.cpp. Plain reference: the walk through every pass of
+// tests/core/clustering/clus_reference_test.cpp.
 #include <mutex>
 
 #include "core/clustering/clustering_run.h"

@@ -3,6 +3,7 @@
 // groups, queries and filters, and the core's own stored copies of locations and
 // groups. All are plain values, copied whole across the boundary.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct FloatRange {
   float start = 0;
   float end = 0;
 
+  // From the lowest to the highest finite single-precision value.
+  static constexpr FloatRange everything() {
+    return {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
+  }
   bool contains(float value) const { return start <= value && value <= end; }
   bool operator==(const FloatRange&) const = default;
 };
@@ -78,6 +83,8 @@ struct Ordering {
   bool operator==(const Ordering&) const = default;
 };
 
+// A default Query is the object layer's when the caller sets nothing: no text, no near
+// point, and the properties "name" and "externalid" (which an empty list stands for).
 struct Query {
   std::vector<std::string> queryProperties;  // empty: "name" and "externalid"
   std::string query;                         // empty: no text search
@@ -90,18 +97,21 @@ struct Query {
   bool operator==(const Query&) const = default;
 };
 
+// A default Filter is the object layer's when the caller sets nothing: every location
+// that passes the status test, all of them at once (take the largest value), at any
+// altitude, looking at the direct parent only.
 struct Filter {
   std::vector<std::int32_t> groups;
   std::vector<std::int32_t> locations;
   std::vector<std::int32_t> types;
-  CoordinateBounds bounds;
-  Geometry geometry;  // carried, never read by the core
+  CoordinateBounds bounds;  // north-east (0, 0): anywhere
+  Geometry geometry;        // carried, never read by the core
   std::vector<std::int32_t> parents;
-  std::int32_t take = 0;
+  std::int32_t take = std::numeric_limits<std::int32_t>::max();
   std::int32_t skip = 0;
-  FloatRange altitude;
-  FloatRange outdoorAltitude;
-  std::int32_t depth = 0;
+  FloatRange altitude = FloatRange::everything();
+  FloatRange outdoorAltitude = FloatRange::everything();
+  std::int32_t depth = 1;
   bool ignoreSearchableStatus = false;
   bool ignoreActiveToFromStatus = false;
   bool operator==(const Filter&) const = default;

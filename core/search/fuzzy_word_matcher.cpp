@@ -1,3 +1,6 @@
+// The fast fuzzy stage (fuzzy_word_matcher.h). Benchmark: bench/core_search.cpp. Plain
+// reference: computeMatchRank and applySearchMatchRanks, compared in
+// tests/core/search/rank_fuzzy_matcher_test.cpp.
 #include "core/search/fuzzy_word_matcher.h"
 
 #include <string.h>  // memmem
@@ -32,13 +35,14 @@ std::size_t classDistanceBound(std::uint64_t a, std::uint64_t b) {
   return std::max(bitCount(a & ~b), bitCount(b & ~a));
 }
 
-// Sets marks[w] to whether word w's byte classes leave at least one entry within its
-// limit; most words are ruled out here, in one tight loop, before they are matched
+// Sets marks[w] to the entries that word w's byte classes leave within their limits: bit
+// k % 64 for the k-th of `classLimits` (so with more than 64 of them a bit stands for
+// several). Most words are ruled out here, in one tight loop, before they are matched
 // entry by entry.
 template <bool kPopulationCountInstruction>
 [[gnu::always_inline]] inline void markWordsWithinClassLimits(
     const std::vector<std::uint64_t>& wordClasses,
-    const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits, std::vector<unsigned char>& marks) {
+    const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits, std::vector<std::uint64_t>& marks) {
   const auto count = [](std::uint64_t x) {
     if constexpr (kPopulationCountInstruction) {
       return static_cast<std::size_t>(__builtin_popcountll(x));
@@ -49,31 +53,45 @@ template <bool kPopulationCountInstruction>
   marks.resize(wordClasses.size());
   for (std::size_t w = 0; w < wordClasses.size(); ++w) {
     const std::uint64_t word = wordClasses[w];
-    bool within = false;
-    for (const auto& entry : classLimits) {
-      within |= std::max(count(entry.byteClasses & ~word), count(word & ~entry.byteClasses)) <= entry.limit;
+    std::uint64_t within = 0;
+    for (std::size_t k = 0; k < classLimits.size(); ++k) {
+      const auto& entry = classLimits[k];
+      const bool passes =
+          std::max(count(entry.byteClasses & ~word), count(word & ~entry.byteClasses)) <= entry.limit;
+      within |= std::uint64_t{passes} << (k % 64);
     }
     marks[w] = within;
   }
 }
 
-// The same test with the processor's population-count instruction, a fraction of the
-// cost of the portable bit count.
+#if defined(__x86_64__) || defined(__i386__)
+// The same test with the x86 population-count instruction, a fraction of the cost of the
+// portable bit count; not every x86 processor has it.
 __attribute__((target("popcnt"))) void markWordsWithinClassLimitsByInstruction(
     const std::vector<std::uint64_t>& wordClasses,
-    const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits, std::vector<unsigned char>& marks) {
+    const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits, std::vector<std::uint64_t>& marks) {
   markWordsWithinClassLimits<true>(wordClasses, classLimits, marks);
 }
 
+bool processorCountsBits() {
+  static const bool hasInstruction = __builtin_cpu_supports("popcnt");
+  return hasInstruction;
+}
+#endif
+
 void markWordsWithinClassLimitsOnThisProcessor(const std::vector<std::uint64_t>& wordClasses,
                                                const std::vector<FuzzyWordMatcher::ClassLimit>& classLimits,
-                                               std::vector<unsigned char>& marks) {
-  static const bool hasInstruction = __builtin_cpu_supports("popcnt");
-  if (hasInstruction) {
+                                               std::vector<std::uint64_t>& marks,
+                                               FuzzyWordMatcher::BitCounting bitCounting) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (bitCounting == FuzzyWordMatcher::BitCounting::Fastest && processorCountsBits()) {
     markWordsWithinClassLimitsByInstruction(wordClasses, classLimits, marks);
-  } else {
-    markWordsWithinClassLimits<false>(wordClasses, classLimits, marks);
+    return;
   }
+#else
+  (void)bitCounting;
+#endif
+  markWordsWithinClassLimits<false>(wordClasses, classLimits, marks);
 }
 
 bool startsWith(std::string_view word, std::string_view text) {
@@ -82,8 +100,9 @@ bool startsWith(std::string_view word, std::string_view text) {
 
 }  // namespace
 
-FuzzyWordMatcher::FuzzyWordMatcher(const std::vector<std::string>& entries, float minimumRank)
-    : minimumRank_(std::clamp(minimumRank, 0.0f, kEarlyStopFloor)) {
+FuzzyWordMatcher::FuzzyWordMatcher(const std::vector<std::string>& entries, float minimumRank,
+                                   BitCounting bitCounting)
+    : minimumRank_(std::clamp(minimumRank, 0.0f, kEarlyStopFloor)), bitCounting_(bitCounting) {
   entries_.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Entry entry{entries[i], i == 0 ? 1.0f : kLaterEntryWeight, -1, byteClassesOf(entries[i])};
@@ -98,6 +117,15 @@ FuzzyWordMatcher::FuzzyWordMatcher(const std::vector<std::string>& entries, floa
     }
     entries_.push_back(entry);
   }
+  if (!entries_.empty()) {
+    for (std::size_t length = 0; length < coverages_.size(); ++length)
+      coverages_[length] = exactMatchRank(entries_.front().text.size(), length);
+  }
+}
+
+float FuzzyWordMatcher::coverage(std::uint64_t valueLength) const {
+  if (valueLength < coverages_.size()) return coverages_[valueLength];
+  return exactMatchRank(entries_.front().text.size(), valueLength);
 }
 
 float FuzzyWordMatcher::similarity(std::size_t distance, std::size_t longer, float weight) const {
@@ -167,7 +195,8 @@ std::size_t FuzzyWordMatcher::boundedDistance(const Entry& entry, std::string_vi
 
 FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view word,
                                                               std::uint64_t wordClasses,
-                                                              const DistanceLimits& limits) const {
+                                                              const DistanceLimits& limits,
+                                                              const ClassMarks& marks) const {
   // A short text found later in the word rules the word out before any distance.
   const std::string_view first = entries_.front().text;
   if (first.size() < kShortTextLength && first.size() < word.size() &&
@@ -175,11 +204,14 @@ FuzzyWordMatcher::Match FuzzyWordMatcher::matchByEditDistance(std::string_view w
     return {};
   }
   Match best;
+  std::size_t limited = 0;  // entries with a limit so far
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (limits[i] < 0) continue;
     const Entry& entry = entries_[i];
     const auto limit = static_cast<std::size_t>(limits[i]);
-    if (classDistanceBound(entry.byteClasses, wordClasses) > limit) continue;  // below the lowest rank
+    // Byte classes too far apart: below the lowest rank.
+    const bool marked = (marks.bits >> (limited++ % 64)) & 1;
+    if (!marked || (!marks.exact && classDistanceBound(entry.byteClasses, wordClasses) > limit)) continue;
     const std::size_t distance = boundedDistance(entry, word, limit);
     if (distance > limit) continue;  // below the lowest rank that counts
     const float value = similarity(distance, std::max(entry.text.size(), word.size()), entry.weight);
@@ -207,23 +239,26 @@ FuzzyWordMatcher::Match FuzzyWordMatcher::match(std::string_view word) const {
   DistanceLimits limits;
   limitsForLength(word.size(), limits);
   if (std::none_of(limits.begin(), limits.end(), [](std::int64_t limit) { return limit >= 0; })) return {};
-  return matchByEditDistance(word, byteClassesOf(word), limits);
+  return matchByEditDistance(word, byteClassesOf(word), limits, ClassMarks{~std::uint64_t{0}, false});
 }
 
 void FuzzyWordMatcher::raiseRecords(RankComparer& comparer, const WordLengthIndex::Records& records,
                                     const Match& match) const {
-  const std::size_t firstLength = entries_.front().text.size();
+  const LocationSearchIndexRecord* previous = nullptr;
   for (const auto& record : records) {
+    // A value usually stands under a word more than once in a row (as a prefix, as the
+    // trimmed longer prefix, as a word): a repeat raises nothing.
+    if (previous && *previous == record) continue;
+    previous = &record;
     // A match of the whole text weighs how much of the record's value it covers.
-    const float rank =
-        match.entry == 0 ? match.rank * exactMatchRank(firstLength, record.valueLength) : match.rank;
+    const float rank = match.entry == 0 ? match.rank * coverage(record.valueLength) : match.rank;
     if (rank >= minimumRank_) comparer.raiseRank(record.locationId, rank);
   }
 }
 
 void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex::Bucket& bucket,
                                   DistanceLimits& limits, std::vector<ClassLimit>& classLimits,
-                                  std::vector<unsigned char>& marks) const {
+                                  std::vector<std::uint64_t>& marks) const {
   const std::size_t m = bucket.length;
   const std::string_view first = entries_.front().text;
   limitsForLength(m, limits);
@@ -232,7 +267,9 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
     if (limits[i] >= 0) classLimits.push_back({entries_[i].byteClasses, static_cast<std::size_t>(limits[i])});
   }
   const bool byEditDistance = !classLimits.empty();
-  if (byEditDistance) markWordsWithinClassLimitsOnThisProcessor(bucket.byteClasses, classLimits, marks);
+  if (byEditDistance) {
+    markWordsWithinClassLimitsOnThisProcessor(bucket.byteClasses, classLimits, marks, bitCounting_);
+  }
   const bool bySubstring = first.size() <= m;
   if (!byEditDistance && !bySubstring) return;
 
@@ -267,7 +304,8 @@ void FuzzyWordMatcher::scanBucket(RankComparer& comparer, const WordLengthIndex:
     if (contained) {
       raiseRecords(comparer, *bucket.records[w], substringMatch);
     } else if (byEditDistance && marks[w]) {
-      const Match found = matchByEditDistance(word, bucket.byteClasses[w], limits);
+      const Match found = matchByEditDistance(word, bucket.byteClasses[w], limits,
+                                              ClassMarks{marks[w], classLimits.size() <= 64});
       if (found.entry >= 0) raiseRecords(comparer, *bucket.records[w], found);
     }
   }
@@ -281,7 +319,7 @@ void FuzzyWordMatcher::applyTo(RankComparer& comparer, const WordLengthIndex& in
   limits.reserve(entries_.size());
   std::vector<ClassLimit> classLimits;
   classLimits.reserve(entries_.size());
-  std::vector<unsigned char> marks;
+  std::vector<std::uint64_t> marks;
   for (const auto& bucket : *buckets) scanBucket(comparer, bucket, limits, classLimits, marks);
 }
 

@@ -1,9 +1,12 @@
+// One search (location_search.h). Benchmark: bench/core_search.cpp. Plain reference:
+// tests/core/support/plain_search.cpp (tests/core/search/rank_search_reference_test.cpp).
 #include "core/search/location_search.h"
 
 #include <algorithm>
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,22 +34,27 @@ bool listed(const std::vector<std::int32_t>& list, std::int32_t value) {
 
 // Calls `visit` with every candidate's search row and its position in the store's id
 // order: all stored locations in ascending id order, or with bounds those whose boxes
-// meet them, in the spatial index's order.
+// meet them, in the spatial index's order. Once `visit` answers false no candidate
+// follows.
 template <typename Visit>
 void forEachCandidate(const LocationStore& store, const CoordinateBounds& bounds, Visit&& visit) {
   const auto& rows = store.searchRowsInIdOrder();
   if (bounds.isUnset()) {
-    for (std::size_t position = 0; position < rows.size(); ++position) visit(rows[position], position);
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+      if (!visit(rows[position], position)) return;
+    }
     return;
   }
   // Corners are put in order as for stored boxes; touching edges and corners count as
   // meeting the box.
   const auto box = locationBoxOf(bounds);
   if (!box) return;
+  bool more = true;
   store.locationTree().query(boost::geometry::index::intersects(*box),
                              boost::make_function_output_iterator([&](const LocationTreeEntry& entry) {
+                               if (!more) return;
                                if (const auto position = store.idOrderPosition(entry.second)) {
-                                 visit(rows[*position], *position);
+                                 more = visit(rows[*position], *position);
                                }
                              }));
 }
@@ -78,40 +86,14 @@ bool passesFilter(const LocationStore& store, const LocationSearchRow& row, std:
     }
   }
   if (!filter.types.empty() && !listed(filter.types, row.typeId)) return false;
-  return parentFilter(store, row.parentId, filter.parents, filter.depth);
+  return filter.parents.empty() || parentFilter(store, row.parentId, filter.parents, filter.depth);
 }
 
-// Ranks the results' locations by their texts: exact hits of the entries in the word
-// index, then (unless the exact hits of the whole text already fill a page) the fuzzy
-// match of every indexed word and group name, the group blending and the lift of
-// children below well-ranked roots.
-void rankText(const LocationStore& store, const Query& query, const Filter& filter,
-              const std::vector<std::int32_t>& results, const std::vector<std::int32_t>& roots,
-              RankComparer& locationComparer) {
-  std::string text = lowerAscii(query.query);
-  trim(text);
-  std::vector<std::string> properties = query.queryProperties;
-  if (properties.empty()) properties = {std::string(NAME), std::string(EXTERNAL_ID)};
-  const std::vector<std::string> entries = searchEntries(text);
-
-  std::vector<std::string> lookupKeys{std::string(ALIAS)};
-  lookupKeys.insert(lookupKeys.end(), properties.begin(), properties.end());
-  lookupKeys.emplace_back(GROUP_NAME);
-  std::size_t firstHitCount = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    for (const auto& key : lookupKeys) {
-      const auto* records = store.findRecords(key, entries[i]);
-      if (!records) continue;
-      for (const auto& record : *records) {
-        const float rank = i == 0 ? exactMatchRank(text.size(), record.valueLength) : kOtherEntryHitRank;
-        locationComparer.raiseRank(record.locationId, rank);
-      }
-      if (i == 0) firstHitCount += records->size();
-    }
-  }
-  if (filter.take != 0 && static_cast<std::int64_t>(filter.take) <= static_cast<std::int64_t>(firstHitCount))
-    return;
-
+// The fuzzy match of every indexed word of the searched keys and the blending of
+// well-matched groups into their members' ranks.
+void rankFuzzyMatchesAndGroups(const LocationStore& store, const std::vector<std::string>& entries,
+                               const std::vector<std::string>& properties, const Filter& filter,
+                               const std::vector<std::int32_t>& results, RankComparer& locationComparer) {
   // Group ranks depend on the groups' own texts only: they are found first, so that the
   // fuzzy match of the locations' words knows whether blending can happen.
   RankComparer groupComparer;
@@ -136,6 +118,41 @@ void rankText(const LocationStore& store, const Query& query, const Filter& filt
   for (const auto& property : properties)
     matcher.applyTo(locationComparer, store.wordLengthIndex(), property);
   blendGroupRanks(locationComparer, groupComparer, results, store.locations());
+}
+
+// Ranks the results' locations by their texts: exact hits of the entries in the word
+// index, then (unless the exact hits of the whole text already fill a page) the fuzzy
+// match of every indexed word and group name and the group blending, and in any case
+// the lift of children below well-ranked roots.
+void rankText(const LocationStore& store, const Query& query, const Filter& filter,
+              const std::vector<std::int32_t>& results, const std::vector<std::int32_t>& roots,
+              RankComparer& locationComparer) {
+  std::string text = lowerAscii(query.query);
+  trim(text);
+  std::vector<std::string> properties = query.queryProperties;
+  if (properties.empty()) properties = {std::string(NAME), std::string(EXTERNAL_ID)};
+  const std::vector<std::string> entries = searchEntries(text);
+
+  std::vector<std::string> lookupKeys{std::string(ALIAS)};
+  lookupKeys.insert(lookupKeys.end(), properties.begin(), properties.end());
+  lookupKeys.emplace_back(GROUP_NAME);
+  std::size_t firstHitCount = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (const auto& key : lookupKeys) {
+      const auto* records = store.findRecords(key, entries[i]);
+      if (!records) continue;
+      const LocationSearchIndexRecord* previous = nullptr;
+      for (const auto& record : *records) {
+        if (previous && *previous == record) continue;  // a repeat raises nothing
+        previous = &record;
+        const float rank = i == 0 ? exactMatchRank(text.size(), record.valueLength) : kOtherEntryHitRank;
+        locationComparer.raiseRank(record.locationId, rank);
+      }
+      if (i == 0) firstHitCount += records->size();
+    }
+  }
+  if (filter.take == 0 || static_cast<std::int64_t>(filter.take) > static_cast<std::int64_t>(firstHitCount))
+    rankFuzzyMatchesAndGroups(store, entries, properties, filter, results, locationComparer);
   rankDescendants(roots, locationComparer, store.children());
 }
 
@@ -153,12 +170,15 @@ std::vector<std::string> searchEntries(const std::string& text) {
   return entries;
 }
 
-std::optional<std::size_t> relevanceCut(const std::vector<float>& sortedRanks) {
+std::optional<std::size_t> relevanceCut(const std::vector<RankRun>& runs) {
   float previous = 0;
-  for (std::size_t i = 0; i < sortedRanks.size(); ++i) {
-    const float rank = sortedRanks[i];
-    if (rank < kRelevanceFloor || previous - rank > kRelevanceDrop) return i;
-    previous = rank;
+  std::size_t position = 0;
+  for (const RankRun& run : runs) {
+    // Within a run ranks differ by less than a hundredth: neither the floor nor a drop
+    // can lie inside it.
+    if (run.first < kRelevanceFloor || previous - run.first > kRelevanceDrop) return position;
+    previous = run.last;
+    position += run.count;
   }
   return std::nullopt;
 }
@@ -172,14 +192,6 @@ PageRange pageRange(std::size_t size, std::int32_t take, std::int32_t skip, std:
   if (skip <= 0 && count <= 0) return {0, size};
   const std::size_t start = std::min(static_cast<std::size_t>(std::max(skip, 0)), size);
   return {start, std::min(static_cast<std::size_t>(count), size - start)};
-}
-
-std::vector<std::int32_t> pageResults(std::vector<std::int32_t> ids, std::int32_t take, std::int32_t skip,
-                                      std::optional<std::size_t> cut) {
-  const PageRange page = pageRange(ids.size(), take, skip, cut);
-  ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(page.start + page.length), ids.end());
-  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(page.start));
-  return ids;
 }
 
 bool statusPasses(std::uint32_t status, bool ignoreSearchableStatus, bool ignoreActiveToFromStatus) {
@@ -207,50 +219,59 @@ std::vector<std::int32_t> searchLocations(const LocationStore& store, const Quer
                                           const Filter& filter) {
   const bool hasText = query.hasText();
   const bool hasNearPoint = query.hasNearPoint();
+  const bool byName = !hasNearPoint && (hasText || !filter.groups.empty());
+  // Unsorted, the results come in the candidates' order: the walk ends with the page.
+  std::size_t enough = std::numeric_limits<std::size_t>::max();
+  if (!hasText && !hasNearPoint && filter.groups.empty() && (filter.skip > 0 || filter.take > 0)) {
+    enough = static_cast<std::size_t>(std::max(filter.skip, 0)) +
+             static_cast<std::size_t>(std::max(filter.take, 0));
+  }
 
   RankComparer comparer(denseIdCount(store));
   std::vector<std::int32_t> results;
+  results.reserve(std::min(enough, store.searchRowsInIdOrder().size()));
   std::vector<std::int32_t> roots;
   forEachCandidate(store, filter.bounds, [&](const LocationSearchRow& row, std::size_t position) {
+    if (results.size() >= enough) return false;
     const std::int32_t id = row.locationId;
     if (passesFilter(store, row, position, filter)) {
       results.push_back(id);
       if (hasNearPoint) {
+        const LocationPlace& place = store.placesInIdOrder()[position];
         comparer.setNearScore(
-            id, nearScore(row.ruler, row.position, row.altitude, query.near, query.nearAltitude));
+            id, nearScore(place.ruler, place.position, row.altitude, query.near, query.nearAltitude));
       }
+      if (byName) comparer.setNameOrder(id, store.nameOrdersInIdOrder()[position]);
     }
     // Roots lift their well-ranked children even when they fail the filter themselves.
     if (hasText && (row.parentId == id || row.parentId == 0)) roots.push_back(id);
+    return true;
   });
 
   if (hasText) rankText(store, query, filter, results, roots, comparer);
-  // Only the leading part of the results that the cut and the page look at is put in
-  // order: the orderings are total, so that part is what a whole sort would give.
   std::optional<std::size_t> cut;
   std::size_t ranked = results.size();
   if (hasText) {
     // Every rank at or above the floor goes before every rank below it, so the cut lies
-    // within them or right after them: only they are put in order for it.
+    // within them or right after them. It is found from their ranks in runs, without
+    // putting them in order.
     ranked = static_cast<std::size_t>(
         std::partition(results.begin(), results.end(),
                        [&comparer](std::int32_t id) { return comparer.rank(id) >= kRelevanceFloor; }) -
         results.begin());
-    sortByRank(std::span(results).first(ranked), comparer);
-    std::vector<float> ranks(std::min(ranked + 1, results.size()));
-    for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = comparer.rank(results[i]);
-    cut = relevanceCut(ranks);
+    cut = relevanceCut(rankRuns(std::span(results).first(ranked), comparer));
+    if (!cut && ranked < results.size()) cut = ranked;
   }
   const PageRange page = pageRange(results.size(), filter.take, filter.skip, cut);
   const std::size_t pageEnd = page.start + page.length;
-  // A page within the ranked ids needs none of the others in order.
-  const bool pageWithinRanked = hasText && pageEnd <= ranked;
+  // Only the leading part of the results that the page takes is put in order: the
+  // orderings are total, so that part is what a whole sort would give. A page within the
+  // ranked ids needs none of the others.
   const std::span<std::int32_t> toOrder =
-      pageWithinRanked ? std::span(results).first(ranked) : std::span(results);
-  if (!hasNearPoint && (hasText || !filter.groups.empty())) {
-    sortByRankAndName(toOrder, comparer, store.locations(), pageEnd);
-  } else if (hasNearPoint && !pageWithinRanked) {
-    // (Within the ranked ids the near ordering is the one the cut was found in.)
+      hasText && pageEnd <= ranked ? std::span(results).first(ranked) : std::span(results);
+  if (byName) {
+    sortByRankAndName(toOrder, comparer, pageEnd);
+  } else if (hasNearPoint) {
     sortByRank(toOrder, comparer, pageEnd);
   }
   return std::vector<std::int32_t>(results.begin() + static_cast<std::ptrdiff_t>(page.start),

@@ -1,12 +1,16 @@
 #pragma once
 // One search over the location store: candidates, the filter chain, the text and
 // nearness ranking, the relevance cut and paging.
+//
+// Benchmark: bench/core_search.cpp. Plain reference: tests/core/support/plain_search.cpp
+// (tests/core/search/rank_search_reference_test.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/records/location_records.h"
+#include "core/search/result_ordering.h"
 #include "core/store/location_store.h"
 
 namespace CRCommon {
@@ -27,22 +31,21 @@ bool parentFilter(const LocationStore& store, std::int32_t parentId, const std::
 // in front of all.
 std::vector<std::string> searchEntries(const std::string& text);
 
-// The relevance cut over the ranks of the sorted results: the position of the first
-// rank below 0.5 or more than 0.35 below the rank before it; none when there is none.
-std::optional<std::size_t> relevanceCut(const std::vector<float>& sortedRanks);
+// The relevance cut over the ranks of the sorted results, given in runs (see rankRuns):
+// the position of the first rank below 0.5 or more than 0.35 below the rank before it;
+// none when there is none.
+std::optional<std::size_t> relevanceCut(const std::vector<RankRun>& runs);
 
-// The positions of one page of the ordered results (see pageResults).
+// The positions of one page of the ordered results: with a cut at 0 nothing; otherwise
+// from `skip` on, at most `take` ids, a cut limiting how many (with `take` below 1 the
+// cut alone does); with neither a skip nor a count the whole list. Negative skips and
+// takes count as 0.
 struct PageRange {
   std::size_t start = 0;
   std::size_t length = 0;
+  bool operator==(const PageRange&) const = default;
 };
 PageRange pageRange(std::size_t size, std::int32_t take, std::int32_t skip, std::optional<std::size_t> cut);
-
-// One page of the ordered results: with a cut at 0 nothing; otherwise from `skip` on, at
-// most `take` ids, a cut limiting how many (with `take` below 1 the cut alone does);
-// with neither a skip nor a count the whole list. Negative skips and takes count as 0.
-std::vector<std::int32_t> pageResults(std::vector<std::int32_t> orderedIds, std::int32_t take,
-                                      std::int32_t skip, std::optional<std::size_t> cut);
 
 // Whether a location status passes the search's status test under the filter's switches.
 bool statusPasses(std::uint32_t status, bool ignoreSearchableStatus, bool ignoreActiveToFromStatus);

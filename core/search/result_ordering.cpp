@@ -1,8 +1,14 @@
+// Result ordering (result_ordering.h). Benchmark: bench/core_search.cpp. Plain references:
+// tests/core/support/plain_search.cpp and the random orderings of
+// tests/core/search/rank_ordering_test.cpp.
 #include "core/search/result_ordering.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+
+#include "core/store/natural_name_order.h"
 
 namespace CRCommon {
 namespace {
@@ -21,21 +27,15 @@ std::int64_t epsilonBucket(float rank) {
   if (std::isnan(rank) || rank == -std::numeric_limits<float>::infinity())
     return std::numeric_limits<std::int64_t>::min();
   if (rank == std::numeric_limits<float>::infinity()) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(
-      std::floor(static_cast<double>(rank) / std::numeric_limits<float>::epsilon()));
+  // The epsilon is a power of two: multiplying by its inverse is the exact division.
+  constexpr double kPerEpsilon = 1.0 / std::numeric_limits<float>::epsilon();
+  return static_cast<std::int64_t>(std::floor(static_cast<double>(rank) * kPerEpsilon));
 }
 
 // A score that is not a number (from coordinates that are not numbers) counts as the
 // lowest, so that it cannot break the ordering.
 float orderableScore(float score) {
   return std::isnan(score) ? -std::numeric_limits<float>::infinity() : score;
-}
-
-const std::string* nameOf(const LocationTable& locations, std::int32_t id) {
-  const auto found = locations.find(id);
-  if (found == locations.end()) return nullptr;
-  const TextProperty* name = found->second.getTextPropertyNamed(NAME);
-  return name ? &name->value : nullptr;
 }
 
 // The sort key of the RankComparer ordering, compared lexicographically.
@@ -61,31 +61,25 @@ bool goesBefore(const RankKey& a, const RankKey& b) {
 // The sort key of the RankAndNameComparer ordering.
 struct RankAndNameKey {
   std::int64_t bucket;
-  const std::string* name;  // null: no name, goes after the named ids of its bucket
+  std::uint64_t nameOrder;  // unnamed ids have the largest
   std::int32_t id;
 };
 
-// The name is filled in later, only for the ids that can reach a sorted part.
 RankAndNameKey rankAndNameKeyOf(const RankComparer& comparer, std::int32_t id) {
-  return {epsilonBucket(comparer.rank(id)), nullptr, id};
+  return {epsilonBucket(comparer.rank(id)), comparer.nameOrder(id), id};
 }
 
 bool goesBefore(const RankAndNameKey& a, const RankAndNameKey& b) {
   if (a.bucket != b.bucket) return a.bucket > b.bucket;
-  if (a.name && b.name) {
-    const int byName = alphanum_comp(*a.name, *b.name);
-    if (byName != 0) return byName < 0;
-  } else if (a.name || b.name) {
-    return a.name != nullptr;
-  }
+  if (a.nameOrder != b.nameOrder) return a.nameOrder < b.nameOrder;
   return a.id < b.id;
 }
 
 // Sorts by keys whose leading field is `bucket`. With a sorted prefix, only the ids
-// whose bucket can reach it are completed and ordered; the others are left behind it
-// in no fixed order.
-template <class Key, class KeyOf, class Complete>
-void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf keyOf, Complete complete) {
+// whose bucket can reach it are ordered; the others are left behind it in no fixed
+// order.
+template <class Key, class KeyOf>
+void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf keyOf) {
   if (sortedPrefix == 0) return;
   std::vector<Key> keys;
   keys.reserve(ids.size());
@@ -100,7 +94,6 @@ void sortByKeys(std::span<std::int32_t> ids, std::size_t sortedPrefix, KeyOf key
     candidates =
         std::partition(keys.begin(), keys.end(), [lowest](const Key& key) { return key.bucket >= lowest; });
   }
-  std::for_each(keys.begin(), candidates, complete);
   if (sortedPrefix < static_cast<std::size_t>(candidates - keys.begin())) {
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedPrefix), candidates,
                       before);
@@ -116,22 +109,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 RankComparer::RankComparer(std::size_t denseIds) : denseRanks_(denseIds) {}
 
-float RankComparer::rank(std::int32_t id) const {
-  if (isDense(id)) return denseRanks_[static_cast<std::size_t>(id)].rank;
+float RankComparer::sparseRank(std::int32_t id) const {
   const auto found = ranks_.find(id);
   return found == ranks_.end() ? 0.0f : found->second.rank;
-}
-
-void RankComparer::setRank(std::int32_t id, float rank) { metadata(id).rank = rank; }
-
-void RankComparer::raiseRank(std::int32_t id, float rank) {
-  TextMatchMetadata& state = metadata(id);
-  if (state.rank < rank) state.rank = rank;
-}
-
-TextMatchMetadata& RankComparer::metadata(std::int32_t id) {
-  if (isDense(id)) return denseRanks_[static_cast<std::size_t>(id)];
-  return ranks_[id];
 }
 
 float RankComparer::nearScore(std::int32_t id) const {
@@ -150,6 +130,24 @@ void RankComparer::setNearScore(std::int32_t id, float score) {
   }
 }
 
+std::uint64_t RankComparer::nameOrder(std::int32_t id) const {
+  if (isDense(id)) {
+    return denseNameOrders_.empty() ? NaturalNameOrder::kUnnamed
+                                    : denseNameOrders_[static_cast<std::size_t>(id)];
+  }
+  const auto found = nameOrders_.find(id);
+  return found == nameOrders_.end() ? NaturalNameOrder::kUnnamed : found->second;
+}
+
+void RankComparer::setNameOrder(std::int32_t id, std::uint64_t order) {
+  if (isDense(id)) {
+    if (denseNameOrders_.empty()) denseNameOrders_.resize(denseRanks_.size(), NaturalNameOrder::kUnnamed);
+    denseNameOrders_[static_cast<std::size_t>(id)] = order;
+  } else {
+    nameOrders_[id] = order;
+  }
+}
+
 bool RankComparer::operator()(std::int32_t a, std::int32_t b) const {
   return goesBefore(rankKeyOf(*this, a), rankKeyOf(*this, b));
 }
@@ -162,23 +160,55 @@ bool RankComparer::hasRankAbove(float floor) const {
 }
 
 bool RankAndNameComparer::operator()(std::int32_t a, std::int32_t b) const {
-  RankAndNameKey keyA = rankAndNameKeyOf(rankComparer_, a);
-  RankAndNameKey keyB = rankAndNameKeyOf(rankComparer_, b);
-  keyA.name = nameOf(locations_, a);
-  keyB.name = nameOf(locations_, b);
-  return goesBefore(keyA, keyB);
+  return goesBefore(rankAndNameKeyOf(rankComparer_, a), rankAndNameKeyOf(rankComparer_, b));
 }
 
 void sortByRank(std::span<std::int32_t> ids, const RankComparer& comparer, std::size_t sortedPrefix) {
-  sortByKeys<RankKey>(
-      ids, sortedPrefix, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); }, [](RankKey&) {});
+  sortByKeys<RankKey>(ids, sortedPrefix, [&comparer](std::int32_t id) { return rankKeyOf(comparer, id); });
 }
 
-void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer,
-                       const LocationTable& locations, std::size_t sortedPrefix) {
-  sortByKeys<RankAndNameKey>(
-      ids, sortedPrefix, [&comparer](std::int32_t id) { return rankAndNameKeyOf(comparer, id); },
-      [&locations](RankAndNameKey& key) { key.name = nameOf(locations, key.id); });
+void sortByRankAndName(std::span<std::int32_t> ids, const RankComparer& comparer, std::size_t sortedPrefix) {
+  sortByKeys<RankAndNameKey>(ids, sortedPrefix,
+                             [&comparer](std::int32_t id) { return rankAndNameKeyOf(comparer, id); });
+}
+
+std::vector<RankRun> rankRuns(std::span<const std::int32_t> ids, const RankComparer& comparer) {
+  // Per percent of rank (ranks lie within 0 and 1): the ranks of the run's first and last
+  // id in the order. Without near scores these are its highest and lowest ranks; with
+  // them, the ranks of the ids whose keys go first and last.
+  struct Run {
+    RankKey first;
+    RankKey last;
+    std::size_t count = 0;
+  };
+  constexpr std::int64_t kPercents = 101;
+  std::array<Run, kPercents> runs{};
+  const bool byNearScore = comparer.hasNearScores();
+  for (const auto id : ids) {
+    const float rank = comparer.rank(id);
+    Run& run =
+        runs[static_cast<std::size_t>(std::clamp<std::int64_t>(percentBucket(rank), 0, kPercents - 1))];
+    const RankKey key = byNearScore ? rankKeyOf(comparer, id) : RankKey{0, rank, id};
+    if (run.count++ == 0) {
+      run.first = run.last = key;
+    } else if (byNearScore) {
+      if (goesBefore(key, run.first)) run.first = key;
+      if (goesBefore(run.last, key)) run.last = key;
+    } else {
+      run.first.value = std::max(run.first.value, rank);
+      run.last.value = std::min(run.last.value, rank);
+    }
+  }
+  std::vector<RankRun> result;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->count == 0) continue;
+    if (byNearScore) {
+      result.push_back({comparer.rank(run->first.id), comparer.rank(run->last.id), run->count});
+    } else {
+      result.push_back({run->first.value, run->last.value, run->count});
+    }
+  }
+  return result;
 }
 
 float nearScore(const Coordinate& position, float altitude, const Coordinate& near, float nearAltitude) {

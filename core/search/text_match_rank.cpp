@@ -147,8 +147,9 @@ void rankChildren(RankComparer& comparer, const ChildrenTable& children, std::in
     return;
   }
   const float effective = std::max(comparer.rank(id), parentRank);
+  if (!(effective > kLiftingParentFloor)) return;  // lifts no child
   for (const auto child : list->second) {
-    if (child < 1 || child == id || !(effective > kLiftingParentFloor)) continue;
+    if (child < 1 || child == id) continue;
     const float rank = comparer.rank(child);
     if (rank > kLiftedChildFloor && rank < 1.0f && rank <= effective) {
       comparer.setRank(child, rank + (1.0f - rank) * kLiftShare);

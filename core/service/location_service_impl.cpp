@@ -18,6 +18,9 @@ std::vector<std::int32_t> LocationServiceImpl::getLocations(const Query& query, 
 
 void LocationServiceImpl::registerLocationSources(
     const std::vector<std::shared_ptr<LocationSource>>& sources) {
+  // Emptied first: a source may report locations from within addLocationsObserver, and
+  // they stay (refreshed by what getLocations then delivers).
+  store_.clear();
   const std::shared_ptr<LocationsObserver> self = shared_from_this();
   for (const auto& previous : sources_) previous->removeLocationsObserver(self);
   for (const auto& source : sources) source->addLocationsObserver(self);
@@ -25,7 +28,7 @@ void LocationServiceImpl::registerLocationSources(
   std::vector<std::vector<Location>> locationLists;
   locationLists.reserve(sources_.size());
   for (const auto& source : sources_) locationLists.push_back(source->getLocations());
-  store_.reload(locationLists);
+  store_.storeLocations(locationLists);
 }
 
 void LocationServiceImpl::addLocationsObserver(const std::shared_ptr<LocationsObserver>& observer) {

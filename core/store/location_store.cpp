@@ -1,3 +1,6 @@
+// The location store (location_store.h). Benchmarks: bench/core_search.cpp,
+// bench/core_store_registration.cpp. Plain reference: tests/core/support/plain_search.cpp,
+// which reads only the plain tables.
 #include "core/store/location_store.h"
 
 #include <algorithm>
@@ -24,13 +27,12 @@ bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBo
 bool hasParent(const Location& location) { return location.parentId != location.locationId; }
 
 LocationSearchRow searchRowOf(const Location& location) {
-  return {location.locationId,
-          location.parentId,
-          location.typeId,
-          location.status,
-          location.altitude,
-          location.isIndoor,
-          location.geometry.position,
+  return {location.locationId, location.parentId, location.typeId,
+          location.status,     location.altitude, location.isIndoor};
+}
+
+LocationPlace placeOf(const Location& location) {
+  return {location.geometry.position,
           cheap_ruler::CheapRuler(location.geometry.position.lat, cheap_ruler::CheapRuler::Unit::Metres)};
 }
 
@@ -65,27 +67,50 @@ std::optional<std::size_t> LocationStore::idOrderPosition(std::int32_t locationI
   return static_cast<std::size_t>(place - locationIds_.begin());
 }
 
-void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
+void LocationStore::clear() {
   locations_.clear();
   locationIds_.clear();
   locationsInIdOrder_.clear();
   searchRowsInIdOrder_.clear();
+  placesInIdOrder_.clear();
+  nameOrdersInIdOrder_.clear();
   locationTree_.clear();
   children_.clear();
   searchIndex_.clear();
   wordLengths_.clear();
   indexSlots_.clear();
+  names_.clear();
+  namesInIdOrder_.clear();
+}
+
+void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
+  clear();
+  storeLocations(locationLists);
+}
+
+void LocationStore::storeLocations(const std::vector<std::vector<Location>>& locationLists) {
   for (const auto& list : locationLists) {
     for (const auto& location : list) storeLocation(location, false);
   }
   std::sort(locationIds_.begin(), locationIds_.end());
+  locationsInIdOrder_.clear();
+  searchRowsInIdOrder_.clear();
+  placesInIdOrder_.clear();
+  nameOrdersInIdOrder_.clear();
+  namesInIdOrder_.clear();
+  names_.clear();
   locationsInIdOrder_.reserve(locationIds_.size());
-  searchRowsInIdOrder_.reserve(locationIds_.size());
   for (const auto id : locationIds_) {
     const CRLocation& location = locations_.find(id)->second;
     locationsInIdOrder_.push_back(&location);
-    searchRowsInIdOrder_.push_back(searchRowOf(location));
+    putSearchData(locationsInIdOrder_.size() - 1, location, true);
+    if (const TextProperty* name = location.getTextPropertyNamed(NAME)) {
+      namesInIdOrder_.back() = names_.acquireUnnumbered(name->value);
+    }
   }
+  // The names are numbered once all are known.
+  names_.renumber();
+  refreshNameOrders();
   rebuildTree();
 }
 
@@ -101,9 +126,10 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
       locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()),
                                  &stored->second);
-      searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()),
-                                  searchRowOf(location));
+      const auto position = static_cast<std::size_t>(place - locationIds_.begin());
+      putSearchData(position, location, true);
       locationIds_.insert(place, location.locationId);
+      orderName(position, location);
     } else {
       locationIds_.push_back(location.locationId);  // put in order once the reload is done
     }
@@ -118,8 +144,12 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       removeChild(previous.parentId, previous.locationId);
     }
     previous = CRLocation(location);
-    // A reload puts every row in place once it is done.
-    if (incremental) searchRowsInIdOrder_[*idOrderPosition(location.locationId)] = searchRowOf(location);
+    // A reload puts everything searches read in place once it is done.
+    if (incremental) {
+      const std::size_t position = *idOrderPosition(location.locationId);
+      putSearchData(position, location, false);
+      orderName(position, location);
+    }
   }
   if (hasParent(location)) addChild(location.parentId, location.locationId);
   indexTexts(location);
@@ -157,6 +187,11 @@ void LocationStore::removeLocation(std::int32_t locationId) {
   const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
   locationsInIdOrder_.erase(locationsInIdOrder_.begin() + (place - locationIds_.begin()));
   searchRowsInIdOrder_.erase(searchRowsInIdOrder_.begin() + (place - locationIds_.begin()));
+  placesInIdOrder_.erase(placesInIdOrder_.begin() + (place - locationIds_.begin()));
+  nameOrdersInIdOrder_.erase(nameOrdersInIdOrder_.begin() + (place - locationIds_.begin()));
+  const auto name = namesInIdOrder_.begin() + (place - locationIds_.begin());
+  if (*name) names_.release(**name);
+  namesInIdOrder_.erase(name);
   locationIds_.erase(place);
 }
 
@@ -263,6 +298,45 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
     indexSlots_.erase(stored);
   } else {
     previous.assign(pendingSlots_.begin(), pendingSlots_.end());
+  }
+}
+
+void LocationStore::putSearchData(std::size_t position, const Location& location, bool insert) {
+  const auto at = static_cast<std::ptrdiff_t>(position);
+  if (insert) {
+    searchRowsInIdOrder_.insert(searchRowsInIdOrder_.begin() + at, searchRowOf(location));
+    placesInIdOrder_.insert(placesInIdOrder_.begin() + at, placeOf(location));
+    nameOrdersInIdOrder_.insert(nameOrdersInIdOrder_.begin() + at, NaturalNameOrder::kUnnamed);
+    namesInIdOrder_.insert(namesInIdOrder_.begin() + at, std::nullopt);
+  } else {
+    searchRowsInIdOrder_[position] = searchRowOf(location);
+    placesInIdOrder_[position] = placeOf(location);
+  }
+}
+
+void LocationStore::orderName(std::size_t position, const Location& location) {
+  const TextProperty* name = findTextPropertyNamed(location.properties, NAME);
+  std::optional<NaturalNameOrder::Handle>& held = namesInIdOrder_[position];
+  if (name && held && NaturalNameOrder::nameOf(*held) == name->value) return;  // numbered already
+  if (held) {
+    names_.release(*held);
+    held.reset();
+  }
+  nameOrdersInIdOrder_[position] = NaturalNameOrder::kUnnamed;
+  if (!name) return;
+  bool renumbered = false;
+  held = names_.acquire(name->value, renumbered);
+  if (renumbered) {
+    refreshNameOrders();
+  } else {
+    nameOrdersInIdOrder_[position] = NaturalNameOrder::numberOf(*held);
+  }
+}
+
+void LocationStore::refreshNameOrders() {
+  for (std::size_t position = 0; position < namesInIdOrder_.size(); ++position) {
+    const auto& name = namesInIdOrder_[position];
+    nameOrdersInIdOrder_[position] = name ? NaturalNameOrder::numberOf(*name) : NaturalNameOrder::kUnnamed;
   }
 }
 

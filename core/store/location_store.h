@@ -4,6 +4,11 @@
 // words up in. Writers change it one call at a time; searches read it through a
 // const reference, and every const member only looks up, so several searches may read
 // it at once while no writer runs.
+//
+// What searches read is also kept in arrays in id order, with the names' natural order
+// as numbers. Benchmarks: bench/core_search.cpp, bench/core_store_registration.cpp.
+// Plain reference: tests/core/support/plain_search.cpp, which reads only the plain
+// tables (tests/core/search/rank_search_reference_test.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +19,7 @@
 #include "core/records/location_records.h"
 #include "core/search/cheap_ruler.h"
 #include "core/store/location_tables.h"
+#include "core/store/natural_name_order.h"
 #include "core/store/word_length_index.h"
 
 namespace CRCommon {
@@ -23,7 +29,7 @@ namespace CRCommon {
 // corner that is not a finite number has no box and stays out of the spatial index.
 std::optional<LocationBox> locationBoxOf(const CoordinateBounds& bounds);
 
-// The fields of a stored location that the search's filter and near score read.
+// The fields of a stored location that the search's filter reads.
 struct LocationSearchRow {
   std::int32_t locationId = 0;
   std::int32_t parentId = 0;
@@ -31,6 +37,10 @@ struct LocationSearchRow {
   std::uint32_t status = 0;
   float altitude = 0;
   bool isIndoor = false;
+};
+
+// Where a stored location is, for the near score.
+struct LocationPlace {
   Coordinate position;
   // The metre ruler at the location's own latitude: it costs a cosine to make.
   cheap_ruler::CheapRuler ruler{0.0, cheap_ruler::CheapRuler::Unit::Metres};
@@ -45,10 +55,14 @@ class LocationStore {
   const std::vector<std::int32_t>& locationIds() const { return locationIds_; }
   // The stored locations in the order of locationIds(), for walks over all of them.
   const std::vector<const CRLocation*>& locationsInIdOrder() const { return locationsInIdOrder_; }
-  // What the search's filter and near score read of each stored location, in the order
-  // of locationIds(): kept side by side in one array, a walk over all locations reads
-  // a few bytes each instead of the scattered whole records.
+  // What a search reads of each stored location, in the order of locationIds(): kept
+  // side by side in arrays, a walk over all locations reads a few bytes each instead of
+  // the scattered whole records, and only the arrays it needs. The filter's fields; the
+  // places for the near score; where each location's "name" stands in the natural order
+  // of the stored names (NaturalNameOrder; NaturalNameOrder::kUnnamed without one).
   const std::vector<LocationSearchRow>& searchRowsInIdOrder() const { return searchRowsInIdOrder_; }
+  const std::vector<LocationPlace>& placesInIdOrder() const { return placesInIdOrder_; }
+  const std::vector<std::uint64_t>& nameOrdersInIdOrder() const { return nameOrdersInIdOrder_; }
   // The position of a stored id in locationIds(), or none.
   std::optional<std::size_t> idOrderPosition(std::int32_t locationId) const;
   const LocationTree& locationTree() const { return locationTree_; }
@@ -62,9 +76,13 @@ class LocationStore {
                                                             const std::string& word) const;
 
   // --- Writes (one at a time, with no search running) ---
-  // Empties the store but its groups and word cache, then stores the lists' locations
-  // in order (a later location with an id already stored refreshes it). The spatial
-  // index is built once at the end, packed.
+  // Empties the store but its groups and word cache.
+  void clear();
+  // Stores the lists' locations in order, as one refresh or new location after the
+  // other would (a location with an id already stored refreshes it), but builds the
+  // spatial index and the id order once at the end.
+  void storeLocations(const std::vector<std::vector<Location>>& locationLists);
+  // clear(), then storeLocations().
   void reload(const std::vector<std::vector<Location>>& locationLists);
   // Stores a new location or refreshes a stored one, replacing its box, its place in
   // the children table and every word-index record made from its earlier texts.
@@ -101,6 +119,14 @@ class LocationStore {
   // Makes the location's records those of pendingSlots_, touching only the word lists
   // whose records differ from the ones it has.
   void commitIndexSlots(std::int32_t locationId);
+  // Writes what searches read of the location at a position of the id order, in place
+  // or inserted there (an inserted location without a name until orderName()).
+  void putSearchData(std::size_t position, const Location& location, bool insert);
+  // Takes the name of the location at a position of the id order into the name order,
+  // releasing the one it had, and sets its number; when the order numbered every name
+  // again, every location's number.
+  void orderName(std::size_t position, const Location& location);
+  void refreshNameOrders();
   void addChild(std::int32_t parentId, std::int32_t childId);
   void removeChild(std::int32_t parentId, std::int32_t childId);
   void rebuildTree();
@@ -109,6 +135,8 @@ class LocationStore {
   std::vector<std::int32_t> locationIds_;
   std::vector<const CRLocation*> locationsInIdOrder_;  // table nodes: stable until erased
   std::vector<LocationSearchRow> searchRowsInIdOrder_;
+  std::vector<LocationPlace> placesInIdOrder_;
+  std::vector<std::uint64_t> nameOrdersInIdOrder_;
   LocationTree locationTree_;
   ChildrenTable children_;
   GroupTable groups_;
@@ -117,6 +145,8 @@ class LocationStore {
   std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
   std::vector<IndexSlot> pendingSlots_;
+  NaturalNameOrder names_;
+  std::vector<std::optional<NaturalNameOrder::Handle>> namesInIdOrder_;  // none: no name
 };
 
 }  // namespace CRCommon

@@ -1,3 +1,6 @@
+// The words by length for the fuzzy stage (word_length_index.h). Benchmark:
+// bench/core_search.cpp. Plain reference: the word index walked word by word, in
+// tests/core/search/rank_fuzzy_matcher_test.cpp.
 #include "core/store/word_length_index.h"
 
 #include <algorithm>

@@ -9,6 +9,9 @@
 // record is, and removed when its last record goes. Each word keeps a pointer to its
 // record list in the word index (node-based, so the pointer stays valid until the
 // word is erased there).
+//
+// Benchmark: bench/core_search.cpp. Plain reference: the word index walked word by word
+// (applySearchMatchRanks), compared in tests/core/search/rank_fuzzy_matcher_test.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <string>

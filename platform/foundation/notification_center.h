@@ -7,6 +7,14 @@
 // is taken when the post starts; an observer removed meanwhile (by another observer, or
 // another thread) is no longer called. Observers with a target hold it weakly: a
 // target that has gone is skipped and its registration dropped.
+//
+// Removing an observer (ObserverToken::remove(), the token's end, the centre's end) does
+// not wait for a delivery already running on another thread: its handler may still be
+// running when the removal returns. (Waiting could deadlock a remover that holds what
+// the handler needs, and would have no bound.) So a handler must not reach an object
+// that can be gone by then: observe with a target, which the centre holds weakly and
+// keeps alive for the length of each delivery, rather than capturing a plain pointer
+// or reference to the owner.
 #include <any>
 #include <atomic>
 #include <cstdint>
@@ -78,7 +86,8 @@ class NotificationCenter;
 
 // Keeps an observer registered for as long as the token lives (or until remove()).
 // detach() leaves the registration in place for the rest of the centre's life, or,
-// for an observer with a target, until the target has gone.
+// for an observer with a target, until the target has gone. Removal does not wait for a
+// delivery running on another thread (see above).
 class ObserverToken {
  public:
   ObserverToken() = default;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clustering/box_overlap.h"
 #include "core/clustering/cluster_box_index.h"
 
 namespace {
@@ -104,6 +105,27 @@ TEST(ClusBoxIndex, AgreesWithABruteForceScanWhileBoxesAreRemoved) {
       std::sort(tags.begin(), tags.end());
       ASSERT_EQ(tags, bruteForce(boxes, removed, query)) << layout.name << " step " << step;
     }
+  }
+}
+
+// The overlap test of one stored box in its portable form, which every processor but
+// x86 runs, and in the form the index uses here: both agree with comparing the corners,
+// also for touching boxes, signed zeros, infinities and values that are not numbers.
+TEST(ClusBoxIndex, BothFormsOfTheOverlapTestAgreeWithTheCorners) {
+  using CRCommon::box_overlap::DoublePair;
+  const double values[] = {-kInf, -1e300, -2.5, -0.0, 0.0, 1e-300, 2.5, 3.0, 1e300, kInf, kNaN};
+  std::mt19937 random(3);
+  const auto pick = [&] { return values[random() % std::size(values)]; };
+  for (int round = 0; round < 20000; ++round) {
+    const ScreenBox box{pick(), pick(), pick(), pick()};
+    const ScreenBox query{pick(), pick(), pick(), pick()};
+    const bool byCorners =
+        box.minX <= query.maxX && box.minY <= query.maxY && query.minX <= box.maxX && query.minY <= box.maxY;
+    const DoublePair low{box.minX, box.minY}, negatedHigh{-box.maxX, -box.maxY};
+    const DoublePair high{query.maxX, query.maxY}, negatedLow{-query.minX, -query.minY};
+    ASSERT_EQ(CRCommon::box_overlap::meetsPortable(low, negatedHigh, high, negatedLow), byCorners ? 1u : 0u)
+        << round;
+    ASSERT_EQ(CRCommon::box_overlap::meets(low, negatedHigh, high, negatedLow), byCorners ? 1u : 0u) << round;
   }
 }
 

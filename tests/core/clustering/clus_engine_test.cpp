@@ -126,6 +126,22 @@ TEST_F(ClusEngine, ARowOfThreeJoinsOnlyWhenTheClusterReachesTheFarMarker) {
   }
 }
 
+TEST_F(ClusEngine, ACancellationAtTheLastPollOfTheLastPassLeavesNoClusters) {
+  // The row of three with a cluster too small to reach the far marker: the first pass
+  // asks three times, the second (the far marker and the cluster) twice.
+  const std::vector<LocationDisplayMetadata> row = {marker(1, {0, 0, 10, 10}), marker(2, {9, 0, 10, 10}),
+                                                    marker(3, {17, 0, 10, 10})};
+  delegate->side = [](int32_t count) { return count <= 1 ? 0.0 : 10.0; };
+  delegate->cancelFromPoll = 5;
+  ASSERT_EQ(cluster(row).size(), 1u);
+  EXPECT_EQ(delegate->polls, 5);
+  for (const int poll : {4, 3, 0}) {
+    delegate->polls = 0;
+    delegate->cancelFromPoll = poll;
+    EXPECT_THAT(cluster(row), IsEmpty()) << poll;
+  }
+}
+
 TEST_F(ClusEngine, OverlappingClustersOfTheFirstPassMergeIntoTheOneNearerTheMiddle) {
   // Two pairs whose markers do not meet across, but whose 40-point cluster markers do; a
   // lone marker on the right pulls the middle towards the right-hand pair.

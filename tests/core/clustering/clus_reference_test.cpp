@@ -1,10 +1,12 @@
 // The engine against a plain walk through the whole work list of every pass, with the
 // R-tree hit tester, on random markers: the engine only leaves out work that cannot change
-// the result, so both must give the same clusters.
+// the result, so both must give the same clusters, and ask the delegate whether it
+// cancelled as often.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,7 +29,11 @@ class CountSizedDelegate : public LocationClusteringEngineDelegate {
     const double side = 20 + 5 * std::log2(static_cast<double>(count));
     return {side, side * 0.8};
   }
-  bool clusteringIsCancelled() override { return false; }
+  // Counts the polls; answers "cancelled" from poll `cancelFromPoll` on (counting from 0).
+  bool clusteringIsCancelled() override { return polls++ >= cancelFromPoll; }
+
+  long polls = 0;
+  long cancelFromPoll = std::numeric_limits<long>::max();
 };
 
 Point meanCentre(const std::vector<DisplayEntry>& entries) {
@@ -107,6 +113,7 @@ std::vector<LocationCluster> plainClusters(const std::vector<LocationDisplayMeta
       }
       int changes = 0;
       for (const DisplayEntry& seed : work) {
+        if (delegate.clusteringIsCancelled()) return {};
         if (seed->clusterId != -1 && !seed->representsCluster) continue;
         const std::vector<int32_t> tags = hitTester.objectsOverlappingRect(
             seed->markerBox.maxY, seed->markerBox.maxX, seed->markerBox.minY, seed->markerBox.minX);
@@ -181,8 +188,23 @@ TEST(ClusReference, EngineMatchesAPlainWalkThroughEveryPass) {
       record.coordinate = {unit(random), unit(random)};
       markers.push_back(record);
     }
-    ASSERT_EQ(engine->computeClusters(markers, delegate), plainClusters(markers, *delegate))
-        << "trial " << trial;
+    delegate->polls = 0;
+    const std::vector<LocationCluster> expected = plainClusters(markers, *delegate);
+    const long plainPolls = delegate->polls;
+    delegate->polls = 0;
+    ASSERT_EQ(engine->computeClusters(markers, delegate), expected) << "trial " << trial;
+    // The delegate is asked as often: once before every entry of every pass.
+    ASSERT_EQ(delegate->polls, plainPolls) << "trial " << trial;
+    // So a cancellation however late, up to the last poll, leaves no clusters.
+    if (trial % 10 == 0 && plainPolls > 0) {
+      for (const long from : {0L, plainPolls / 2, plainPolls - 1}) {
+        delegate->polls = 0;
+        delegate->cancelFromPoll = from;
+        EXPECT_TRUE(engine->computeClusters(markers, delegate).empty())
+            << "trial " << trial << " from " << from;
+      }
+      delegate->cancelFromPoll = std::numeric_limits<long>::max();
+    }
   }
 }
 

@@ -112,17 +112,27 @@ TEST(RankFuzzyMatcher, RanksLocationsAsTheWordIndexWalkDoes) {
     for (auto& [word, records] : words) index.addWord(key, word, &records);
   }
   for (int round = 0; round < 40; ++round) {
-    const std::vector<std::string> entries = searchEntries(randomText(random, 12));
+    std::string text = randomText(random, 12);
+    // Now and then more entries than one machine word has bits.
+    for (int word = 0; round % 8 == 0 && word < 80; ++word) text += " " + randomText(random, 4);
+    const std::vector<std::string> entries = searchEntries(text);
     RankComparer plain;
     applySearchMatchRanks(plain, searchIndex, "name", entries);
     for (const float minimumRank : {0.0f, 0.5f}) {
-      RankComparer fast(std::size_t{200});  // half of the ids dense, half hashed
-      FuzzyWordMatcher(entries, minimumRank).applyTo(fast, index, "name");
-      for (std::int32_t id = 0; id < 400; ++id) {
-        if (plain.rank(id) >= minimumRank) {
-          EXPECT_EQ(fast.rank(id), plain.rank(id)) << entries.front() << " " << id << " " << minimumRank;
-        } else {
-          EXPECT_LE(fast.rank(id), plain.rank(id)) << entries.front() << " " << id << " " << minimumRank;
+      // The portable bit count runs on every processor, the instruction only on some.
+      for (const auto bitCounting :
+           {FuzzyWordMatcher::BitCounting::Fastest, FuzzyWordMatcher::BitCounting::Portable}) {
+        RankComparer fast(std::size_t{200});  // half of the ids dense, half hashed
+        FuzzyWordMatcher(entries, minimumRank, bitCounting).applyTo(fast, index, "name");
+        const int portable = bitCounting == FuzzyWordMatcher::BitCounting::Portable;
+        for (std::int32_t id = 0; id < 400; ++id) {
+          if (plain.rank(id) >= minimumRank) {
+            EXPECT_EQ(fast.rank(id), plain.rank(id))
+                << entries.front() << " " << id << " " << minimumRank << " portable " << portable;
+          } else {
+            EXPECT_LE(fast.rank(id), plain.rank(id))
+                << entries.front() << " " << id << " " << minimumRank << " portable " << portable;
+          }
         }
       }
     }

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/search/cheap_ruler.h"
 #include "core/search/result_ordering.h"
+#include "core/store/location_store.h"
 
 namespace CRCommon {
 namespace {
@@ -104,29 +106,36 @@ TEST(RankOrdering, RankComparerUsesNearScoresWithinTwoDecimals) {
   EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 1, 3}));
 }
 
-CRLocation named(std::int32_t id, const std::string& key, const std::string& name) {
-  CRLocation location;
+Location named(std::int32_t id, const std::string& key, const std::string& name) {
+  Location location;
   location.locationId = id;
+  location.parentId = id;
   location.properties.push_back(TextProperty{"en", "description", "zzz"});
   location.properties.push_back(TextProperty{"en", key, name});
   return location;
 }
 
+// The name orders a search hands to its rank state, for the locations of a store.
+void takeNameOrders(RankComparer& ranks, const LocationStore& store) {
+  for (std::size_t i = 0; i < store.locationIds().size(); ++i)
+    ranks.setNameOrder(store.locationIds()[i], store.nameOrdersInIdOrder()[i]);
+}
+
 TEST(RankOrdering, RankAndNameComparerBreaksEqualRanksByNaturalNameOrder) {
-  LocationTable locations{{1, named(1, "name", "Room 10")},
-                          {2, named(2, "NAME", "Room 2")},  // the key is found ignoring case
-                          {3, named(3, "title", "Aardvark")},
-                          {5, named(5, "name", "Annex")}};
+  LocationStore store;
+  store.reload({{named(1, "name", "Room 10"), named(2, "NAME", "Room 2"),  // the key is found ignoring case
+                 named(3, "title", "Aardvark"), named(5, "name", "Annex")}});
   RankComparer ranks;
+  takeNameOrders(ranks, store);
   for (std::int32_t id = 1; id <= 4; ++id) ranks.setRank(id, 0.8f);
   ranks.setRank(5, 0.7f);
-  const RankAndNameComparer comparer(ranks, locations);
+  const RankAndNameComparer comparer(ranks);
   EXPECT_TRUE(comparer(2, 1));
   EXPECT_FALSE(comparer(1, 2));
   // 3 has no "name" property and 4 is not stored at all: both go after the named ids of
   // their rank, and before every lower rank.
   std::vector<std::int32_t> ids{5, 4, 3, 1, 2};
-  sortByRankAndName(ids, ranks, locations);
+  sortByRankAndName(ids, ranks);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 1, 3, 4, 5}));
 
   // A rank that differs by the epsilon or more decides over the names.
@@ -191,7 +200,13 @@ void expectStrictWeakOrdering(const std::vector<std::int32_t>& ids, const Before
 struct RandomResults {
   std::vector<std::int32_t> ids;
   RankComparer ranks{std::size_t{20}};  // ids below 20 in the flat arrays, the others hashed
-  LocationTable locations;
+  LocationStore store;                  // names reach the rank state from here
+  std::map<std::int32_t, std::string> names;
+  void add(Location location) {
+    if (const TextProperty* name = findTextPropertyNamed(location.properties, NAME))
+      names[location.locationId] = name->value;
+    store.evaluateLocationForDataStore(location);
+  }
 };
 
 RandomResults makeRandomResults(std::mt19937& random, bool withNearScores) {
@@ -212,10 +227,10 @@ RandomResults makeRandomResults(std::mt19937& random, bool withNearScores) {
       case 0:
         break;  // not stored: no name
       case 1:
-        results.locations[id] = named(id, "title", "Other");
+        results.add(named(id, "title", "Other"));
         break;
       default:
-        results.locations[id] = named(id, "name", names[random() % std::size(names)]);
+        results.add(named(id, "name", names[random() % std::size(names)]));
     }
   }
   return results;
@@ -234,11 +249,12 @@ TEST(RankOrdering, BothOrderingsAreStrictWeakOrderingsThatKeepTheDefinedOrder) {
       const std::int32_t id = circle[i];
       results.ids.push_back(id);
       results.ranks.setRank(id, rank);
-      results.locations[id] = named(id, "name", std::string(1, static_cast<char>('a' + i)));
+      results.add(named(id, "name", std::string(1, static_cast<char>('a' + i))));
       rank = std::nextafter(rank, 2.0f);
     }
+    takeNameOrders(results.ranks, results.store);
     const RankComparer& ranks = results.ranks;
-    const RankAndNameComparer byRankAndName(ranks, results.locations);
+    const RankAndNameComparer byRankAndName(ranks);
 
     expectStrictWeakOrdering(results.ids, ranks);
     expectStrictWeakOrdering(results.ids, byRankAndName);
@@ -261,11 +277,15 @@ TEST(RankOrdering, BothOrderingsAreStrictWeakOrderingsThatKeepTheDefinedOrder) {
         // named ids by natural name order.
         if (std::fabs(ra - rb) >= kEpsilon) {
           EXPECT_EQ(byRankAndName(a, b), ra > rb) << ra << " " << rb;
-        } else if (ra == rb && results.locations.count(a) && results.locations.count(b)) {
-          const TextProperty* nameA = results.locations.at(a).getTextPropertyNamed("name");
-          const TextProperty* nameB = results.locations.at(b).getTextPropertyNamed("name");
-          if (nameA && nameB && alphanum_comp(nameA->value, nameB->value) != 0) {
-            EXPECT_EQ(byRankAndName(a, b), alphanum_comp(nameB->value, nameA->value) > 0);
+        } else if (ra == rb) {
+          const auto nameA = results.names.find(a);
+          const auto nameB = results.names.find(b);
+          const bool namedA = nameA != results.names.end(), namedB = nameB != results.names.end();
+          if (namedA && namedB && alphanum_comp(nameA->second, nameB->second) != 0) {
+            EXPECT_EQ(byRankAndName(a, b), alphanum_comp(nameB->second, nameA->second) > 0)
+                << nameA->second << " / " << nameB->second;
+          } else if (namedA != namedB) {
+            EXPECT_EQ(byRankAndName(a, b), namedA);  // the unnamed after the named
           }
         }
       }
@@ -278,9 +298,20 @@ TEST(RankOrdering, BothOrderingsAreStrictWeakOrderingsThatKeepTheDefinedOrder) {
     std::sort(expected.begin(), expected.end(), std::cref(ranks));
     sortByRank(sorted, ranks);
     EXPECT_EQ(sorted, expected);
+    // The runs of ranks are those of the sorted ids.
+    std::vector<RankRun> runs;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const float rank = ranks.rank(expected[i]);
+      const auto percent = [](float r) { return static_cast<std::int64_t>(static_cast<double>(r) * 100.0); };
+      if (i == 0 || percent(rank) != percent(ranks.rank(expected[i - 1]))) runs.push_back({rank, rank, 0});
+      runs.back().last = rank;
+      ++runs.back().count;
+    }
+    std::shuffle(sorted.begin(), sorted.end(), random);
+    EXPECT_EQ(rankRuns(sorted, ranks), runs);
     std::sort(expected.begin(), expected.end(), byRankAndName);
     std::shuffle(sorted.begin(), sorted.end(), random);
-    sortByRankAndName(sorted, ranks, results.locations);
+    sortByRankAndName(sorted, ranks);
     EXPECT_EQ(sorted, expected);
   }
 }

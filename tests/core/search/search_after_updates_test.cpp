@@ -14,7 +14,6 @@ namespace {
 
 using testing::FakeSource;
 using testing::makeLocation;
-using testing::openFilter;
 
 const char* const kNames[] = {"Meeting room", "Office", "Kitchen", "Lab",
                               "Library",      "Toilet", "Stairs",  "Café"};
@@ -67,17 +66,17 @@ TEST(SearchAfterUpdates, RefreshedAndDeletedLocationsSearchLikeAFreshLoad) {
   for (const char* text : {"", "office", "meting", "lab 1", "toilet 3", "caf"}) {
     Query query;
     query.query = text;
-    searches.push_back({query, openFilter()});
+    searches.push_back({query, Filter{}});
     query.near = Coordinate{55.785, 12.515};
     query.nearAltitude = 1;
-    searches.push_back({query, openFilter()});
+    searches.push_back({query, Filter{}});
   }
-  Filter filtered = openFilter();
+  Filter filtered;
   filtered.types = {1, 3};
   filtered.altitude = {0, 1};
   filtered.ignoreSearchableStatus = true;
   searches.push_back({Query{}, filtered});
-  Filter parents = openFilter();
+  Filter parents;
   parents.parents = {2, 5, 11};
   parents.depth = 3;
   searches.push_back({Query{}, parents});
@@ -88,7 +87,7 @@ TEST(SearchAfterUpdates, RefreshedAndDeletedLocationsSearchLikeAFreshLoad) {
 
   // Without text or near point, hits within bounds come in the spatial index's own order,
   // which depends on how the index was built: the same hits, in an order of their own.
-  Filter bounds = openFilter();
+  Filter bounds;
   bounds.bounds = CoordinateBounds{Coordinate{55.785, 12.515}, Coordinate{55.78, 12.51}};
   auto incremental = service->getLocations(Query{}, bounds);
   auto reloaded = fresh->getLocations(Query{}, bounds);

@@ -1,7 +1,6 @@
 // Which stored locations a search selects: candidates, the filter chain and paging.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <set>
 
 #include "core/search/location_search.h"
@@ -12,7 +11,6 @@ namespace CRCommon {
 namespace {
 
 using testing::makeLocation;
-using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
 Ids search(const LocationStore& store, const Filter& filter, const Query& query = {}) {
@@ -37,7 +35,7 @@ TEST(SearchFilter, StatusTestUnderEachSwitch) {
       {true, true, {0, 1, 2, 3, 5, 7}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.ignoreSearchableStatus = c.ignoreSearchable;
     filter.ignoreActiveToFromStatus = c.ignoreActiveToFrom;
     EXPECT_EQ(search(store, filter), c.passing) << c.ignoreSearchable << c.ignoreActiveToFrom;
@@ -90,7 +88,7 @@ TEST(SearchFilter, AltitudeGroupsAndTypes) {
        {2}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     c.set(filter);
     const Ids found = search(store, filter);
     EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()),
@@ -126,7 +124,7 @@ TEST(SearchFilter, ParentsWithinDepth) {
       {{}, 1, {5, 6, 7, 8, 9, 10}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.parents = c.parents;
     filter.depth = c.depth;
     EXPECT_EQ(search(store, filter), c.expected)
@@ -157,7 +155,7 @@ TEST(SearchFilter, BoundsSelectCandidatesFromTheSpatialIndex) {
       {"north-east within the epsilon of (0, 0)", {{1e-17, -1e-17}, {49, 49}}, {1, 2, 3, 4}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.bounds = c.bounds;
     const Ids found = search(store, filter);
     EXPECT_EQ(std::set<std::int32_t>(found.begin(), found.end()),
@@ -195,8 +193,40 @@ TEST(SearchPaging, Matrix) {
       {3, 9, 6, {9}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pageResults(ordered, c.take, c.skip, c.cut), c.expected)
+    const PageRange page = pageRange(ordered.size(), c.take, c.skip, c.cut);
+    EXPECT_EQ(Ids(ordered.begin() + static_cast<std::ptrdiff_t>(page.start),
+                  ordered.begin() + static_cast<std::ptrdiff_t>(page.start + page.length)),
+              c.expected)
         << "take " << c.take << " skip " << c.skip << " cut " << (c.cut ? static_cast<int>(*c.cut) : -1);
+  }
+}
+
+// Without text, near point and groups the answer comes in the candidates' order, and the
+// walk over them ends once the page is full: a page is the same slice of the whole answer
+// as paging it would give, with and without bounds.
+TEST(SearchPaging, UnsortedPagesAreSlicesOfTheWholeAnswer) {
+  LocationStore store;
+  for (std::int32_t id = 0; id < 60; ++id) {
+    Location location = makeLocation(id, "Room", 0.001 * (id % 8), 0.001 * (id / 8));
+    if (id % 5 == 0) location.status = 0;  // fails the filter
+    store.evaluateLocationForDataStore(location);
+  }
+  for (const bool withBounds : {false, true}) {
+    Filter all;
+    if (withBounds) all.bounds = {{0.0045, 0.0045}, {0.0015, -0.001}};
+    const Ids whole = search(store, all);
+    ASSERT_GT(whole.size(), 12u);
+    const struct { std::int32_t take, skip; } pages[] = {{3, 0}, {3, 2}, {5, 9}, {4, 1000}, {0, 4}, {1, 0}};
+    for (const auto& page : pages) {
+      Filter filter = all;
+      filter.take = page.take;
+      filter.skip = page.skip;
+      const PageRange range = pageRange(whole.size(), page.take, page.skip, std::nullopt);
+      EXPECT_EQ(search(store, filter),
+                Ids(whole.begin() + static_cast<std::ptrdiff_t>(range.start),
+                    whole.begin() + static_cast<std::ptrdiff_t>(range.start + range.length)))
+          << "bounds " << withBounds << " take " << page.take << " skip " << page.skip;
+    }
   }
 }
 
@@ -212,18 +242,30 @@ TEST(SearchPaging, RelevanceCutPositions) {
       {{1.0f, 0.9f, 0.7f, 0.5f}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(relevanceCut(c.ranks), c.cut) << ::testing::PrintToString(c.ranks);
+  for (const auto& c : cases) {
+    std::vector<RankRun> runs;
+    for (const float rank : c.ranks) runs.push_back({rank, rank, 1});
+    EXPECT_EQ(relevanceCut(runs), c.cut) << ::testing::PrintToString(c.ranks);
+  }
+  // Runs of several ids: a drop is measured from the last rank of one run to the first of
+  // the next.
+  EXPECT_EQ(relevanceCut({{0.999f, 0.99f, 3}, {0.869f, 0.86f, 2}, {0.505f, 0.5f, 4}}), 5u);
+  EXPECT_EQ(relevanceCut({{0.999f, 0.99f, 3}, {0.86f, 0.85f, 2}, {0.505f, 0.5f, 4}}), std::nullopt);
 }
 
-TEST(SearchFilter, EmptyQueryAndFilterReturnEveryActiveSearchableLocationInIdOrder) {
+TEST(SearchFilter, DefaultQueryAndFilterReturnEveryActiveSearchableLocationInIdOrder) {
   auto service = LocationServiceImpl::create();
   std::vector<Location> locations;
   for (std::int32_t id : {9, 3, 7, 1, 4}) {
     locations.push_back(makeLocation(id, "Room " + std::to_string(id)));
     if (id == 7) locations.back().status = kLocationStatusActive;
   }
+  // The default filter takes every floor, indoors and out.
+  locations[0].altitude = 12;
+  locations[0].isIndoor = false;
+  locations[4].altitude = -3;
   service->registerLocationSources({std::make_shared<testing::FakeSource>(locations)});
-  EXPECT_EQ(service->getLocations(Query{}, openFilter()), (Ids{1, 3, 4, 9}));
+  EXPECT_EQ(service->getLocations(Query{}, Filter{}), (Ids{1, 3, 4, 9}));
 }
 
 }  // namespace

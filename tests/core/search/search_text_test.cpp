@@ -1,7 +1,6 @@
 // Text and nearness searches end to end: entries, ranking stages, ordering and cut.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <limits>
 #include <thread>
 
@@ -13,7 +12,6 @@ namespace CRCommon {
 namespace {
 
 using testing::makeLocation;
-using testing::openFilter;
 using Ids = std::vector<std::int32_t>;
 
 Query textQuery(std::string text) {
@@ -35,7 +33,7 @@ TEST(SearchText, Entries) {
 
 class SearchTextStore : public ::testing::Test {
  protected:
-  Ids search(const Query& query, const Filter& filter = openFilter()) const {
+  Ids search(const Query& query, const Filter& filter = Filter{}) const {
     return searchLocations(store, query, filter);
   }
   void add(const Location& location) { store.evaluateLocationForDataStore(location); }
@@ -73,10 +71,31 @@ TEST_F(SearchTextStore, PagesPastTheCutKeepTheRankOrder) {
       {1, 2, {2}},
   };
   for (const auto& c : cases) {
-    Filter filter = openFilter();
+    Filter filter;
     filter.take = c.take;
     filter.skip = c.skip;
     EXPECT_EQ(search(textQuery("room"), filter), c.expected) << "take " << c.take << " skip " << c.skip;
+  }
+}
+
+TEST_F(SearchTextStore, ChildrenOfWellRankedRootsAreLiftedWhateverThePageSize) {
+  add(makeLocation(1, "Lyngby"));
+  Location annex = makeLocation(2, "Lyngby annex");
+  annex.parentId = 1;
+  add(annex);
+  add(makeLocation(4, "Lyngby aaaaa"));
+  // "lyngby" finds seven records as a whole (1 once; 2 and 4 three times each: as the
+  // prefixes of 6 and 7 bytes, the latter trimmed, and as a word), so pages of seven or
+  // fewer leave the fuzzy stage out. The annex ties with 4 (0.975) until its root at 1.0
+  // lifts it.
+  const struct {
+    std::int32_t take;
+    Ids expected;
+  } cases[] = {{100, {1, 2, 4}}, {8, {1, 2, 4}}, {7, {1, 2, 4}}, {5, {1, 2, 4}}, {2, {1, 2}}, {1, {1}}};
+  for (const auto& c : cases) {
+    Filter filter;
+    filter.take = c.take;
+    EXPECT_EQ(search(textQuery("lyngby"), filter), c.expected) << "take " << c.take;
   }
 }
 
@@ -171,7 +190,7 @@ TEST_F(SearchTextStore, GroupsWithoutTextOrderByName) {
     location.groups = {id == 4 ? 8 : 7};
     add(location);
   }
-  Filter filter = openFilter();
+  Filter filter;
   filter.groups = {7};
   EXPECT_EQ(search(Query{}, filter), (Ids{3, 2, 1}));
 }
@@ -192,7 +211,7 @@ TEST(SearchConcurrency, ReadersShareTheStoreWithoutChangingIt) {
   std::vector<std::pair<Query, Filter>> searches;
   for (const char* text : {"room 1", "east", "offices", "rom 4 west", ""}) {
     Query query = textQuery(text);
-    Filter filter = openFilter();
+    Filter filter;
     searches.emplace_back(query, filter);
     query.near = Coordinate{0.001, 0.001};
     filter.bounds = {{0.0012, 0.0012}, {0.0003, 0.0003}};

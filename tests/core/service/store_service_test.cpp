@@ -65,6 +65,70 @@ TEST(StoreService, RegistrationReplacesSourcesAndContent) {
   EXPECT_EQ(store.groups().size(), 1u);
 }
 
+// A source that reports locations as soon as an observer is added.
+class EagerSource : public FakeSource, public std::enable_shared_from_this<EagerSource> {
+ public:
+  EagerSource(std::vector<Location> reported, std::vector<Location> held)
+      : FakeSource(std::move(held)), reported_(std::move(reported)) {}
+  void addLocationsObserver(const std::shared_ptr<LocationsObserver>& observer) override {
+    FakeSource::addLocationsObserver(observer);
+    observer->onLocationsUpdated(reported_, shared_from_this());
+  }
+
+ private:
+  std::vector<Location> reported_;
+};
+
+TEST(StoreService, RegistrationEmptiesTheStoreBeforeSourcesCanReport) {
+  auto service = LocationServiceImpl::create();
+  service->registerLocationSources(
+      {std::make_shared<FakeSource>(std::vector<Location>{makeLocation(9, "Old")})});
+  // Reported while the service is added: 5, and 1 under a name its list then replaces.
+  auto source =
+      std::make_shared<EagerSource>(std::vector<Location>{makeLocation(5, "Kiosk"), makeLocation(1, "Hall")},
+                                    std::vector<Location>{makeLocation(1, "Lobby", 2, 2)});
+  service->registerLocationSources({source});
+
+  const LocationStore& store = service->store();
+  EXPECT_EQ(store.locationIds(), (std::vector<std::int32_t>{1, 5}));
+  EXPECT_TRUE(testing::idOrderInStep(store));
+  EXPECT_FALSE(storeMentions(store, 9));
+  EXPECT_EQ(store.locationTree().size(), 2u);
+  EXPECT_EQ(store.findLocation(1)->getTextPropertyNamed("name")->value, "Lobby");
+  EXPECT_EQ(service->getLocations(Query{}, Filter{}), (std::vector<std::int32_t>{1, 5}));
+  Query kiosk;
+  kiosk.query = "kiosk";
+  EXPECT_EQ(service->getLocations(kiosk, Filter{}), (std::vector<std::int32_t>{5}));
+}
+
+// Categories often arrive after the locations: their names are searchable only once the
+// locations are stored again, while the filter on groups reads the groups at once.
+TEST(StoreService, GroupNamesReachTheWordIndexWhenALocationIsStoredAgain) {
+  auto service = LocationServiceImpl::create();
+  Location cafe = makeLocation(1, "Cafe");
+  cafe.groups = {3};
+  auto source = std::make_shared<FakeSource>(std::vector<Location>{cafe});
+  service->registerLocationSources({source});
+  Query food;
+  food.query = "food";
+  Filter inGroup;
+  inGroup.groups = {3};
+
+  service->setGroups({Group{3, {}, {{"en", "name", "Food"}}, 1}});
+  EXPECT_EQ(service->store().findRecords("groupName", "food"), nullptr);
+  EXPECT_TRUE(service->getLocations(food, Filter{}).empty());
+  EXPECT_EQ(service->getLocations(Query{}, inGroup), (std::vector<std::int32_t>{1}));
+
+  service->onLocationsUpdated({cafe}, source);
+  EXPECT_EQ(service->getLocations(food, Filter{}), (std::vector<std::int32_t>{1}));
+  // A registration stores every location again as well.
+  service->setGroups({Group{3, {}, {{"en", "name", "Drinks"}}, 1}});
+  service->registerLocationSources({source});
+  Query drinks;
+  drinks.query = "drinks";
+  EXPECT_EQ(service->getLocations(drinks, Filter{}), (std::vector<std::int32_t>{1}));
+}
+
 TEST(StoreService, ChangesReachTheStoreThenTheObservers) {
   auto service = LocationServiceImpl::create();
   auto source = std::make_shared<FakeSource>(std::vector<Location>{makeLocation(1, "Lobby")});

@@ -1,7 +1,6 @@
 #pragma once
 // Small builders and probes shared by the location store and search tests.
 #include <algorithm>
-#include <cfloat>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,16 +28,6 @@ inline Location makeLocation(std::int32_t id, std::string name, double lat = 0, 
       CoordinateBounds{Coordinate{lat + 0.001, lng + 0.001}, Coordinate{lat - 0.001, lng - 0.001}};
   location.isIndoor = true;
   return location;
-}
-
-// The object layer's filter when the caller sets nothing.
-inline Filter openFilter() {
-  Filter filter;
-  filter.take = 2147483647;
-  filter.altitude = {-FLT_MAX, FLT_MAX};
-  filter.outdoorAltitude = {-FLT_MAX, FLT_MAX};
-  filter.depth = 1;
-  return filter;
 }
 
 // Indexed word -> how many records of the location stand under it, for one key.
@@ -70,11 +59,21 @@ inline std::map<std::pair<std::string, std::string>, std::vector<std::uint64_t>>
   return found;
 }
 
-// The stored locations in id order match the stored ids.
+// The stored locations and what searches read of them, in id order, match the stored ids.
 inline bool idOrderInStep(const LocationStore& store) {
-  if (store.locationsInIdOrder().size() != store.locationIds().size()) return false;
-  for (std::size_t i = 0; i < store.locationIds().size(); ++i) {
-    if (store.locationsInIdOrder()[i] != store.findLocation(store.locationIds()[i])) return false;
+  const std::size_t size = store.locationIds().size();
+  if (store.locationsInIdOrder().size() != size || store.searchRowsInIdOrder().size() != size ||
+      store.placesInIdOrder().size() != size || store.nameOrdersInIdOrder().size() != size) {
+    return false;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    const CRLocation* location = store.findLocation(store.locationIds()[i]);
+    if (store.locationsInIdOrder()[i] != location) return false;
+    if (store.searchRowsInIdOrder()[i].locationId != location->locationId ||
+        store.searchRowsInIdOrder()[i].status != location->status ||
+        !(store.placesInIdOrder()[i].position == location->geometry.position)) {
+      return false;
+    }
   }
   return std::is_sorted(store.locationIds().begin(), store.locationIds().end());
 }

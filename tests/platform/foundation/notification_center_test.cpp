@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +149,40 @@ TEST(NotificationCenter, TokenEndsTheRegistrationWhenItGoesUnlessDetached) {
   center.addObserver("N", [&](const Notification&) { ++calls; }).detach();
   center.post("N");
   EXPECT_EQ(calls, 2);
+}
+
+// Removal does not wait for a delivery running on another thread; a target stays alive
+// through its delivery even when its owner lets go of it meanwhile.
+TEST(NotificationCenter, RemovalDoesNotWaitForARunningDeliveryWhichKeepsItsTargetAlive) {
+  NotificationCenter center;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool delivering = false, removed = false;
+  auto target = std::make_shared<Listener>();
+  const std::weak_ptr<Listener> watch = target;
+  auto token = center.addObserver(target, "N", [&](Listener& listener, const Notification&) {
+    std::unique_lock lock(mutex);
+    delivering = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return removed; });
+    ++listener.calls;  // the target is still alive here
+  });
+  std::thread poster([&] { center.post("N"); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return delivering; }));
+  }
+  target.reset();
+  token.remove();  // returns while the handler still waits
+  EXPECT_FALSE(watch.expired());
+  {
+    std::lock_guard lock(mutex);
+    removed = true;
+  }
+  changed.notify_all();
+  poster.join();
+  EXPECT_TRUE(watch.expired());
+  center.post("N");
 }
 
 TEST(NotificationCenter, ConcurrentPostsAndRemovalsAreSafe) {
