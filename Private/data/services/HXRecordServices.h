@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Public/data/records/HXRecordImage.h"
+#include "Public/data/records/display/HXLocationDisplayRule.h"
 
 class HXSolution;
 class HXVenue;
@@ -88,10 +89,7 @@ class HXSolutionSource {
 // Images and sizes the display rules need from map display and the platform's graphics.
 class HXDisplayRuleServices {
  public:
-  struct Size {
-    double width = 0;
-    double height = 0;
-  };
+  using Size = HXIconSize;
   virtual ~HXDisplayRuleServices() = default;
   // The map control's class-wide marker icon size (`HXMapControl mapIconSize`).
   virtual Size mapIconSize() const = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Private/data/services/HXRecordServices.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/dispatch/dispatch_queue.h"

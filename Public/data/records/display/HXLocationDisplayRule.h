@@ -10,6 +10,7 @@
 // assigns from a background queue, are safe to touch from other threads.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 
-#include "Private/data/services/HXRecordServices.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
 #include "platform/foundation/error.h"
@@ -31,7 +31,11 @@ struct HXRuleColor {
   bool operator==(const HXRuleColor&) const = default;
 };
 
-using HXIconSize = HXDisplayRuleServices::Size;
+// The size of a marker icon in points.
+struct HXIconSize {
+  double width = 0;
+  double height = 0;
+};
 
 // Told of every counted change of a rule (the map control).
 class HXLocationDisplayRuleDelegate {

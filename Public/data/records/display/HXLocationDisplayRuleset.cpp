@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Private/data/services/HXRecordServices.h"
+
 using namespace corvella::platform;
 
 namespace {
