@@ -20,6 +20,8 @@
 #include "sample_venue_locations.h"
 #include "sample_venue_summary.h"
 
+using namespace corvella;
+
 namespace platform = corvella::platform;
 
 namespace {

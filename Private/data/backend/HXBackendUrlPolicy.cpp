@@ -7,6 +7,8 @@
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "platform/net/url_text.h"
 
+namespace corvella {
+
 namespace {
 
 std::atomic<bool> loopbackAllowed{false};
@@ -41,3 +43,5 @@ std::vector<std::string> HXAcceptableBackendUrls(const std::vector<std::string>&
 }
 
 void HXSetLoopbackBackendsAllowed(bool allowed) { loopbackAllowed = allowed; }
+
+}  // namespace corvella

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+namespace corvella {
+
 bool HXIsAcceptableBackendUrl(const std::string& url);
 // The acceptable URLs of `urls`, in their order.
 std::vector<std::string> HXAcceptableBackendUrls(const std::vector<std::string>& urls);
 
 // Allows http backends on the loopback interface (tests); off by default.
 void HXSetLoopbackBackendsAllowed(bool allowed);
+
+}  // namespace corvella

@@ -9,6 +9,8 @@
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
 using corvella::platform::percentEncodeComponent;
 using corvella::platform::ProxySettings;
 using corvella::platform::UrlParts;
@@ -411,3 +413,5 @@ void HXCRAPI::waitForSessionChange(corvella::platform::MonoTime deadline) const 
   corvella::platform::clock().waitUntil(lock, sessionChanged_, deadline,
                                         [&] { return sessionGeneration_ != seen; });
 }
+
+}  // namespace corvella

@@ -28,6 +28,8 @@
 #include "platform/foundation/error.h"
 #include "platform/net/http.h"
 
+namespace corvella {
+
 class HXCRAPI : public HXCRAPIBackendResolverDelegate,
                 public HXCRAPISessionManagerDelegate,
                 public std::enable_shared_from_this<HXCRAPI> {
@@ -229,3 +231,5 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::optional<HXError> sessionTokenRefreshError_;
   Completion refreshSessionCompletionBlock_;
 };
+
+}  // namespace corvella

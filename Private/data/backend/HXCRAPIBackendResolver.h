@@ -14,6 +14,8 @@
 
 #include "platform/foundation/error.h"
 
+namespace corvella {
+
 class HXCRAPIBackendResolver;
 
 class HXCRAPIBackendResolverDelegate {
@@ -64,3 +66,5 @@ class HXCRAPIBackendResolver : public std::enable_shared_from_this<HXCRAPIBacken
   std::vector<std::pair<std::string, Result>> backendData_;
   std::vector<std::string> pendingBackendResolves_;
 };
+
+}  // namespace corvella

@@ -11,7 +11,7 @@
 #include "platform/net/http_session.h"
 #include "platform/storage/user_defaults.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -129,3 +129,5 @@ void HXCRAPI::apiBackendResolver(HXCRAPIBackendResolver&, const std::string& bac
   setCurrentBaseUrl(backendUrl);
   saveBaseUrl();
 }
+
+}  // namespace corvella

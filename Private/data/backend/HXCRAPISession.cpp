@@ -6,7 +6,7 @@
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
   std::lock_guard lock(mutex_);
@@ -92,3 +92,5 @@ void HXCRAPI::sessionManager(HXCRAPISessionManager&, const std::optional<std::st
   }
   completeSessionTokenRefresh();
 }
+
+}  // namespace corvella

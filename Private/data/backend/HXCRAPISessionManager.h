@@ -11,6 +11,8 @@
 #include "Public/data/network/HXBackendDetails.h"
 #include "platform/foundation/error.h"
 
+namespace corvella {
+
 class HXCRAPISessionManager;
 
 class HXCRAPISessionManagerDelegate {
@@ -48,3 +50,5 @@ class HXCRAPISessionManager : public std::enable_shared_from_this<HXCRAPISession
   mutable std::mutex mutex_;
   std::shared_ptr<HXBackendDetails> backendDetails_;
 };
+
+}  // namespace corvella

@@ -12,6 +12,8 @@
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 
+namespace corvella {
+
 using corvella::platform::HttpRequest;
 using corvella::platform::HttpSession;
 using corvella::platform::WallTime;
@@ -317,3 +319,5 @@ void HXDataProvider::uploadContentsOfFile(const std::string& path, const std::st
         if (completion) completion(std::move(data), std::move(error), std::move(response));
       });
 }
+
+}  // namespace corvella

@@ -25,6 +25,8 @@
 #include "platform/net/http.h"
 #include "platform/net/http_session.h"
 
+namespace corvella {
+
 // The user-info key under which a mapped error keeps the transport's own error.
 inline constexpr char HXUnderlyingErrorKey[] = "NSUnderlyingError";
 
@@ -113,3 +115,5 @@ class HXDataProvider {
   // that calls its delegate's onError:. Empty: nobody is told.
   static void setErrorDelegate(std::function<void(const HXError&)> onError);
 };
+
+}  // namespace corvella

@@ -8,6 +8,8 @@
 #include "Private/data/services/HXEntryClassState.h"
 #include "platform/net/url_text.h"
 
+namespace corvella {
+
 namespace {
 constexpr char kMask[] = "<masked>";
 
@@ -87,3 +89,5 @@ std::string HXMaskedUrl(const std::string& url) {
   }
   return masked;
 }
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 
 #include "corvella_build_config.h"
 
+namespace corvella {
+
 namespace {
 std::mutex endpointsMutex;
 
@@ -40,3 +42,5 @@ void HXServiceEndpoints::setCurrent(HXServiceEndpoints endpoints) {
 }
 
 void HXServiceEndpoints::reset() { setCurrent(builtIn()); }
+
+}  // namespace corvella

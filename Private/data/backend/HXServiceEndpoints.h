@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace corvella {
+
 struct HXServiceEndpoints {
   std::string productionApiUrl;  // "https://…/" of the main backend
   std::string stagingApiUrl;
@@ -28,3 +30,5 @@ struct HXServiceEndpoints {
   // Back to the built-in values.
   static void reset();
 };
+
+}  // namespace corvella

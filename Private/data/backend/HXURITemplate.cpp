@@ -1,5 +1,7 @@
 #include "Private/data/backend/HXURITemplate.h"
 
+namespace corvella {
+
 HXURITemplate::HXURITemplate(std::string templateString)
     : templateURI_(templateString), resultURI_(std::move(templateString)) {}
 
@@ -16,3 +18,5 @@ void HXURITemplate::addIntParam(const std::string& name, std::int32_t value) {
 }
 
 void HXURITemplate::resetParams() { resultURI_ = templateURI_; }
+
+}  // namespace corvella

@@ -6,7 +6,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXEntryClassState.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -85,3 +85,5 @@ void HXMemoryCache::setKeyScopedTables(std::weak_ptr<HXKeyScopedTables> tables) 
   std::lock_guard lock(tableMutex);
   keyScopedTables() = std::move(tables);
 }
+
+}  // namespace corvella

@@ -15,6 +15,8 @@
 
 #include "platform/foundation/notification_center.h"
 
+namespace corvella {
+
 // Tables kept per API key elsewhere in the SDK (the location-source index's maps of
 // dense location ids), cleared together with the memory cache. The location-source
 // index registers itself through HXMemoryCache::setKeyScopedTables.
@@ -63,3 +65,5 @@ class HXMemoryCache : public std::enable_shared_from_this<HXMemoryCache> {
   HXMemoryCache() = default;
   std::vector<corvella::platform::ObserverToken> observers_;
 };
+
+}  // namespace corvella

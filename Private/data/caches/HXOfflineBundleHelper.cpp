@@ -13,8 +13,9 @@
 #include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
 namespace fs = std::filesystem;
-namespace platform = corvella::platform;
 
 namespace {
 
@@ -185,3 +186,5 @@ void HXOfflineBundleHelper::resetForTesting() {
   held().timestamp.reset();
   held().routeNetworkCacheCheck = nullptr;
 }
+
+}  // namespace corvella

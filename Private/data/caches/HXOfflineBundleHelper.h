@@ -17,6 +17,8 @@
 
 #include "platform/dispatch/clock.h"
 
+namespace corvella {
+
 class HXOfflineBundleHelper {
  public:
   using Date = corvella::platform::WallTime;
@@ -59,3 +61,5 @@ class HXOfflineBundleHelper {
   // Forgets the values held for the process (tests that change the resources folder).
   static void resetForTesting();
 };
+
+}  // namespace corvella

@@ -12,7 +12,7 @@
 #include "platform/foundation/text.h"
 #include "platform/storage/paths.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -217,3 +217,5 @@ void HXLogger::setUploadingEnabled(bool enabled) {
 bool HXLogger::uploadingEnabled() const { return uploadingFlag_ && apiKey().has_value(); }
 
 void HXLogger::sync(const std::function<void()>& block) { queue_->sync(block); }
+
+}  // namespace corvella

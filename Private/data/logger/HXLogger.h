@@ -28,6 +28,8 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 
+namespace corvella {
+
 // The events the SDK records, by index.
 enum class HXLogEventName : int {
   EnteredForeground = 0,
@@ -138,3 +140,5 @@ class HXLogger : public std::enable_shared_from_this<HXLogger> {
   std::vector<HXLogEntry> mutableEntries_;
   corvella::platform::WallTime lastDispatchDate_;
 };
+
+}  // namespace corvella

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace corvella {
+
 namespace {
 std::mutex stateMutex;
 std::shared_ptr<const HXEntryClassState> installedState;
@@ -26,3 +28,5 @@ bool HXEntryClassState::currentOfflineMode() {
   auto state = installed();
   return state && state->getOfflineMode();
 }
+
+}  // namespace corvella

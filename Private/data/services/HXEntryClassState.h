@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace corvella {
+
 class HXEntryClassState {
  public:
   virtual ~HXEntryClassState() = default;
@@ -22,3 +24,5 @@ class HXEntryClassState {
   static std::optional<std::string> currentAPIKey();
   static bool currentOfflineMode();
 };
+
+}  // namespace corvella

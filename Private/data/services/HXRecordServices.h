@@ -13,6 +13,8 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 
+namespace corvella {
+
 class HXSolution;
 class HXVenue;
 class HXBuilding;
@@ -112,3 +114,5 @@ class HXDisplayRuleServices {
   // The same pixels at another scale, upright.
   virtual HXImagePtr withScale(const HXImagePtr& image, double scale) const = 0;
 };
+
+}  // namespace corvella

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace corvella {
+
 // "kNotificationCorvellaLanguageChanged"
 extern const char* const kNotificationCorvellaLanguageChanged;
 
@@ -36,3 +38,5 @@ bool cr_isLanguageAvailable(const std::string& code);
 // cr_setLanguage with the stored default language, announced when that changes the
 // current one.
 void cr_switchToDefaultLanguage();
+
+}  // namespace corvella

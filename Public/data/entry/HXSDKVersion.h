@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace corvella {
+
 class HXSDKVersion {
  public:
   HXSDKVersion() = delete;
@@ -21,3 +23,5 @@ class HXSDKVersion {
   // Tests: forgets the answer, so that the next call works it out again.
   static void resetForTesting();
 };
+
+}  // namespace corvella

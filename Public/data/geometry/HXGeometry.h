@@ -10,6 +10,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXGeometry {
  public:
   HXGeometry() = default;
@@ -40,3 +42,5 @@ class HXGeometry {
   nlohmann::json coordinates_;
   std::optional<std::vector<double>> bbox_;
 };
+
+}  // namespace corvella

@@ -8,6 +8,8 @@
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "platform/mapkit/location_coordinate.h"
 
+namespace corvella {
+
 class HXGeometryContainmentMetadata {
  public:
   explicit HXGeometryContainmentMetadata(std::shared_ptr<HXGeometryProperties> geoSpatialObject = nullptr)
@@ -43,3 +45,5 @@ class HXGeometryContainmentMetadata {
   double distance_ = corvella::platform::kLocationDistanceMax;
   corvella::platform::LocationCoordinate coordinate_ = corvella::platform::kLocationCoordinateInvalid;
 };
+
+}  // namespace corvella

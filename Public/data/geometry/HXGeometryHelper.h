@@ -10,6 +10,8 @@
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/sphere_geometry.h"
 
+namespace corvella {
+
 class HXGeometryProperties;
 class HXPoint;
 class HXPolygonGeometry;
@@ -74,3 +76,5 @@ class HXGeometryHelper {
   static bool intersectionOfLineFrom(const Coordinate& p1, const Coordinate& p2, const Coordinate& p3,
                                      const Coordinate& p4, Coordinate* intersection = nullptr);
 };
+
+}  // namespace corvella

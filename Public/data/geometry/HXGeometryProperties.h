@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace corvella {
+
 class HXPolygonGeometry;
 class HXMultiPolygonGeometry;
 class HXGeometryQueryProtocol;
@@ -58,3 +60,5 @@ class HXGeometryProperties {
   std::shared_ptr<HXPolygonGeometry> polygon_;
   std::shared_ptr<HXMultiPolygonGeometry> multiPolygon_;
 };
+
+}  // namespace corvella

@@ -3,6 +3,8 @@
 // it, with the closest point and its distance when asked, and its area.
 #include "platform/mapkit/location_coordinate.h"
 
+namespace corvella {
+
 class HXPoint;
 class HXGeometryContainmentMetadata;
 
@@ -25,3 +27,5 @@ class HXGeometryQueryProtocol {
   // Square metres.
   virtual double area() const = 0;
 };
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 struct HXLatLng {
   double lat = 0;
   double lng = 0;
@@ -30,3 +32,5 @@ struct HXLatLngBounds {
     return mapping;
   }
 };
+
+}  // namespace corvella

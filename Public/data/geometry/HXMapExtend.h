@@ -4,6 +4,8 @@
 
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 class HXMapExtend {
  public:
   HXMapExtend() = default;
@@ -30,3 +32,5 @@ class HXMapExtend {
   double north_ = 0;
   double east_ = 0;
 };
+
+}  // namespace corvella

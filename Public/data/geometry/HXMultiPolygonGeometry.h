@@ -11,6 +11,8 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "platform/foundation/error.h"
 
+namespace corvella {
+
 class HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
@@ -46,3 +48,5 @@ class HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol
   std::vector<std::shared_ptr<HXPolygonGeometry>> polygons_;
   double area_ = 0;
 };
+
+}  // namespace corvella

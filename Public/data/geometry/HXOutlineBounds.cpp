@@ -1,5 +1,7 @@
 #include "Public/data/geometry/HXOutlineBounds.h"
 
+namespace corvella {
+
 using corvella::platform::MapCoordinateBounds;
 
 MapCoordinateBounds HXOutlineBounds::get(const nlohmann::json& rings) const {
@@ -22,3 +24,5 @@ MapCoordinateBounds HXOutlineBounds::get(const nlohmann::json& rings) const {
   });
   return bounds_;
 }
+
+}  // namespace corvella

@@ -7,6 +7,8 @@
 
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 class HXOutlineBounds {
  public:
   // The bounds of `rings`, made on the first call; later calls return them unchanged
@@ -17,3 +19,5 @@ class HXOutlineBounds {
   mutable std::once_flag once_;
   mutable corvella::platform::MapCoordinateBounds bounds_;
 };
+
+}  // namespace corvella

@@ -8,6 +8,8 @@
 #include "Public/data/geometry/HXGeometry.h"
 #include "platform/mapkit/location_coordinate.h"
 
+namespace corvella {
+
 class HXPoint : public HXGeometry {
  public:
   // A point with no coordinates: reads as (0, 0) on floor 0.
@@ -55,3 +57,5 @@ class HXPoint : public HXGeometry {
   // The index-th value of the coordinates when it exists and is a number, else 0.
   double coordinateValue(std::size_t index) const;
 };
+
+}  // namespace corvella

@@ -16,6 +16,8 @@
 #include "platform/foundation/error.h"
 #include "platform/mapkit/map_path.h"
 
+namespace corvella {
+
 class HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
@@ -86,3 +88,5 @@ class HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
   mutable std::once_flag crPolygonOnce_;
   mutable CRCommon::Polygon crPolygon_;
 };
+
+}  // namespace corvella

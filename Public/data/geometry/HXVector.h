@@ -2,6 +2,8 @@
 // A two-value vector in the GeoJSON layout: x is the first coordinate, y the second.
 #include "Public/data/geometry/HXGeometry.h"
 
+namespace corvella {
+
 class HXVector : public HXGeometry {
  public:
   // The first coordinate; 0 when there is none or it is not a number.
@@ -21,3 +23,5 @@ class HXVector : public HXGeometry {
     return coordinates_[index].get<double>();
   }
 };
+
+}  // namespace corvella

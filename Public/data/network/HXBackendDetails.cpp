@@ -1,6 +1,6 @@
 #include "Public/data/network/HXBackendDetails.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -111,3 +111,5 @@ std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HX
 std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error) {
   return HXAuthDetailsFromData(json, error);
 }
+
+}  // namespace corvella

@@ -17,6 +17,8 @@
 #include "platform/foundation/error.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXAuthClientInfo {
  public:
   // nullptr for a JSON null.
@@ -73,3 +75,5 @@ class HXBackendDetails final : public HXAuthDetails {
 std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HXError* error);
 // The same for a text; the text is taken as UTF-8.
 std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error);
+
+}  // namespace corvella

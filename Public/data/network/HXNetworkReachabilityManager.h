@@ -24,6 +24,8 @@
 
 struct sockaddr;
 
+namespace corvella {
+
 using HXNetworkReachabilityStatus = std::int64_t;
 inline constexpr HXNetworkReachabilityStatus HXNetworkReachabilityStatusUnknown = -1;
 inline constexpr HXNetworkReachabilityStatus HXNetworkReachabilityStatusNotReachable = 0;
@@ -100,3 +102,5 @@ class HXNetworkReachabilityManager : public std::enable_shared_from_this<HXNetwo
   StatusBlock statusBlock_;
   bool monitoring_ = false;
 };
+
+}  // namespace corvella

@@ -8,6 +8,8 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
 
+namespace corvella {
+
 namespace {
 
 std::optional<std::string> decode(const HXDataProvider::Bytes& bytes, HXStringEncoding encoding) {
@@ -84,3 +86,5 @@ std::optional<std::string> hx_stringWithContentsOfURL(const std::string& url, HX
                                                       std::optional<HXError>* error) {
   return hx_stringWithContentsOfURL(url, std::nullopt, encoding, error, nullptr);
 }
+
+}  // namespace corvella

@@ -14,6 +14,8 @@
 #include "platform/foundation/error.h"
 #include "platform/net/http.h"
 
+namespace corvella {
+
 enum class HXStringEncoding { UTF8, ASCII, ISOLatin1 };
 
 inline constexpr std::chrono::seconds HXStringFetchDefaultTimeout{90};
@@ -28,3 +30,5 @@ std::optional<std::string> hx_stringWithContentsOfURL(
     std::chrono::milliseconds timeout = HXStringFetchDefaultTimeout);
 std::optional<std::string> hx_stringWithContentsOfURL(const std::string& url, HXStringEncoding encoding,
                                                       std::optional<HXError>* error);
+
+}  // namespace corvella

@@ -9,6 +9,8 @@
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXAppData {
  public:
   const std::optional<std::string>& colorPrimary() const { return colorPrimary_; }
@@ -46,3 +48,5 @@ class HXAppData {
   std::shared_ptr<HXLocationDisplayRuleset> displayRuleset_;
   HXLoggingConfig loggingConfig_ = HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object());
 };
+
+}  // namespace corvella

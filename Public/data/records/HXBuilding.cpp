@@ -7,6 +7,8 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/text/HXRecordText.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 namespace {
@@ -132,3 +134,5 @@ void HXBuilding::onOfflineTilesReady(std::optional<double>, const std::shared_pt
   }
   if (delegate) delegate->onBuildingReady(buildingId_.value_or(""));
 }
+
+}  // namespace corvella

@@ -18,6 +18,8 @@
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 // Told when the tiles of all of a building's floors are ready.
 class HXBuildingDelegate {
  public:
@@ -109,3 +111,5 @@ class HXBuilding : public HXGeometryProperties {
   std::weak_ptr<HXBuildingDelegate> delegate_;
   std::weak_ptr<void> map_;
 };
+
+}  // namespace corvella

@@ -9,6 +9,8 @@
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 class HXBuildingReference {
  public:
   const std::string& refId() const { return refId_; }
@@ -40,3 +42,5 @@ class HXBuildingDataset {
   std::string type_;                                   // required
   std::vector<std::shared_ptr<HXBuilding>> features_;  // required
 };
+
+}  // namespace corvella

@@ -2,6 +2,8 @@
 
 #include "Public/data/records/HXCollectionData.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 std::shared_ptr<HXCategories> HXCategories::initWithData(std::string_view data, HXError* error) {
@@ -14,3 +16,5 @@ const JsonMapping<HXCategories>& HXCategories::jsonMapping() {
   static const JsonMapping<HXCategories> mapping{{"list", &HXCategories::list_, JsonRequired}};
   return mapping;
 }
+
+}  // namespace corvella

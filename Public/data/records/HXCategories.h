@@ -7,6 +7,8 @@
 #include "Public/data/records/HXDataField.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXCategories {
  public:
   const std::vector<std::shared_ptr<HXDataField>>& list() const { return list_; }
@@ -21,3 +23,5 @@ class HXCategories {
  private:
   std::vector<std::shared_ptr<HXDataField>> list_;  // required
 };
+
+}  // namespace corvella

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string_view>
 
+namespace corvella {
+
 // A JSON object as it stands; a JSON array as {listKey: array}; anything else, and bytes
 // that are not JSON, give nothing (and no error: the collections report none for the parse).
 std::optional<nlohmann::json> HXCollectionObjectFromData(std::string_view data, const char* listKey);
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 #include "Public/data/records/HXDataField.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXContactModule {
  public:
   const std::shared_ptr<HXDataField>& email() const { return email_; }
@@ -24,3 +26,5 @@ class HXContactModule {
   std::shared_ptr<HXDataField> faxNumber_;
   std::shared_ptr<HXDataField> website_;
 };
+
+}  // namespace corvella

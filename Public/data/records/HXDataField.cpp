@@ -1,5 +1,7 @@
 #include "Public/data/records/HXDataField.h"
 
+namespace corvella {
+
 using corvella::platform::JsonRequired;
 
 std::shared_ptr<HXDataField> HXDataField::copy() const {
@@ -17,3 +19,5 @@ const corvella::platform::JsonMapping<HXDataField>& HXDataField::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

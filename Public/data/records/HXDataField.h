@@ -8,6 +8,8 @@
 #include "Public/data/records/HXLocationField.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXDataField {
  public:
   const std::optional<std::string>& key() const { return key_; }
@@ -28,3 +30,5 @@ class HXDataField {
   std::string value_;  // required
   HXLocationFields fields_;
 };
+
+}  // namespace corvella

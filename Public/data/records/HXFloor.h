@@ -10,6 +10,8 @@
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXFloor : public HXGeometryProperties {
  public:
   const std::string& floorId() const { return floorId_; }
@@ -49,3 +51,5 @@ class HXFloor : public HXGeometryProperties {
   std::string name_;       // required
   std::vector<std::string> aliases_;
 };
+
+}  // namespace corvella

@@ -13,6 +13,8 @@
 #include "Public/data/text/HXRecordText.h"
 #include "corvella_build_config.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 namespace {
@@ -400,3 +402,5 @@ void HXLocation::setCrLocation(std::shared_ptr<CRCommon::CRLocation> record) {
   std::lock_guard lock(mutex_);
   crLocation_ = std::move(record);
 }
+
+}  // namespace corvella

@@ -34,6 +34,9 @@
 namespace CRCommon {
 struct CRLocation;
 }
+
+namespace corvella {
+
 class HXLiveUpdate;
 class HXLocation;
 
@@ -237,3 +240,5 @@ class HXLocation : public HXGeometryProperties {
   mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_
   std::shared_ptr<CRCommon::CRLocation> crLocation_;
 };
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+namespace corvella {
+
 HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text) {
   if (!text) return HXLocationBaseTypePoi;
   std::string lower(*text);
@@ -17,3 +19,5 @@ HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text) {
     if (lower == name) return type;
   return HXLocationBaseTypePoi;
 }
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+namespace corvella {
+
 enum HXLocationBaseType : std::uint64_t {
   HXLocationBaseTypePoi = 0,
   HXLocationBaseTypeArea = 1,
@@ -16,3 +18,5 @@ enum HXLocationBaseType : std::uint64_t {
 
 // The base type a text names; any other text, or none, is a point of interest.
 HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text);
+
+}  // namespace corvella

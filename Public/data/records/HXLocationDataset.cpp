@@ -2,6 +2,8 @@
 
 #include "Public/data/records/HXCollectionData.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 const JsonMapping<HXLocationDataset>& HXLocationDataset::jsonMapping() {
@@ -33,3 +35,5 @@ std::shared_ptr<HXLocationDataset> HXLocationDataset::fromJson(const nlohmann::j
   dataset->list_ = std::move(locations);
   return dataset;
 }
+
+}  // namespace corvella

@@ -12,6 +12,8 @@
 #include "Public/data/records/HXLocation.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXLocationDataset {
  public:
   HXLocationDataset() = default;
@@ -38,3 +40,5 @@ class HXLocationDataset {
  private:
   std::optional<std::vector<std::shared_ptr<HXLocation>>> list_;
 };
+
+}  // namespace corvella

@@ -1,5 +1,7 @@
 #include "Public/data/records/HXLocationField.h"
 
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXLocationField>& HXLocationField::jsonMapping() {
   static const corvella::platform::JsonMapping<HXLocationField> mapping{
       {"type", &HXLocationField::type_},
@@ -14,3 +16,5 @@ HXLocationFields HXCopyLocationFields(const HXLocationFields& fields) {
   for (const auto& [key, field] : fields) copy.emplace(key, field ? field->copy() : nullptr);
   return copy;
 }
+
+}  // namespace corvella

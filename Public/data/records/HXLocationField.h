@@ -7,6 +7,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXLocationField {
  public:
   HXLocationField() = default;
@@ -37,3 +39,5 @@ using HXLocationFields = std::map<std::string, std::shared_ptr<HXLocationField>>
 
 // A table whose fields are copies of the given ones.
 HXLocationFields HXCopyLocationFields(const HXLocationFields& fields);
+
+}  // namespace corvella

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+namespace corvella {
+
 class HXLocationProperty {
  public:
   // initWithValue:andType:
@@ -16,3 +18,5 @@ class HXLocationProperty {
   std::string propertyType_;
   nlohmann::json propertyValue_;
 };
+
+}  // namespace corvella

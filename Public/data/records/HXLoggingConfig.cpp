@@ -2,6 +2,8 @@
 
 #include "platform/foundation/text.h"
 
+namespace corvella {
+
 HXLoggingConfig HXLoggingConfig::initWithJsonDictionary(const nlohmann::json& json) {
   if (!json.is_object()) return noLogging();
   auto it = json.find("eventLoggingEnabled");
@@ -11,3 +13,5 @@ HXLoggingConfig HXLoggingConfig::initWithJsonDictionary(const nlohmann::json& js
   if (it->is_string()) return HXLoggingConfig(corvella::platform::boolValue(it->get<std::string>()));
   return noLogging();
 }
+
+}  // namespace corvella

@@ -3,6 +3,8 @@
 // the "logConfig" object of its app data.
 #include <nlohmann/json.hpp>
 
+namespace corvella {
+
 class HXLoggingConfig {
  public:
   static HXLoggingConfig eventLogging() { return HXLoggingConfig(true); }
@@ -17,3 +19,5 @@ class HXLoggingConfig {
  private:
   bool eventLoggingEnabled_;
 };
+
+}  // namespace corvella

@@ -1,5 +1,7 @@
 #include "Public/data/records/HXMapStyle.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 const JsonMapping<HXMapStyle>& HXMapStyle::jsonMapping() {
@@ -9,3 +11,5 @@ const JsonMapping<HXMapStyle>& HXMapStyle::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

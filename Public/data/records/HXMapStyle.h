@@ -6,6 +6,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXMapStyle {
  public:
   HXMapStyle() = default;
@@ -23,3 +25,5 @@ class HXMapStyle {
   std::string folder_;                      // required
   std::optional<std::string> displayName_;  // required in JSON
 };
+
+}  // namespace corvella

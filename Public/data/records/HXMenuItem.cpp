@@ -1,5 +1,7 @@
 #include "Public/data/records/HXMenuItem.h"
 
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXMenuItem>& HXMenuItem::jsonMapping() {
   static const corvella::platform::JsonMapping<HXMenuItem> mapping{
       {"categoryKey", &HXMenuItem::categoryKey_},
@@ -8,3 +10,5 @@ const corvella::platform::JsonMapping<HXMenuItem>& HXMenuItem::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

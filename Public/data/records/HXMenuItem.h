@@ -6,6 +6,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXMenuItem {
  public:
   const std::optional<std::string>& categoryKey() const { return categoryKey_; }
@@ -22,3 +24,5 @@ class HXMenuItem {
   std::optional<std::string> menuImageUrl_;
   std::optional<std::string> iconUrl_;
 };
+
+}  // namespace corvella

@@ -11,6 +11,8 @@
 #include "platform/dispatch/clock.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXMessage {
  public:
   const std::string& messageId() const { return messageId_; }
@@ -66,3 +68,5 @@ class HXMessageDataset {
  private:
   std::vector<std::shared_ptr<HXMessage>> list_;  // required
 };
+
+}  // namespace corvella

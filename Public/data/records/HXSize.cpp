@@ -1,5 +1,7 @@
 #include "Public/data/records/HXSize.h"
 
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {
   static const corvella::platform::JsonMapping<HXSize> mapping{
       {"width", &HXSize::width_},
@@ -7,3 +9,5 @@ const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

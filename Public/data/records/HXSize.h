@@ -4,6 +4,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXSize {
  public:
   HXSize() = default;
@@ -20,3 +22,5 @@ class HXSize {
   std::optional<double> width_;
   std::optional<double> height_;
 };
+
+}  // namespace corvella

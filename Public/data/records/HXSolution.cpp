@@ -5,6 +5,8 @@
 
 #include "Public/data/text/HXRecordText.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 namespace {
@@ -65,3 +67,5 @@ const JsonMapping<HXSolution>& HXSolution::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

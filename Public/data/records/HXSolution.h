@@ -8,6 +8,8 @@
 #include "Public/data/records/HXType.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXSolution {
  public:
   bool whiteLabel() const { return whiteLabel_; }
@@ -55,3 +57,5 @@ class HXSolution {
   std::vector<std::shared_ptr<HXType>> types_;
   std::string solutionId_;  // required
 };
+
+}  // namespace corvella

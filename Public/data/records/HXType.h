@@ -10,6 +10,8 @@
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXType {
  public:
   const std::string& name() const { return name_; }
@@ -37,3 +39,5 @@ class HXType {
   HXLocationFields fields_;
   std::optional<std::vector<nlohmann::json>> restrictions_;
 };
+
+}  // namespace corvella

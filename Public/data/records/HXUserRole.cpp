@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace corvella {
+
 std::shared_ptr<HXUserRole> HXUserRole::newFromDict(const nlohmann::json& object) {
   if (!object.is_object()) return nullptr;
   auto text = [&](const char* key) -> const std::string* {
@@ -20,3 +22,5 @@ std::string HXUserRole::debugDescription() const {
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
   return "<HXUserRole " + std::string(address) + ": " + userRoleName_ + " (" + userRoleId_ + ")>";
 }
+
+}  // namespace corvella

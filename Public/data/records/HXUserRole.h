@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+namespace corvella {
+
 class HXUserRole {
  public:
   HXUserRole(std::string userRoleId, std::string userRoleName)
@@ -24,3 +26,5 @@ class HXUserRole {
   std::string userRoleId_;
   std::string userRoleName_;
 };
+
+}  // namespace corvella

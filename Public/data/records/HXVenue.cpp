@@ -11,6 +11,8 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 std::shared_ptr<HXVenue> HXVenue::fromJson(const nlohmann::json& object, HXError* error) {
@@ -126,3 +128,5 @@ std::shared_ptr<HXLocation> HXVenue::getLocation() const {
     registry->setReadableLocationId("cr_v_" + venueKey(), venueId_);
   return location;
 }
+
+}  // namespace corvella

@@ -18,6 +18,8 @@
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 class HXLocation;
 
 class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this<HXVenue> {
@@ -108,3 +110,5 @@ class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this
   // Map display replaces the buildings and the style override while others read them.
   mutable std::mutex mutex_;
 };
+
+}  // namespace corvella

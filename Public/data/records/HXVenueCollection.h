@@ -12,6 +12,8 @@
 #include "Public/data/records/HXVenue.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXVenueCollection {
  public:
   const std::vector<std::shared_ptr<HXVenue>>& venues() const { return venues_; }
@@ -44,3 +46,5 @@ class HXBuildingCollection {
  private:
   std::vector<std::shared_ptr<HXBuilding>> buildings_;  // required
 };
+
+}  // namespace corvella

@@ -7,6 +7,8 @@
 
 #include "platform/dispatch/clock.h"
 
+namespace corvella {
+
 // "Sun, 06 Nov 1994 08:49:37 GMT"
 std::string hx_HTTPDateString(corvella::platform::WallTime date);
 // "2024-03-01T12:30:05.120Z": always three digits of milliseconds and the letter Z.
@@ -16,3 +18,5 @@ std::optional<corvella::platform::WallTime> hx_fromUtcIso8601(const std::string&
 // Completes a shorter ISO-8601 text to the full form: "…:05Z" and "…:05" become
 // "…:05.000Z", "…:05.5Z" becomes "…:05.500Z"; 24 characters or more stay as they are.
 std::string applyMillis(const std::string& text);
+
+}  // namespace corvella

@@ -1,5 +1,7 @@
 #include "Public/data/text/HXRecordText.h"
 
+namespace corvella {
+
 using corvella::platform::JsonConversion;
 using corvella::platform::JsonConverter;
 
@@ -54,3 +56,5 @@ JsonConversion<nlohmann::json> HXJsonArrayConversion() {
           },
           [](const nlohmann::json& value) { return value; }};
 }
+
+}  // namespace corvella

@@ -8,6 +8,8 @@
 
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 // The text with every backslash-n pair replaced by a line break.
 std::string HXTextWithLineBreaks(std::string text);
 
@@ -22,3 +24,5 @@ corvella::platform::JsonConversion<std::optional<nlohmann::json>> HXJsonObjectCo
 // A field that keeps a JSON array as it stands (GeoJSON coordinates); any other kind of
 // value does not convert.
 corvella::platform::JsonConversion<nlohmann::json> HXJsonArrayConversion();
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace corvella {
+
 // The characters left as they are by URLByPercentEncodingPath: ASCII letters and digits
 // and - . _ ~ ! $ & ' ( ) * + , ; = : @ / ? [ ] #. Every other byte is escaped.
 const std::bitset<256>& characterSetForUrlEscaping();
@@ -18,3 +20,5 @@ std::optional<std::string> URLByPercentEncodingPath(const std::string& text);
 // a piece without "=" is skipped, parts after the second are ignored, a later name
 // replaces an earlier one. No query: empty.
 std::map<std::string, std::string> queryDictionary(const std::string& url);
+
+}  // namespace corvella

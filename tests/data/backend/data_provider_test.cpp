@@ -18,6 +18,8 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
+using namespace corvella;
+
 using corvella::platform::HttpResponse;
 using corvella::platform::WallTime;
 using corvella::testing::LoopbackAnswer;

@@ -9,6 +9,8 @@
 #include "platform/storage/user_defaults.h"
 #include "tests/support/test_environment.h"
 
+using namespace corvella;
+
 using corvella::platform::MapEnvironment;
 using corvella::platform::UserDefaults;
 using corvella::testing::TestEnvironment;

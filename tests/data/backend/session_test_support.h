@@ -16,6 +16,8 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
+using namespace corvella;
+
 class SessionTestState final : public HXEntryClassState {
  public:
   std::optional<std::string> getCorvellaAPIKey() const override { return "KEY"; }

@@ -13,6 +13,8 @@
 #include "Private/data/services/HXEntryClassState.h"
 #include "tests/support/test_environment.h"
 
+using namespace corvella;
+
 class TestEntryClassState final : public HXEntryClassState {
  public:
   std::optional<std::string> getCorvellaAPIKey() const override {

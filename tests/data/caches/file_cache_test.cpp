@@ -5,6 +5,8 @@
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "tests/data/caches/caches_test_folder.h"
 
+using namespace corvella;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,6 +3,8 @@
 #include "Private/data/caches/HXMemoryCache.h"
 #include "tests/data/caches/caches_test_folder.h"
 
+using namespace corvella;
+
 namespace platform = corvella::platform;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/storage/user_defaults.h"
 #include "tests/data/caches/caches_test_folder.h"
 
+using namespace corvella;
+
 namespace fs = std::filesystem;
 namespace platform = corvella::platform;
 using Date = HXOfflineBundleHelper::Date;

@@ -17,6 +17,8 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
+using namespace corvella;
+
 namespace fs = std::filesystem;
 namespace platform = corvella::platform;
 using corvella::testing::LoopbackAnswer;

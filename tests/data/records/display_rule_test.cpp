@@ -5,6 +5,8 @@
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 
+using namespace corvella;
+
 using nlohmann::json;
 
 namespace {

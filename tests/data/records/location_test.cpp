@@ -11,6 +11,8 @@
 #include "Public/data/records/HXVenue.h"
 #include "core/records/location_records.h"
 
+using namespace corvella;
+
 using corvella::platform::readJsonRecord;
 using nlohmann::json;
 

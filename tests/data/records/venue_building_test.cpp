@@ -10,6 +10,8 @@
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXVenueCollection.h"
 
+using namespace corvella;
+
 using corvella::platform::readJsonRecord;
 using nlohmann::json;
 

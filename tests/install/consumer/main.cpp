@@ -5,6 +5,6 @@
 
 int main() {
   const auto error = HXError::sdk(HXErrorCode::HTTPError);
-  std::printf("%s %s\n", CorvellaVersionString, error.description().c_str());
+  std::printf("%s %s\n", corvella::CorvellaVersionString, error.description().c_str());
   return error.code == 101300 ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include "platform/json/json_mapping.h"
 #include "platform/storage/paths.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 namespace {
@@ -626,3 +628,5 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::copy() const {
   c->setModel2DZoomTo(model2DZoomTo_);
   return c;
 }
+
+}  // namespace corvella

@@ -22,6 +22,8 @@
 #include "Public/data/records/HXSize.h"
 #include "platform/foundation/error.h"
 
+namespace corvella {
+
 class HXLocation;
 class HXLocationDisplayRule;
 
@@ -233,3 +235,5 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
   mutable std::mutex mutex_;
   std::weak_ptr<HXLocationDisplayRuleDelegate> delegate_;
 };
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 
 #include "Private/data/services/HXRecordServices.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 namespace {
@@ -166,3 +168,5 @@ const JsonMapping<HXLocationDisplayRuleset>& HXLocationDisplayRuleset::jsonMappi
   };
   return mapping;
 }
+
+}  // namespace corvella

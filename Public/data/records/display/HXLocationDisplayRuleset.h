@@ -11,6 +11,8 @@
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 class HXLocationDisplayRuleset {
  public:
   HXLocationDisplayRuleset() = default;
@@ -58,3 +60,5 @@ class HXLocationDisplayRuleset {
   std::shared_ptr<HXLocationDisplayRule> defaultDisplayRule_;
   mutable std::optional<std::map<std::string, std::shared_ptr<HXLocationDisplayRule>>> nameCache_;
 };
+
+}  // namespace corvella
