@@ -21,6 +21,9 @@ function(corvella_part name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    # Hidden unless marked CORVELLA_EXPORT: the shared library exports only the installed
+    # interface.
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set(scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
@@ -72,4 +75,5 @@ target_include_directories(corvella PUBLIC
   "$<BUILD_INTERFACE:${CORVELLA_GENERATED_DIR}>"
   "$<INSTALL_INTERFACE:include/corvella>")
 set_target_properties(corvella PROPERTIES
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME corvella)

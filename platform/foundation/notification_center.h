@@ -19,10 +19,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
 // The user-info marker for "no value" (the platform's null object).
-struct NullValue {
+struct CORVELLA_EXPORT NullValue {
   bool operator==(const NullValue&) const = default;
 };
 
@@ -30,7 +32,7 @@ using UserInfo = std::map<std::string, std::any, std::less<>>;
 
 // The identity of a notification's sender: the address of the most derived object, so
 // that a sender posted through one base class is matched when observed through another.
-class ObjectId {
+class CORVELLA_EXPORT ObjectId {
  public:
   constexpr ObjectId() = default;
   template <class T>
@@ -52,7 +54,7 @@ class ObjectId {
   const void* address_ = nullptr;
 };
 
-struct Notification {
+struct CORVELLA_EXPORT Notification {
   std::string name;
   ObjectId sender;  // empty when posted without an object
   std::any object;  // the object as posted: a std::shared_ptr<T>, or empty
@@ -79,7 +81,7 @@ class NotificationCenter;
 // Keeps an observer registered for as long as the token lives (or until remove()).
 // detach() leaves the registration in place for the rest of the centre's life, or,
 // for an observer with a target, until the target has gone.
-class ObserverToken {
+class CORVELLA_EXPORT ObserverToken {
  public:
   ObserverToken() = default;
   ObserverToken(ObserverToken&& other) noexcept;
@@ -99,7 +101,7 @@ class ObserverToken {
   std::weak_ptr<Entry> entry_;
 };
 
-class NotificationCenter {
+class CORVELLA_EXPORT NotificationCenter {
  public:
   using Handler = std::function<void(const Notification&)>;
 

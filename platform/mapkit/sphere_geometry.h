@@ -1,6 +1,7 @@
 #pragma once
 // Geometry of the map view kit on the sphere: containment in rings with great-circle
 // edges, areas, the Mercator projection and great-circle interpolation.
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_path.h"
 
@@ -10,7 +11,7 @@ namespace corvella::platform {
 inline constexpr double kSphereRadiusMeters = 6371009;
 
 // A point of a plane: Mercator map points, world pixels, screen points.
-struct MapPoint {
+struct CORVELLA_EXPORT MapPoint {
   double x = 0;
   double y = 0;
   bool operator==(const MapPoint&) const = default;
@@ -20,23 +21,23 @@ struct MapPoint {
 // its first, with great-circle edges. A coordinate equal to a vertex is inside;
 // otherwise the even-odd rule decides (the side of the ring away from the south pole
 // is its inside). An empty ring contains nothing.
-bool geometryContainsLocation(const LocationCoordinate& coordinate, const MapPath& ring);
+CORVELLA_EXPORT bool geometryContainsLocation(const LocationCoordinate& coordinate, const MapPath& ring);
 
 // Signed area in square metres of the closed ring on the sphere: positive when the
 // ring runs counter-clockwise (seen from above with north up), negative when
 // clockwise; 0 for fewer than three coordinates.
-double geometrySignedArea(const MapPath& ring);
+CORVELLA_EXPORT double geometrySignedArea(const MapPath& ring);
 // The same without its sign.
-double geometryArea(const MapPath& ring);
+CORVELLA_EXPORT double geometryArea(const MapPath& ring);
 
 // The Mercator projection onto the square [-1, 1] x [-1, 1] (x eastward, y northward)
 // and back.
-MapPoint geometryProject(const LocationCoordinate& coordinate);
-LocationCoordinate geometryUnproject(const MapPoint& point);
+CORVELLA_EXPORT MapPoint geometryProject(const LocationCoordinate& coordinate);
+CORVELLA_EXPORT LocationCoordinate geometryUnproject(const MapPoint& point);
 
 // The coordinate at `fraction` of the way along the great circle from `from` to `to`
 // (0 gives `from`, 1 gives `to`; values outside [0, 1] extend the arc).
-LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to,
-                                       double fraction);
+CORVELLA_EXPORT LocationCoordinate geometryInterpolate(const LocationCoordinate& from,
+                                                       const LocationCoordinate& to, double fraction);
 
 }  // namespace corvella::platform

@@ -22,10 +22,10 @@
 
 #include "Private/data/backend/HXCRAPIBackendResolver.h"
 #include "Private/data/backend/HXCRAPISessionManager.h"
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXUserRole.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/environment.h"
-#include "platform/foundation/error.h"
 #include "platform/net/http.h"
 
 namespace corvella {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/error.h"
+#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

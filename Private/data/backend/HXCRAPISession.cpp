@@ -3,6 +3,7 @@
 #include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXEntryClassState.h"
+#include "Public/data/entry/HXError.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/network/HXBackendDetails.h"
-#include "platform/foundation/error.h"
 
 namespace corvella {
 

@@ -134,8 +134,8 @@ HXError HXDataProvider::handleErrorResponse(const HttpResponse& response,
   HXUserInfo info{{"httpStatusCode", std::int64_t{response.statusCode}},
                   {"url", response.url.empty() ? std::string("unknown") : response.url}};
   if (taskError) info[HXUnderlyingErrorKey] = std::make_shared<const HXError>(*taskError);
-  HXError error = HXError::sdk(response.statusCode == 403 ? HXErrorCode::Forbidden : HXErrorCode::HTTPError,
-                               std::move(info));
+  HXError error = HXSDKError(response.statusCode == 403 ? HXErrorCode::Forbidden : HXErrorCode::HTTPError,
+                             std::move(info));
   if (tellDelegate) tellErrorDelegate(error);
   return error;
 }
@@ -224,7 +224,7 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
           std::optional<std::filesystem::path> downloaded, std::optional<HttpResponse> response,
           std::optional<HXError> error) {
         if (!response) {
-          if (!error) error = HXError::sdk(HXErrorCode::HTTPError, {{"httpStatusCode", std::int64_t{400}}});
+          if (!error) error = HXSDKError(HXErrorCode::HTTPError, {{"httpStatusCode", std::int64_t{400}}});
         } else if (response->statusCode >= 400) {
           error = handleErrorResponse(*response, error);
           logDownloadFailure(*response, url, condition, *error);

@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "Public/data/entry/HXError.h"
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/error.h"
 #include "platform/net/http.h"
 #include "platform/net/http_session.h"
 

@@ -3,9 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/export.h"
+
 namespace corvella {
 
-class HXSDKVersion {
+class CORVELLA_EXPORT HXSDKVersion {
  public:
   HXSDKVersion() = delete;
 

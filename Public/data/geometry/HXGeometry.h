@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXGeometry {
+class CORVELLA_EXPORT HXGeometry {
  public:
   HXGeometry() = default;
   HXGeometry(const HXGeometry&) = default;

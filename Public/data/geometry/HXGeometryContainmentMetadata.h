@@ -6,11 +6,12 @@
 #include <string>
 
 #include "Public/data/geometry/HXGeometryProperties.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella {
 
-class HXGeometryContainmentMetadata {
+class CORVELLA_EXPORT HXGeometryContainmentMetadata {
  public:
   explicit HXGeometryContainmentMetadata(std::shared_ptr<HXGeometryProperties> geoSpatialObject = nullptr)
       : geoSpatialObject_(std::move(geoSpatialObject)) {}

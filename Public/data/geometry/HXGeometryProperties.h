@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
@@ -16,7 +18,7 @@ class HXPolygonGeometry;
 class HXMultiPolygonGeometry;
 class HXGeometryQueryProtocol;
 
-class HXGeometryProperties {
+class CORVELLA_EXPORT HXGeometryProperties {
  public:
   static constexpr std::uint64_t kGeoDataStatusActive = 1;
   static constexpr std::uint64_t kGeoDataStatusSearchable = 2;

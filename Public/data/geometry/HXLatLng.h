@@ -3,11 +3,12 @@
 // names ("lat", "lng"; "southWest", "northEast").
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-struct HXLatLng {
+struct CORVELLA_EXPORT HXLatLng {
   double lat = 0;
   double lng = 0;
 
@@ -20,7 +21,7 @@ struct HXLatLng {
   }
 };
 
-struct HXLatLngBounds {
+struct CORVELLA_EXPORT HXLatLngBounds {
   std::shared_ptr<HXLatLng> southWest;
   std::shared_ptr<HXLatLng> northEast;
 

@@ -2,11 +2,12 @@
 // A map extent by its four edges in degrees. All four at 0 stands for no bounds.
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
 namespace corvella {
 
-class HXMapExtend {
+class CORVELLA_EXPORT HXMapExtend {
  public:
   HXMapExtend() = default;
   // North and east from the bounds' north-east corner, south and west from its south-west corner.

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
+class CORVELLA_EXPORT HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
 

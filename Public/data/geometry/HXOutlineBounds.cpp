@@ -1,5 +1,7 @@
 #include "Public/data/geometry/HXOutlineBounds.h"
 
+#include <nlohmann/json.hpp>
+
 namespace corvella {
 
 using corvella::platform::MapCoordinateBounds;

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "Public/data/geometry/HXGeometry.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella {
 
-class HXPoint : public HXGeometry {
+class CORVELLA_EXPORT HXPoint : public HXGeometry {
  public:
   // A point with no coordinates: reads as (0, 0) on floor 0.
   HXPoint() = default;

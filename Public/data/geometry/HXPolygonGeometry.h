@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
 #include "core/records/path.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/map_path.h"
 
 namespace corvella {
 
-class HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
+class CORVELLA_EXPORT HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
   using MapPath = corvella::platform::MapPath;

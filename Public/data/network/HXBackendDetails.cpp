@@ -1,5 +1,7 @@
 #include "Public/data/network/HXBackendDetails.h"
 
+#include "platform/json/json_mapping.h"
+
 namespace corvella {
 
 namespace {

@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXLoggingConfig.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXAppData {
+class CORVELLA_EXPORT HXAppData {
  public:
   const std::optional<std::string>& colorPrimary() const { return colorPrimary_; }
   void setColorPrimary(std::optional<std::string> v) { colorPrimary_ = std::move(v); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/text/HXRecordText.h"
 

@@ -10,24 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXOutlineBounds.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXFloor.h"
 #include "Public/data/records/HXLocationField.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
 namespace corvella {
 
 // Told when the tiles of all of a building's floors are ready.
-class HXBuildingDelegate {
+class CORVELLA_EXPORT HXBuildingDelegate {
  public:
   virtual ~HXBuildingDelegate() = default;
   virtual void onBuildingReady(const std::string& buildingId) = 0;
 };
 
-class HXBuilding : public HXGeometryProperties {
+class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
  public:
   using Floors = std::map<std::string, std::shared_ptr<HXFloor>>;
 

@@ -1,6 +1,7 @@
 #include "Public/data/records/HXCategories.h"
 
 #include "Public/data/records/HXCollectionData.h"
+#include "platform/json/json_mapping.h"
 
 namespace corvella {
 

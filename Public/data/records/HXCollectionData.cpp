@@ -1,5 +1,7 @@
 #include "Public/data/records/HXCollectionData.h"
 
+#include <nlohmann/json.hpp>
+
 namespace corvella {
 
 std::optional<nlohmann::json> HXCollectionObjectFromData(std::string_view data, const char* listKey) {

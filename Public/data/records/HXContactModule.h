@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "Public/data/records/HXDataField.h"
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 
-class HXContactModule {
+class CORVELLA_EXPORT HXContactModule {
  public:
   const std::shared_ptr<HXDataField>& email() const { return email_; }
   void setEmail(std::shared_ptr<HXDataField> v) { email_ = std::move(v); }

@@ -1,5 +1,7 @@
 #include "Public/data/records/HXDataField.h"
 
+#include "platform/json/json_mapping.h"
+
 namespace corvella {
 
 using corvella::platform::JsonRequired;

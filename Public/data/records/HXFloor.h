@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXFloor : public HXGeometryProperties {
+class CORVELLA_EXPORT HXFloor : public HXGeometryProperties {
  public:
   const std::string& floorId() const { return floorId_; }
   void setFloorId(std::string v) { floorId_ = std::move(v); }

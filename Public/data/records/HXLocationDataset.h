@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXLocation.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXLocationDataset {
+class CORVELLA_EXPORT HXLocationDataset {
  public:
   HXLocationDataset() = default;
   // initWithLocations:

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/foundation/export.h"
+
 namespace corvella {
 
-class HXLocationProperty {
+class CORVELLA_EXPORT HXLocationProperty {
  public:
   // initWithValue:andType:
   HXLocationProperty(nlohmann::json value, std::string type)

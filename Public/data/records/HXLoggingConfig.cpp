@@ -1,5 +1,7 @@
 #include "Public/data/records/HXLoggingConfig.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/text.h"
 
 namespace corvella {

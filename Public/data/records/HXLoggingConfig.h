@@ -1,11 +1,13 @@
 #pragma once
 // Whether usage events are recorded: the SDK's own switch, and the solution's, read from
 // the "logConfig" object of its app data.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXLoggingConfig {
+class CORVELLA_EXPORT HXLoggingConfig {
  public:
   static HXLoggingConfig eventLogging() { return HXLoggingConfig(true); }
   static HXLoggingConfig noLogging() { return HXLoggingConfig(false); }

@@ -1,5 +1,7 @@
 #include "Public/data/records/HXMapStyle.h"
 
+#include "platform/json/json_mapping.h"
+
 namespace corvella {
 
 using namespace corvella::platform;

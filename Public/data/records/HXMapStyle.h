@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 
-class HXMapStyle {
+class CORVELLA_EXPORT HXMapStyle {
  public:
   HXMapStyle() = default;
   // initWithString: a style with that folder and no display name.

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 
-class HXMenuItem {
+class CORVELLA_EXPORT HXMenuItem {
  public:
   const std::optional<std::string>& categoryKey() const { return categoryKey_; }
   void setCategoryKey(std::optional<std::string> v) { categoryKey_ = std::move(v); }

@@ -1,5 +1,7 @@
 #include "Public/data/records/HXSize.h"
 
+#include "platform/json/json_mapping.h"
+
 namespace corvella {
 
 const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {

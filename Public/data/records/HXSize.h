@@ -2,11 +2,12 @@
 // A width and a height, each optional (a display rule's image size).
 #include <optional>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 
-class HXSize {
+class CORVELLA_EXPORT HXSize {
  public:
   HXSize() = default;
   HXSize(std::optional<double> width, std::optional<double> height) : width_(width), height_(height) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/text/HXRecordText.h"
 
 namespace corvella {

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXType.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXSolution {
+class CORVELLA_EXPORT HXSolution {
  public:
   bool whiteLabel() const { return whiteLabel_; }
   void setWhiteLabel(bool v) { whiteLabel_ = v; }

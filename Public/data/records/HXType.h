@@ -8,11 +8,12 @@
 
 #include "Public/data/records/HXLocationField.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXType {
+class CORVELLA_EXPORT HXType {
  public:
   const std::string& name() const { return name_; }
   void setName(std::string v) { name_ = std::move(v); }

@@ -1,6 +1,7 @@
 #include "Public/data/records/HXUserRole.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace corvella {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Private/data/services/HXRecordServices.h"
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/text/HXRecordText.h"

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXOutlineBounds.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXLocationField.h"
 #include "Public/data/records/HXMapStyle.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
@@ -22,7 +24,7 @@ namespace corvella {
 
 class HXLocation;
 
-class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this<HXVenue> {
+class CORVELLA_EXPORT HXVenue : public HXGeometryProperties, public std::enable_shared_from_this<HXVenue> {
  public:
   // Reads the venue, then starts the graph check.
   static std::shared_ptr<HXVenue> fromJson(const nlohmann::json& object, HXError* error = nullptr);

@@ -1,5 +1,7 @@
 #include "Public/data/text/HXRecordText.h"
 
+#include "platform/json/json_mapping.h"
+
 namespace corvella {
 
 using corvella::platform::JsonConversion;

@@ -314,7 +314,7 @@ TEST_F(DataProviderTest, AnEmptyAccessTokenSendsNoAuthorisationAndAnUnwaitedRequ
 
 TEST_F(DataProviderTest, AFailedSessionRefreshRefusesRequestsOnTheCallingThreadWithoutSending) {
   api->setSessionToken("");
-  api->setSessionTokenRefreshError(HXError::sdk(HXErrorCode::Forbidden));
+  api->setSessionTokenRefreshError(HXSDKError(HXErrorCode::Forbidden));
   auto caller = std::this_thread::get_id();
   std::vector<std::thread::id> threads;
   std::vector<std::int64_t> codes;

@@ -1,10 +1,30 @@
+// An application of its own: includes the SDK's umbrella header alone, links the shared
+// library and uses a little of everything (errors, records read from JSON, geometry, the
+// main queue), so that a symbol the library fails to export breaks the link.
+#include "Public/Corvella.h"
+
 #include <cstdio>
 
-#include "Public/data/entry/CorvellaVersion.h"
-#include "platform/foundation/error.h"
-
 int main() {
-  const auto error = HXError::sdk(HXErrorCode::HTTPError);
-  std::printf("%s %s\n", corvella::CorvellaVersionString, error.description().c_str());
-  return error.code == 101300 ? 0 : 1;
+  using namespace corvella;
+  platform::install();
+
+  const HXError error = HXSDKError(HXErrorCode::HTTPError);
+  if (error.code != 101300 || error.domain != HXErrorDomain) return 1;
+
+  const auto room = platform::readJsonRecordFromText<HXLocation>(R"({"id": "r1",
+      "geometry": {"type": "Polygon",
+        "coordinates": [[[12.50, 55.60], [12.51, 55.60], [12.51, 55.61], [12.50, 55.61], [12.50, 55.60]]]},
+      "properties": {"name": "Lab", "floor": 2, "anchor": {"type": "Point", "coordinates": [12.505, 55.605]}}})");
+  if (!room || room->name() != "Lab" || !room->hx_polygon()) return 2;
+  if (!room->hx_polygon()->containsCoordinate(platform::LocationCoordinate{55.605, 12.505})) return 3;
+
+  bool ran = false;
+  platform::DispatchQueue::main().async([&ran] { ran = true; });
+  platform::MainLoop::instance().drain();
+  if (!ran) return 4;
+
+  std::printf("%s %s %s\n", CorvellaVersionString, error.description().c_str(), room->name().c_str());
+  platform::shutdown();
+  return 0;
 }

@@ -14,13 +14,14 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
@@ -28,25 +29,25 @@ class HXLocation;
 class HXLocationDisplayRule;
 
 // A colour of a rule: red, green, blue and alpha in 0..1.
-struct HXRuleColor {
+struct CORVELLA_EXPORT HXRuleColor {
   double red = 0, green = 0, blue = 0, alpha = 1;
   bool operator==(const HXRuleColor&) const = default;
 };
 
 // The size of a marker icon in points.
-struct HXIconSize {
+struct CORVELLA_EXPORT HXIconSize {
   double width = 0;
   double height = 0;
 };
 
 // Told of every counted change of a rule (the map control).
-class HXLocationDisplayRuleDelegate {
+class CORVELLA_EXPORT HXLocationDisplayRuleDelegate {
  public:
   virtual ~HXLocationDisplayRuleDelegate() = default;
   virtual void displayRuleWasUpdated(HXLocationDisplayRule& rule) = 0;
 };
 
-class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisplayRule> {
+class CORVELLA_EXPORT HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisplayRule> {
  public:
   // A new rule: nothing shown, 2D model visible from zoom 16 to 22; counting changes.
   HXLocationDisplayRule() = default;

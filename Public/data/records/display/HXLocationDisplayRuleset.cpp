@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Private/data/services/HXRecordServices.h"
+#include "platform/json/json_mapping.h"
 
 namespace corvella {
 

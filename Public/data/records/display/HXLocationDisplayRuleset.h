@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "Public/data/records/display/HXLocationDisplayRule.h"
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 
-class HXLocationDisplayRuleset {
+class CORVELLA_EXPORT HXLocationDisplayRuleset {
  public:
   HXLocationDisplayRuleset() = default;
   HXLocationDisplayRuleset(const HXLocationDisplayRuleset& other);
