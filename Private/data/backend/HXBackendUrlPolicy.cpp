@@ -1,17 +1,14 @@
 #include "Private/data/backend/HXBackendUrlPolicy.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 
-#include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
 
 namespace {
-
-std::atomic<bool> loopbackAllowed{false};
 
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -29,9 +26,10 @@ bool HXIsAcceptableBackendUrl(const std::string& url) {
   if (!parts || parts->host.empty()) return false;
   const auto scheme = lowercase(parts->scheme);
   const auto host = lowercase(parts->host);
-  if (scheme == "http" && loopbackAllowed && isLoopbackHost(host)) return true;
+  const auto services = HXServices::current();
+  if (scheme == "http" && services->backend.loopbackBackendsAllowed && isLoopbackHost(host)) return true;
   if (scheme != "https") return false;
-  const auto domain = lowercase(HXServiceEndpoints::current().serviceDomain);
+  const auto domain = lowercase(services->backend.endpoints.serviceDomain);
   if (domain.empty()) return false;
   return host == domain || (host.size() > domain.size() + 1 && host.ends_with("." + domain));
 }
@@ -41,7 +39,5 @@ std::vector<std::string> HXAcceptableBackendUrls(const std::vector<std::string>&
   std::copy_if(urls.begin(), urls.end(), std::back_inserter(accepted), HXIsAcceptableBackendUrl);
   return accepted;
 }
-
-void HXSetLoopbackBackendsAllowed(bool allowed) { loopbackAllowed = allowed; }
 
 }  // namespace corvella

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
@@ -19,18 +19,15 @@ namespace {
 
 constexpr int kSyncProtocolVersion = 5;
 
-std::mutex sourcesMutex;
-std::function<std::optional<std::string>()> languageSource;
-std::function<std::vector<std::shared_ptr<HXUserRole>>()> userRolesSource;
-
 std::optional<std::string> entryClassLanguage() {
-  std::lock_guard lock(sourcesMutex);
-  return languageSource ? languageSource() : std::nullopt;
+  const auto services = HXServices::current();
+  return services->entryClass.language ? services->entryClass.language() : std::nullopt;
 }
 
 std::vector<std::shared_ptr<HXUserRole>> entryClassUserRoles() {
-  std::lock_guard lock(sourcesMutex);
-  return userRolesSource ? userRolesSource() : std::vector<std::shared_ptr<HXUserRole>>{};
+  const auto services = HXServices::current();
+  return services->entryClass.userRoles ? services->entryClass.userRoles()
+                                        : std::vector<std::shared_ptr<HXUserRole>>{};
 }
 
 std::string withoutFinalSlash(std::string url) {
@@ -76,23 +73,13 @@ std::string HXCRAPI::userDefaultsKeyForSolutionBaseUrl() { return "cr-baseurl"; 
 
 std::string HXCRAPI::userDefaultsKeyForKnownBackendsList() { return "cr-knownbackends"; }
 
-void HXCRAPI::setLanguageSource(std::function<std::optional<std::string>()> source) {
-  std::lock_guard lock(sourcesMutex);
-  languageSource = std::move(source);
-}
-
-void HXCRAPI::setUserRolesSource(std::function<std::vector<std::shared_ptr<HXUserRole>>()> source) {
-  std::lock_guard lock(sourcesMutex);
-  userRolesSource = std::move(source);
-}
-
 HXCRAPI::HXCRAPI() { initializeBaseUrl(); }
 
 // ---- the base URL ------------------------------------------------------------------------
 
 void HXCRAPI::initializeBaseUrl() {
   const auto& env = corvella::platform::environment();
-  const HXServiceEndpoints endpoints = HXServiceEndpoints::current();
+  const HXServiceEndpoints endpoints = HXServices::current()->backend.endpoints;
   setUseDevEnvironment(useDevEnvironment());
   auto fixTo = [this](std::string url) {
     std::lock_guard lock(mutex_);
@@ -122,7 +109,7 @@ void HXCRAPI::setUseDevEnvironment(bool useDev) {
   std::lock_guard lock(mutex_);
   useDevEnvironment_ = useDev;
   if (useDev) {
-    overrideBaseUrl_ = HXServiceEndpoints::current().developmentApiUrl;
+    overrideBaseUrl_ = HXServices::current()->backend.endpoints.developmentApiUrl;
     currentBaseUrl_ = overrideBaseUrl_;
     useFixedBackendUrl_ = true;
   }
@@ -193,7 +180,7 @@ std::optional<ProxySettings> HXCRAPI::proxySettingsFromEnvironment(
 
 std::string HXCRAPI::resolvedSolutionId(const std::optional<std::string>& solutionId) const {
   if (solutionId) return *solutionId;
-  return HXEntryClassState::currentAPIKey().value_or("");
+  return HXServices::currentAPIKey().value_or("");
 }
 
 std::string HXCRAPI::urlStringForSyncEndpoint(const std::string& endpoint,
@@ -273,7 +260,7 @@ std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(
 // ---- other service URLs ------------------------------------------------------------------
 
 std::string HXCRAPI::gatewayUrl() const {
-  auto key = HXEntryClassState::currentAPIKey();
+  auto key = HXServices::currentAPIKey();
   if (key && !key->empty()) return currentBaseUrl() + percentEncodeComponent(*key) + "/api";
   return currentBaseUrl() + "api";
 }
@@ -289,7 +276,7 @@ std::string HXCRAPI::loggingUrl(const std::string& apiKey) const {
 
 std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
                                  const std::optional<std::string>& apiKey) const {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
   url = appendingPathComponent(url + "/api", pathComponent);
@@ -302,13 +289,13 @@ std::string HXCRAPI::liveDataStateUrl(const std::string& topic) const {
 }
 
 std::string HXCRAPI::liveUpdateUrl() const {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   return useDevEnvironment() ? endpoints.liveUpdateDevelopmentHost : endpoints.liveUpdateHost;
 }
 
 std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::string>& endpoint,
                                                   const std::optional<std::string>& solutionId) const {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
   url += "/" + percentEncodeComponent(resolvedSolutionId(solutionId)) + "/api/booking";
@@ -347,13 +334,13 @@ bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const 
   if (!parts) return false;
   std::string scheme = lowercase(parts->scheme);
   std::string host = lowercase(parts->host);
-  std::string domainSuffix = "." + lowercase(HXServiceEndpoints::current().serviceDomain);
+  std::string domainSuffix = "." + lowercase(HXServices::current()->backend.endpoints.serviceDomain);
   return (scheme == "https" || scheme == "http") && host.starts_with("api") && host.ends_with(domainSuffix);
 }
 
 std::string HXCRAPI::urlByNormalizingCorvellaBackendUrls(const std::string& url) const {
   if (!isCorvellaBackendUrl(url)) return url;
-  std::string productionHost = hostOf(HXServiceEndpoints::current().productionApiUrl);
+  std::string productionHost = hostOf(HXServices::current()->backend.endpoints.productionApiUrl);
   return corvella::platform::replacingHost(url, productionHost).value_or(url);
 }
 

@@ -43,12 +43,6 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   static std::string userDefaultsKeyForSolutionBaseUrl();    // "cr-baseurl"
   static std::string userDefaultsKeyForKnownBackendsList();  // "cr-knownbackends"
 
-  // What the URL builders read of the entry class besides the API key: its current
-  // language (nullopt: none stored) and its current user roles. The entry class installs
-  // both; until then there is no language and there are no roles.
-  static void setLanguageSource(std::function<std::optional<std::string>()> source);
-  static void setUserRolesSource(std::function<std::vector<std::shared_ptr<HXUserRole>>()> source);
-
   // A new instance whose base URL is chosen from the installed environment and the
   // standard user defaults (initializeBaseUrl). The SDK uses sharedInstance(); separate
   // instances serve tests of the choice.

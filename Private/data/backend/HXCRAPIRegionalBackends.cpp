@@ -5,7 +5,7 @@
 #include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/semaphore.h"
 #include "platform/net/http_session.h"
@@ -32,7 +32,7 @@ std::optional<std::vector<std::string>> backendListFromGatewayAnswer(const platf
 }
 
 std::vector<std::string> builtInBackends() {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   std::vector<std::string> backends{endpoints.productionApiUrl};
   backends.insert(backends.end(), endpoints.regionalApiUrls.begin(), endpoints.regionalApiUrls.end());
   return backends;
@@ -48,7 +48,7 @@ std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
   auto outcome = std::make_shared<Outcome>();
   outcome->list = builtInBackends();
   auto arrived = std::make_shared<platform::Semaphore>(0);
-  const auto gateway = HXServiceEndpoints::current().productionApiUrl + "api";
+  const auto gateway = HXServices::current()->backend.endpoints.productionApiUrl + "api";
   // The download needs no other queue (least of all main, which is waiting below).
   platform::DispatchQueue::global(platform::Qos::Default).async([outcome, arrived, gateway] {
     auto result = platform::fetchSync(gateway);
@@ -113,7 +113,7 @@ std::shared_ptr<HXCRAPIBackendResolver> HXCRAPI::apiBackendResolver() {
 
 void HXCRAPI::resolveBackendUrl() {
   if (useFixedBackendUrl()) return;
-  if (HXEntryClassState::currentOfflineMode()) {
+  if (HXServices::currentOfflineMode()) {
     saveBaseUrl();
     return;
   }

@@ -2,7 +2,7 @@
 // token, the API key's validity kept between runs and the authorisation test.
 #include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXError.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
@@ -20,7 +20,7 @@ std::shared_ptr<HXAuthDetails> HXCRAPI::authDetails() { return sessionManager()-
 
 void HXCRAPI::refreshSessionWithCompletion(Completion completion) {
   setRefreshSessionCompletionBlock(std::move(completion));
-  if (HXEntryClassState::currentOfflineMode()) {
+  if (HXServices::currentOfflineMode()) {
     if (apiKeyValid()) generateLocalSessionToken();
     completeSessionTokenRefresh();
     return;
@@ -38,7 +38,7 @@ void HXCRAPI::completeSessionTokenRefresh() {
 }
 
 std::optional<std::string> HXCRAPI::userDefaultsKeyForApiKeyValid() const {
-  auto key = HXEntryClassState::currentAPIKey();
+  auto key = HXServices::currentAPIKey();
   if (!key) return std::nullopt;
   return "cr-apikeyvalid-" + *key;
 }

@@ -5,6 +5,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXRequestLogText.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
+#include "Private/data/services/HXServices.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/log.h"
@@ -20,16 +21,9 @@ using corvella::platform::WallTime;
 
 namespace {
 
-std::mutex delegateMutex;
-std::function<void(const HXError&)> errorDelegate;
-
 void tellErrorDelegate(const HXError& error) {
-  std::function<void(const HXError&)> onError;
-  {
-    std::lock_guard lock(delegateMutex);
-    onError = errorDelegate;
-  }
-  if (onError) onError(error);
+  const auto services = HXServices::current();
+  if (services->entryClass.onError) services->entryClass.onError(error);
 }
 
 // Holds a request back until a session token exists. Gives the error to fail with when
@@ -138,11 +132,6 @@ HXError HXDataProvider::handleErrorResponse(const HttpResponse& response,
                              std::move(info));
   if (tellDelegate) tellErrorDelegate(error);
   return error;
-}
-
-void HXDataProvider::setErrorDelegate(std::function<void(const HXError&)> onError) {
-  std::lock_guard lock(delegateMutex);
-  errorDelegate = std::move(onError);
 }
 
 // ---- GET into memory ---------------------------------------------------------------------

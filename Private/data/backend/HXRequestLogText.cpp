@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
@@ -83,7 +83,7 @@ std::string HXMaskedHeaderFields(const corvella::platform::HttpHeaders& headers)
 
 std::string HXMaskedUrl(const std::string& url) {
   std::string masked = maskKeyPositions(url);
-  if (auto key = HXEntryClassState::currentAPIKey(); key && !key->empty()) {
+  if (auto key = HXServices::currentAPIKey(); key && !key->empty()) {
     replaceAll(masked, corvella::platform::percentEncodeComponent(*key), kMask);
     replaceAll(masked, *key, kMask);
   }

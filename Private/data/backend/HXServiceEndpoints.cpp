@@ -1,19 +1,8 @@
 #include "Private/data/backend/HXServiceEndpoints.h"
 
-#include <mutex>
-
 #include "corvella_build_config.h"
 
 namespace corvella {
-
-namespace {
-std::mutex endpointsMutex;
-
-HXServiceEndpoints& endpointsInUse() {
-  static HXServiceEndpoints endpoints = HXServiceEndpoints::builtIn();
-  return endpoints;
-}
-}  // namespace
 
 HXServiceEndpoints HXServiceEndpoints::builtIn() {
   HXServiceEndpoints endpoints;
@@ -30,17 +19,5 @@ HXServiceEndpoints HXServiceEndpoints::builtIn() {
   endpoints.bookingDevelopmentUrl = CORVELLA_BUILD_BOOKING_DEV_URL;
   return endpoints;
 }
-
-HXServiceEndpoints HXServiceEndpoints::current() {
-  std::lock_guard lock(endpointsMutex);
-  return endpointsInUse();
-}
-
-void HXServiceEndpoints::setCurrent(HXServiceEndpoints endpoints) {
-  std::lock_guard lock(endpointsMutex);
-  endpointsInUse() = std::move(endpoints);
-}
-
-void HXServiceEndpoints::reset() { setCurrent(builtIn()); }
 
 }  // namespace corvella

@@ -5,6 +5,7 @@
 
 #include "Private/data/logger/HXLogPackage.h"
 #include "Private/data/logger/HXLogUploader.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXSDKVersion.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "corvella_build_config.h"
@@ -30,9 +31,6 @@ constexpr std::array<const char*, 18> kEventNames = {
 constexpr std::array<const char*, 8> kDomainNames = {"app_life_time",    "configuration",  "search",
                                                      "directions",       "live_data",      "map",
                                                      "location_sources", "dataset_manager"};
-
-std::mutex sourceMutex;
-HXLogger::AppDataLoggingConfigSource appDataSource;
 
 }  // namespace
 
@@ -92,11 +90,6 @@ void HXLogger::eventWithName(HXLogEventName name, HXLogDomain domain,
 void HXLogger::eventWithNameStr(std::string name, std::string domain,
                                 std::optional<nlohmann::json> parameters) {
   sharedInstance()->log(HXLogEntry::eventWithName(std::move(name), std::move(domain), std::move(parameters)));
-}
-
-void HXLogger::setAppDataLoggingConfigSource(AppDataLoggingConfigSource source) {
-  std::lock_guard lock(sourceMutex);
-  appDataSource = std::move(source);
 }
 
 void HXLogger::log(HXLogEntry entry) {
@@ -196,14 +189,10 @@ void HXLogger::refreshGlobalLoggingConfig() {
     if (overrideSolutionLoggingConfig_) return;
   }
   solutionLoggingEnabled_ = true;
-  AppDataLoggingConfigSource source;
-  {
-    std::lock_guard lock(sourceMutex);
-    source = appDataSource;
-  }
-  if (!source) return;
+  const auto services = HXServices::current();
+  if (!services->content.appDataLoggingConfig) return;
   std::weak_ptr<HXLogger> weakSelf = shared_from_this();
-  source([weakSelf](std::optional<HXLoggingConfig> config) {
+  services->content.appDataLoggingConfig([weakSelf](std::optional<HXLoggingConfig> config) {
     auto self = weakSelf.lock();
     if (self && config) self->solutionLoggingEnabled_ = config->eventLoggingEnabled();
   });

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXBuilding.h"
@@ -254,9 +254,9 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
       location->setCrLocation(nullptr);
     }
   }
-  HXVenueLookup::Result found;
-  if (auto lookup = HXRecordService<HXVenueLookup>::current())
-    found = lookup->getDataFromPoint(*location->geometry());
+  HXVenueAtPoint found;
+  if (const auto services = HXServices::current(); services->content.venueAtPoint)
+    found = services->content.venueAtPoint(*location->geometry());
   location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
   location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
   location->iconMapAnchorValue_ = update.iconMapAnchor;
@@ -364,8 +364,8 @@ std::optional<std::string> HXLocation::iconUrl() const {
   if (displayRule_) {
     if (auto path = displayRule_->iconPath()) return path;
   }
-  auto source = HXRecordService<HXCurrentSolutionSource>::current();
-  auto solution = source ? source->currentSolution() : nullptr;
+  const auto services = HXServices::current();
+  auto solution = services->content.currentSolution ? services->content.currentSolution() : nullptr;
   if (!solution || !type_) return std::nullopt;
   for (const auto& type : solution->types())
     if (type->name() == *type_) return type->displayRule() ? type->displayRule()->iconPath() : std::nullopt;

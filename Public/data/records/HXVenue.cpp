@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
@@ -88,26 +88,25 @@ MapCoordinateBounds HXVenue::getBoundingBox() const {
 }
 
 void HXVenue::determineHasGraph() {
-  auto routeNetworks = HXRecordService<HXRouteNetworkLookup>::current();
-  if (!routeNetworks) return;
+  const auto services = HXServices::current();
+  if (!services->routing.routeNetworkGraphIds) return;
   std::weak_ptr<HXVenue> weak = weak_from_this();
-  routeNetworks->getRouteNetworkGraphIdsForCurrentSolution(
-      [weak](std::optional<std::vector<std::string>> graphIds) {
-        auto venue = weak.lock();
-        if (!venue) return;
-        bool found = false;
-        if (graphIds) {
-          for (std::size_t i = 0; i < graphIds->size(); ++i) {
-            const std::string& graphId = (*graphIds)[i];
-            char index[32];
-            std::snprintf(index, sizeof index, "%zu", i);
-            devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
-                   venue->graphId_.value_or("(null)"));
-            found = found || (venue->graphId_ && graphId == *venue->graphId_);
-          }
-        }
-        venue->hasGraph_.store(found);
-      });
+  services->routing.routeNetworkGraphIds([weak](std::optional<std::vector<std::string>> graphIds) {
+    auto venue = weak.lock();
+    if (!venue) return;
+    bool found = false;
+    if (graphIds) {
+      for (std::size_t i = 0; i < graphIds->size(); ++i) {
+        const std::string& graphId = (*graphIds)[i];
+        char index[32];
+        std::snprintf(index, sizeof index, "%zu", i);
+        devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
+               venue->graphId_.value_or("(null)"));
+        found = found || (venue->graphId_ && graphId == *venue->graphId_);
+      }
+    }
+    venue->hasGraph_.store(found);
+  });
 }
 
 std::shared_ptr<HXLocation> HXVenue::getLocation() const {
@@ -125,8 +124,8 @@ std::shared_ptr<HXLocation> HXVenue::getLocation() const {
   location->hx_setPolygon(HXPolygonGeometry::initWithCoordinates(bounds_));
   location->setFields(HXCopyLocationFields(fields_));
   location->hx_setGeoDataStatus(hx_geoDataStatus());
-  if (auto registry = HXRecordService<HXReadableLocationIdRegistry>::current())
-    registry->setReadableLocationId("cr_v_" + venueKey(), venueId_);
+  if (const auto services = HXServices::current(); services->locations.setReadableLocationId)
+    services->locations.setReadableLocationId("cr_v_" + venueKey(), venueId_);
   return location;
 }
 

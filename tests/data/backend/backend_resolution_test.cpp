@@ -4,6 +4,7 @@
 #include <future>
 
 #include "tests/data/backend/session_test_support.h"
+#include "tests/data/services/test_services.h"
 
 using namespace corvella;
 
@@ -100,9 +101,9 @@ TEST_F(BackendResolutionTest, TheGatewayIsWaitedForAtMostTenSeconds) {
   auto held = LoopbackAnswer::ok(nlohmann::json{{"backendUrls", {fast.baseUrl()}}}.dump());
   held.gate = gate;
   gateway.answer("GET", "/api", held);
-  auto endpoints = HXServiceEndpoints::current();
-  endpoints.regionalApiUrls = {"https://api-eu.corvella.example/"};
-  HXServiceEndpoints::setCurrent(endpoints);
+  corvella::testing::installServices([](HXServices& services) {
+    services.backend.endpoints.regionalApiUrls = {"https://api-eu.corvella.example/"};
+  });
 
   auto list = std::async(std::launch::async, [] { return HXCRAPI::defaultBackendUrls(); });
   ASSERT_TRUE(gateway.waitForRequests(1));

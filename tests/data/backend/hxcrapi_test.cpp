@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/support/test_environment.h"
 
@@ -18,33 +17,22 @@ using corvella::testing::Variables;
 
 namespace {
 
-class FixedEntryState final : public HXEntryClassState {
- public:
-  explicit FixedEntryState(std::optional<std::string> key) : key_(std::move(key)) {}
-  std::optional<std::string> getCorvellaAPIKey() const override { return key_; }
-
- private:
-  std::optional<std::string> key_;
-};
-
 // The entry class as the URL builders see it, for one test.
 class EntryClass {
  public:
   EntryClass(std::optional<std::string> key, std::optional<std::string> language = std::nullopt,
              std::vector<std::string> roleIds = {}) {
-    HXEntryClassState::install(std::make_shared<FixedEntryState>(std::move(key)));
-    HXCRAPI::setLanguageSource([language] { return language; });
-    HXCRAPI::setUserRolesSource([roleIds] {
+    HXServices services;
+    services.entryClass.apiKey = [key] { return key; };
+    services.entryClass.language = [language] { return language; };
+    services.entryClass.userRoles = [roleIds] {
       std::vector<std::shared_ptr<HXUserRole>> roles;
       for (const auto& id : roleIds) roles.push_back(std::make_shared<HXUserRole>(id, "role " + id));
       return roles;
-    });
+    };
+    HXServices::install(std::move(services));
   }
-  ~EntryClass() {
-    HXEntryClassState::install(nullptr);
-    HXCRAPI::setLanguageSource({});
-    HXCRAPI::setUserRolesSource({});
-  }
+  ~EntryClass() { HXServices::reset(); }
 };
 
 const HXServiceEndpoints kBuiltIn = HXServiceEndpoints::builtIn();

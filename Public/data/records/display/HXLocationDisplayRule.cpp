@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -254,9 +254,9 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndZoo
   rule->setShowIcon(true);
   rule->showLabel_ = showLabel;
   if (name) {
-    if (auto solutions = HXRecordService<HXSolutionSource>::current()) {
+    if (const auto services = HXServices::current(); services->content.solution) {
       std::weak_ptr<HXLocationDisplayRule> weak = rule;
-      solutions->getSolution([weak, typeName = *name](std::shared_ptr<HXSolution> solution) {
+      services->content.solution([weak, typeName = *name](std::shared_ptr<HXSolution> solution) {
         auto rule = weak.lock();
         if (!rule || !solution || rule->iconPath()) return;
         rule->setIconPath(solution->getTypeUrl(typeName));
@@ -326,8 +326,8 @@ HXImagePtr HXLocationDisplayRule::icon() const {
 
 void HXLocationDisplayRule::setIcon(HXImagePtr image) {
   if (!image) {
-    auto services = HXRecordService<HXDisplayRuleServices>::current();
-    image = services ? services->emptyImage() : nullptr;
+    const auto& displayRules = HXServices::current()->displayRules;
+    image = displayRules ? displayRules->emptyImage() : nullptr;
   }
   {
     std::lock_guard lock(mutex_);
@@ -360,8 +360,8 @@ HXIconSize HXLocationDisplayRule::iconSize() {
     lock.lock();
     iconSize_ = {static_cast<double>(static_cast<float>(imageSize_->width().value_or(0)) * scale),
                  static_cast<double>(static_cast<float>(imageSize_->height().value_or(0)) * scale)};
-  } else if (auto services = HXRecordService<HXDisplayRuleServices>::current()) {
-    iconSize_ = services->mapIconSize();
+  } else if (const auto& displayRules = HXServices::current()->displayRules) {
+    iconSize_ = displayRules->mapIconSize();
   }
   return iconSize_;
 }
@@ -528,7 +528,7 @@ std::optional<std::string> HXLocationDisplayRule::getLabelContent(const HXLocati
 // --- images --------------------------------------------------------------------------
 
 void HXLocationDisplayRule::fetchIcon(const std::optional<std::string>& path) {
-  auto services = HXRecordService<HXDisplayRuleServices>::current();
+  auto services = HXServices::current()->displayRules;
   if (!services) return;
   const std::string iconName = iconPath().value_or("");
   if (!path || path->empty()) {
@@ -558,7 +558,7 @@ void HXLocationDisplayRule::model2DImage(std::function<void(HXImagePtr)> callbac
       0.25;
   DispatchQueue::global(Qos::Default)
       .async([model = model2DModel_.value_or(""), maxSize, callback = std::move(callback)] {
-        auto services = HXRecordService<HXDisplayRuleServices>::current();
+        auto services = HXServices::current()->displayRules;
         if (!services) {
           callback(nullptr);
           return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
@@ -144,8 +144,8 @@ void HXLocationDisplayRuleset::setDefaultDisplayRule(std::shared_ptr<HXLocationD
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::initDefaultDisplayRule() {
   static const std::shared_ptr<HXLocationDisplayRule> rule = [] {
     auto r = std::make_shared<HXLocationDisplayRule>();
-    auto services = HXRecordService<HXDisplayRuleServices>::current();
-    r->setIcon(services ? services->sdkResourceImage("cr_default_marker") : nullptr);
+    const auto& displayRules = HXServices::current()->displayRules;
+    r->setIcon(displayRules ? displayRules->sdkResourceImage("cr_default_marker") : nullptr);
     r->setVisible(true);
     r->setZOn(18.0);
     r->setShowPolygon(false);
