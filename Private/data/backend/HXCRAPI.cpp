@@ -4,7 +4,6 @@
 
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
-#include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
@@ -56,14 +55,7 @@ std::string hostOf(const std::string& url) {
 }  // namespace
 
 std::shared_ptr<HXCRAPI> HXCRAPI::sharedInstance() {
-  static std::shared_ptr<HXCRAPI> instance = [] {
-    auto made = std::make_shared<HXCRAPI>();
-    // The first choice of the fastest regional backend, on a later turn of main.
-    corvella::platform::DispatchQueue::main().async([weak = std::weak_ptr<HXCRAPI>(made)] {
-      if (auto api = weak.lock()) api->resolveBackendUrl();
-    });
-    return made;
-  }();
+  static const std::shared_ptr<HXCRAPI> instance = std::make_shared<HXCRAPI>();
   return instance;
 }
 

@@ -36,7 +36,9 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
  public:
   using Completion = std::function<void()>;
 
-  // The one instance, made on first use; lives as long as the process.
+  // The one instance, made on first use; lives as long as the process. Making it chooses
+  // the base URL and starts nothing else: the entry class starts the first choice of the
+  // regional backend (scheduleBackendResolution).
   static std::shared_ptr<HXCRAPI> sharedInstance();
   // The shared instance's current base URL.
   static std::string baseUrl();
@@ -172,6 +174,9 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // Nothing while the URL is fixed; in offline mode only saveBaseUrl(); else probes the
   // known backends.
   void resolveBackendUrl();
+  // Queues resolveBackendUrl() on the main queue (the first choice of the fastest
+  // regional backend, asked for by the entry class).
+  void scheduleBackendResolution();
   void apiBackendResolver(HXCRAPIBackendResolver& resolver, const std::string& backendUrl) override;
 
   // ---- session -------------------------------------------------------------------------

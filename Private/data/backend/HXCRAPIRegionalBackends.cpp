@@ -124,6 +124,12 @@ void HXCRAPI::resolveBackendUrl() {
   resolver->resolveFastestBackend();
 }
 
+void HXCRAPI::scheduleBackendResolution() {
+  platform::DispatchQueue::main().async([weak = weak_from_this()] {
+    if (auto api = weak.lock()) api->resolveBackendUrl();
+  });
+}
+
 void HXCRAPI::apiBackendResolver(HXCRAPIBackendResolver&, const std::string& backendUrl) {
   if (backendUrl.empty() || !overrideBaseUrl().empty()) return;
   setCurrentBaseUrl(backendUrl);
