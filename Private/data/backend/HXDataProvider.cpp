@@ -67,9 +67,11 @@ std::string pathOf(const std::string& url) {
 void logDownloadFailure(const HXDataProvider::HttpResponse& response, const std::string& url,
                         const std::optional<std::string>& ifModifiedSince, const HXError& error) {
   corvella::platform::devLog("[E] " + std::to_string(response.statusCode) + " " +
-                             corvella::platform::statusText(response.statusCode) + ": " + HXMaskedUrl(url) +
-                             " (If-Mod-Since = " + ifModifiedSince.value_or("(null)") + ")");
-  corvella::platform::devLog("[E] error " + error.description());
+                                 corvella::platform::statusText(response.statusCode) + ": " +
+                                 HXMaskedUrl(url) + " (If-Mod-Since = " + ifModifiedSince.value_or("(null)") +
+                                 ")",
+                             corvella::platform::LogLevel::Error);
+  corvella::platform::devLog("[E] error " + error.description(), corvella::platform::LogLevel::Error);
 }
 
 // Stores a successful download at `target`: the new file takes the old one's place (and
@@ -166,8 +168,9 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url,
           std::optional<Bytes> body, std::optional<HttpResponse> response, std::optional<HXError> error) {
         if (response && response->statusCode >= 400) {
           error = handleErrorResponse(*response, error, report);
-          corvella::platform::devLog("Error fetching " + HXMaskedUrl(sent.url) + " " +
-                                     HXMaskedHeaderFields(sent.headers));
+          corvella::platform::devLog(
+              "Error fetching " + HXMaskedUrl(sent.url) + " " + HXMaskedHeaderFields(sent.headers),
+              corvella::platform::LogLevel::Error);
         }
         if (completion) completion(std::move(body), std::move(error), std::move(response));
       });

@@ -53,7 +53,8 @@ HXLogger::HXLogger(std::string logsFolder)
       loggingCache_(HXFileCache::newWithFolder(logsFolder)),
       queue_(platform::DispatchQueue::makeSerial(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXLogger")),
       lastDispatchDate_(sessionStart_) {
-  if (!loggingCache_) platform::devLog("HXLogger: cannot use the logs folder " + logsFolder);
+  if (!loggingCache_)
+    platform::devLog("HXLogger: cannot use the logs folder " + logsFolder, platform::LogLevel::Error);
 }
 
 HXLogger::~HXLogger() {
@@ -150,7 +151,7 @@ void HXLogger::persistLogForEntries(std::vector<HXLogEntry> entries, const std::
   // file cache refuses it) never becomes part of a path.
   if (!data ||
       !loggingCache_->saveDataFilename(HXFileCache::Bytes(data->begin(), data->end()), package.filename())) {
-    platform::devLog("HXLogger: a log package could not be written");
+    platform::devLog("HXLogger: a log package could not be written", platform::LogLevel::Error);
   }
 }
 

@@ -47,7 +47,8 @@ std::optional<std::string> hx_stringWithContentsOfURL(
     std::optional<corvella::platform::HttpResponse>* response, std::chrono::milliseconds timeout) {
   if (HXDataProvider::urlSessionForDataProvider().callbackQueue().isCurrent()) {
     corvella::platform::devLog(
-        "hx_stringWithContentsOfURL called on the data provider's callback queue: refused");
+        "hx_stringWithContentsOfURL called on the data provider's callback queue: refused",
+        corvella::platform::LogLevel::Error);
     if (error)
       *error = corvella::platform::urlError(HXURLError::Unknown, url,
                                             "called on the callback queue of the answer");

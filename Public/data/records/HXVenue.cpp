@@ -101,7 +101,8 @@ void HXVenue::determineHasGraph() {
         char index[32];
         std::snprintf(index, sizeof index, "%zu", i);
         devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
-               venue->graphId_.value_or("(null)"));
+                   venue->graphId_.value_or("(null)"),
+               LogLevel::Debug);
         found = found || (venue->graphId_ && graphId == *venue->graphId_);
       }
     }

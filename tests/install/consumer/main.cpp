@@ -1,9 +1,11 @@
 // An application of its own: includes the SDK's umbrella header alone, links the shared
 // library and uses a little of everything (errors, records read from JSON, geometry, the
-// main queue), so that a symbol the library fails to export breaks the link.
-#include "Public/Corvella.h"
-
+// main queue, the developer log), so that a symbol the library fails to export breaks the link.
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Public/Corvella.h"
 
 int main() {
   using namespace corvella;
@@ -23,6 +25,14 @@ int main() {
   platform::DispatchQueue::main().async([&ran] { ran = true; });
   platform::MainLoop::instance().drain();
   if (!ran) return 4;
+
+  std::vector<std::string> logged;
+  platform::setLogSink([&logged](platform::LogLevel, std::string_view line) { logged.emplace_back(line); },
+                       platform::LogLevel::Warning);
+  platform::devLog("dropped", platform::LogLevel::Info);
+  platform::devLog("kept", platform::LogLevel::Error);
+  platform::setLogSink({});
+  if (logged != std::vector<std::string>{"kept"}) return 5;
 
   std::printf("%s %s %s\n", CorvellaVersionString, error.description().c_str(), room->name().c_str());
   platform::shutdown();
