@@ -1,6 +1,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
@@ -10,6 +11,8 @@
 
 namespace corvella {
 
+using corvella::platform::isLoopbackHost;
+using corvella::platform::lowerAscii;
 using corvella::platform::percentEncodeComponent;
 using corvella::platform::ProxySettings;
 using corvella::platform::UrlParts;
@@ -39,12 +42,6 @@ std::string appendingPathComponent(std::string url, const std::string& component
   if (!url.ends_with('/')) url += '/';
   url += component.starts_with('/') ? component.substr(1) : component;
   return url;
-}
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
 }
 
 std::string hostOf(const std::string& url) {
@@ -316,6 +313,27 @@ std::string HXCRAPI::urlForBooking(const std::optional<std::string>& solutionId)
   return urlForBookingServiceEndpoint(std::nullopt, solutionId);
 }
 
+// ---- trust -------------------------------------------------------------------------------
+
+bool HXCRAPI::isTrustedBackendUrl(const std::string& url) {
+  auto parts = UrlParts::parse(url);
+  if (!parts || parts->host.empty()) return false;
+  const auto scheme = lowerAscii(parts->scheme);
+  const auto host = lowerAscii(parts->host);
+  const auto services = HXServices::current();
+  if (scheme == "http" && services->backend.loopbackBackendsAllowed && isLoopbackHost(host)) return true;
+  if (scheme != "https") return false;
+  const auto domain = lowerAscii(services->backend.endpoints.serviceDomain);
+  if (domain.empty()) return false;
+  return host == domain || (host.size() > domain.size() + 1 && host.ends_with("." + domain));
+}
+
+std::vector<std::string> HXCRAPI::trustedBackendUrls(const std::vector<std::string>& urls) {
+  std::vector<std::string> trusted;
+  std::copy_if(urls.begin(), urls.end(), std::back_inserter(trusted), isTrustedBackendUrl);
+  return trusted;
+}
+
 // ---- normalising -------------------------------------------------------------------------
 
 bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const {
@@ -324,9 +342,9 @@ bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const 
   if (!base.empty() && url->starts_with(base)) return true;
   auto parts = UrlParts::parse(*url);
   if (!parts) return false;
-  std::string scheme = lowercase(parts->scheme);
-  std::string host = lowercase(parts->host);
-  std::string domainSuffix = "." + lowercase(HXServices::current()->backend.endpoints.serviceDomain);
+  std::string scheme = lowerAscii(parts->scheme);
+  std::string host = lowerAscii(parts->host);
+  std::string domainSuffix = "." + lowerAscii(HXServices::current()->backend.endpoints.serviceDomain);
   return (scheme == "https" || scheme == "http") && host.starts_with("api") && host.ends_with(domainSuffix);
 }
 

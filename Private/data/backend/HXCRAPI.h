@@ -150,9 +150,20 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::string urlForFetchingUserBookings(const std::optional<std::string>& solutionId) const;
   std::string urlForBooking(const std::optional<std::string>& solutionId) const;
 
+  // ---- trust ---------------------------------------------------------------------------
+  // The security check for backend URLs that come from outside (the gateway's list of
+  // regional backends, the list stored by an earlier run): such a backend later receives
+  // the session and access tokens, so only an https URL whose host is the service's domain
+  // or lies below it is trusted; plain http to 127.0.0.1, ::1 and localhost too while the
+  // installed services allow loopback backends (tests).
+  static bool isTrustedBackendUrl(const std::string& url);
+  // The trusted URLs of `urls`, in their order.
+  static std::vector<std::string> trustedBackendUrls(const std::vector<std::string>& urls);
+
   // ---- normalising ---------------------------------------------------------------------
   // True for a URL that begins with the current base URL, or an http(s) URL whose host
-  // begins with "api" and ends with "." and the service's domain.
+  // begins with "api" and ends with "." and the service's domain. It decides which URLs
+  // share one cache entry, not which hosts may be trusted (isTrustedBackendUrl).
   bool isCorvellaBackendUrl(const std::optional<std::string>& url) const;
   // A backend URL with the production backend's host (all else kept); others unchanged.
   std::string urlByNormalizingCorvellaBackendUrls(const std::string& url) const;

@@ -2,7 +2,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
@@ -28,7 +27,7 @@ std::optional<std::vector<std::string>> backendListFromGatewayAnswer(const platf
   for (const auto& url : *it) {
     if (url.is_string()) urls.push_back(url.get<std::string>());
   }
-  return HXAcceptableBackendUrls(urls);
+  return HXCRAPI::trustedBackendUrls(urls);
 }
 
 std::vector<std::string> builtInBackends() {
@@ -73,7 +72,7 @@ std::optional<std::vector<std::string>> HXCRAPI::knownBackends() {
   }
   std::optional<std::vector<std::string>> known;
   if (auto stored = platform::UserDefaults::standard().stringArray(userDefaultsKeyForKnownBackendsList())) {
-    auto accepted = HXAcceptableBackendUrls(*stored);
+    auto accepted = HXCRAPI::trustedBackendUrls(*stored);
     if (!accepted.empty()) known = std::move(accepted);
   }
   if (!known) known = defaultBackendUrls();

@@ -1,6 +1,5 @@
 // The backend access object's session: the refresh against the gateway, the session
 // token, the API key's validity kept between runs and the authorisation test.
-#include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXError.h"
@@ -84,7 +83,7 @@ void HXCRAPI::sessionManager(HXCRAPISessionManager&, const std::optional<std::st
       generateLocalSessionToken();
     }
     if (backendUrls) {
-      auto accepted = HXAcceptableBackendUrls(*backendUrls);
+      auto accepted = HXCRAPI::trustedBackendUrls(*backendUrls);
       if (!accepted.empty() && knownBackends() != accepted) {
         setKnownBackends(accepted);
         resolveBackendUrl();

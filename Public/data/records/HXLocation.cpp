@@ -1,7 +1,6 @@
 #include "Public/data/records/HXLocation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "Private/data/services/HXServices.h"
@@ -12,18 +11,13 @@
 #include "Public/data/records/HXVenue.h"
 #include "Public/data/text/HXRecordText.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/text.h"
 
 namespace corvella {
 
 using namespace corvella::platform;
 
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 bool isValidCoordinate(const LocationCoordinate& c) {
   return c.latitude >= -90 && c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
@@ -376,7 +370,7 @@ std::shared_ptr<HXLocationField> HXLocation::getFieldForKey(const std::optional<
   if (!key) return nullptr;
   if (auto it = fields_.find(*key); it != fields_.end()) return it->second;
   for (const auto& [fieldKey, field] : fields_)
-    if (equalIgnoringCase(fieldKey, *key)) return field;
+    if (equalsIgnoringCase(fieldKey, *key)) return field;
   return nullptr;
 }
 

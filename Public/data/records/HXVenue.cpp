@@ -1,7 +1,5 @@
 #include "Public/data/records/HXVenue.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "Private/data/services/HXServices.h"
@@ -67,11 +65,7 @@ void HXVenue::setStyleOverride(std::shared_ptr<HXMapStyle> style) {
   styleOverride_ = std::move(style);
 }
 
-std::string HXVenue::venueKey() const {
-  std::string key = venueKey_.value_or("");
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  return key;
-}
+std::string HXVenue::venueKey() const { return lowerAscii(venueKey_.value_or("")); }
 
 std::shared_ptr<HXMapStyle> HXVenue::getDefaultStyle() const {
   if (styles_.empty()) return nullptr;

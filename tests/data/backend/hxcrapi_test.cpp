@@ -6,6 +6,7 @@
 
 #include "Private/data/services/HXServices.h"
 #include "platform/storage/user_defaults.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/test_environment.h"
 
 using namespace corvella;
@@ -235,6 +236,36 @@ TEST(HXCRAPIProxy, ProxyComesOnlyFromTheCorvellaVariables) {
     EXPECT_EQ(settings->host, *c.host);
     EXPECT_EQ(settings->port, c.port);
   }
+}
+
+TEST(HXCRAPITrust, OnlyHttpsHostsOfTheServicesDomainAreTrusted) {
+  corvella::testing::ScopedServices services(
+      [](HXServices& services) { services.backend.endpoints.serviceDomain = "corvella.example"; });
+  const struct {
+    const char* url;
+    bool trusted;
+  } cases[] = {{"https://api-eu.corvella.example/", true},
+               {"https://corvella.example/", true},
+               {"HTTPS://API.CORVELLA.EXAMPLE/", true},
+               {"http://api.corvella.example/", false},
+               {"https://api.corvella.example.evil.example/", false},
+               {"https://evilcorvella.example/", false},
+               {"https://.corvella.example/", false},
+               {"http://127.0.0.1:8080/", false},
+               {"not a url", false}};
+  for (const auto& c : cases) EXPECT_EQ(HXCRAPI::isTrustedBackendUrl(c.url), c.trusted) << c.url;
+  EXPECT_EQ(HXCRAPI::trustedBackendUrls({"https://evil.example/", "https://api-us.corvella.example/"}),
+            std::vector<std::string>{"https://api-us.corvella.example/"});
+}
+
+TEST(HXCRAPITrust, LoopbackBackendsOnlyWhileTheServicesAllowThem) {
+  corvella::testing::ScopedServices services(
+      [](HXServices& services) { services.backend.loopbackBackendsAllowed = true; });
+  EXPECT_TRUE(HXCRAPI::isTrustedBackendUrl("http://127.0.0.1:8080/"));
+  EXPECT_TRUE(HXCRAPI::isTrustedBackendUrl("http://localhost:8080/"));
+  EXPECT_FALSE(HXCRAPI::isTrustedBackendUrl("http://10.0.0.1:8080/"));
+  HXServices::reset();
+  EXPECT_FALSE(HXCRAPI::isTrustedBackendUrl("http://127.0.0.1:8080/"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/text.h"
 #include "platform/json/json_mapping.h"
 #include "platform/storage/paths.h"
 
@@ -514,15 +515,10 @@ bool HXLocationDisplayRule::shouldShow2DModelAtZoom(float zoom) const {
 
 std::optional<std::string> HXLocationDisplayRule::getLabelContent(const HXLocation& location) const {
   if (!label_ || label_->empty()) return location.name();
-  auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    return text;
-  };
   const std::string externalId = location.externalId().value_or("");
-  std::string text = replaceAll(*label_, "{{name}}", location.name());
-  text = replaceAll(text, "{{roomId}}", externalId);
-  return replaceAll(text, "{{externalId}}", externalId);
+  std::string text = replacingOccurrences(*label_, "{{name}}", location.name());
+  text = replacingOccurrences(std::move(text), "{{roomId}}", externalId);
+  return replacingOccurrences(std::move(text), "{{externalId}}", externalId);
 }
 
 // --- images --------------------------------------------------------------------------
