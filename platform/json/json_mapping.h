@@ -70,6 +70,7 @@
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/guarded.h"
 
 namespace corvella::platform {
 
@@ -299,6 +300,18 @@ struct JsonConverter<T> {
     return true;
   }
   static std::optional<nlohmann::json> write(const T& v) { return writeJsonRecord(v); }
+};
+
+// Fields that other threads may change later are read and written like their values.
+template <class T>
+struct JsonConverter<Guarded<T>> {
+  static bool read(const nlohmann::json& v, Guarded<T>& out, HXError* error) {
+    T value{};
+    if (!JsonConverter<T>::read(v, value, error)) return false;
+    out.set(std::move(value));
+    return true;
+  }
+  static std::optional<nlohmann::json> write(const Guarded<T>& v) { return JsonConverter<T>::write(v.get()); }
 };
 
 // One row of a record's table.

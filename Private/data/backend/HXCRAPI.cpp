@@ -70,47 +70,42 @@ void HXCRAPI::initializeBaseUrl() {
   const auto& env = corvella::platform::environment();
   const HXServiceEndpoints endpoints = HXServices::current()->backend.endpoints;
   setUseDevEnvironment(useDevEnvironment());
-  auto fixTo = [this](std::string url) {
-    std::lock_guard lock(mutex_);
-    overrideBaseUrl_ = url;
-    currentBaseUrl_ = std::move(url);
-    useFixedBackendUrl_ = true;
+  auto fixTo = [this](const std::string& url) {
+    baseUrl_.update([&](BaseUrl& base) {
+      base.overrideUrl = url;
+      base.currentUrl = url;
+      base.fixed = true;
+    });
   };
   if (env.contains("CORVELLA_USE_STAGING_API")) fixTo(endpoints.stagingApiUrl);
   if (env.contains("CORVELLA_USE_PROD_API")) fixTo(endpoints.productionApiUrl);
   if (auto api = env.get("CORVELLA_API")) fixTo(*api);
   if (currentBaseUrl().empty()) loadBaseUrl();
-  if (currentBaseUrl().empty()) {
-    std::lock_guard lock(mutex_);
-    currentBaseUrl_ = endpoints.productionApiUrl;
-  }
+  baseUrl_.update([&](BaseUrl& base) {
+    if (base.currentUrl.empty()) base.currentUrl = endpoints.productionApiUrl;
+  });
 }
 
 bool HXCRAPI::useDevEnvironment() const {
-  {
-    std::lock_guard lock(mutex_);
-    if (useDevEnvironment_) return true;
-  }
+  if (baseUrl_.read([](const BaseUrl& base) { return base.useDevEnvironment; })) return true;
   return corvella::platform::environment().contains("CORVELLA_USE_DEV_API");
 }
 
 void HXCRAPI::setUseDevEnvironment(bool useDev) {
-  std::lock_guard lock(mutex_);
-  useDevEnvironment_ = useDev;
-  if (useDev) {
-    overrideBaseUrl_ = HXServices::current()->backend.endpoints.developmentApiUrl;
-    currentBaseUrl_ = overrideBaseUrl_;
-    useFixedBackendUrl_ = true;
-  }
+  const std::string developmentUrl = HXServices::current()->backend.endpoints.developmentApiUrl;
+  baseUrl_.update([&](BaseUrl& base) {
+    base.useDevEnvironment = useDev;
+    if (!useDev) return;
+    base.overrideUrl = developmentUrl;
+    base.currentUrl = developmentUrl;
+    base.fixed = true;
+  });
 }
 
 void HXCRAPI::loadBaseUrl() {
   if (useFixedBackendUrl()) return;
   auto stored = corvella::platform::UserDefaults::standard().string(userDefaultsKeyForSolutionBaseUrl());
-  if (stored && !stored->empty()) {
-    std::lock_guard lock(mutex_);
-    currentBaseUrl_ = *stored;
-  }
+  if (stored && !stored->empty()) baseUrl_.update([&](BaseUrl& base) { base.currentUrl = *stored; });
 }
 
 void HXCRAPI::saveBaseUrl() {
@@ -120,34 +115,29 @@ void HXCRAPI::saveBaseUrl() {
 
 void HXCRAPI::setCurrentBaseUrl(std::string url) {
   if (!url.ends_with('/')) url += '/';
-  std::lock_guard lock(mutex_);
-  if (useFixedBackendUrl_ || url == currentBaseUrl_) return;
-  currentBaseUrl_ = std::move(url);
+  baseUrl_.update([&](BaseUrl& base) {
+    if (!base.fixed) base.currentUrl = std::move(url);
+  });
 }
 
 std::string HXCRAPI::currentBaseUrl() const {
-  std::lock_guard lock(mutex_);
-  return currentBaseUrl_;
+  return baseUrl_.read([](const BaseUrl& base) { return base.currentUrl; });
 }
 
 std::string HXCRAPI::overrideBaseUrl() const {
-  std::lock_guard lock(mutex_);
-  return overrideBaseUrl_;
+  return baseUrl_.read([](const BaseUrl& base) { return base.overrideUrl; });
 }
 
 void HXCRAPI::setOverrideBaseUrl(std::string url) {
-  std::lock_guard lock(mutex_);
-  overrideBaseUrl_ = std::move(url);
+  baseUrl_.update([&](BaseUrl& base) { base.overrideUrl = std::move(url); });
 }
 
 bool HXCRAPI::useFixedBackendUrl() const {
-  std::lock_guard lock(mutex_);
-  return useFixedBackendUrl_;
+  return baseUrl_.read([](const BaseUrl& base) { return base.fixed; });
 }
 
 void HXCRAPI::setUseFixedBackendUrl(bool fixed) {
-  std::lock_guard lock(mutex_);
-  useFixedBackendUrl_ = fixed;
+  baseUrl_.update([&](BaseUrl& base) { base.fixed = fixed; });
 }
 
 std::optional<ProxySettings> HXCRAPI::proxySettings() const {
@@ -361,51 +351,31 @@ bool HXCRAPI::isEqualCorvellaBackendUrl(const std::string& url, const std::strin
 // ---- tokens ------------------------------------------------------------------------------
 
 std::string HXCRAPI::sessionToken() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   return sessionToken_;
 }
 
 void HXCRAPI::setSessionToken(std::string token) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   sessionToken_ = std::move(token);
   ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 
-std::string HXCRAPI::accessToken() const {
-  std::lock_guard lock(mutex_);
-  return accessToken_;
-}
-
-void HXCRAPI::setAccessToken(std::string token) {
-  std::lock_guard lock(mutex_);
-  accessToken_ = std::move(token);
-}
-
 std::optional<HXError> HXCRAPI::sessionTokenRefreshError() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   return sessionTokenRefreshError_;
 }
 
 void HXCRAPI::setSessionTokenRefreshError(std::optional<HXError> error) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   sessionTokenRefreshError_ = std::move(error);
   ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 
-HXCRAPI::Completion HXCRAPI::refreshSessionCompletionBlock() const {
-  std::lock_guard lock(mutex_);
-  return refreshSessionCompletionBlock_;
-}
-
-void HXCRAPI::setRefreshSessionCompletionBlock(Completion block) {
-  std::lock_guard lock(mutex_);
-  refreshSessionCompletionBlock_ = std::move(block);
-}
-
 void HXCRAPI::waitForSessionChange(corvella::platform::MonoTime deadline) const {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(sessionMutex_);
   const std::uint64_t seen = sessionGeneration_;
   corvella::platform::clock().waitUntil(lock, sessionChanged_, deadline,
                                         [&] { return sessionGeneration_ != seen; });

@@ -26,6 +26,7 @@
 #include "Public/data/records/HXUserRole.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/environment.h"
+#include "platform/foundation/guarded.h"
 #include "platform/net/http.h"
 
 namespace corvella {
@@ -212,12 +213,14 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // ---- tokens --------------------------------------------------------------------------
   std::string sessionToken() const;
   void setSessionToken(std::string token);
-  std::string accessToken() const;
-  void setAccessToken(std::string token);
+  std::string accessToken() const { return accessToken_.get(); }
+  void setAccessToken(std::string token) { accessToken_.set(std::move(token)); }
   std::optional<HXError> sessionTokenRefreshError() const;
   void setSessionTokenRefreshError(std::optional<HXError> error);
-  Completion refreshSessionCompletionBlock() const;
-  void setRefreshSessionCompletionBlock(Completion block);
+  Completion refreshSessionCompletionBlock() const { return refreshSessionCompletionBlock_.get(); }
+  void setRefreshSessionCompletionBlock(Completion block) {
+    refreshSessionCompletionBlock_.set(std::move(block));
+  }
 
   // Blocks until the session token or the refresh error changes, or until `deadline` on
   // the platform clock; lets a request waiting for a session start the moment one exists.
@@ -226,20 +229,26 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
  private:
   std::string resolvedSolutionId(const std::optional<std::string>& solutionId) const;
 
-  mutable std::mutex mutex_;
+  // The base URL and what fixes it, changed together.
+  struct BaseUrl {
+    bool useDevEnvironment = false;
+    bool fixed = false;
+    std::string currentUrl;
+    std::string overrideUrl;
+  };
+  corvella::platform::Guarded<BaseUrl> baseUrl_;
+  corvella::platform::Guarded<std::optional<std::vector<std::string>>> knownBackends_;
+  corvella::platform::Guarded<std::shared_ptr<HXCRAPIBackendResolver>> apiBackendResolver_;
+  corvella::platform::Guarded<std::shared_ptr<HXCRAPISessionManager>> sessionManager_;
+  corvella::platform::Guarded<std::string> accessToken_;
+  corvella::platform::Guarded<Completion> refreshSessionCompletionBlock_;
+  // The session: a request waiting for one wakes when the token or the refresh error
+  // changes.
+  mutable std::mutex sessionMutex_;
   mutable std::condition_variable sessionChanged_;
-  std::optional<std::vector<std::string>> knownBackends_;
-  std::shared_ptr<HXCRAPIBackendResolver> apiBackendResolver_;
-  std::shared_ptr<HXCRAPISessionManager> sessionManager_;
   std::uint64_t sessionGeneration_ = 0;
-  bool useDevEnvironment_ = false;
-  bool useFixedBackendUrl_ = false;
-  std::string currentBaseUrl_;
-  std::string overrideBaseUrl_;
   std::string sessionToken_;
-  std::string accessToken_;
   std::optional<HXError> sessionTokenRefreshError_;
-  Completion refreshSessionCompletionBlock_;
 };
 
 }  // namespace corvella

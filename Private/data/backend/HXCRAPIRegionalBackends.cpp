@@ -66,48 +66,36 @@ std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
 }
 
 std::optional<std::vector<std::string>> HXCRAPI::knownBackends() {
-  {
-    std::lock_guard lock(mutex_);
-    if (knownBackends_) return knownBackends_;
-  }
+  if (auto known = knownBackends_.get()) return known;
   std::optional<std::vector<std::string>> known;
   if (auto stored = platform::UserDefaults::standard().stringArray(userDefaultsKeyForKnownBackendsList())) {
     auto accepted = HXCRAPI::trustedBackendUrls(*stored);
     if (!accepted.empty()) known = std::move(accepted);
   }
   if (!known) known = defaultBackendUrls();
-  std::lock_guard lock(mutex_);
-  knownBackends_ = known;
+  knownBackends_.set(known);
   return known;
 }
 
 void HXCRAPI::setKnownBackends(const std::optional<std::vector<std::string>>& backends) {
   if (!backends || backends->empty()) return;
   if (knownBackends() != backends) {
-    {
-      std::lock_guard lock(mutex_);
-      knownBackends_ = backends;
-    }
+    knownBackends_.set(backends);
     platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *backends);
   }
-  std::shared_ptr<HXCRAPIBackendResolver> resolver;
-  {
-    std::lock_guard lock(mutex_);
-    resolver = apiBackendResolver_;
-  }
+  const auto resolver = apiBackendResolver_.get();
   if (resolver && resolver->knownBackends() != *backends) resolver->setKnownBackends(*backends);
 }
 
 std::shared_ptr<HXCRAPIBackendResolver> HXCRAPI::apiBackendResolver() {
-  {
-    std::lock_guard lock(mutex_);
-    if (apiBackendResolver_) return apiBackendResolver_;
-  }
-  auto resolver = HXCRAPIBackendResolver::newAPIBackendResolverWithDelegate(weak_from_this());
-  resolver->setKnownBackends(knownBackends().value_or(std::vector<std::string>{}));
-  std::lock_guard lock(mutex_);
-  if (!apiBackendResolver_) apiBackendResolver_ = std::move(resolver);
-  return apiBackendResolver_;
+  if (auto resolver = apiBackendResolver_.get()) return resolver;
+  auto made = HXCRAPIBackendResolver::newAPIBackendResolverWithDelegate(weak_from_this());
+  made->setKnownBackends(knownBackends().value_or(std::vector<std::string>{}));
+  // Two first callers at once: the first one stored is kept.
+  return apiBackendResolver_.update([&](std::shared_ptr<HXCRAPIBackendResolver>& resolver) {
+    if (!resolver) resolver = std::move(made);
+    return resolver;
+  });
 }
 
 void HXCRAPI::resolveBackendUrl() {

@@ -9,10 +9,10 @@
 namespace corvella {
 
 std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
-  std::lock_guard lock(mutex_);
-  if (!sessionManager_)
-    sessionManager_ = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
-  return sessionManager_;
+  return sessionManager_.update([this](std::shared_ptr<HXCRAPISessionManager>& manager) {
+    if (!manager) manager = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
+    return manager;
+  });
 }
 
 std::shared_ptr<HXAuthDetails> HXCRAPI::authDetails() { return sessionManager()->authDetails(); }

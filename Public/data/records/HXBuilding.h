@@ -17,6 +17,7 @@
 #include "Public/data/records/HXFloor.h"
 #include "Public/data/records/HXLocationField.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/guarded.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
@@ -42,16 +43,16 @@ class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
   const std::optional<std::string>& administrativeId() const { return administrativeId_; }
   void setAdministrativeId(std::optional<std::string> v) { administrativeId_ = std::move(v); }
   // The floor index shown; 0 until one is stored.
-  double currentFloor() const;
-  void setCurrentFloor(std::optional<double> floor);
+  double currentFloor() const { return currentFloor_.get().value_or(0); }
+  void setCurrentFloor(std::optional<double> floor) { currentFloor_.set(floor); }
   void setFloor(std::optional<double> floor) { setCurrentFloor(floor); }
-  std::weak_ptr<HXBuildingDelegate> delegate() const;
-  void setDelegate(std::weak_ptr<HXBuildingDelegate> delegate);
+  std::weak_ptr<HXBuildingDelegate> delegate() const { return delegate_.get(); }
+  void setDelegate(std::weak_ptr<HXBuildingDelegate> delegate) { delegate_.set(std::move(delegate)); }
   // The map view, stored only.
-  std::weak_ptr<void> map() const;
-  void setMap(std::weak_ptr<void> map);
-  std::int64_t floorsReady() const;
-  void setFloorsReady(std::int64_t v);
+  std::weak_ptr<void> map() const { return map_.get(); }
+  void setMap(std::weak_ptr<void> map) { map_.set(std::move(map)); }
+  std::int64_t floorsReady() const { return floorsReady_.get(); }
+  void setFloorsReady(std::int64_t v) { floorsReady_.set(v); }
   const std::optional<std::string>& externalId() const { return externalId_; }
   void setExternalId(std::optional<std::string> v) { externalId_ = std::move(v); }
   const std::optional<std::string>& buildingId() const { return buildingId_; }
@@ -107,11 +108,12 @@ class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
   HXOutlineBounds outlineBounds_;
 
   // Display state, changed by map display while other threads may read the building.
-  mutable std::mutex mutex_;
-  std::optional<double> currentFloor_;
-  std::int64_t floorsReady_ = 0;
-  std::weak_ptr<HXBuildingDelegate> delegate_;
-  std::weak_ptr<void> map_;
+  corvella::platform::Guarded<std::optional<double>> currentFloor_;
+  corvella::platform::Guarded<std::int64_t> floorsReady_;
+  corvella::platform::Guarded<std::weak_ptr<HXBuildingDelegate>> delegate_;
+  corvella::platform::Guarded<std::weak_ptr<void>> map_;
+  // Serialises getFloorArray's numbering of the floors.
+  std::mutex floorsMutex_;
 };
 
 }  // namespace corvella

@@ -45,26 +45,6 @@ const JsonMapping<HXVenue>& HXVenue::jsonMapping() {
   return mapping;
 }
 
-std::vector<std::shared_ptr<HXBuilding>> HXVenue::buildings() const {
-  std::lock_guard lock(mutex_);
-  return buildings_;
-}
-
-void HXVenue::setBuildings(std::vector<std::shared_ptr<HXBuilding>> v) {
-  std::lock_guard lock(mutex_);
-  buildings_ = std::move(v);
-}
-
-std::shared_ptr<HXMapStyle> HXVenue::styleOverride() const {
-  std::lock_guard lock(mutex_);
-  return styleOverride_;
-}
-
-void HXVenue::setStyleOverride(std::shared_ptr<HXMapStyle> style) {
-  std::lock_guard lock(mutex_);
-  styleOverride_ = std::move(style);
-}
-
 std::string HXVenue::venueKey() const { return lowerAscii(venueKey_.value_or("")); }
 
 std::shared_ptr<HXMapStyle> HXVenue::getDefaultStyle() const {
