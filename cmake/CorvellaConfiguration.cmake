@@ -7,7 +7,7 @@ set(CORVELLA_REVERSE_DOMAIN "com.corvella" CACHE STRING "Reverse-domain prefix o
 
 # Addresses of the deployed service. The defaults are neutral placeholders; a real
 # deployment sets them when it configures the build. Each one can also be replaced at
-# run time through HXServiceEndpoints (tests point them at loopback servers).
+# run time through the installed services, HXServices (tests point them at loopback servers).
 set(CORVELLA_PRODUCTION_API_URL "https://api.corvella.example/" CACHE STRING "Production content backend (https, ends with /)")
 set(CORVELLA_STAGING_API_URL "https://api-staging.corvella.example/" CACHE STRING "Staging content backend (https, ends with /)")
 set(CORVELLA_DEVELOPMENT_API_URL "https://api-dev.corvella.example/" CACHE STRING "Development content backend (https, ends with /)")

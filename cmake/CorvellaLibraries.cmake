@@ -1,9 +1,12 @@
-# The SDK is built from three static parts that the tests link one by one, so that
-# a test binary links only what it exercises, and one shared library that holds
-# them all for applications:
-#   corvella_platform  platform/                 our stand-in for the phone platform's services
-#   corvella_core      core/                     the location core (CRCommon)
-#   corvella_sdk       Public/ Private/ map/     the object layer the application calls
+# The SDK is built from static parts that the tests link one by one, so that a test
+# binary links only what it exercises, and one shared library that holds them all for
+# applications. Each part links only the parts below it, so a call against the
+# direction does not link; the include rules are checked by a test
+# (cmake/CheckIncludeRules.cmake):
+#   corvella_platform  platform/          our stand-in for the phone platform's services
+#   corvella_core      core/              the location core (CRCommon), on the platform
+#   corvella_sdk       Public/ Private/   the object layer the application calls, on the core
+#   corvella_map       map/               map display, on the object layer
 #   corvella           shared library = all of the above
 
 set(CORVELLA_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
@@ -18,6 +21,9 @@ function(corvella_part name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    # Hidden unless marked CORVELLA_EXPORT: the shared library exports only the installed
+    # interface.
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set(scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
@@ -35,8 +41,10 @@ corvella_part(corvella_platform DIRS platform
        JPEG::JPEG Boost::headers PkgConfig::MOSQUITTO OpenSSL::SSL PkgConfig::MINIZIP ${CMAKE_DL_LIBS})
 corvella_part(corvella_core DIRS core
   DEPS Boost::headers corvella_platform)
-corvella_part(corvella_sdk DIRS Public Private map
+corvella_part(corvella_sdk DIRS Public Private
   DEPS corvella_core corvella_platform Boost::headers PkgConfig::MINIZIP ZLIB::ZLIB)
+corvella_part(corvella_map DIRS map
+  DEPS corvella_sdk)
 
 # The library applications link.
 add_library(corvella SHARED "${PROJECT_SOURCE_DIR}/cmake/corvella_library.cpp")
@@ -68,4 +76,5 @@ target_include_directories(corvella PUBLIC
   "$<BUILD_INTERFACE:${CORVELLA_GENERATED_DIR}>"
   "$<INSTALL_INTERFACE:include/corvella>")
 set_target_properties(corvella PROPERTIES
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME corvella)

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Private/routing/HXRouteTexts.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXFloor.h"
@@ -49,9 +49,9 @@ struct Place {
 
 Place placeAt(const HXPoint& point) {
   Place place;
-  const auto lookup = HXRecordService<HXVenueLookup>::current();
-  if (!lookup) return place;
-  const auto found = lookup->getDataFromPoint(point);
+  const auto& venueAtPoint = HXServices::current()->content.venueAtPoint;
+  if (!venueAtPoint) return place;
+  const auto found = venueAtPoint(point);
   place.venue = found.venue;
   place.building = found.building;
   if (place.building) {

@@ -10,7 +10,7 @@
 #include "Private/routing/HXRouteNetwork.h"
 #include "Private/routing/HXRouteNetworkEntryPoint.h"
 #include "Public/data/geometry/HXPoint.h"
-#include "platform/foundation/error.h"
+#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

@@ -5,21 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/export.h"
+#include "platform/foundation/text.h"
+
 namespace CRCommon {
 
 // Space, form feed, line feed, carriage return, tab and vertical tab.
 inline constexpr std::string_view kWhitespaceBytes{" \f\n\r\t\v"};
 
-// A copy of the text with A-Z mapped to a-z and every other byte unchanged.
-std::string lowerAscii(std::string_view text);
+// A copy of the text with A-Z mapped to a-z; equal once A-Z are folded (the platform's).
+using corvella::platform::equalsIgnoringCase;
+using corvella::platform::lowerAscii;
 
 // Removes every byte of `bytes` from the end and then from the start of the text.
-std::string& trim(std::string& text, std::string_view bytes = kWhitespaceBytes);
+CORVELLA_EXPORT std::string& trim(std::string& text, std::string_view bytes = kWhitespaceBytes);
 
 // Removes every byte of `bytes` from the end of the text only.
-std::string_view trimEnd(std::string_view text, std::string_view bytes = kWhitespaceBytes);
-
-// Same length and equal byte for byte once A-Z are folded to a-z.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+CORVELLA_EXPORT std::string_view trimEnd(std::string_view text, std::string_view bytes = kWhitespaceBytes);
 
 }  // namespace CRCommon

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/export.h"
+
 namespace CRCommon {
 
 // The double-precision machine epsilon: coordinates within it of each other are equal.
 inline constexpr double kCoordinateEpsilon = std::numeric_limits<double>::epsilon();
 
-struct Coordinate {
+struct CORVELLA_EXPORT Coordinate {
   double lat = 0;  // latitude in degrees
   double lng = 0;  // longitude in degrees
 
@@ -17,7 +19,7 @@ struct Coordinate {
   bool operator==(const Coordinate&) const = default;
 };
 
-struct CoordinateBounds {
+struct CORVELLA_EXPORT CoordinateBounds {
   Coordinate northeast;
   Coordinate southwest;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records/coordinate.h"
+#include "platform/foundation/export.h"
 
 namespace CRCommon {
 
@@ -24,7 +25,7 @@ inline constexpr std::uint32_t kLocationStatusSearchable = 2;
 inline constexpr std::uint32_t kLocationStatusOutsideActivePeriod = 4;
 
 // Both ends are inside the range.
-struct FloatRange {
+struct CORVELLA_EXPORT FloatRange {
   float start = 0;
   float end = 0;
 
@@ -36,13 +37,13 @@ struct FloatRange {
   bool operator==(const FloatRange&) const = default;
 };
 
-struct Geometry {
+struct CORVELLA_EXPORT Geometry {
   Coordinate position;      // anchor point, distances are measured from it
   CoordinateBounds bounds;  // bounding box kept in the spatial index
   bool operator==(const Geometry&) const = default;
 };
 
-struct TextProperty {
+struct CORVELLA_EXPORT TextProperty {
   std::string language;  // carried, never read by the core
   std::string key;
   std::string value;
@@ -50,10 +51,11 @@ struct TextProperty {
 };
 
 // The first property whose key equals `name` ignoring ASCII case, or null.
-const TextProperty* findTextPropertyNamed(const std::vector<TextProperty>& properties, std::string_view name);
+CORVELLA_EXPORT const TextProperty* findTextPropertyNamed(const std::vector<TextProperty>& properties,
+                                                          std::string_view name);
 
 // A category of locations; the property keyed "name" is its name.
-struct Group {
+struct CORVELLA_EXPORT Group {
   std::int32_t groupId = 0;
   std::vector<std::string> aliases;
   std::vector<TextProperty> properties;
@@ -61,7 +63,7 @@ struct Group {
   bool operator==(const Group&) const = default;
 };
 
-struct Location {
+struct CORVELLA_EXPORT Location {
   std::int32_t locationId = 0;
   std::int32_t parentId = 0;  // equal to locationId, or 0, when the location has no parent
   std::vector<std::string> aliases;
@@ -77,7 +79,7 @@ struct Location {
   bool operator==(const Location&) const = default;
 };
 
-struct Ordering {
+struct CORVELLA_EXPORT Ordering {
   std::string property;
   bool ascending = true;
   bool operator==(const Ordering&) const = default;
@@ -85,7 +87,7 @@ struct Ordering {
 
 // A default Query is the object layer's when the caller sets nothing: no text, no near
 // point, and the properties "name" and "externalid" (which an empty list stands for).
-struct Query {
+struct CORVELLA_EXPORT Query {
   std::vector<std::string> queryProperties;  // empty: "name" and "externalid"
   std::string query;                         // empty: no text search
   Coordinate near;                           // (0, 0): no near point
@@ -100,7 +102,7 @@ struct Query {
 // A default Filter is the object layer's when the caller sets nothing: every location
 // that passes the status test, all of them at once (take the largest value), at any
 // altitude, looking at the direct parent only.
-struct Filter {
+struct CORVELLA_EXPORT Filter {
   std::vector<std::int32_t> groups;
   std::vector<std::int32_t> locations;
   std::vector<std::int32_t> types;
@@ -126,7 +128,7 @@ enum class LocationSourceStatus : std::int32_t {
 };
 
 // The store's copy of a location.
-struct CRLocation : Location {
+struct CORVELLA_EXPORT CRLocation : Location {
   CRLocation() = default;
   explicit CRLocation(const Location& location) : Location(location) {}
 
@@ -136,7 +138,7 @@ struct CRLocation : Location {
 };
 
 // The store's copy of a group.
-struct CRGroup {
+struct CORVELLA_EXPORT CRGroup {
   std::int32_t groupId = 0;
   std::vector<std::string> aliases;
   std::vector<TextProperty> properties;

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/records/location_records.h"
+#include "platform/foundation/export.h"
 
 namespace CRCommon {
 
 class LocationSource;
 
-class LocationsObserver {
+class CORVELLA_EXPORT LocationsObserver {
  public:
   virtual ~LocationsObserver() = default;
   // These locations of the source are new or changed.
@@ -23,7 +24,7 @@ class LocationsObserver {
   virtual void onStatusChange(LocationSourceStatus status, const std::shared_ptr<LocationSource>& source) = 0;
 };
 
-class LocationSource {
+class CORVELLA_EXPORT LocationSource {
  public:
   virtual ~LocationSource() = default;
   // Every location the source holds now.
@@ -36,7 +37,7 @@ class LocationSource {
 
 // Keeps the locations of its sources and answers searches with location ids.
 // Searches may run side by side; every other call must run alone.
-class LocationService {
+class CORVELLA_EXPORT LocationService {
  public:
   // A new, empty service.
   static std::shared_ptr<LocationService> create();

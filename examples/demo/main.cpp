@@ -21,6 +21,8 @@
 #include "sample_venue_map.h"
 #include "sample_venue_summary.h"
 
+using namespace corvella;
+
 namespace platform = corvella::platform;
 
 namespace {

@@ -18,7 +18,7 @@
 // The core records and what it takes to show a hit: the SDK location behind each id and
 // the type names the records' type ids index.
 struct SampleVenueLocations {
-  std::vector<std::shared_ptr<HXLocation>> locationsById;
+  std::vector<std::shared_ptr<corvella::HXLocation>> locationsById;
   std::vector<std::string> typeNames;
   std::vector<CRCommon::Location> records;
   std::vector<CRCommon::Group> groups;
@@ -31,8 +31,8 @@ struct SampleVenueLocations {
 };
 
 inline SampleVenueLocations convertSampleVenueLocations(
-    const std::vector<std::shared_ptr<HXLocation>>& locations,
-    const std::vector<std::shared_ptr<HXDataField>>& categories, const std::string& language) {
+    const std::vector<std::shared_ptr<corvella::HXLocation>>& locations,
+    const std::vector<std::shared_ptr<corvella::HXDataField>>& categories, const std::string& language) {
   SampleVenueLocations converted;
   std::map<std::string, std::int32_t> groupIds;
   for (const auto& category : categories) {

@@ -11,6 +11,8 @@
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenueCollection.h"
 
+using namespace corvella;
+
 namespace {
 
 std::filesystem::path sampleVenueFile(const std::filesystem::path& resources, const std::string& endpoint,

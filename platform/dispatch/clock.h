@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
 using Duration = std::chrono::nanoseconds;
@@ -22,11 +24,11 @@ using WallTime = std::chrono::sys_time<std::chrono::microseconds>;
 using MonoTime = std::chrono::time_point<std::chrono::steady_clock, Duration>;
 
 // A delay given in (fractional) seconds, truncated to whole nanoseconds.
-Duration fromSeconds(double seconds);
+CORVELLA_EXPORT Duration fromSeconds(double seconds);
 // Seconds as a double, e.g. for "%.4fs" log lines.
-double toSeconds(Duration d);
+CORVELLA_EXPORT double toSeconds(Duration d);
 
-class Clock {
+class CORVELLA_EXPORT Clock {
  public:
   // A deadline that never passes.
   static constexpr MonoTime kNoDeadline = MonoTime::max();
@@ -51,7 +53,7 @@ class Clock {
                            const std::function<bool()>& pred) = 0;
 };
 
-class SystemClock final : public Clock {
+class CORVELLA_EXPORT SystemClock final : public Clock {
  public:
   WallTime wallNow() const override;
   MonoTime monotonicNow() const override;
@@ -63,7 +65,7 @@ class SystemClock final : public Clock {
 
 // Time that moves only when told to. Wall and monotonic time move together in advance();
 // setWall() jumps the wall clock alone (the monotonic clock and timers are unaffected).
-class ManualClock final : public Clock {
+class CORVELLA_EXPORT ManualClock final : public Clock {
  public:
   // 2026-01-01T00:00:00Z unless told otherwise.
   static WallTime defaultStart();
@@ -104,14 +106,14 @@ class ManualClock final : public Clock {
 };
 
 // The installed clock (a SystemClock until one is installed).
-Clock& clock();
+CORVELLA_EXPORT Clock& clock();
 // Installs `c` (empty: a SystemClock) as the clock of the process. Called by install();
 // tests reach it through the test platform.
-void setClock(std::shared_ptr<Clock> c);
+CORVELLA_EXPORT void setClock(std::shared_ptr<Clock> c);
 // The installed clock as a ManualClock, or nullptr.
-ManualClock* manualClock();
+CORVELLA_EXPORT ManualClock* manualClock();
 
 // "The distant past": 0001-01-01T00:00:00Z.
-WallTime distantPast();
+CORVELLA_EXPORT WallTime distantPast();
 
 }  // namespace corvella::platform

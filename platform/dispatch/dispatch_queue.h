@@ -25,10 +25,11 @@
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/dispatch/task.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
-class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+class CORVELLA_EXPORT DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
   enum class Kind { Main, Serial, Concurrent, Global };
 

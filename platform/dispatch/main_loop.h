@@ -18,10 +18,11 @@
 #include <thread>
 
 #include "platform/dispatch/task.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
-class MainLoop {
+class CORVELLA_EXPORT MainLoop {
  public:
   static MainLoop& instance();
 
@@ -68,6 +69,6 @@ class MainLoop {
 };
 
 // True on the thread bound as the main thread.
-bool isMainThread();
+CORVELLA_EXPORT bool isMainThread();
 
 }  // namespace corvella::platform

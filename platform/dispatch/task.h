@@ -5,11 +5,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
 // A move-only callable taking no arguments. Unlike std::function it accepts move-only
 // captures (promises, unique_ptrs), which queued work often holds.
-class Task {
+class CORVELLA_EXPORT Task {
  public:
   Task() = default;
   Task(std::nullptr_t) {}

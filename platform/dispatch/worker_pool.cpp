@@ -41,7 +41,8 @@ void WorkerPool::submit(Qos qos, Task task) {
       } else if (!capReported_) {
         capReported_ = true;
         devLog("Worker pool reached its limit of " + std::to_string(maxThreads_) +
-               " threads; queued work waits for a free thread");
+                   " threads; queued work waits for a free thread",
+               LogLevel::Warning);
       }
     }
     exited = takeExitedLocked();
@@ -88,9 +89,9 @@ void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
       try {
         task();
       } catch (const std::exception& e) {
-        devLog(std::string("Uncaught exception in a queued block: ") + e.what());
+        devLog(std::string("Uncaught exception in a queued block: ") + e.what(), LogLevel::Error);
       } catch (...) {
-        devLog("Uncaught exception in a queued block");
+        devLog("Uncaught exception in a queued block", LogLevel::Error);
       }
       task = nullptr;  // captured state goes before the thread counts as free
       lock.lock();

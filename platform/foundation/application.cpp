@@ -126,7 +126,7 @@ void Application::openUrl(const std::string& url) {
   if (handler) {
     handler(url);
   } else {
-    devLog("Application: no handler to open " + url);
+    devLog("Application: no handler to open " + url, LogLevel::Warning);
   }
 }
 

@@ -2,14 +2,9 @@
 
 #include <sstream>
 
-#include "corvella_build_config.h"
+namespace corvella::platform {
 
-const char* const HXErrorDomain = CORVELLA_BUILD_ERROR_DOMAIN;
 const char* const HXURLErrorDomain = "HXURLErrorDomain";
-
-HXError HXError::sdk(std::int64_t code, HXUserInfo userInfo) {
-  return HXError(HXErrorDomain, code, std::move(userInfo));
-}
 
 std::optional<std::string> HXError::stringInfo(const std::string& key) const {
   auto it = userInfo.find(key);
@@ -75,3 +70,5 @@ std::string HXError::description() const {
   }
   return out.str();
 }
+
+}  // namespace corvella::platform

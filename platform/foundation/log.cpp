@@ -12,6 +12,7 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::shared_ptr<const LogSink> sink;
+  LogLevel minimumLevel = LogLevel::Debug;
   std::shared_ptr<const FatalHandler> fatalHandler;
 };
 
@@ -23,14 +24,15 @@ LogState& state() {
 
 }  // namespace
 
-void devLog(std::string_view line) {
+void devLog(std::string_view line, LogLevel level) {
   std::shared_ptr<const LogSink> sink;
   {
     std::lock_guard lock(state().mutex);
+    if (level < state().minimumLevel) return;
     sink = state().sink;
   }
   if (sink) {
-    (*sink)(line);
+    (*sink)(level, line);
     return;
   }
   // One write per line so that lines of different threads do not interleave.
@@ -39,14 +41,15 @@ void devLog(std::string_view line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-void setLogSink(LogSink sink) {
+void setLogSink(LogSink sink, LogLevel minimumLevel) {
   auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
   std::lock_guard lock(state().mutex);
   state().sink = std::move(next);
+  state().minimumLevel = minimumLevel;
 }
 
 void fatal(std::string_view message) {
-  devLog(message);
+  devLog(message, LogLevel::Fault);
   std::shared_ptr<const FatalHandler> handler;
   {
     std::lock_guard lock(state().mutex);

@@ -27,10 +27,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
 // The user-info marker for "no value" (the platform's null object).
-struct NullValue {
+struct CORVELLA_EXPORT NullValue {
   bool operator==(const NullValue&) const = default;
 };
 
@@ -38,7 +40,7 @@ using UserInfo = std::map<std::string, std::any, std::less<>>;
 
 // The identity of a notification's sender: the address of the most derived object, so
 // that a sender posted through one base class is matched when observed through another.
-class ObjectId {
+class CORVELLA_EXPORT ObjectId {
  public:
   constexpr ObjectId() = default;
   template <class T>
@@ -60,7 +62,7 @@ class ObjectId {
   const void* address_ = nullptr;
 };
 
-struct Notification {
+struct CORVELLA_EXPORT Notification {
   std::string name;
   ObjectId sender;  // empty when posted without an object
   std::any object;  // the object as posted: a std::shared_ptr<T>, or empty
@@ -88,7 +90,7 @@ class NotificationCenter;
 // detach() leaves the registration in place for the rest of the centre's life, or,
 // for an observer with a target, until the target has gone. Removal does not wait for a
 // delivery running on another thread (see above).
-class ObserverToken {
+class CORVELLA_EXPORT ObserverToken {
  public:
   ObserverToken() = default;
   ObserverToken(ObserverToken&& other) noexcept;
@@ -108,7 +110,7 @@ class ObserverToken {
   std::weak_ptr<Entry> entry_;
 };
 
-class NotificationCenter {
+class CORVELLA_EXPORT NotificationCenter {
  public:
   using Handler = std::function<void(const Notification&)>;
 

@@ -9,10 +9,11 @@
 #include <memory>
 
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
-struct PlatformConfig {
+struct CORVELLA_EXPORT PlatformConfig {
   // The clock of every delay, timer and timed wait; empty: a SystemClock.
   std::shared_ptr<Clock> clock;
   // Upper bound of the worker pool behind the global and private queues.
@@ -22,9 +23,9 @@ struct PlatformConfig {
 };
 
 // Binds the main loop to the calling thread and configures every service.
-void install(PlatformConfig config = {});
+CORVELLA_EXPORT void install(PlatformConfig config = {});
 // Stops the timers and the pool (waiting for running blocks), drops pending work, unbinds
 // the main thread and resets every service.
-void shutdown();
+CORVELLA_EXPORT void shutdown();
 
 }  // namespace corvella::platform

@@ -1,5 +1,6 @@
 #include "platform/foundation/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -39,6 +40,34 @@ int hexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+namespace {
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string lowerAscii(std::string_view text) {
+  std::string lowered(text);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), foldAscii);
+  return lowered;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+}
+
+std::string replacingOccurrences(std::string text, std::string_view target, std::string_view replacement) {
+  if (target.empty()) return text;
+  for (auto at = text.find(target); at != std::string::npos; at = text.find(target, at + replacement.size()))
+    text.replace(at, target.size(), replacement);
+  return text;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  return equalsIgnoringCase(host, "localhost") || host == "127.0.0.1" || host == "::1" || host == "[::1]";
 }
 
 namespace {

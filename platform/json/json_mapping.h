@@ -69,11 +69,13 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
+#include "platform/foundation/guarded.h"
 
 namespace corvella::platform {
 
 // The mapping's errors.
-extern const char* const HXJSONMappingErrorDomain;
+CORVELLA_EXPORT extern const char* const HXJSONMappingErrorDomain;
 namespace JsonMappingError {
 inline constexpr std::int64_t InvalidData = 1;  // missing required value or value of the wrong kind
 inline constexpr std::int64_t BadJSON = 2;      // the text is not JSON, or its top level has the wrong kind
@@ -81,7 +83,8 @@ inline constexpr std::int64_t BadJSON = 2;      // the text is not JSON, or its 
 
 // Builds a mapping error; the user info holds the explanation under "msg" and, when the
 // failure belongs to one value, its key path under "keyPath".
-HXError jsonMappingError(std::int64_t code, const std::string& message, const std::string& keyPath = {});
+CORVELLA_EXPORT HXError jsonMappingError(std::int64_t code, const std::string& message,
+                                         const std::string& keyPath = {});
 
 enum class JsonPresence { Optional, Required };
 inline constexpr JsonPresence JsonOptional = JsonPresence::Optional;
@@ -89,13 +92,15 @@ inline constexpr JsonPresence JsonRequired = JsonPresence::Required;
 
 // Puts a step in front of the key path that a failed nested read left in *error (for
 // readers that read nested values themselves); makes a mapping error when none is there.
-void prependJsonKeyPath(HXError* error, const std::string& step);
+CORVELLA_EXPORT void prependJsonKeyPath(HXError* error, const std::string& step);
 
 // The value at a dotted key path of an object, or nullptr when any step is missing or
 // not an object.
-const nlohmann::json* jsonValueAtKeyPath(const nlohmann::json& object, std::string_view keyPath);
+CORVELLA_EXPORT const nlohmann::json* jsonValueAtKeyPath(const nlohmann::json& object,
+                                                         std::string_view keyPath);
 // Stores a value at a dotted key path, creating (or replacing non-object) intermediates.
-void setJsonValueAtKeyPath(nlohmann::json& object, std::string_view keyPath, nlohmann::json value);
+CORVELLA_EXPORT void setJsonValueAtKeyPath(nlohmann::json& object, std::string_view keyPath,
+                                           nlohmann::json value);
 
 // A field's own conversion, used in place of the default one for its type.
 template <class T>
@@ -133,11 +138,11 @@ template <class T>
 nlohmann::json writeJsonRecord(const T& record);
 
 namespace json_mapping_detail {
-bool readNumber(const nlohmann::json& value, double& out);
-bool readInteger(const nlohmann::json& value, std::int64_t& out);
-bool readUnsigned(const nlohmann::json& value, std::uint64_t& out);
-bool readText(const nlohmann::json& value, std::string& out);
-bool readBoolean(const nlohmann::json& value, bool& out);
+CORVELLA_EXPORT bool readNumber(const nlohmann::json& value, double& out);
+CORVELLA_EXPORT bool readInteger(const nlohmann::json& value, std::int64_t& out);
+CORVELLA_EXPORT bool readUnsigned(const nlohmann::json& value, std::uint64_t& out);
+CORVELLA_EXPORT bool readText(const nlohmann::json& value, std::string& out);
+CORVELLA_EXPORT bool readBoolean(const nlohmann::json& value, bool& out);
 }  // namespace json_mapping_detail
 
 template <>
@@ -295,6 +300,18 @@ struct JsonConverter<T> {
     return true;
   }
   static std::optional<nlohmann::json> write(const T& v) { return writeJsonRecord(v); }
+};
+
+// Fields that other threads may change later are read and written like their values.
+template <class T>
+struct JsonConverter<Guarded<T>> {
+  static bool read(const nlohmann::json& v, Guarded<T>& out, HXError* error) {
+    T value{};
+    if (!JsonConverter<T>::read(v, value, error)) return false;
+    out.set(std::move(value));
+    return true;
+  }
+  static std::optional<nlohmann::json> write(const Guarded<T>& v) { return JsonConverter<T>::write(v.get()); }
 };
 
 // One row of a record's table.
@@ -466,7 +483,7 @@ std::optional<std::vector<std::shared_ptr<T>>> readJsonRecords(const nlohmann::j
 }
 
 // Parses JSON text; a discarded (unparsable) value reports BadJSON.
-std::optional<nlohmann::json> parseJsonText(std::string_view text, HXError* error = nullptr);
+CORVELLA_EXPORT std::optional<nlohmann::json> parseJsonText(std::string_view text, HXError* error = nullptr);
 
 // Reads one record from JSON text.
 template <class T>

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
 // A coordinate of the platform: latitude and longitude in degrees, in this order.
-struct LocationCoordinate {
+struct CORVELLA_EXPORT LocationCoordinate {
   double latitude = 0;
   double longitude = 0;
   bool operator==(const LocationCoordinate&) const = default;
@@ -26,6 +28,6 @@ inline bool isValidLocationCoordinate(const LocationCoordinate& c) {
 
 // The geodesic distance in metres between two coordinates on the WGS 84 ellipsoid
 // (shortest path along the Earth's surface).
-double locationDistance(const LocationCoordinate& from, const LocationCoordinate& to);
+CORVELLA_EXPORT double locationDistance(const LocationCoordinate& from, const LocationCoordinate& to);
 
 }  // namespace corvella::platform

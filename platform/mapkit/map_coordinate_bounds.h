@@ -1,13 +1,14 @@
 #pragma once
 // A latitude/longitude box of the map view kit. Its west edge may lie east of its east
 // edge: the box then crosses the 180th meridian.
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_path.h"
 #include "platform/mapkit/visible_region.h"
 
 namespace corvella::platform {
 
-class MapCoordinateBounds {
+class CORVELLA_EXPORT MapCoordinateBounds {
  public:
   // Empty bounds: hold nothing and are not valid.
   MapCoordinateBounds() = default;

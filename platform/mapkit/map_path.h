@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella::platform {
 
-class MapPath {
+class CORVELLA_EXPORT MapPath {
  public:
   MapPath() = default;
   MapPath(std::initializer_list<LocationCoordinate> coordinates) : coordinates_(coordinates) {}

@@ -2,6 +2,7 @@
 // Geometry of the map view kit on the sphere: containment in rings with great-circle
 // edges, areas, distances, headings and offsets, the Mercator projection and
 // great-circle interpolation.
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_path.h"
@@ -18,34 +19,34 @@ using MapPoint = Point;
 // its first, with great-circle edges. A coordinate equal to a vertex is inside;
 // otherwise the even-odd rule decides (the side of the ring away from the south pole
 // is its inside). An empty ring contains nothing.
-bool geometryContainsLocation(const LocationCoordinate& coordinate, const MapPath& ring);
+CORVELLA_EXPORT bool geometryContainsLocation(const LocationCoordinate& coordinate, const MapPath& ring);
 
 // Signed area in square metres of the closed ring on the sphere: positive when the
 // ring runs counter-clockwise (seen from above with north up), negative when
 // clockwise; 0 for fewer than three coordinates.
-double geometrySignedArea(const MapPath& ring);
+CORVELLA_EXPORT double geometrySignedArea(const MapPath& ring);
 // The same without its sign.
-double geometryArea(const MapPath& ring);
+CORVELLA_EXPORT double geometryArea(const MapPath& ring);
 
 // The great-circle distance in metres between two coordinates on the sphere.
-double geometryDistance(const LocationCoordinate& from, const LocationCoordinate& to);
+CORVELLA_EXPORT double geometryDistance(const LocationCoordinate& from, const LocationCoordinate& to);
 // The sum of the great-circle distances between consecutive coordinates of the path.
-double geometryLength(const MapPath& path);
+CORVELLA_EXPORT double geometryLength(const MapPath& path);
 // The initial heading of the great circle from `from` to `to`, in degrees clockwise from
 // north, within [0, 360); 0 for equal coordinates.
-double geometryHeading(const LocationCoordinate& from, const LocationCoordinate& to);
+CORVELLA_EXPORT double geometryHeading(const LocationCoordinate& from, const LocationCoordinate& to);
 // The coordinate `distance` metres from `from` along the great circle that leaves it at
 // `heading` degrees; the longitude within [-180, 180).
-LocationCoordinate geometryOffset(const LocationCoordinate& from, double distance, double heading);
+CORVELLA_EXPORT LocationCoordinate geometryOffset(const LocationCoordinate& from, double distance, double heading);
 
 // The Mercator projection onto the square [-1, 1] x [-1, 1] (x eastward, y northward)
 // and back.
-MapPoint geometryProject(const LocationCoordinate& coordinate);
-LocationCoordinate geometryUnproject(const MapPoint& point);
+CORVELLA_EXPORT MapPoint geometryProject(const LocationCoordinate& coordinate);
+CORVELLA_EXPORT LocationCoordinate geometryUnproject(const MapPoint& point);
 
 // The coordinate at `fraction` of the way along the great circle from `from` to `to`
 // (0 gives `from`, 1 gives `to`; values outside [0, 1] extend the arc).
-LocationCoordinate geometryInterpolate(const LocationCoordinate& from, const LocationCoordinate& to,
-                                       double fraction);
+CORVELLA_EXPORT LocationCoordinate geometryInterpolate(const LocationCoordinate& from,
+                                                       const LocationCoordinate& to, double fraction);
 
 }  // namespace corvella::platform

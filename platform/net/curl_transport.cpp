@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 
 namespace corvella::platform {
@@ -17,10 +18,6 @@ namespace {
 
 std::atomic<bool> loopbackOnlyFlag{false};
 bool loopbackOnly() { return loopbackOnlyFlag.load(); }
-
-bool isLoopbackHost(const std::string& host) {
-  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
-}
 
 // Whether the transfer would look up or contact a host outside the machine: a URL with a
 // host that is not the loopback interface, not sent through a proxy on loopback. Texts

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
@@ -23,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Header fields in the order they were added; names compare without regard to case.
 // add() appends to an existing field ("v1, v2" on the wire), set() replaces it.
-class HttpHeaders {
+class CORVELLA_EXPORT HttpHeaders {
  public:
   void add(std::string_view name, std::string_view value);
   void set(std::string_view name, std::string_view value);
@@ -37,7 +38,7 @@ class HttpHeaders {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-struct HttpRequest {
+struct CORVELLA_EXPORT HttpRequest {
   // Idle interval a request gets unless it sets its own: as on the phone platform, a
   // request fails when nothing moves for this long, however long the whole transfer takes.
   static constexpr std::chrono::seconds kDefaultTimeout{60};
@@ -50,7 +51,7 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;  // idle time-out; none = session's default
 };
 
-struct HttpResponse {
+struct CORVELLA_EXPORT HttpResponse {
   int statusCode = 0;
   std::string url;  // the final URL, after redirects
   HttpHeaders headers;
@@ -61,22 +62,22 @@ inline constexpr char HXErrorFailingURLKey[] = "NSErrorFailingURLStringKey";
 inline constexpr char HXErrorDescriptionKey[] = "NSLocalizedDescription";
 
 // A transport failure of HXURLErrorDomain for a request to `url`.
-HXError urlError(std::int64_t code, const std::string& url, const std::string& description);
+CORVELLA_EXPORT HXError urlError(std::int64_t code, const std::string& url, const std::string& description);
 
 // Proxy for a session. It carries plain and TLS traffic alike (TLS through CONNECT).
-struct ProxySettings {
+struct CORVELLA_EXPORT ProxySettings {
   std::string host;
   std::optional<int> port;
 };
 
-class HttpTask {
+class CORVELLA_EXPORT HttpTask {
  public:
   virtual ~HttpTask() = default;
   // Ends the transfer; its completion reports HXURLError::Cancelled unless it already ended.
   virtual void cancel() = 0;
 };
 
-struct HttpSessionConfig {
+struct CORVELLA_EXPORT HttpSessionConfig {
   // The only proxy a session uses. libcurl's own reading of http_proxy / https_proxy /
   // all_proxy is switched off for every session, so the SDK's traffic goes where the
   // SDK's configuration says and nowhere else.
@@ -87,7 +88,7 @@ struct HttpSessionConfig {
 };
 
 // Where a transport delivers a transfer's events, all on its transfer thread.
-struct HttpTransferSink {
+struct CORVELLA_EXPORT HttpTransferSink {
   // Body bytes of the final answer; returning false aborts the transfer.
   std::function<bool(std::span<const std::uint8_t>)> onBody;
   // Once, at the end: the answer seen (if any) and the transport error (if any).
@@ -98,7 +99,7 @@ struct HttpTransferSink {
 // CannotFindHost, without a name lookup, so that no test reaches out of the machine.
 void setLoopbackOnly(bool loopbackOnly);
 
-class HttpTransport {
+class CORVELLA_EXPORT HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual std::shared_ptr<HttpTask> start(HttpRequest, const HttpSessionConfig&, HttpTransferSink) = 0;

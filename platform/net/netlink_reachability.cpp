@@ -78,7 +78,7 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
     stop();
     int monitor = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (monitor < 0) {
-      devLog(std::string("Reachability: no netlink socket: ") + std::strerror(errno));
+      devLog(std::string("Reachability: no netlink socket: ") + std::strerror(errno), LogLevel::Error);
       return;
     }
     sockaddr_nl groups{};
@@ -86,7 +86,8 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
     groups.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
     int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (::bind(monitor, reinterpret_cast<sockaddr*>(&groups), sizeof groups) != 0 || wake < 0) {
-      devLog(std::string("Reachability: cannot watch the routing tables: ") + std::strerror(errno));
+      devLog(std::string("Reachability: cannot watch the routing tables: ") + std::strerror(errno),
+             LogLevel::Error);
       ::close(monitor);
       if (wake >= 0) ::close(wake);
       return;

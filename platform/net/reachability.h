@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/export.h"
+
 struct sockaddr;
 
 namespace corvella::platform {
@@ -30,7 +32,7 @@ inline constexpr std::uint32_t ConnectionOnDemand = 1u << 5;
 inline constexpr std::uint32_t IsWWAN = 1u << 18;
 }  // namespace reach_flags
 
-class ReachabilitySource {
+class CORVELLA_EXPORT ReachabilitySource {
  public:
   using ChangeHandler = std::function<void(std::uint32_t flags)>;
 
@@ -49,16 +51,17 @@ class ReachabilitySource {
 };
 
 // General internet connectivity (the zero address).
-std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource();
+CORVELLA_EXPORT std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource();
 // A host by name (resolved at each reading; a name that does not resolve is not reachable).
-std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource(std::string host);
+CORVELLA_EXPORT std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource(std::string host);
 // A socket address (IPv4 or IPv6); the zero address stands for general connectivity.
-std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource(const struct sockaddr& address);
+CORVELLA_EXPORT std::shared_ptr<ReachabilitySource> makeNetlinkReachabilitySource(
+    const struct sockaddr& address);
 
 // The source of general connectivity the SDK watches: the netlink one unless another was
 // installed (tests install a fake).
-std::shared_ptr<ReachabilitySource> defaultReachabilitySource();
+CORVELLA_EXPORT std::shared_ptr<ReachabilitySource> defaultReachabilitySource();
 // Installs the source that defaultReachabilitySource() gives; nullptr restores netlink.
-void setDefaultReachabilitySource(std::shared_ptr<ReachabilitySource> source);
+CORVELLA_EXPORT void setDefaultReachabilitySource(std::shared_ptr<ReachabilitySource> source);
 
 }  // namespace corvella::platform

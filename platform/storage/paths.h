@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
-struct Paths {
+struct CORVELLA_EXPORT Paths {
   // The caches folder. Default: $XDG_CACHE_HOME/<bundle identifier> (~/.cache/...).
   std::filesystem::path cachesDirectory;
   // The application's resources (its "main bundle"). Default: the executable's folder.
@@ -29,14 +31,14 @@ struct Paths {
 };
 
 // The folders in use (a copy: safe from any thread).
-Paths paths();
+CORVELLA_EXPORT Paths paths();
 // Replaces the folders in use; empty members keep their default. Call before the SDK
 // uses them (tests point them at temporary folders).
-void setPaths(Paths paths);
+CORVELLA_EXPORT void setPaths(Paths paths);
 // Back to the defaults.
-void resetPaths();
+CORVELLA_EXPORT void resetPaths();
 
 // The running program's file (/proc/self/exe); empty when it cannot be found.
-std::filesystem::path executablePath();
+CORVELLA_EXPORT std::filesystem::path executablePath();
 
 }  // namespace corvella::platform

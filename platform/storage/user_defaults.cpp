@@ -167,7 +167,7 @@ struct UserDefaults::Store {
     auto text = fsx::readFile(file);
     json parsed = text ? json::parse(*text, nullptr, false) : json();
     if (!parsed.is_object() || !parsed.contains("values") || !parsed["values"].is_object()) {
-      devLog("UserDefaults: ignoring the unreadable file " + file.string());
+      devLog("UserDefaults: ignoring the unreadable file " + file.string(), LogLevel::Warning);
       return;
     }
     values = *decodeMembers(parsed["values"]);
@@ -183,7 +183,7 @@ struct UserDefaults::Store {
     json content = {{"format", kFormat}, {"values", encodeMembers(values)}};
     std::error_code error;
     if (!fsx::writeAtomically(file, content.dump(), &error)) {
-      devLog("UserDefaults: cannot write " + file.string() + ": " + error.message());
+      devLog("UserDefaults: cannot write " + file.string() + ": " + error.message(), LogLevel::Error);
       return false;
     }
     loaded = stampOf(file);

@@ -1,5 +1,6 @@
 # Installs the SDK from BUILD_DIR into a fresh prefix, builds the consumer application
-# against it with find_package(Corvella CONFIG) and runs it.
+# against it with find_package(Corvella CONFIG) (which also compiles every installed header
+# on its own) and runs it.
 set(work "${BUILD_DIR}/install-check")
 file(REMOVE_RECURSE "${work}")
 function(run)
@@ -9,13 +10,36 @@ function(run)
   endif()
 endfunction()
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/prefix")
-foreach(file lib/cmake/Corvella/CorvellaConfig.cmake lib/pkgconfig/corvella.pc include/corvella/platform/foundation/error.h)
+set(include "${work}/prefix/include/corvella")
+foreach(file lib/cmake/Corvella/CorvellaConfig.cmake lib/pkgconfig/corvella.pc include/corvella/Public/Corvella.h)
   if(NOT EXISTS "${work}/prefix/${file}")
     message(FATAL_ERROR "the installation lacks ${file}")
   endif()
 endforeach()
+if(EXISTS "${include}/Private")
+  message(FATAL_ERROR "the installation ships the private headers")
+endif()
+
+# The umbrella header names every public header.
+file(READ "${include}/Public/Corvella.h" umbrella)
+file(GLOB_RECURSE public_headers RELATIVE "${include}" "${include}/Public/*.h")
+foreach(header IN LISTS public_headers)
+  if(NOT header STREQUAL "Public/Corvella.h")
+    string(FIND "${umbrella}" "#include \"${header}\"" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "Public/Corvella.h does not include ${header}")
+    endif()
+  endif()
+endforeach()
+
+# ccache, when there is one, spares later runs recompiling the headers that did not change.
+find_program(CCACHE_PROGRAM ccache)
+set(launcher "")
+if(CCACHE_PROGRAM)
+  set(launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM}")
+endif()
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${work}/consumer" -G Ninja
-    "-DCMAKE_PREFIX_PATH=${work}/prefix")
+    "-DCMAKE_PREFIX_PATH=${work}/prefix" ${launcher})
 run("${CMAKE_COMMAND}" --build "${work}/consumer")
 set(ENV{LD_LIBRARY_PATH} "${work}/prefix/lib")
 run("${work}/consumer/consumer")

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
+#include "tests/data/services/test_services.h"
 #include "Private/routing/HXDirectionsHelper.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXFloor.h"
@@ -51,7 +52,7 @@ namespace {
 
 // A venue over latitudes 0 to 2: the building "Nexus Hall" (floors 0 "Ground" and 10
 // "Roof") over latitudes 0 to 1, open ground beyond.
-class CampusLookup : public HXVenueLookup {
+class CampusLookup {
  public:
   CampusLookup() {
     venue_ = readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "tilesUrl": "t", "styles": [],
@@ -66,8 +67,8 @@ class CampusLookup : public HXVenueLookup {
     }
     building_->setFloors(floors);
   }
-  Result getDataFromPoint(const HXPoint& point) const override {
-    Result result;
+  HXVenueAtPoint operator()(const HXPoint& point) const {
+    HXVenueAtPoint result;
     if (point.lat() >= 0 && point.lat() < 2) result.venue = venue_;
     if (point.lat() >= 0 && point.lat() < 1) result.building = building_;
     return result;
@@ -90,8 +91,10 @@ std::shared_ptr<HXRouteStep> step(double fromLat, double fromFloor, double toLat
 
 class StepTexts : public ::testing::Test {
  protected:
-  void SetUp() override { HXRecordService<HXVenueLookup>::install(std::make_shared<CampusLookup>()); }
-  void TearDown() override { HXRecordService<HXVenueLookup>::install(nullptr); }
+  void SetUp() override {
+    installServices([](HXServices& services) { services.content.venueAtPoint = CampusLookup(); });
+  }
+  void TearDown() override { HXServices::reset(); }
 
   corvella::testing::TestEnvironment env_;
 };

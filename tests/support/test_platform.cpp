@@ -13,7 +13,7 @@ using namespace corvella::platform;
 
 TestPlatform::TestPlatform(const Customize& customize)
     : clock_(std::make_shared<ManualClock>()), captured_(std::make_shared<Captured>()) {
-  setLogSink([captured = captured_](std::string_view line) {
+  setLogSink([captured = captured_](LogLevel, std::string_view line) {
     std::lock_guard lock(captured->mutex);
     captured->logLines.emplace_back(line);
   });

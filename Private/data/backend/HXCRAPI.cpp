@@ -1,14 +1,18 @@
 #include "Private/data/backend/HXCRAPI.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
-#include "platform/dispatch/dispatch_queue.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
+using corvella::platform::isLoopbackHost;
+using corvella::platform::lowerAscii;
 using corvella::platform::percentEncodeComponent;
 using corvella::platform::ProxySettings;
 using corvella::platform::UrlParts;
@@ -17,18 +21,15 @@ namespace {
 
 constexpr int kSyncProtocolVersion = 5;
 
-std::mutex sourcesMutex;
-std::function<std::optional<std::string>()> languageSource;
-std::function<std::vector<std::shared_ptr<HXUserRole>>()> userRolesSource;
-
 std::optional<std::string> entryClassLanguage() {
-  std::lock_guard lock(sourcesMutex);
-  return languageSource ? languageSource() : std::nullopt;
+  const auto services = HXServices::current();
+  return services->entryClass.language ? services->entryClass.language() : std::nullopt;
 }
 
 std::vector<std::shared_ptr<HXUserRole>> entryClassUserRoles() {
-  std::lock_guard lock(sourcesMutex);
-  return userRolesSource ? userRolesSource() : std::vector<std::shared_ptr<HXUserRole>>{};
+  const auto services = HXServices::current();
+  return services->entryClass.userRoles ? services->entryClass.userRoles()
+                                        : std::vector<std::shared_ptr<HXUserRole>>{};
 }
 
 std::string withoutFinalSlash(std::string url) {
@@ -43,12 +44,6 @@ std::string appendingPathComponent(std::string url, const std::string& component
   return url;
 }
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
-
 std::string hostOf(const std::string& url) {
   auto parts = UrlParts::parse(url);
   return parts ? parts->host : std::string();
@@ -57,14 +52,7 @@ std::string hostOf(const std::string& url) {
 }  // namespace
 
 std::shared_ptr<HXCRAPI> HXCRAPI::sharedInstance() {
-  static std::shared_ptr<HXCRAPI> instance = [] {
-    auto made = std::make_shared<HXCRAPI>();
-    // The first choice of the fastest regional backend, on a later turn of main.
-    corvella::platform::DispatchQueue::main().async([weak = std::weak_ptr<HXCRAPI>(made)] {
-      if (auto api = weak.lock()) api->resolveBackendUrl();
-    });
-    return made;
-  }();
+  static const std::shared_ptr<HXCRAPI> instance = std::make_shared<HXCRAPI>();
   return instance;
 }
 
@@ -74,65 +62,50 @@ std::string HXCRAPI::userDefaultsKeyForSolutionBaseUrl() { return "cr-baseurl"; 
 
 std::string HXCRAPI::userDefaultsKeyForKnownBackendsList() { return "cr-knownbackends"; }
 
-void HXCRAPI::setLanguageSource(std::function<std::optional<std::string>()> source) {
-  std::lock_guard lock(sourcesMutex);
-  languageSource = std::move(source);
-}
-
-void HXCRAPI::setUserRolesSource(std::function<std::vector<std::shared_ptr<HXUserRole>>()> source) {
-  std::lock_guard lock(sourcesMutex);
-  userRolesSource = std::move(source);
-}
-
 HXCRAPI::HXCRAPI() { initializeBaseUrl(); }
 
 // ---- the base URL ------------------------------------------------------------------------
 
 void HXCRAPI::initializeBaseUrl() {
   const auto& env = corvella::platform::environment();
-  const HXServiceEndpoints endpoints = HXServiceEndpoints::current();
+  const HXServiceEndpoints endpoints = HXServices::current()->backend.endpoints;
   setUseDevEnvironment(useDevEnvironment());
-  auto fixTo = [this](std::string url) {
-    std::lock_guard lock(mutex_);
-    overrideBaseUrl_ = url;
-    currentBaseUrl_ = std::move(url);
-    useFixedBackendUrl_ = true;
+  auto fixTo = [this](const std::string& url) {
+    baseUrl_.update([&](BaseUrl& base) {
+      base.overrideUrl = url;
+      base.currentUrl = url;
+      base.fixed = true;
+    });
   };
   if (env.contains("CORVELLA_USE_STAGING_API")) fixTo(endpoints.stagingApiUrl);
   if (env.contains("CORVELLA_USE_PROD_API")) fixTo(endpoints.productionApiUrl);
   if (auto api = env.get("CORVELLA_API")) fixTo(*api);
   if (currentBaseUrl().empty()) loadBaseUrl();
-  if (currentBaseUrl().empty()) {
-    std::lock_guard lock(mutex_);
-    currentBaseUrl_ = endpoints.productionApiUrl;
-  }
+  baseUrl_.update([&](BaseUrl& base) {
+    if (base.currentUrl.empty()) base.currentUrl = endpoints.productionApiUrl;
+  });
 }
 
 bool HXCRAPI::useDevEnvironment() const {
-  {
-    std::lock_guard lock(mutex_);
-    if (useDevEnvironment_) return true;
-  }
+  if (baseUrl_.read([](const BaseUrl& base) { return base.useDevEnvironment; })) return true;
   return corvella::platform::environment().contains("CORVELLA_USE_DEV_API");
 }
 
 void HXCRAPI::setUseDevEnvironment(bool useDev) {
-  std::lock_guard lock(mutex_);
-  useDevEnvironment_ = useDev;
-  if (useDev) {
-    overrideBaseUrl_ = HXServiceEndpoints::current().developmentApiUrl;
-    currentBaseUrl_ = overrideBaseUrl_;
-    useFixedBackendUrl_ = true;
-  }
+  const std::string developmentUrl = HXServices::current()->backend.endpoints.developmentApiUrl;
+  baseUrl_.update([&](BaseUrl& base) {
+    base.useDevEnvironment = useDev;
+    if (!useDev) return;
+    base.overrideUrl = developmentUrl;
+    base.currentUrl = developmentUrl;
+    base.fixed = true;
+  });
 }
 
 void HXCRAPI::loadBaseUrl() {
   if (useFixedBackendUrl()) return;
   auto stored = corvella::platform::UserDefaults::standard().string(userDefaultsKeyForSolutionBaseUrl());
-  if (stored && !stored->empty()) {
-    std::lock_guard lock(mutex_);
-    currentBaseUrl_ = *stored;
-  }
+  if (stored && !stored->empty()) baseUrl_.update([&](BaseUrl& base) { base.currentUrl = *stored; });
 }
 
 void HXCRAPI::saveBaseUrl() {
@@ -142,34 +115,29 @@ void HXCRAPI::saveBaseUrl() {
 
 void HXCRAPI::setCurrentBaseUrl(std::string url) {
   if (!url.ends_with('/')) url += '/';
-  std::lock_guard lock(mutex_);
-  if (useFixedBackendUrl_ || url == currentBaseUrl_) return;
-  currentBaseUrl_ = std::move(url);
+  baseUrl_.update([&](BaseUrl& base) {
+    if (!base.fixed) base.currentUrl = std::move(url);
+  });
 }
 
 std::string HXCRAPI::currentBaseUrl() const {
-  std::lock_guard lock(mutex_);
-  return currentBaseUrl_;
+  return baseUrl_.read([](const BaseUrl& base) { return base.currentUrl; });
 }
 
 std::string HXCRAPI::overrideBaseUrl() const {
-  std::lock_guard lock(mutex_);
-  return overrideBaseUrl_;
+  return baseUrl_.read([](const BaseUrl& base) { return base.overrideUrl; });
 }
 
 void HXCRAPI::setOverrideBaseUrl(std::string url) {
-  std::lock_guard lock(mutex_);
-  overrideBaseUrl_ = std::move(url);
+  baseUrl_.update([&](BaseUrl& base) { base.overrideUrl = std::move(url); });
 }
 
 bool HXCRAPI::useFixedBackendUrl() const {
-  std::lock_guard lock(mutex_);
-  return useFixedBackendUrl_;
+  return baseUrl_.read([](const BaseUrl& base) { return base.fixed; });
 }
 
 void HXCRAPI::setUseFixedBackendUrl(bool fixed) {
-  std::lock_guard lock(mutex_);
-  useFixedBackendUrl_ = fixed;
+  baseUrl_.update([&](BaseUrl& base) { base.fixed = fixed; });
 }
 
 std::optional<ProxySettings> HXCRAPI::proxySettings() const {
@@ -191,7 +159,7 @@ std::optional<ProxySettings> HXCRAPI::proxySettingsFromEnvironment(
 
 std::string HXCRAPI::resolvedSolutionId(const std::optional<std::string>& solutionId) const {
   if (solutionId) return *solutionId;
-  return HXEntryClassState::currentAPIKey().value_or("");
+  return HXServices::currentAPIKey().value_or("");
 }
 
 std::string HXCRAPI::urlStringForSyncEndpoint(const std::string& endpoint,
@@ -271,7 +239,7 @@ std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(
 // ---- other service URLs ------------------------------------------------------------------
 
 std::string HXCRAPI::gatewayUrl() const {
-  auto key = HXEntryClassState::currentAPIKey();
+  auto key = HXServices::currentAPIKey();
   if (key && !key->empty()) return currentBaseUrl() + percentEncodeComponent(*key) + "/api";
   return currentBaseUrl() + "api";
 }
@@ -287,7 +255,7 @@ std::string HXCRAPI::loggingUrl(const std::string& apiKey) const {
 
 std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
                                  const std::optional<std::string>& apiKey) const {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
   url = appendingPathComponent(url + "/api", pathComponent);
@@ -300,13 +268,13 @@ std::string HXCRAPI::liveDataStateUrl(const std::string& topic) const {
 }
 
 std::string HXCRAPI::liveUpdateUrl() const {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   return useDevEnvironment() ? endpoints.liveUpdateDevelopmentHost : endpoints.liveUpdateHost;
 }
 
 std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::string>& endpoint,
                                                   const std::optional<std::string>& solutionId) const {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
   url += "/" + percentEncodeComponent(resolvedSolutionId(solutionId)) + "/api/booking";
@@ -335,6 +303,27 @@ std::string HXCRAPI::urlForBooking(const std::optional<std::string>& solutionId)
   return urlForBookingServiceEndpoint(std::nullopt, solutionId);
 }
 
+// ---- trust -------------------------------------------------------------------------------
+
+bool HXCRAPI::isTrustedBackendUrl(const std::string& url) {
+  auto parts = UrlParts::parse(url);
+  if (!parts || parts->host.empty()) return false;
+  const auto scheme = lowerAscii(parts->scheme);
+  const auto host = lowerAscii(parts->host);
+  const auto services = HXServices::current();
+  if (scheme == "http" && services->backend.loopbackBackendsAllowed && isLoopbackHost(host)) return true;
+  if (scheme != "https") return false;
+  const auto domain = lowerAscii(services->backend.endpoints.serviceDomain);
+  if (domain.empty()) return false;
+  return host == domain || (host.size() > domain.size() + 1 && host.ends_with("." + domain));
+}
+
+std::vector<std::string> HXCRAPI::trustedBackendUrls(const std::vector<std::string>& urls) {
+  std::vector<std::string> trusted;
+  std::copy_if(urls.begin(), urls.end(), std::back_inserter(trusted), isTrustedBackendUrl);
+  return trusted;
+}
+
 // ---- normalising -------------------------------------------------------------------------
 
 bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const {
@@ -343,15 +332,15 @@ bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const 
   if (!base.empty() && url->starts_with(base)) return true;
   auto parts = UrlParts::parse(*url);
   if (!parts) return false;
-  std::string scheme = lowercase(parts->scheme);
-  std::string host = lowercase(parts->host);
-  std::string domainSuffix = "." + lowercase(HXServiceEndpoints::current().serviceDomain);
+  std::string scheme = lowerAscii(parts->scheme);
+  std::string host = lowerAscii(parts->host);
+  std::string domainSuffix = "." + lowerAscii(HXServices::current()->backend.endpoints.serviceDomain);
   return (scheme == "https" || scheme == "http") && host.starts_with("api") && host.ends_with(domainSuffix);
 }
 
 std::string HXCRAPI::urlByNormalizingCorvellaBackendUrls(const std::string& url) const {
   if (!isCorvellaBackendUrl(url)) return url;
-  std::string productionHost = hostOf(HXServiceEndpoints::current().productionApiUrl);
+  std::string productionHost = hostOf(HXServices::current()->backend.endpoints.productionApiUrl);
   return corvella::platform::replacingHost(url, productionHost).value_or(url);
 }
 
@@ -362,52 +351,34 @@ bool HXCRAPI::isEqualCorvellaBackendUrl(const std::string& url, const std::strin
 // ---- tokens ------------------------------------------------------------------------------
 
 std::string HXCRAPI::sessionToken() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   return sessionToken_;
 }
 
 void HXCRAPI::setSessionToken(std::string token) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   sessionToken_ = std::move(token);
   ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 
-std::string HXCRAPI::accessToken() const {
-  std::lock_guard lock(mutex_);
-  return accessToken_;
-}
-
-void HXCRAPI::setAccessToken(std::string token) {
-  std::lock_guard lock(mutex_);
-  accessToken_ = std::move(token);
-}
-
 std::optional<HXError> HXCRAPI::sessionTokenRefreshError() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   return sessionTokenRefreshError_;
 }
 
 void HXCRAPI::setSessionTokenRefreshError(std::optional<HXError> error) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionMutex_);
   sessionTokenRefreshError_ = std::move(error);
   ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 
-HXCRAPI::Completion HXCRAPI::refreshSessionCompletionBlock() const {
-  std::lock_guard lock(mutex_);
-  return refreshSessionCompletionBlock_;
-}
-
-void HXCRAPI::setRefreshSessionCompletionBlock(Completion block) {
-  std::lock_guard lock(mutex_);
-  refreshSessionCompletionBlock_ = std::move(block);
-}
-
 void HXCRAPI::waitForSessionChange(corvella::platform::MonoTime deadline) const {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(sessionMutex_);
   const std::uint64_t seen = sessionGeneration_;
   corvella::platform::clock().waitUntil(lock, sessionChanged_, deadline,
                                         [&] { return sessionGeneration_ != seen; });
 }
+
+}  // namespace corvella

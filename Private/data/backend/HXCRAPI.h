@@ -22,11 +22,14 @@
 
 #include "Private/data/backend/HXCRAPIBackendResolver.h"
 #include "Private/data/backend/HXCRAPISessionManager.h"
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXUserRole.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/environment.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/guarded.h"
 #include "platform/net/http.h"
+
+namespace corvella {
 
 class HXCRAPI : public HXCRAPIBackendResolverDelegate,
                 public HXCRAPISessionManagerDelegate,
@@ -34,18 +37,14 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
  public:
   using Completion = std::function<void()>;
 
-  // The one instance, made on first use; lives as long as the process.
+  // The one instance, made on first use; lives as long as the process. Making it chooses
+  // the base URL and starts nothing else: the entry class starts the first choice of the
+  // regional backend (scheduleBackendResolution).
   static std::shared_ptr<HXCRAPI> sharedInstance();
   // The shared instance's current base URL.
   static std::string baseUrl();
   static std::string userDefaultsKeyForSolutionBaseUrl();    // "cr-baseurl"
   static std::string userDefaultsKeyForKnownBackendsList();  // "cr-knownbackends"
-
-  // What the URL builders read of the entry class besides the API key: its current
-  // language (nullopt: none stored) and its current user roles. The entry class installs
-  // both; until then there is no language and there are no roles.
-  static void setLanguageSource(std::function<std::optional<std::string>()> source);
-  static void setUserRolesSource(std::function<std::vector<std::shared_ptr<HXUserRole>>()> source);
 
   // A new instance whose base URL is chosen from the installed environment and the
   // standard user defaults (initializeBaseUrl). The SDK uses sharedInstance(); separate
@@ -152,9 +151,20 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::string urlForFetchingUserBookings(const std::optional<std::string>& solutionId) const;
   std::string urlForBooking(const std::optional<std::string>& solutionId) const;
 
+  // ---- trust ---------------------------------------------------------------------------
+  // The security check for backend URLs that come from outside (the gateway's list of
+  // regional backends, the list stored by an earlier run): such a backend later receives
+  // the session and access tokens, so only an https URL whose host is the service's domain
+  // or lies below it is trusted; plain http to 127.0.0.1, ::1 and localhost too while the
+  // installed services allow loopback backends (tests).
+  static bool isTrustedBackendUrl(const std::string& url);
+  // The trusted URLs of `urls`, in their order.
+  static std::vector<std::string> trustedBackendUrls(const std::vector<std::string>& urls);
+
   // ---- normalising ---------------------------------------------------------------------
   // True for a URL that begins with the current base URL, or an http(s) URL whose host
-  // begins with "api" and ends with "." and the service's domain.
+  // begins with "api" and ends with "." and the service's domain. It decides which URLs
+  // share one cache entry, not which hosts may be trusted (isTrustedBackendUrl).
   bool isCorvellaBackendUrl(const std::optional<std::string>& url) const;
   // A backend URL with the production backend's host (all else kept); others unchanged.
   std::string urlByNormalizingCorvellaBackendUrls(const std::string& url) const;
@@ -176,6 +186,9 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // Nothing while the URL is fixed; in offline mode only saveBaseUrl(); else probes the
   // known backends.
   void resolveBackendUrl();
+  // Queues resolveBackendUrl() on the main queue (the first choice of the fastest
+  // regional backend, asked for by the entry class).
+  void scheduleBackendResolution();
   void apiBackendResolver(HXCRAPIBackendResolver& resolver, const std::string& backendUrl) override;
 
   // ---- session -------------------------------------------------------------------------
@@ -200,12 +213,14 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // ---- tokens --------------------------------------------------------------------------
   std::string sessionToken() const;
   void setSessionToken(std::string token);
-  std::string accessToken() const;
-  void setAccessToken(std::string token);
+  std::string accessToken() const { return accessToken_.get(); }
+  void setAccessToken(std::string token) { accessToken_.set(std::move(token)); }
   std::optional<HXError> sessionTokenRefreshError() const;
   void setSessionTokenRefreshError(std::optional<HXError> error);
-  Completion refreshSessionCompletionBlock() const;
-  void setRefreshSessionCompletionBlock(Completion block);
+  Completion refreshSessionCompletionBlock() const { return refreshSessionCompletionBlock_.get(); }
+  void setRefreshSessionCompletionBlock(Completion block) {
+    refreshSessionCompletionBlock_.set(std::move(block));
+  }
 
   // Blocks until the session token or the refresh error changes, or until `deadline` on
   // the platform clock; lets a request waiting for a session start the moment one exists.
@@ -214,18 +229,26 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
  private:
   std::string resolvedSolutionId(const std::optional<std::string>& solutionId) const;
 
-  mutable std::mutex mutex_;
+  // The base URL and what fixes it, changed together.
+  struct BaseUrl {
+    bool useDevEnvironment = false;
+    bool fixed = false;
+    std::string currentUrl;
+    std::string overrideUrl;
+  };
+  corvella::platform::Guarded<BaseUrl> baseUrl_;
+  corvella::platform::Guarded<std::optional<std::vector<std::string>>> knownBackends_;
+  corvella::platform::Guarded<std::shared_ptr<HXCRAPIBackendResolver>> apiBackendResolver_;
+  corvella::platform::Guarded<std::shared_ptr<HXCRAPISessionManager>> sessionManager_;
+  corvella::platform::Guarded<std::string> accessToken_;
+  corvella::platform::Guarded<Completion> refreshSessionCompletionBlock_;
+  // The session: a request waiting for one wakes when the token or the refresh error
+  // changes.
+  mutable std::mutex sessionMutex_;
   mutable std::condition_variable sessionChanged_;
-  std::optional<std::vector<std::string>> knownBackends_;
-  std::shared_ptr<HXCRAPIBackendResolver> apiBackendResolver_;
-  std::shared_ptr<HXCRAPISessionManager> sessionManager_;
   std::uint64_t sessionGeneration_ = 0;
-  bool useDevEnvironment_ = false;
-  bool useFixedBackendUrl_ = false;
-  std::string currentBaseUrl_;
-  std::string overrideBaseUrl_;
   std::string sessionToken_;
-  std::string accessToken_;
   std::optional<HXError> sessionTokenRefreshError_;
-  Completion refreshSessionCompletionBlock_;
 };
+
+}  // namespace corvella

@@ -7,7 +7,7 @@
 #include "Private/data/backend/HXDataProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -139,3 +139,5 @@ std::string HXCRAPIBackendResolver::stringByRemovingTrailingSlash(const std::str
 std::string HXCRAPIBackendResolver::urlStringForBackend(const std::string& backend) {
   return stringByRemovingTrailingSlash(backend);
 }
+
+}  // namespace corvella

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/error.h"
+#include "Public/data/entry/HXError.h"
+
+namespace corvella {
 
 class HXCRAPIBackendResolver;
 
@@ -64,3 +66,5 @@ class HXCRAPIBackendResolver : public std::enable_shared_from_this<HXCRAPIBacken
   std::vector<std::pair<std::string, Result>> backendData_;
   std::vector<std::string> pendingBackendResolves_;
 };
+
+}  // namespace corvella

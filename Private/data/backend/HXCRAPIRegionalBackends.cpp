@@ -2,16 +2,15 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/semaphore.h"
 #include "platform/net/http_session.h"
 #include "platform/storage/user_defaults.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -28,11 +27,11 @@ std::optional<std::vector<std::string>> backendListFromGatewayAnswer(const platf
   for (const auto& url : *it) {
     if (url.is_string()) urls.push_back(url.get<std::string>());
   }
-  return HXAcceptableBackendUrls(urls);
+  return HXCRAPI::trustedBackendUrls(urls);
 }
 
 std::vector<std::string> builtInBackends() {
-  auto endpoints = HXServiceEndpoints::current();
+  auto endpoints = HXServices::current()->backend.endpoints;
   std::vector<std::string> backends{endpoints.productionApiUrl};
   backends.insert(backends.end(), endpoints.regionalApiUrls.begin(), endpoints.regionalApiUrls.end());
   return backends;
@@ -48,7 +47,7 @@ std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
   auto outcome = std::make_shared<Outcome>();
   outcome->list = builtInBackends();
   auto arrived = std::make_shared<platform::Semaphore>(0);
-  const auto gateway = HXServiceEndpoints::current().productionApiUrl + "api";
+  const auto gateway = HXServices::current()->backend.endpoints.productionApiUrl + "api";
   // The download needs no other queue (least of all main, which is waiting below).
   platform::DispatchQueue::global(platform::Qos::Default).async([outcome, arrived, gateway] {
     auto result = platform::fetchSync(gateway);
@@ -67,53 +66,41 @@ std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
 }
 
 std::optional<std::vector<std::string>> HXCRAPI::knownBackends() {
-  {
-    std::lock_guard lock(mutex_);
-    if (knownBackends_) return knownBackends_;
-  }
+  if (auto known = knownBackends_.get()) return known;
   std::optional<std::vector<std::string>> known;
   if (auto stored = platform::UserDefaults::standard().stringArray(userDefaultsKeyForKnownBackendsList())) {
-    auto accepted = HXAcceptableBackendUrls(*stored);
+    auto accepted = HXCRAPI::trustedBackendUrls(*stored);
     if (!accepted.empty()) known = std::move(accepted);
   }
   if (!known) known = defaultBackendUrls();
-  std::lock_guard lock(mutex_);
-  knownBackends_ = known;
+  knownBackends_.set(known);
   return known;
 }
 
 void HXCRAPI::setKnownBackends(const std::optional<std::vector<std::string>>& backends) {
   if (!backends || backends->empty()) return;
   if (knownBackends() != backends) {
-    {
-      std::lock_guard lock(mutex_);
-      knownBackends_ = backends;
-    }
+    knownBackends_.set(backends);
     platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *backends);
   }
-  std::shared_ptr<HXCRAPIBackendResolver> resolver;
-  {
-    std::lock_guard lock(mutex_);
-    resolver = apiBackendResolver_;
-  }
+  const auto resolver = apiBackendResolver_.get();
   if (resolver && resolver->knownBackends() != *backends) resolver->setKnownBackends(*backends);
 }
 
 std::shared_ptr<HXCRAPIBackendResolver> HXCRAPI::apiBackendResolver() {
-  {
-    std::lock_guard lock(mutex_);
-    if (apiBackendResolver_) return apiBackendResolver_;
-  }
-  auto resolver = HXCRAPIBackendResolver::newAPIBackendResolverWithDelegate(weak_from_this());
-  resolver->setKnownBackends(knownBackends().value_or(std::vector<std::string>{}));
-  std::lock_guard lock(mutex_);
-  if (!apiBackendResolver_) apiBackendResolver_ = std::move(resolver);
-  return apiBackendResolver_;
+  if (auto resolver = apiBackendResolver_.get()) return resolver;
+  auto made = HXCRAPIBackendResolver::newAPIBackendResolverWithDelegate(weak_from_this());
+  made->setKnownBackends(knownBackends().value_or(std::vector<std::string>{}));
+  // Two first callers at once: the first one stored is kept.
+  return apiBackendResolver_.update([&](std::shared_ptr<HXCRAPIBackendResolver>& resolver) {
+    if (!resolver) resolver = std::move(made);
+    return resolver;
+  });
 }
 
 void HXCRAPI::resolveBackendUrl() {
   if (useFixedBackendUrl()) return;
-  if (HXEntryClassState::currentOfflineMode()) {
+  if (HXServices::currentOfflineMode()) {
     saveBaseUrl();
     return;
   }
@@ -124,8 +111,16 @@ void HXCRAPI::resolveBackendUrl() {
   resolver->resolveFastestBackend();
 }
 
+void HXCRAPI::scheduleBackendResolution() {
+  platform::DispatchQueue::main().async([weak = weak_from_this()] {
+    if (auto api = weak.lock()) api->resolveBackendUrl();
+  });
+}
+
 void HXCRAPI::apiBackendResolver(HXCRAPIBackendResolver&, const std::string& backendUrl) {
   if (backendUrl.empty() || !overrideBaseUrl().empty()) return;
   setCurrentBaseUrl(backendUrl);
   saveBaseUrl();
 }
+
+}  // namespace corvella

@@ -1,25 +1,25 @@
 // The backend access object's session: the refresh against the gateway, the session
 // token, the API key's validity kept between runs and the authorisation test.
-#include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
+#include "Public/data/entry/HXError.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
-  std::lock_guard lock(mutex_);
-  if (!sessionManager_)
-    sessionManager_ = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
-  return sessionManager_;
+  return sessionManager_.update([this](std::shared_ptr<HXCRAPISessionManager>& manager) {
+    if (!manager) manager = HXCRAPISessionManager::newAPISessionManagerWithDelegate(weak_from_this());
+    return manager;
+  });
 }
 
 std::shared_ptr<HXAuthDetails> HXCRAPI::authDetails() { return sessionManager()->authDetails(); }
 
 void HXCRAPI::refreshSessionWithCompletion(Completion completion) {
   setRefreshSessionCompletionBlock(std::move(completion));
-  if (HXEntryClassState::currentOfflineMode()) {
+  if (HXServices::currentOfflineMode()) {
     if (apiKeyValid()) generateLocalSessionToken();
     completeSessionTokenRefresh();
     return;
@@ -37,7 +37,7 @@ void HXCRAPI::completeSessionTokenRefresh() {
 }
 
 std::optional<std::string> HXCRAPI::userDefaultsKeyForApiKeyValid() const {
-  auto key = HXEntryClassState::currentAPIKey();
+  auto key = HXServices::currentAPIKey();
   if (!key) return std::nullopt;
   return "cr-apikeyvalid-" + *key;
 }
@@ -83,7 +83,7 @@ void HXCRAPI::sessionManager(HXCRAPISessionManager&, const std::optional<std::st
       generateLocalSessionToken();
     }
     if (backendUrls) {
-      auto accepted = HXAcceptableBackendUrls(*backendUrls);
+      auto accepted = HXCRAPI::trustedBackendUrls(*backendUrls);
       if (!accepted.empty() && knownBackends() != accepted) {
         setKnownBackends(accepted);
         resolveBackendUrl();
@@ -92,3 +92,5 @@ void HXCRAPI::sessionManager(HXCRAPISessionManager&, const std::optional<std::st
   }
   completeSessionTokenRefresh();
 }
+
+}  // namespace corvella

@@ -3,7 +3,7 @@
 #include "Private/data/backend/HXDataProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 std::shared_ptr<HXCRAPISessionManager> HXCRAPISessionManager::newAPISessionManagerWithDelegate(
     std::weak_ptr<HXCRAPISessionManagerDelegate> delegate) {
@@ -61,3 +61,5 @@ void HXCRAPISessionManager::setBackendDetails(std::shared_ptr<HXBackendDetails> 
   std::lock_guard lock(mutex_);
   backendDetails_ = std::move(details);
 }
+
+}  // namespace corvella

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/network/HXBackendDetails.h"
-#include "platform/foundation/error.h"
+
+namespace corvella {
 
 class HXCRAPISessionManager;
 
@@ -48,3 +50,5 @@ class HXCRAPISessionManager : public std::enable_shared_from_this<HXCRAPISession
   mutable std::mutex mutex_;
   std::shared_ptr<HXBackendDetails> backendDetails_;
 };
+
+}  // namespace corvella

@@ -5,6 +5,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXRequestLogText.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
+#include "Private/data/services/HXServices.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/log.h"
@@ -12,22 +13,17 @@
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 
+namespace corvella {
+
 using corvella::platform::HttpRequest;
 using corvella::platform::HttpSession;
 using corvella::platform::WallTime;
 
 namespace {
 
-std::mutex delegateMutex;
-std::function<void(const HXError&)> errorDelegate;
-
 void tellErrorDelegate(const HXError& error) {
-  std::function<void(const HXError&)> onError;
-  {
-    std::lock_guard lock(delegateMutex);
-    onError = errorDelegate;
-  }
-  if (onError) onError(error);
+  const auto services = HXServices::current();
+  if (services->entryClass.onError) services->entryClass.onError(error);
 }
 
 // Holds a request back until a session token exists. Gives the error to fail with when
@@ -71,9 +67,11 @@ std::string pathOf(const std::string& url) {
 void logDownloadFailure(const HXDataProvider::HttpResponse& response, const std::string& url,
                         const std::optional<std::string>& ifModifiedSince, const HXError& error) {
   corvella::platform::devLog("[E] " + std::to_string(response.statusCode) + " " +
-                             corvella::platform::statusText(response.statusCode) + ": " + HXMaskedUrl(url) +
-                             " (If-Mod-Since = " + ifModifiedSince.value_or("(null)") + ")");
-  corvella::platform::devLog("[E] error " + error.description());
+                                 corvella::platform::statusText(response.statusCode) + ": " +
+                                 HXMaskedUrl(url) + " (If-Mod-Since = " + ifModifiedSince.value_or("(null)") +
+                                 ")",
+                             corvella::platform::LogLevel::Error);
+  corvella::platform::devLog("[E] error " + error.description(), corvella::platform::LogLevel::Error);
 }
 
 // Stores a successful download at `target`: the new file takes the old one's place (and
@@ -132,15 +130,10 @@ HXError HXDataProvider::handleErrorResponse(const HttpResponse& response,
   HXUserInfo info{{"httpStatusCode", std::int64_t{response.statusCode}},
                   {"url", response.url.empty() ? std::string("unknown") : response.url}};
   if (taskError) info[HXUnderlyingErrorKey] = std::make_shared<const HXError>(*taskError);
-  HXError error = HXError::sdk(response.statusCode == 403 ? HXErrorCode::Forbidden : HXErrorCode::HTTPError,
-                               std::move(info));
+  HXError error = HXSDKError(response.statusCode == 403 ? HXErrorCode::Forbidden : HXErrorCode::HTTPError,
+                             std::move(info));
   if (tellDelegate) tellErrorDelegate(error);
   return error;
-}
-
-void HXDataProvider::setErrorDelegate(std::function<void(const HXError&)> onError) {
-  std::lock_guard lock(delegateMutex);
-  errorDelegate = std::move(onError);
 }
 
 // ---- GET into memory ---------------------------------------------------------------------
@@ -175,8 +168,9 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url,
           std::optional<Bytes> body, std::optional<HttpResponse> response, std::optional<HXError> error) {
         if (response && response->statusCode >= 400) {
           error = handleErrorResponse(*response, error, report);
-          corvella::platform::devLog("Error fetching " + HXMaskedUrl(sent.url) + " " +
-                                     HXMaskedHeaderFields(sent.headers));
+          corvella::platform::devLog(
+              "Error fetching " + HXMaskedUrl(sent.url) + " " + HXMaskedHeaderFields(sent.headers),
+              corvella::platform::LogLevel::Error);
         }
         if (completion) completion(std::move(body), std::move(error), std::move(response));
       });
@@ -222,7 +216,7 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
           std::optional<std::filesystem::path> downloaded, std::optional<HttpResponse> response,
           std::optional<HXError> error) {
         if (!response) {
-          if (!error) error = HXError::sdk(HXErrorCode::HTTPError, {{"httpStatusCode", std::int64_t{400}}});
+          if (!error) error = HXSDKError(HXErrorCode::HTTPError, {{"httpStatusCode", std::int64_t{400}}});
         } else if (response->statusCode >= 400) {
           error = handleErrorResponse(*response, error);
           logDownloadFailure(*response, url, condition, *error);
@@ -317,3 +311,5 @@ void HXDataProvider::uploadContentsOfFile(const std::string& path, const std::st
         if (completion) completion(std::move(data), std::move(error), std::move(response));
       });
 }
+
+}  // namespace corvella

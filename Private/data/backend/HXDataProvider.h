@@ -8,7 +8,7 @@
 // token, "Authorization"; requests other than uploads also carry "Corvella-Session-Token"
 // and, unless told otherwise, wait until a session exists. Answers with status 400 or
 // more become errors of the SDK's domain (403: 101500, others: 101300), which are also
-// handed to the entry class's delegate.
+// handed to the entry class's delegate (the installed services' onError).
 //
 // Completions (and the delegate calls) run on the session's serial callback queue, except
 // refusals made before anything is sent, which run on the calling thread before the call
@@ -20,10 +20,12 @@
 #include <optional>
 #include <string>
 
+#include "Public/data/entry/HXError.h"
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/error.h"
 #include "platform/net/http.h"
 #include "platform/net/http_session.h"
+
+namespace corvella {
 
 // The user-info key under which a mapped error keeps the transport's own error.
 inline constexpr char HXUnderlyingErrorKey[] = "NSUnderlyingError";
@@ -108,8 +110,6 @@ class HXDataProvider {
   // "httpStatusCode", "url" and the task's error; the entry class's delegate hears it.
   static HXError handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError,
                                      bool tellDelegate = true);
-
-  // The entry class's delegate as this class sees it: the entry class installs a function
-  // that calls its delegate's onError:. Empty: nobody is told.
-  static void setErrorDelegate(std::function<void(const HXError&)> onError);
 };
+
+}  // namespace corvella

@@ -1,12 +1,13 @@
 #include "Private/data/backend/HXRequestLogText.h"
 
-#include <strings.h>
-
 #include <array>
 #include <vector>
 
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
+#include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
+
+namespace corvella {
 
 namespace {
 constexpr char kMask[] = "<masked>";
@@ -19,16 +20,9 @@ constexpr std::array<const char*, 7> kShownFields = {
 
 bool isShown(const std::string& name) {
   for (const char* shown : kShownFields) {
-    if (::strcasecmp(shown, name.c_str()) == 0) return true;
+    if (corvella::platform::equalsIgnoringCase(shown, name)) return true;
   }
   return false;
-}
-
-void replaceAll(std::string& text, const std::string& what, const std::string& with) {
-  if (what.empty()) return;
-  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
-    text.replace(pos, what.size(), with);
-  }
 }
 
 // "<base>/<key>/api/..." and "?solutionId=<key>": the places the service's URLs carry
@@ -57,7 +51,8 @@ std::string maskKeyPositions(const std::string& url) {
     auto amp = query.find('&', start);
     std::string piece = query.substr(start, amp - start);
     auto equals = piece.find('=');
-    if (equals != std::string::npos && ::strcasecmp(piece.substr(0, equals).c_str(), "solutionId") == 0) {
+    if (equals != std::string::npos &&
+        corvella::platform::equalsIgnoringCase(piece.substr(0, equals), "solutionId")) {
       piece = piece.substr(0, equals + 1) + kMask;
     }
     masked += (first ? "" : "&") + piece;
@@ -81,9 +76,12 @@ std::string HXMaskedHeaderFields(const corvella::platform::HttpHeaders& headers)
 
 std::string HXMaskedUrl(const std::string& url) {
   std::string masked = maskKeyPositions(url);
-  if (auto key = HXEntryClassState::currentAPIKey(); key && !key->empty()) {
-    replaceAll(masked, corvella::platform::percentEncodeComponent(*key), kMask);
-    replaceAll(masked, *key, kMask);
+  if (auto key = HXServices::currentAPIKey(); key && !key->empty()) {
+    masked = corvella::platform::replacingOccurrences(
+        std::move(masked), corvella::platform::percentEncodeComponent(*key), kMask);
+    masked = corvella::platform::replacingOccurrences(std::move(masked), *key, kMask);
   }
   return masked;
 }
+
+}  // namespace corvella

@@ -6,7 +6,11 @@
 
 #include "platform/net/http.h"
 
+namespace corvella {
+
 // The header fields as "{Name: value, ...}", every value outside the allow-list masked.
 std::string HXMaskedHeaderFields(const corvella::platform::HttpHeaders& headers);
 // The URL with every occurrence of the current API key masked.
 std::string HXMaskedUrl(const std::string& url);
+
+}  // namespace corvella

@@ -1,17 +1,8 @@
 #include "Private/data/backend/HXServiceEndpoints.h"
 
-#include <mutex>
-
 #include "corvella_build_config.h"
 
-namespace {
-std::mutex endpointsMutex;
-
-HXServiceEndpoints& endpointsInUse() {
-  static HXServiceEndpoints endpoints = HXServiceEndpoints::builtIn();
-  return endpoints;
-}
-}  // namespace
+namespace corvella {
 
 HXServiceEndpoints HXServiceEndpoints::builtIn() {
   HXServiceEndpoints endpoints;
@@ -29,14 +20,4 @@ HXServiceEndpoints HXServiceEndpoints::builtIn() {
   return endpoints;
 }
 
-HXServiceEndpoints HXServiceEndpoints::current() {
-  std::lock_guard lock(endpointsMutex);
-  return endpointsInUse();
-}
-
-void HXServiceEndpoints::setCurrent(HXServiceEndpoints endpoints) {
-  std::lock_guard lock(endpointsMutex);
-  endpointsInUse() = std::move(endpoints);
-}
-
-void HXServiceEndpoints::reset() { setCurrent(builtIn()); }
+}  // namespace corvella

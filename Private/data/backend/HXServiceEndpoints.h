@@ -1,10 +1,12 @@
 #pragma once
 // The addresses of the deployed service: the content backends, the service's domain and
-// the live-data, broker and booking services. They come from the build configuration and
-// can be replaced at run time (before the backend access object is first made), which is
-// how tests keep every request on a loopback server.
+// the live-data, broker and booking services. They come from the build configuration;
+// the ones in use are part of the installed services (HXServices), which is how tests
+// keep every request on a loopback server.
 #include <string>
 #include <vector>
+
+namespace corvella {
 
 struct HXServiceEndpoints {
   std::string productionApiUrl;  // "https://…/" of the main backend
@@ -21,10 +23,6 @@ struct HXServiceEndpoints {
 
   // The values the build was configured with.
   static HXServiceEndpoints builtIn();
-  // The values in use (a copy; safe from any thread).
-  static HXServiceEndpoints current();
-  // Replaces the values in use.
-  static void setCurrent(HXServiceEndpoints endpoints);
-  // Back to the built-in values.
-  static void reset();
 };
+
+}  // namespace corvella

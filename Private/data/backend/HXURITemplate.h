@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace corvella {
+
 class HXURITemplate {
  public:
   explicit HXURITemplate(std::string templateString);
@@ -25,3 +27,5 @@ class HXURITemplate {
   std::string templateURI_;
   std::string resultURI_;
 };
+
+}  // namespace corvella

@@ -6,6 +6,8 @@
 #include "Private/data/caches/HXSafeFileName.h"
 #include "platform/storage/file_system.h"
 
+namespace corvella {
+
 namespace fs = std::filesystem;
 namespace fsx = corvella::platform::fsx;
 
@@ -142,3 +144,5 @@ std::optional<nlohmann::json> HXFileCache::dictionaryFromCachedFileForUrl(
   if (json.is_discarded() || !(json.is_object() || json.is_array())) return std::nullopt;
   return json;
 }
+
+}  // namespace corvella

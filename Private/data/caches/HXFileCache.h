@@ -16,6 +16,8 @@
 
 #include "Private/data/caches/HXFileCacheKeyGenerator.h"
 
+namespace corvella {
+
 class HXFileCache {
  public:
   using Bytes = std::vector<std::uint8_t>;
@@ -75,3 +77,5 @@ class HXFileCache {
   mutable std::mutex mutex_;
   std::string cacheFolder_;
 };
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 #include "corvella_build_config.h"
 #include "platform/storage/xattr.h"
 
+namespace corvella {
+
 using corvella::platform::ExtendedAttributes;
 using corvella::platform::WallTime;
 
@@ -99,3 +101,5 @@ std::optional<std::string> xattr_apiEndpoint(const std::filesystem::path& file) 
 bool xattr_setApiEndpoint(const std::filesystem::path& file, const std::optional<std::string>& value) {
   return xattr_setValue(file, value, HXFileAttributeName(kApiEndpoint));
 }
+
+}  // namespace corvella

@@ -14,6 +14,8 @@
 
 #include "platform/dispatch/clock.h"
 
+namespace corvella {
+
 // "<reverse domain>." in front of every attribute name of the SDK.
 const std::string& HXFileAttributePrefix();
 
@@ -53,3 +55,5 @@ bool xattr_setCachingScope(const std::filesystem::path& file, const std::optiona
 // The path of the downloaded URL, without host and query.
 std::optional<std::string> xattr_apiEndpoint(const std::filesystem::path& file);
 bool xattr_setApiEndpoint(const std::filesystem::path& file, const std::optional<std::string>& value);
+
+}  // namespace corvella

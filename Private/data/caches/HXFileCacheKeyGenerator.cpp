@@ -3,6 +3,8 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "platform/foundation/text.h"
 
+namespace corvella {
+
 std::optional<std::string> HXFileCacheHashKeyGenerator::cacheKeyFromItemid(
     const std::optional<std::string>& itemId) const {
   if (!itemId) return std::nullopt;
@@ -15,3 +17,5 @@ std::optional<std::string> HXFileCacheUrlSanitizingKeyGenerator::cacheKeyFromIte
   return HXFileCacheHashKeyGenerator::cacheKeyFromItemid(
       HXCRAPI::sharedInstance()->urlByNormalizingCorvellaBackendUrls(*itemId));
 }
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace corvella {
+
 class HXFileCacheKeyGenerator {
  public:
   virtual ~HXFileCacheKeyGenerator() = default;
@@ -24,3 +26,5 @@ class HXFileCacheUrlSanitizingKeyGenerator : public HXFileCacheHashKeyGenerator 
  public:
   std::optional<std::string> cacheKeyFromItemid(const std::optional<std::string>& itemId) const override;
 };
+
+}  // namespace corvella

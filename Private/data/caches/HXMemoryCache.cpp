@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -15,10 +15,6 @@ std::mutex tableMutex;
 std::map<std::string, std::any>& table() {
   static std::map<std::string, std::any> entries;
   return entries;
-}
-std::weak_ptr<HXKeyScopedTables>& keyScopedTables() {
-  static std::weak_ptr<HXKeyScopedTables> tables;
-  return tables;
 }
 
 constexpr const char* kMemoryWarning = "UIApplicationDidReceiveMemoryWarningNotification";
@@ -58,16 +54,16 @@ void HXMemoryCache::removeObjectForKey(const std::string& key) {
 }
 
 void HXMemoryCache::shouldClearCache() {
+  const auto services = HXServices::current();
   std::lock_guard lock(tableMutex);
-  auto apiKey = HXEntryClassState::currentAPIKey();
-  auto tables = keyScopedTables().lock();
+  auto apiKey = HXServices::currentAPIKey();
   if (!apiKey || apiKey->empty()) {
     table().clear();
-    if (tables) tables->clearAll();
+    if (services->locations.clearKeyScopedTables) services->locations.clearKeyScopedTables(std::nullopt);
     return;
   }
   std::erase_if(table(), [&](const auto& entry) { return entry.first.find(*apiKey) == std::string::npos; });
-  if (tables) tables->clearAllExceptAPIKey(*apiKey);
+  if (services->locations.clearKeyScopedTables) services->locations.clearKeyScopedTables(apiKey);
 }
 
 std::string HXMemoryCache::cacheKeyForUrl(const std::string& url) {
@@ -81,7 +77,4 @@ std::vector<std::string> HXMemoryCache::allKeys() const {
   return keys;
 }
 
-void HXMemoryCache::setKeyScopedTables(std::weak_ptr<HXKeyScopedTables> tables) {
-  std::lock_guard lock(tableMutex);
-  keyScopedTables() = std::move(tables);
-}
+}  // namespace corvella

@@ -5,8 +5,9 @@
 //
 // On a memory warning, and when the entry class switches to another API key
 // ("HXRequestClearCacheMemoryNotification"), only the entries of the current API key
-// stay: their keys contain it, since every sync URL carries the key. The clearing runs
-// on the thread that posts the notification.
+// stay: their keys contain it, since every sync URL carries the key. The tables kept per
+// API key elsewhere (the location-source index's, reached through the installed services)
+// are cleared the same way. The clearing runs on the thread that posts the notification.
 #include <any>
 #include <memory>
 #include <optional>
@@ -15,15 +16,7 @@
 
 #include "platform/foundation/notification_center.h"
 
-// Tables kept per API key elsewhere in the SDK (the location-source index's maps of
-// dense location ids), cleared together with the memory cache. The location-source
-// index registers itself through HXMemoryCache::setKeyScopedTables.
-class HXKeyScopedTables {
- public:
-  virtual ~HXKeyScopedTables() = default;
-  virtual void clearAll() = 0;
-  virtual void clearAllExceptAPIKey(const std::string& apiKey) = 0;
-};
+namespace corvella {
 
 class HXMemoryCache : public std::enable_shared_from_this<HXMemoryCache> {
  public:
@@ -57,9 +50,9 @@ class HXMemoryCache : public std::enable_shared_from_this<HXMemoryCache> {
   // The keys held now, sorted (for diagnostics and tests).
   std::vector<std::string> allKeys() const;
 
-  static void setKeyScopedTables(std::weak_ptr<HXKeyScopedTables> tables);
-
  private:
   HXMemoryCache() = default;
   std::vector<corvella::platform::ObserverToken> observers_;
 };
+
+}  // namespace corvella

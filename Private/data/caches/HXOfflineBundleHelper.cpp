@@ -7,14 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "Private/data/caches/HXSafeFileName.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
 namespace fs = std::filesystem;
-namespace platform = corvella::platform;
 
 namespace {
 
@@ -22,7 +23,6 @@ struct HeldValues {
   std::mutex mutex;
   std::optional<std::optional<std::string>> solutionId;  // outer: read yet
   std::optional<HXOfflineBundleHelper::Date> timestamp;
-  std::function<bool(const std::string&)> routeNetworkCacheCheck;
 };
 HeldValues& held() {
   static HeldValues values;
@@ -105,14 +105,14 @@ std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::offlineDataTim
 }
 
 std::string HXOfflineBundleHelper::userDefaultsKeyForTileDataTimestamp() {
-  return "cr-tileDataTimestamp-" + HXEntryClassState::currentAPIKey().value_or("");
+  return "cr-tileDataTimestamp-" + HXServices::currentAPIKey().value_or("");
 }
 
 std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::tileDataTimestamp() {
   std::optional<Date> stored;
   if (auto date = platform::UserDefaults::standard().date(userDefaultsKeyForTileDataTimestamp()))
     stored = date->time;
-  auto apiKey = HXEntryClassState::currentAPIKey();
+  auto apiKey = HXServices::currentAPIKey();
   if (apiKey && apiKey == offlineDataSolutionId() && resourcesIncludeTiles()) {
     auto bundled = offlineDataTimestamp();
     if (bundled && (!stored || *stored < *bundled)) return bundled;
@@ -134,12 +134,9 @@ bool HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution(const std::string
 }
 
 bool HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(const std::string& solutionId) {
-  std::function<bool(const std::string&)> check;
-  {
-    std::lock_guard lock(held().mutex);
-    check = held().routeNetworkCacheCheck;
-  }
-  if (check && check(solutionId)) return true;
+  const auto services = HXServices::current();
+  const auto& cached = services->routing.hasCachedRouteNetworks;
+  if (cached && cached(solutionId)) return true;
   return offlineDataSolutionId() == solutionId && resourcePath("cr_sync_graph", "").has_value();
 }
 
@@ -174,14 +171,10 @@ std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::ifModifiedSinc
   return offlineDataTimestamp();
 }
 
-void HXOfflineBundleHelper::setRouteNetworkCacheCheck(std::function<bool(const std::string&)> check) {
-  std::lock_guard lock(held().mutex);
-  held().routeNetworkCacheCheck = std::move(check);
-}
-
 void HXOfflineBundleHelper::resetForTesting() {
   std::lock_guard lock(held().mutex);
   held().solutionId.reset();
   held().timestamp.reset();
-  held().routeNetworkCacheCheck = nullptr;
 }
+
+}  // namespace corvella

@@ -11,11 +11,12 @@
 //   res/cr_sync_graph            present when route networks are included
 //   res/cr_<endpoint path, "/" as "_">[_<language>][.json]
 // Every resource but the solution-id file is used only for that solution.
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/dispatch/clock.h"
+
+namespace corvella {
 
 class HXOfflineBundleHelper {
  public:
@@ -34,6 +35,8 @@ class HXOfflineBundleHelper {
   static void setTileDataTimestamp(const std::optional<Date>& date);
 
   static bool offlineDataHaveMapTilesForSolution(const std::string& solutionId);
+  // Route networks cached in the solution's data set (the installed services' routing
+  // answers), or in the resources of the resources' own solution.
   static bool offlineDataHaveDirectionGraphsForSolution(const std::string& solutionId);
 
   // The full path of an endpoint's file in the resources, or nullopt. A language or
@@ -52,10 +55,8 @@ class HXOfflineBundleHelper {
                                                           const std::string& cachingFile,
                                                           const std::string& datasetId);
 
-  // The route-network service's check for route networks cached in a solution's data
-  // set; installed by the route-network service.
-  static void setRouteNetworkCacheCheck(std::function<bool(const std::string& solutionId)> check);
-
   // Forgets the values held for the process (tests that change the resources folder).
   static void resetForTesting();
 };
+
+}  // namespace corvella

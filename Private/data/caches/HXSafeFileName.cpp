@@ -1,5 +1,7 @@
 #include "Private/data/caches/HXSafeFileName.h"
 
+namespace corvella {
+
 bool HXIsSafeFileName(std::string_view name) {
   if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
   for (char c : name) {
@@ -8,3 +10,5 @@ bool HXIsSafeFileName(std::string_view name) {
   }
   return true;
 }
+
+}  // namespace corvella

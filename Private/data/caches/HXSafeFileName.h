@@ -6,4 +6,8 @@
 // or a data-set id all fit).
 #include <string_view>
 
+namespace corvella {
+
 bool HXIsSafeFileName(std::string_view name);
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
 namespace {
 
 constexpr std::size_t kMaxUtf16Units = 20000000;
@@ -48,3 +50,5 @@ void HXUserDefaultCache::clearCache() {
       defaults.remove(key);
   }
 }
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace corvella {
+
 class HXUserDefaultCache {
  public:
   // The key itself when it begins with "cr-" (case matters), else "cr-" + key.
@@ -17,3 +19,5 @@ class HXUserDefaultCache {
   // Removes every "cr-" key except "cr-language" and the "cr-apikeyvalid-" keys.
   static void clearCache();
 };
+
+}  // namespace corvella

@@ -16,7 +16,7 @@ namespace {
 using Json = nlohmann::json;
 
 HXError invalidParameter(const std::string& condition) {
-  return HXError::sdk(
+  return HXSDKError(
       HXErrorCode::InvalidParameter,
       {{"msg", "Invalid parameter not satisfying: " + condition + " in HXDataSetCache initWithId"}});
 }

@@ -21,7 +21,7 @@
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/error.h"
+#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

@@ -291,7 +291,7 @@ std::optional<HXError> HXDataSetCacheItem::createSyncResultWithErrors(const std:
     for (const auto& error : errors) list.push_back(std::make_shared<const HXError>(error));
     info[HXSyncUnderlyingErrorKey] = std::move(list);
   }
-  return HXError::sdk(cancelled ? HXErrorCode::SynchronisationCancelled : HXErrorCode::DataLoadingFailed,
+  return HXSDKError(cancelled ? HXErrorCode::SynchronisationCancelled : HXErrorCode::DataLoadingFailed,
                       std::move(info));
 }
 
@@ -304,7 +304,7 @@ void HXDataSetCacheItem::addSyncResult(const HXError& error, const std::optional
   std::lock_guard lock(mutex_);
   HXUserInfo info = syncResult_ ? syncResult_->userInfo : HXUserInfo{};
   info[key] = std::make_shared<const HXError>(error);
-  syncResult_ = HXError::sdk(HXErrorCode::DataLoadingFailed, std::move(info));
+  syncResult_ = HXSDKError(HXErrorCode::DataLoadingFailed, std::move(info));
 }
 
 std::string HXDataSetCacheItem::debugDescription() const {

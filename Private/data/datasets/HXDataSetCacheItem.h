@@ -27,7 +27,7 @@
 #include "Public/data/datasets/HXCachingScope.h"
 #include "Public/data/datasets/HXUrlResourceGroup.h"
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/error.h"
+#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

@@ -19,7 +19,7 @@
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/operation.h"
-#include "platform/foundation/error.h"
+#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

@@ -54,12 +54,12 @@ void HXTilePackageUnzipTask::unpack() {
   auto size = fsx::exists(inputFile_) ? fsx::fileSize(inputFile_) : std::nullopt;
   if (size && *size == 0) return;  // unpacked before, unchanged since
   if (!size) {
-    setErrorIfNone(HXError::sdk(HXErrorCode::TilePackageFailed));
+    setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
     return;
   }
   if (auto failure = platform::extractZipArchive(inputFile_, targetFolder_, limits_)) {
     platform::devLog("Tile package " + inputFile_ + " not extracted: " + failure->description());
-    setErrorIfNone(HXError::sdk(HXErrorCode::TilePackageFailed));
+    setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
     return;
   }
   truncateZipFile();

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/date_format.h"
 
+namespace corvella {
+
 HXLogEntry::HXLogEntry(std::string name, std::string domain, std::optional<nlohmann::json> parameters,
                        corvella::platform::WallTime date)
     : parameters_(std::move(parameters)), name_(std::move(name)), domain_(std::move(domain)), date_(date) {}
@@ -19,3 +21,5 @@ nlohmann::json HXLogEntry::asDictionary() const {
           {"domain", domain_},
           {"date", corvella::platform::iso8601MillisString(date_)}};
 }
+
+}  // namespace corvella

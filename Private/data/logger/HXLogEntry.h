@@ -7,6 +7,8 @@
 
 #include "platform/dispatch/clock.h"
 
+namespace corvella {
+
 class HXLogEntry {
  public:
   // An event made now. `parameters`, when given, is an object of texts and numbers.
@@ -33,3 +35,5 @@ class HXLogEntry {
   std::string domain_;
   corvella::platform::WallTime date_;
 };
+
+}  // namespace corvella

@@ -4,7 +4,7 @@
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/text.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 nlohmann::json textOrNull(const std::string& text) {
@@ -76,3 +76,5 @@ std::optional<std::string> HXLogPackage::asData() const {
     return std::nullopt;
   }
 }
+
+}  // namespace corvella

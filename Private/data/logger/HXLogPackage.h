@@ -9,6 +9,8 @@
 #include "Private/data/logger/HXLogEntry.h"
 #include "platform/dispatch/clock.h"
 
+namespace corvella {
+
 class HXLogSessionData {
  public:
   HXLogSessionData(std::string sessionId, corvella::platform::WallTime startDate, std::string component,
@@ -68,3 +70,5 @@ class HXLogPackage {
   HXLogSessionData sessionData_;
   std::vector<HXLogEntry> entries_;
 };
+
+}  // namespace corvella

@@ -6,11 +6,13 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/logger/HXLogPackage.h"
+#include "Public/data/entry/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/storage/file_system.h"
 
+namespace corvella {
+
 namespace fs = std::filesystem;
-namespace platform = corvella::platform;
 
 HXLogUploadOperation::HXLogUploadOperation(std::string logFilePath, std::string apiKey)
     : logFilePath_(std::move(logFilePath)), apiKey_(std::move(apiKey)) {}
@@ -88,3 +90,5 @@ void HXLogRemover::removeLogFiles(const std::string& folder, const std::string& 
     if (HXLogPackage::apiKeyFromFilename(name) == apiKey) platform::fsx::removeItem(fs::path(folder) / name);
   }
 }
+
+}  // namespace corvella

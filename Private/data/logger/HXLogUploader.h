@@ -15,6 +15,8 @@
 
 #include "platform/dispatch/operation.h"
 
+namespace corvella {
+
 class HXLogUploadOperation final : public corvella::platform::Operation {
  public:
   HXLogUploadOperation(std::string logFilePath, std::string apiKey);
@@ -56,3 +58,5 @@ class HXLogRemover {
   // Deletes every package of `apiKey` in `folder`.
   static void removeLogFiles(const std::string& folder, const std::string& apiKey);
 };
+
+}  // namespace corvella

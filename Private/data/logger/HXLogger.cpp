@@ -5,6 +5,7 @@
 
 #include "Private/data/logger/HXLogPackage.h"
 #include "Private/data/logger/HXLogUploader.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXSDKVersion.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "corvella_build_config.h"
@@ -12,7 +13,7 @@
 #include "platform/foundation/text.h"
 #include "platform/storage/paths.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
 
 namespace {
 
@@ -30,9 +31,6 @@ constexpr std::array<const char*, 18> kEventNames = {
 constexpr std::array<const char*, 8> kDomainNames = {"app_life_time",    "configuration",  "search",
                                                      "directions",       "live_data",      "map",
                                                      "location_sources", "dataset_manager"};
-
-std::mutex sourceMutex;
-HXLogger::AppDataLoggingConfigSource appDataSource;
 
 }  // namespace
 
@@ -55,7 +53,8 @@ HXLogger::HXLogger(std::string logsFolder)
       loggingCache_(HXFileCache::newWithFolder(logsFolder)),
       queue_(platform::DispatchQueue::makeSerial(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXLogger")),
       lastDispatchDate_(sessionStart_) {
-  if (!loggingCache_) platform::devLog("HXLogger: cannot use the logs folder " + logsFolder);
+  if (!loggingCache_)
+    platform::devLog("HXLogger: cannot use the logs folder " + logsFolder, platform::LogLevel::Error);
 }
 
 HXLogger::~HXLogger() {
@@ -92,11 +91,6 @@ void HXLogger::eventWithName(HXLogEventName name, HXLogDomain domain,
 void HXLogger::eventWithNameStr(std::string name, std::string domain,
                                 std::optional<nlohmann::json> parameters) {
   sharedInstance()->log(HXLogEntry::eventWithName(std::move(name), std::move(domain), std::move(parameters)));
-}
-
-void HXLogger::setAppDataLoggingConfigSource(AppDataLoggingConfigSource source) {
-  std::lock_guard lock(sourceMutex);
-  appDataSource = std::move(source);
 }
 
 void HXLogger::log(HXLogEntry entry) {
@@ -157,7 +151,7 @@ void HXLogger::persistLogForEntries(std::vector<HXLogEntry> entries, const std::
   // file cache refuses it) never becomes part of a path.
   if (!data ||
       !loggingCache_->saveDataFilename(HXFileCache::Bytes(data->begin(), data->end()), package.filename())) {
-    platform::devLog("HXLogger: a log package could not be written");
+    platform::devLog("HXLogger: a log package could not be written", platform::LogLevel::Error);
   }
 }
 
@@ -196,14 +190,10 @@ void HXLogger::refreshGlobalLoggingConfig() {
     if (overrideSolutionLoggingConfig_) return;
   }
   solutionLoggingEnabled_ = true;
-  AppDataLoggingConfigSource source;
-  {
-    std::lock_guard lock(sourceMutex);
-    source = appDataSource;
-  }
-  if (!source) return;
+  const auto services = HXServices::current();
+  if (!services->content.appDataLoggingConfig) return;
   std::weak_ptr<HXLogger> weakSelf = shared_from_this();
-  source([weakSelf](std::optional<HXLoggingConfig> config) {
+  services->content.appDataLoggingConfig([weakSelf](std::optional<HXLoggingConfig> config) {
     auto self = weakSelf.lock();
     if (self && config) self->solutionLoggingEnabled_ = config->eventLoggingEnabled();
   });
@@ -217,3 +207,5 @@ void HXLogger::setUploadingEnabled(bool enabled) {
 bool HXLogger::uploadingEnabled() const { return uploadingFlag_ && apiKey().has_value(); }
 
 void HXLogger::sync(const std::function<void()>& block) { queue_->sync(block); }
+
+}  // namespace corvella

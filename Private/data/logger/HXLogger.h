@@ -28,6 +28,8 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 
+namespace corvella {
+
 // The events the SDK records, by index.
 enum class HXLogEventName : int {
   EnteredForeground = 0,
@@ -64,11 +66,6 @@ enum class HXLogDomain : int {
 
 class HXLogger : public std::enable_shared_from_this<HXLogger> {
  public:
-  // Fetches the current solution's app data and answers with its logging configuration,
-  // or nullopt when no app data came. Installed by the app-data provider.
-  using AppDataLoggingConfigSource =
-      std::function<void(std::function<void(std::optional<HXLoggingConfig>)> completion)>;
-
   // The process-wide logger over "<caches>/logs".
   static std::shared_ptr<HXLogger> sharedInstance();
   // A logger over its own folder of packages.
@@ -82,8 +79,6 @@ class HXLogger : public std::enable_shared_from_this<HXLogger> {
                                std::optional<nlohmann::json> parameters = std::nullopt);
   static std::string nameOfEvent(HXLogEventName name);
   static std::string nameOfDomain(HXLogDomain domain);
-
-  static void setAppDataLoggingConfigSource(AppDataLoggingConfigSource source);
 
   // Drops the entry unless it may be logged; else appends it on the logger's queue.
   void log(HXLogEntry entry);
@@ -138,3 +133,5 @@ class HXLogger : public std::enable_shared_from_this<HXLogger> {
   std::vector<HXLogEntry> mutableEntries_;
   corvella::platform::WallTime lastDispatchDate_;
 };
+
+}  // namespace corvella

@@ -1,7 +1,12 @@
 #pragma once
 // The version of the Corvella library, set by the build.
+#include "platform/foundation/export.h"
+
+namespace corvella {
 
 // The version number (major.minor), e.g. 1.0.
-extern const double CorvellaVersionNumber;
+CORVELLA_EXPORT extern const double CorvellaVersionNumber;
 // The build's identification text.
-extern const char* const CorvellaVersionString;
+CORVELLA_EXPORT extern const char* const CorvellaVersionString;
+
+}  // namespace corvella

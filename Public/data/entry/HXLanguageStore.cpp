@@ -7,6 +7,8 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
 using corvella::platform::DispatchQueue;
 using corvella::platform::NotificationCenter;
 using corvella::platform::UserDefaults;
@@ -72,3 +74,5 @@ bool cr_isLanguageAvailable(const std::string& code) {
 }
 
 void cr_switchToDefaultLanguage() { cr_setLanguage(cr_getDefaultLanguage()); }
+
+}  // namespace corvella

@@ -12,27 +12,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
 // "kNotificationCorvellaLanguageChanged"
-extern const char* const kNotificationCorvellaLanguageChanged;
+CORVELLA_EXPORT extern const char* const kNotificationCorvellaLanguageChanged;
 
 // Stores `code` as the current language (nullopt removes it) when it differs from the
 // stored one; nothing stored counts as different. Answers whether it changed; only a
 // change is announced.
-bool cr_setLanguage(const std::optional<std::string>& code);
-std::optional<std::string> cr_getLanguage();
+CORVELLA_EXPORT bool cr_setLanguage(const std::optional<std::string>& code);
+CORVELLA_EXPORT std::optional<std::string> cr_getLanguage();
 
 // The solution's default language (nullopt removes it).
-void cr_setDefaultLanguage(const std::optional<std::string>& code);
-std::optional<std::string> cr_getDefaultLanguage();
+CORVELLA_EXPORT void cr_setDefaultLanguage(const std::optional<std::string>& code);
+CORVELLA_EXPORT std::optional<std::string> cr_getDefaultLanguage();
 
 // The solution's languages (nullopt removes them). Reading gives nullopt unless an array
 // of texts is stored.
-void cr_setAvailableLanguages(const std::optional<std::vector<std::string>>& codes);
-std::optional<std::vector<std::string>> cr_getAvailableLanguages();
+CORVELLA_EXPORT void cr_setAvailableLanguages(const std::optional<std::vector<std::string>>& codes);
+CORVELLA_EXPORT std::optional<std::vector<std::string>> cr_getAvailableLanguages();
 
 // Whether the stored available languages contain `code`; false when none are stored.
-bool cr_isLanguageAvailable(const std::string& code);
+CORVELLA_EXPORT bool cr_isLanguageAvailable(const std::string& code);
 
 // cr_setLanguage with the stored default language, announced when that changes the
 // current one.
-void cr_switchToDefaultLanguage();
+CORVELLA_EXPORT void cr_switchToDefaultLanguage();
+
+}  // namespace corvella

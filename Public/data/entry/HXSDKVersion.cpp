@@ -5,6 +5,8 @@
 #include "platform/storage/bundle.h"
 #include "platform/storage/user_defaults.h"
 
+namespace corvella {
+
 using corvella::platform::Bundle;
 using corvella::platform::UserDefaults;
 
@@ -40,3 +42,5 @@ void HXSDKVersion::resetForTesting() {
   std::lock_guard lock(answerMutex);
   answer.reset();
 }
+
+}  // namespace corvella

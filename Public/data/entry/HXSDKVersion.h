@@ -3,7 +3,11 @@
 #include <optional>
 #include <string>
 
-class HXSDKVersion {
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
+class CORVELLA_EXPORT HXSDKVersion {
  public:
   HXSDKVersion() = delete;
 
@@ -21,3 +25,5 @@ class HXSDKVersion {
   // Tests: forgets the answer, so that the next call works it out again.
   static void resetForTesting();
 };
+
+}  // namespace corvella

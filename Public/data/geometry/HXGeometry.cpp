@@ -1,5 +1,7 @@
 #include "Public/data/geometry/HXGeometry.h"
 
+namespace corvella {
+
 using corvella::platform::JsonConversion;
 using corvella::platform::JsonMapping;
 using corvella::platform::JsonOptional;
@@ -27,3 +29,5 @@ const JsonMapping<HXGeometry>& HXGeometry::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

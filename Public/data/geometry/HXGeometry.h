@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXGeometry {
+namespace corvella {
+
+class CORVELLA_EXPORT HXGeometry {
  public:
   HXGeometry() = default;
   HXGeometry(const HXGeometry&) = default;
@@ -40,3 +43,5 @@ class HXGeometry {
   nlohmann::json coordinates_;
   std::optional<std::vector<double>> bbox_;
 };
+
+}  // namespace corvella

@@ -2,6 +2,8 @@
 
 #include "Public/data/geometry/HXGeometryFormatting.h"
 
+namespace corvella {
+
 std::string HXGeometryContainmentMetadata::debugDescription() const {
   std::string object = "(null)";
   if (geoSpatialObject_) object = geoSpatialObject_->hx_name().value_or(geoSpatialObject_->description());
@@ -10,3 +12,5 @@ std::string HXGeometryContainmentMetadata::debugDescription() const {
          ", " + hxGeometryNumberText(distance_) + "m, " + hxGeometryNumberText(coordinate_.latitude) + ":" +
          hxGeometryNumberText(coordinate_.longitude) + ">";
 }
+
+}  // namespace corvella

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "Public/data/geometry/HXGeometryProperties.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
-class HXGeometryContainmentMetadata {
+namespace corvella {
+
+class CORVELLA_EXPORT HXGeometryContainmentMetadata {
  public:
   explicit HXGeometryContainmentMetadata(std::shared_ptr<HXGeometryProperties> geoSpatialObject = nullptr)
       : geoSpatialObject_(std::move(geoSpatialObject)) {}
@@ -43,3 +46,5 @@ class HXGeometryContainmentMetadata {
   double distance_ = corvella::platform::kLocationDistanceMax;
   corvella::platform::LocationCoordinate coordinate_ = corvella::platform::kLocationCoordinateInvalid;
 };
+
+}  // namespace corvella

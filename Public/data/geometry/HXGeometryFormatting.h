@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace corvella {
+
 // A number as the shortest text that reads back to the same double ("55.6", "0").
 inline std::string hxGeometryNumberText(double value) {
   char buffer[32];
@@ -17,3 +19,5 @@ inline std::string hxGeometryAddressText(const void* address) {
   std::snprintf(buffer, sizeof buffer, "%p", address);
   return buffer;
 }
+
+}  // namespace corvella

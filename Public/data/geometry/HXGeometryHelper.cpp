@@ -11,6 +11,8 @@
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 
+namespace corvella {
+
 using Coordinate = HXGeometryHelper::Coordinate;
 using Point = HXGeometryHelper::Point;
 
@@ -202,3 +204,5 @@ bool HXGeometryHelper::intersectionOfLineFrom(const Coordinate& p1, const Coordi
   if (intersection) *intersection = {p1.latitude + t * d1Lat, p1.longitude + t * d1Lng};
   return true;
 }
+
+}  // namespace corvella

@@ -3,25 +3,28 @@
 // plane and the SDK's geometry records. Functions said to work "in the plane" treat
 // latitude and longitude as the two axes of a plane, in degrees, unscaled.
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/sphere_geometry.h"
+
+namespace corvella {
 
 class HXGeometryProperties;
 class HXPoint;
 class HXPolygonGeometry;
 
 // The web-Mercator world in pixels at one zoom level (256-pixel tiles).
-struct HXPixelProjection {
+struct CORVELLA_EXPORT HXPixelProjection {
   double xPixelsToDegreesRatio = 0;               // pixels per degree of longitude
   double yPixelsToRadiansRatio = 0;               // pixels per radian
   corvella::platform::MapPoint pixelGlobeCenter;  // the pixel of (0, 0)
 };
 
-class HXGeometryHelper {
+class CORVELLA_EXPORT HXGeometryHelper {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
   using Point = corvella::platform::MapPoint;
@@ -74,3 +77,5 @@ class HXGeometryHelper {
   static bool intersectionOfLineFrom(const Coordinate& p1, const Coordinate& p2, const Coordinate& p3,
                                      const Coordinate& p4, Coordinate* intersection = nullptr);
 };
+
+}  // namespace corvella

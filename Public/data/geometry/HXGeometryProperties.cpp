@@ -7,6 +7,8 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "platform/json/json_mapping.h"
 
+namespace corvella {
+
 HXGeometryProperties::HXGeometryProperties(const HXGeometryProperties& other)
     : geoDataStatus_(other.hx_geoDataStatus()),
       polygon_(other.polygon_),
@@ -43,3 +45,5 @@ std::shared_ptr<HXGeometryQueryProtocol> HXGeometryProperties::hx_effectiveGeome
 std::string HXGeometryProperties::description() const {
   return std::string("<") + typeid(*this).name() + " " + hxGeometryAddressText(this) + ">";
 }
+
+}  // namespace corvella

@@ -6,15 +6,19 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+
+#include "platform/foundation/export.h"
+
+namespace corvella {
 
 class HXPolygonGeometry;
 class HXMultiPolygonGeometry;
 class HXGeometryQueryProtocol;
 
-class HXGeometryProperties {
+class CORVELLA_EXPORT HXGeometryProperties {
  public:
   static constexpr std::uint64_t kGeoDataStatusActive = 1;
   static constexpr std::uint64_t kGeoDataStatusSearchable = 2;
@@ -58,3 +62,5 @@ class HXGeometryProperties {
   std::shared_ptr<HXPolygonGeometry> polygon_;
   std::shared_ptr<HXMultiPolygonGeometry> multiPolygon_;
 };
+
+}  // namespace corvella

@@ -1,12 +1,15 @@
 #pragma once
 // What every area geometry answers: whether a point or a straight segment lies inside
 // it, with the closest point and its distance when asked, and its area.
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
+
+namespace corvella {
 
 class HXPoint;
 class HXGeometryContainmentMetadata;
 
-class HXGeometryQueryProtocol {
+class CORVELLA_EXPORT HXGeometryQueryProtocol {
  public:
   virtual ~HXGeometryQueryProtocol() = default;
 
@@ -25,3 +28,5 @@ class HXGeometryQueryProtocol {
   // Square metres.
   virtual double area() const = 0;
 };
+
+}  // namespace corvella

@@ -3,9 +3,12 @@
 // names ("lat", "lng"; "southWest", "northEast").
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-struct HXLatLng {
+namespace corvella {
+
+struct CORVELLA_EXPORT HXLatLng {
   double lat = 0;
   double lng = 0;
 
@@ -18,7 +21,7 @@ struct HXLatLng {
   }
 };
 
-struct HXLatLngBounds {
+struct CORVELLA_EXPORT HXLatLngBounds {
   std::shared_ptr<HXLatLng> southWest;
   std::shared_ptr<HXLatLng> northEast;
 
@@ -30,3 +33,5 @@ struct HXLatLngBounds {
     return mapping;
   }
 };
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 
 #include "Public/data/geometry/HXGeometryFormatting.h"
 
+namespace corvella {
+
 HXMapExtend::HXMapExtend(const corvella::platform::MapCoordinateBounds& bounds)
     : south_(bounds.southWest().latitude),
       west_(bounds.southWest().longitude),
@@ -22,3 +24,5 @@ std::string HXMapExtend::debugDescription() const {
          ", s=" + hxGeometryNumberText(south_) + ", e=" + hxGeometryNumberText(east_) +
          ", w=" + hxGeometryNumberText(west_) + ">";
 }
+
+}  // namespace corvella

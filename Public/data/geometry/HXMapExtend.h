@@ -2,9 +2,12 @@
 // A map extent by its four edges in degrees. All four at 0 stands for no bounds.
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
-class HXMapExtend {
+namespace corvella {
+
+class CORVELLA_EXPORT HXMapExtend {
  public:
   HXMapExtend() = default;
   // North and east from the bounds' north-east corner, south and west from its south-west corner.
@@ -30,3 +33,5 @@ class HXMapExtend {
   double north_ = 0;
   double east_ = 0;
 };
+
+}  // namespace corvella

@@ -5,6 +5,8 @@
 #include "Public/data/geometry/HXGeometryContainmentMetadata.h"
 #include "Public/data/geometry/HXPoint.h"
 
+namespace corvella {
+
 namespace JsonMappingError = corvella::platform::JsonMappingError;
 using corvella::platform::jsonMappingError;
 using Coordinate = HXMultiPolygonGeometry::Coordinate;
@@ -103,3 +105,5 @@ bool HXMultiPolygonGeometry::containsLineSegmentFromCoordinate(const Coordinate&
     return polygon->containsLineSegmentFromCoordinate(from, to);
   });
 }
+
+}  // namespace corvella

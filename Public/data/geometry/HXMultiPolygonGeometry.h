@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 
-class HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
+namespace corvella {
+
+class CORVELLA_EXPORT HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
 
@@ -46,3 +49,5 @@ class HXMultiPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol
   std::vector<std::shared_ptr<HXPolygonGeometry>> polygons_;
   double area_ = 0;
 };
+
+}  // namespace corvella

@@ -1,5 +1,9 @@
 #include "Public/data/geometry/HXOutlineBounds.h"
 
+#include <nlohmann/json.hpp>
+
+namespace corvella {
+
 using corvella::platform::MapCoordinateBounds;
 
 MapCoordinateBounds HXOutlineBounds::get(const nlohmann::json& rings) const {
@@ -22,3 +26,5 @@ MapCoordinateBounds HXOutlineBounds::get(const nlohmann::json& rings) const {
   });
   return bounds_;
 }
+
+}  // namespace corvella

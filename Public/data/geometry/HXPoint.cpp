@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace corvella {
+
 namespace {
 constexpr double kHaversineEarthRadiusMeters = 6371000;
 }
@@ -101,3 +103,5 @@ const corvella::platform::JsonMapping<HXPoint>& HXPoint::jsonMapping() {
   static const corvella::platform::JsonMapping<HXPoint> mapping{HXGeometry::jsonMapping(), {}};
   return mapping;
 }
+
+}  // namespace corvella

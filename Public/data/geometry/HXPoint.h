@@ -6,9 +6,12 @@
 #include <string>
 
 #include "Public/data/geometry/HXGeometry.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
-class HXPoint : public HXGeometry {
+namespace corvella {
+
+class CORVELLA_EXPORT HXPoint : public HXGeometry {
  public:
   // A point with no coordinates: reads as (0, 0) on floor 0.
   HXPoint() = default;
@@ -55,3 +58,5 @@ class HXPoint : public HXGeometry {
   // The index-th value of the coordinates when it exists and is a number, else 0.
   double coordinateValue(std::size_t index) const;
 };
+
+}  // namespace corvella

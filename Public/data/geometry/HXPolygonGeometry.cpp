@@ -9,6 +9,8 @@
 #include "platform/mapkit/map_coordinate_bounds.h"
 #include "platform/mapkit/sphere_geometry.h"
 
+namespace corvella {
+
 namespace JsonMappingError = corvella::platform::JsonMappingError;
 using corvella::platform::jsonMappingError;
 using Coordinate = HXPolygonGeometry::Coordinate;
@@ -238,3 +240,5 @@ std::string HXPolygonGeometry::debugDescription() const {
          std::to_string(paths_.size() > 1 ? paths_.size() - 1 : 0) + " holes (" + std::to_string(points) +
          " points, area " + area + "m2)>";
 }
+
+}  // namespace corvella

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
 #include "core/records/path.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/map_path.h"
 
-class HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
+namespace corvella {
+
+class CORVELLA_EXPORT HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
  public:
   using Coordinate = corvella::platform::LocationCoordinate;
   using MapPath = corvella::platform::MapPath;
@@ -86,3 +89,5 @@ class HXPolygonGeometry : public HXGeometry, public HXGeometryQueryProtocol {
   mutable std::once_flag crPolygonOnce_;
   mutable CRCommon::Polygon crPolygon_;
 };
+
+}  // namespace corvella

@@ -1,8 +1,11 @@
 #pragma once
 // A two-value vector in the GeoJSON layout: x is the first coordinate, y the second.
 #include "Public/data/geometry/HXGeometry.h"
+#include "platform/foundation/export.h"
 
-class HXVector : public HXGeometry {
+namespace corvella {
+
+class CORVELLA_EXPORT HXVector : public HXGeometry {
  public:
   // The first coordinate; 0 when there is none or it is not a number.
   double x() const { return valueAt(0); }
@@ -21,3 +24,5 @@ class HXVector : public HXGeometry {
     return coordinates_[index].get<double>();
   }
 };
+
+}  // namespace corvella

@@ -1,6 +1,8 @@
 #include "Public/data/network/HXBackendDetails.h"
 
-namespace platform = corvella::platform;
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
 
 namespace {
 
@@ -111,3 +113,5 @@ std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HX
 std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error) {
   return HXAuthDetailsFromData(json, error);
 }
+
+}  // namespace corvella

@@ -14,10 +14,13 @@
 #include <variant>
 #include <vector>
 
-#include "platform/foundation/error.h"
-#include "platform/json/json_mapping.h"
+#include "Public/data/entry/HXError.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXAuthClientInfo {
+namespace corvella {
+
+class CORVELLA_EXPORT HXAuthClientInfo {
  public:
   // nullptr for a JSON null.
   static std::shared_ptr<HXAuthClientInfo> fromJSONDictionary(const nlohmann::json& json);
@@ -37,7 +40,7 @@ using HXAuthClients = std::variant<std::vector<std::shared_ptr<HXAuthClientInfo>
                                    std::map<std::string, std::shared_ptr<HXAuthClientInfo>>>;
 
 // What the application learns of the authorisation a solution requires.
-class HXAuthDetails {
+class CORVELLA_EXPORT HXAuthDetails {
  public:
   virtual ~HXAuthDetails() = default;
   virtual std::optional<std::string> authIssuer() const = 0;
@@ -46,7 +49,7 @@ class HXAuthDetails {
   virtual std::optional<HXAuthClients> authClients() const = 0;
 };
 
-class HXBackendDetails final : public HXAuthDetails {
+class CORVELLA_EXPORT HXBackendDetails final : public HXAuthDetails {
  public:
   // nullptr for a JSON null or anything but an object.
   static std::shared_ptr<HXBackendDetails> fromJSONDictionary(const nlohmann::json& json);
@@ -70,6 +73,8 @@ class HXBackendDetails final : public HXAuthDetails {
 
 // Reads the details from JSON data (a top-level fragment is allowed). nullptr when the
 // data is not JSON, with the parse error in `error` (required).
-std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HXError* error);
+CORVELLA_EXPORT std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HXError* error);
 // The same for a text; the text is taken as UTF-8.
-std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error);
+CORVELLA_EXPORT std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error);
+
+}  // namespace corvella

@@ -6,7 +6,8 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/bundle.h"
 
-namespace platform = corvella::platform;
+namespace corvella {
+
 namespace reach_flags = corvella::platform::reach_flags;
 
 const char* const HXNetworkingReachabilityDidChangeNotification =
@@ -144,3 +145,5 @@ void HXNetworkReachabilityManager::report(HXNetworkReachabilityStatus status) {
       HXNetworkingReachabilityDidChangeNotification,
       platform::UserInfo{{HXNetworkingReachabilityNotificationStatusItem, status}});
 }
+
+}  // namespace corvella

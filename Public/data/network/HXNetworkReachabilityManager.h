@@ -20,9 +20,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/net/reachability.h"
 
 struct sockaddr;
+
+namespace corvella {
 
 using HXNetworkReachabilityStatus = std::int64_t;
 inline constexpr HXNetworkReachabilityStatus HXNetworkReachabilityStatusUnknown = -1;
@@ -32,15 +35,16 @@ inline constexpr HXNetworkReachabilityStatus HXNetworkReachabilityStatusReachabl
 
 // "HXNetworkingReachabilityDidChangeNotification", posted with no sender and the status
 // (std::int64_t) under HXNetworkingReachabilityNotificationStatusItem.
-extern const char* const HXNetworkingReachabilityDidChangeNotification;
+CORVELLA_EXPORT extern const char* const HXNetworkingReachabilityDidChangeNotification;
 // "HXNetworkingReachabilityNotificationStatusItem"
-extern const char* const HXNetworkingReachabilityNotificationStatusItem;
+CORVELLA_EXPORT extern const char* const HXNetworkingReachabilityNotificationStatusItem;
 
 // "Not Reachable", "Reachable via WWAN", "Reachable via WiFi" or "Unknown", looked up in
 // the application's strings table "HXNetworking" (the text itself when it has none).
-std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus status);
+CORVELLA_EXPORT std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus status);
 
-class HXNetworkReachabilityManager : public std::enable_shared_from_this<HXNetworkReachabilityManager> {
+class CORVELLA_EXPORT HXNetworkReachabilityManager
+    : public std::enable_shared_from_this<HXNetworkReachabilityManager> {
  public:
   using StatusBlock = std::function<void(HXNetworkReachabilityStatus)>;
 
@@ -100,3 +104,5 @@ class HXNetworkReachabilityManager : public std::enable_shared_from_this<HXNetwo
   StatusBlock statusBlock_;
   bool monitoring_ = false;
 };
+
+}  // namespace corvella

@@ -8,6 +8,8 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
 
+namespace corvella {
+
 namespace {
 
 std::optional<std::string> decode(const HXDataProvider::Bytes& bytes, HXStringEncoding encoding) {
@@ -45,7 +47,8 @@ std::optional<std::string> hx_stringWithContentsOfURL(
     std::optional<corvella::platform::HttpResponse>* response, std::chrono::milliseconds timeout) {
   if (HXDataProvider::urlSessionForDataProvider().callbackQueue().isCurrent()) {
     corvella::platform::devLog(
-        "hx_stringWithContentsOfURL called on the data provider's callback queue: refused");
+        "hx_stringWithContentsOfURL called on the data provider's callback queue: refused",
+        corvella::platform::LogLevel::Error);
     if (error)
       *error = corvella::platform::urlError(HXURLError::Unknown, url,
                                             "called on the callback queue of the answer");
@@ -84,3 +87,5 @@ std::optional<std::string> hx_stringWithContentsOfURL(const std::string& url, HX
                                                       std::optional<HXError>* error) {
   return hx_stringWithContentsOfURL(url, std::nullopt, encoding, error, nullptr);
 }
+
+}  // namespace corvella

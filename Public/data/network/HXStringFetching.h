@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "Public/data/entry/HXError.h"
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/net/http.h"
+
+namespace corvella {
 
 enum class HXStringEncoding { UTF8, ASCII, ISOLatin1 };
 
@@ -21,10 +24,13 @@ inline constexpr std::chrono::seconds HXStringFetchDefaultTimeout{90};
 // GET of `url` (with "If-Modified-Since" when a date is given). Returns the body decoded
 // with `encoding` (nullopt without a body or when it is not valid in that encoding); the
 // error and the answer go to the out-parameters the caller gives.
-std::optional<std::string> hx_stringWithContentsOfURL(
+CORVELLA_EXPORT std::optional<std::string> hx_stringWithContentsOfURL(
     const std::string& url, const std::optional<corvella::platform::WallTime>& ifModifiedSince,
     HXStringEncoding encoding, std::optional<HXError>* error,
     std::optional<corvella::platform::HttpResponse>* response,
     std::chrono::milliseconds timeout = HXStringFetchDefaultTimeout);
-std::optional<std::string> hx_stringWithContentsOfURL(const std::string& url, HXStringEncoding encoding,
-                                                      std::optional<HXError>* error);
+CORVELLA_EXPORT std::optional<std::string> hx_stringWithContentsOfURL(const std::string& url,
+                                                                      HXStringEncoding encoding,
+                                                                      std::optional<HXError>* error);
+
+}  // namespace corvella

@@ -2,6 +2,8 @@
 
 #include "Public/data/text/HXRecordText.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 std::shared_ptr<HXAppData> HXAppData::fromJson(const nlohmann::json& object, HXError* error) {
@@ -24,3 +26,5 @@ const JsonMapping<HXAppData>& HXAppData::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

@@ -5,11 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXLoggingConfig.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXAppData {
+namespace corvella {
+
+class CORVELLA_EXPORT HXAppData {
  public:
   const std::optional<std::string>& colorPrimary() const { return colorPrimary_; }
   void setColorPrimary(std::optional<std::string> v) { colorPrimary_ = std::move(v); }
@@ -46,3 +50,5 @@ class HXAppData {
   std::shared_ptr<HXLocationDisplayRuleset> displayRuleset_;
   HXLoggingConfig loggingConfig_ = HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object());
 };
+
+}  // namespace corvella

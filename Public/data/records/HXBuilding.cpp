@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/text/HXRecordText.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
@@ -45,53 +48,11 @@ const JsonMapping<HXBuilding>& HXBuilding::jsonMapping() {
   return mapping;
 }
 
-double HXBuilding::currentFloor() const {
-  std::lock_guard lock(mutex_);
-  return currentFloor_.value_or(0);
-}
-
-void HXBuilding::setCurrentFloor(std::optional<double> floor) {
-  std::lock_guard lock(mutex_);
-  currentFloor_ = floor;
-}
-
-std::weak_ptr<HXBuildingDelegate> HXBuilding::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
-
-void HXBuilding::setDelegate(std::weak_ptr<HXBuildingDelegate> delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
-}
-
-std::weak_ptr<void> HXBuilding::map() const {
-  std::lock_guard lock(mutex_);
-  return map_;
-}
-
-void HXBuilding::setMap(std::weak_ptr<void> map) {
-  std::lock_guard lock(mutex_);
-  map_ = std::move(map);
-}
-
-std::int64_t HXBuilding::floorsReady() const {
-  std::lock_guard lock(mutex_);
-  return floorsReady_;
-}
-
-void HXBuilding::setFloorsReady(std::int64_t v) {
-  std::lock_guard lock(mutex_);
-  floorsReady_ = v;
-}
-
 std::shared_ptr<HXFloor> HXBuilding::getFloor() {
-  double current;
-  {
-    std::lock_guard lock(mutex_);
-    if (!currentFloor_) currentFloor_ = 0.0;
-    current = *currentFloor_;
-  }
+  const double current = currentFloor_.update([](std::optional<double>& floor) {
+    if (!floor) floor = 0.0;
+    return *floor;
+  });
   auto it = floors_.find(floorKey(current));
   return it == floors_.end() ? nullptr : it->second;
 }
@@ -99,7 +60,7 @@ std::shared_ptr<HXFloor> HXBuilding::getFloor() {
 std::vector<std::shared_ptr<HXFloor>> HXBuilding::getFloorArray() {
   std::vector<std::shared_ptr<HXFloor>> floors;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(floorsMutex_);
     for (const auto& [key, floor] : floors_) {
       floor->setZIndex(static_cast<double>(std::atoi(key.c_str())));
       floors.push_back(floor);
@@ -118,17 +79,15 @@ void HXBuilding::showBuilding(std::optional<double> floor, std::weak_ptr<void>) 
   if (floor)
     for (const auto& [key, f] : floors_)
       if (f->zIndex() && *f->zIndex() == *floor) target = *floor;
-  std::lock_guard lock(mutex_);
-  if (currentFloor_.value_or(0) == target) return;
-  currentFloor_ = target;
+  currentFloor_.update([target](std::optional<double>& current) {
+    if (current.value_or(0) != target) current = target;
+  });
 }
 
 void HXBuilding::onOfflineTilesReady(std::optional<double>, const std::shared_ptr<void>&) {
-  std::shared_ptr<HXBuildingDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    ++floorsReady_;
-    if (floorsReady_ == static_cast<std::int64_t>(floors_.size())) delegate = delegate_.lock();
-  }
-  if (delegate) delegate->onBuildingReady(buildingId_.value_or(""));
+  const std::int64_t ready = floorsReady_.update([](std::int64_t& count) { return ++count; });
+  if (ready != static_cast<std::int64_t>(floors_.size())) return;
+  if (auto delegate = delegate_.get().lock()) delegate->onBuildingReady(buildingId_.value_or(""));
 }
+
+}  // namespace corvella

@@ -10,22 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXOutlineBounds.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXFloor.h"
 #include "Public/data/records/HXLocationField.h"
+#include "platform/foundation/export.h"
+#include "platform/foundation/guarded.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 // Told when the tiles of all of a building's floors are ready.
-class HXBuildingDelegate {
+class CORVELLA_EXPORT HXBuildingDelegate {
  public:
   virtual ~HXBuildingDelegate() = default;
   virtual void onBuildingReady(const std::string& buildingId) = 0;
 };
 
-class HXBuilding : public HXGeometryProperties {
+class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
  public:
   using Floors = std::map<std::string, std::shared_ptr<HXFloor>>;
 
@@ -38,16 +43,16 @@ class HXBuilding : public HXGeometryProperties {
   const std::optional<std::string>& administrativeId() const { return administrativeId_; }
   void setAdministrativeId(std::optional<std::string> v) { administrativeId_ = std::move(v); }
   // The floor index shown; 0 until one is stored.
-  double currentFloor() const;
-  void setCurrentFloor(std::optional<double> floor);
+  double currentFloor() const { return currentFloor_.get().value_or(0); }
+  void setCurrentFloor(std::optional<double> floor) { currentFloor_.set(floor); }
   void setFloor(std::optional<double> floor) { setCurrentFloor(floor); }
-  std::weak_ptr<HXBuildingDelegate> delegate() const;
-  void setDelegate(std::weak_ptr<HXBuildingDelegate> delegate);
+  std::weak_ptr<HXBuildingDelegate> delegate() const { return delegate_.get(); }
+  void setDelegate(std::weak_ptr<HXBuildingDelegate> delegate) { delegate_.set(std::move(delegate)); }
   // The map view, stored only.
-  std::weak_ptr<void> map() const;
-  void setMap(std::weak_ptr<void> map);
-  std::int64_t floorsReady() const;
-  void setFloorsReady(std::int64_t v);
+  std::weak_ptr<void> map() const { return map_.get(); }
+  void setMap(std::weak_ptr<void> map) { map_.set(std::move(map)); }
+  std::int64_t floorsReady() const { return floorsReady_.get(); }
+  void setFloorsReady(std::int64_t v) { floorsReady_.set(v); }
   const std::optional<std::string>& externalId() const { return externalId_; }
   void setExternalId(std::optional<std::string> v) { externalId_ = std::move(v); }
   const std::optional<std::string>& buildingId() const { return buildingId_; }
@@ -103,9 +108,12 @@ class HXBuilding : public HXGeometryProperties {
   HXOutlineBounds outlineBounds_;
 
   // Display state, changed by map display while other threads may read the building.
-  mutable std::mutex mutex_;
-  std::optional<double> currentFloor_;
-  std::int64_t floorsReady_ = 0;
-  std::weak_ptr<HXBuildingDelegate> delegate_;
-  std::weak_ptr<void> map_;
+  corvella::platform::Guarded<std::optional<double>> currentFloor_;
+  corvella::platform::Guarded<std::int64_t> floorsReady_;
+  corvella::platform::Guarded<std::weak_ptr<HXBuildingDelegate>> delegate_;
+  corvella::platform::Guarded<std::weak_ptr<void>> map_;
+  // Serialises getFloorArray's numbering of the floors.
+  std::mutex floorsMutex_;
 };
+
+}  // namespace corvella

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 const JsonMapping<HXBuildingReference>& HXBuildingReference::jsonMapping() {
@@ -35,3 +37,5 @@ double HXBuildingDataset::intersectionAreaBetweenBounds(const MapCoordinateBound
                         std::max(a.southWest().latitude, b.southWest().latitude);
   return width >= 0 && height >= 0 ? width * height : 0;
 }
+
+}  // namespace corvella

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "Public/data/records/HXBuilding.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
-class HXBuildingReference {
+namespace corvella {
+
+class CORVELLA_EXPORT HXBuildingReference {
  public:
   const std::string& refId() const { return refId_; }
   void setRefId(std::string v) { refId_ = std::move(v); }
@@ -19,7 +22,7 @@ class HXBuildingReference {
   std::string refId_;  // required
 };
 
-class HXBuildingDataset {
+class CORVELLA_EXPORT HXBuildingDataset {
  public:
   const std::string& type() const { return type_; }
   void setType(std::string v) { type_ = std::move(v); }
@@ -40,3 +43,5 @@ class HXBuildingDataset {
   std::string type_;                                   // required
   std::vector<std::shared_ptr<HXBuilding>> features_;  // required
 };
+
+}  // namespace corvella

@@ -1,6 +1,9 @@
 #include "Public/data/records/HXCategories.h"
 
 #include "Public/data/records/HXCollectionData.h"
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
@@ -14,3 +17,5 @@ const JsonMapping<HXCategories>& HXCategories::jsonMapping() {
   static const JsonMapping<HXCategories> mapping{{"list", &HXCategories::list_, JsonRequired}};
   return mapping;
 }
+
+}  // namespace corvella

@@ -4,10 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXDataField.h"
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXCategories {
+namespace corvella {
+
+class CORVELLA_EXPORT HXCategories {
  public:
   const std::vector<std::shared_ptr<HXDataField>>& list() const { return list_; }
   void setList(std::vector<std::shared_ptr<HXDataField>> v) { list_ = std::move(v); }
@@ -21,3 +25,5 @@ class HXCategories {
  private:
   std::vector<std::shared_ptr<HXDataField>> list_;  // required
 };
+
+}  // namespace corvella

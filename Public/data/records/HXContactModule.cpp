@@ -1,5 +1,9 @@
 #include "Public/data/records/HXContactModule.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXContactModule>& HXContactModule::jsonMapping() {
   static const corvella::platform::JsonMapping<HXContactModule> mapping{
       {"email", &HXContactModule::email_},
@@ -9,3 +13,5 @@ const corvella::platform::JsonMapping<HXContactModule>& HXContactModule::jsonMap
   };
   return mapping;
 }
+
+}  // namespace corvella

@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "Public/data/records/HXDataField.h"
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXContactModule {
+namespace corvella {
+
+class CORVELLA_EXPORT HXContactModule {
  public:
   const std::shared_ptr<HXDataField>& email() const { return email_; }
   void setEmail(std::shared_ptr<HXDataField> v) { email_ = std::move(v); }
@@ -24,3 +27,5 @@ class HXContactModule {
   std::shared_ptr<HXDataField> faxNumber_;
   std::shared_ptr<HXDataField> website_;
 };
+
+}  // namespace corvella

@@ -1,5 +1,9 @@
 #include "Public/data/records/HXDataField.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 using corvella::platform::JsonRequired;
 
 std::shared_ptr<HXDataField> HXDataField::copy() const {
@@ -17,3 +21,5 @@ const corvella::platform::JsonMapping<HXDataField>& HXDataField::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

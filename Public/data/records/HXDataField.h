@@ -6,9 +6,12 @@
 #include <string>
 
 #include "Public/data/records/HXLocationField.h"
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXDataField {
+namespace corvella {
+
+class CORVELLA_EXPORT HXDataField {
  public:
   const std::optional<std::string>& key() const { return key_; }
   void setKey(std::optional<std::string> v) { key_ = std::move(v); }
@@ -28,3 +31,5 @@ class HXDataField {
   std::string value_;  // required
   HXLocationFields fields_;
 };
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/text/HXRecordText.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 std::shared_ptr<HXFloor> HXFloor::fromJson(const nlohmann::json& object, HXError* error) {
@@ -38,3 +40,5 @@ const JsonMapping<HXFloor>& HXFloor::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXFloor : public HXGeometryProperties {
+namespace corvella {
+
+class CORVELLA_EXPORT HXFloor : public HXGeometryProperties {
  public:
   const std::string& floorId() const { return floorId_; }
   void setFloorId(std::string v) { floorId_ = std::move(v); }
@@ -49,3 +53,5 @@ class HXFloor : public HXGeometryProperties {
   std::string name_;       // required
   std::vector<std::string> aliases_;
 };
+
+}  // namespace corvella

@@ -1,10 +1,9 @@
 #include "Public/data/records/HXLocation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXBuilding.h"
@@ -12,16 +11,13 @@
 #include "Public/data/records/HXVenue.h"
 #include "Public/data/text/HXRecordText.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/text.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 bool isValidCoordinate(const LocationCoordinate& c) {
   return c.latitude >= -90 && c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
@@ -252,9 +248,9 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
       location->setCrLocation(nullptr);
     }
   }
-  HXVenueLookup::Result found;
-  if (auto lookup = HXRecordService<HXVenueLookup>::current())
-    found = lookup->getDataFromPoint(*location->geometry());
+  HXVenueAtPoint found;
+  if (const auto services = HXServices::current(); services->content.venueAtPoint)
+    found = services->content.venueAtPoint(*location->geometry());
   location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
   location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
   location->iconMapAnchorValue_ = update.iconMapAnchor;
@@ -362,8 +358,8 @@ std::optional<std::string> HXLocation::iconUrl() const {
   if (displayRule_) {
     if (auto path = displayRule_->iconPath()) return path;
   }
-  auto source = HXRecordService<HXCurrentSolutionSource>::current();
-  auto solution = source ? source->currentSolution() : nullptr;
+  const auto services = HXServices::current();
+  auto solution = services->content.currentSolution ? services->content.currentSolution() : nullptr;
   if (!solution || !type_) return std::nullopt;
   for (const auto& type : solution->types())
     if (type->name() == *type_) return type->displayRule() ? type->displayRule()->iconPath() : std::nullopt;
@@ -374,7 +370,7 @@ std::shared_ptr<HXLocationField> HXLocation::getFieldForKey(const std::optional<
   if (!key) return nullptr;
   if (auto it = fields_.find(*key); it != fields_.end()) return it->second;
   for (const auto& [fieldKey, field] : fields_)
-    if (equalIgnoringCase(fieldKey, *key)) return field;
+    if (equalsIgnoringCase(fieldKey, *key)) return field;
   return nullptr;
 }
 
@@ -400,3 +396,5 @@ void HXLocation::setCrLocation(std::shared_ptr<CRCommon::CRLocation> record) {
   std::lock_guard lock(mutex_);
   crLocation_ = std::move(record);
 }
+
+}  // namespace corvella

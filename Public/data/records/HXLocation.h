@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXLocationBaseType.h"
@@ -28,18 +29,22 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
 namespace CRCommon {
 struct CRLocation;
 }
+
+namespace corvella {
+
 class HXLiveUpdate;
 class HXLocation;
 
 // The location's marker on the map (implemented by map display's markers): a location
 // keeps its title and position in step with its name and point.
-class HXLocationMarker {
+class CORVELLA_EXPORT HXLocationMarker {
  public:
   virtual ~HXLocationMarker() = default;
   virtual void setTitle(const std::string& title) = 0;
@@ -48,7 +53,7 @@ class HXLocationMarker {
 
 // What a location source's update says about one location; the update (`HXLocationUpdate
 // location`) hands this to HXLocation::initWithLocationUpdate.
-struct HXLocationUpdateContent {
+struct CORVELLA_EXPORT HXLocationUpdateContent {
   std::shared_ptr<HXLocation> prototypeLocation;
   std::int64_t sourceId = 0;
   std::int64_t locationId = 0;
@@ -65,7 +70,7 @@ struct HXLocationUpdateContent {
   std::optional<std::pair<double, double>> iconMapAnchor;
 };
 
-class HXLocation : public HXGeometryProperties {
+class CORVELLA_EXPORT HXLocation : public HXGeometryProperties {
  public:
   using Categories = std::map<std::string, nlohmann::json>;
 
@@ -237,3 +242,5 @@ class HXLocation : public HXGeometryProperties {
   mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_
   std::shared_ptr<CRCommon::CRLocation> crLocation_;
 };
+
+}  // namespace corvella

@@ -1,13 +1,14 @@
 #include "Public/data/records/HXLocationBaseType.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "platform/foundation/text.h"
+
+namespace corvella {
 
 HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text) {
   if (!text) return HXLocationBaseTypePoi;
-  std::string lower(*text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = corvella::platform::lowerAscii(*text);
   static constexpr std::pair<std::string_view, HXLocationBaseType> table[] = {
       {"poi", HXLocationBaseTypePoi},           {"area", HXLocationBaseTypeArea},
       {"room", HXLocationBaseTypeRoom},         {"floor", HXLocationBaseTypeFloor},
@@ -17,3 +18,5 @@ HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text) {
     if (lower == name) return type;
   return HXLocationBaseTypePoi;
 }
+
+}  // namespace corvella

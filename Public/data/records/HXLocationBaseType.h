@@ -5,6 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
 enum HXLocationBaseType : std::uint64_t {
   HXLocationBaseTypePoi = 0,
   HXLocationBaseTypeArea = 1,
@@ -15,4 +19,6 @@ enum HXLocationBaseType : std::uint64_t {
 };
 
 // The base type a text names; any other text, or none, is a point of interest.
-HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text);
+CORVELLA_EXPORT HXLocationBaseType as_HXLocationBaseType(std::optional<std::string_view> text);
+
+}  // namespace corvella

@@ -1,6 +1,9 @@
 #include "Public/data/records/HXLocationDataset.h"
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXCollectionData.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
@@ -33,3 +36,5 @@ std::shared_ptr<HXLocationDataset> HXLocationDataset::fromJson(const nlohmann::j
   dataset->list_ = std::move(locations);
   return dataset;
 }
+
+}  // namespace corvella

@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXLocation.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXLocationDataset {
+namespace corvella {
+
+class CORVELLA_EXPORT HXLocationDataset {
  public:
   HXLocationDataset() = default;
   // initWithLocations:
@@ -38,3 +42,5 @@ class HXLocationDataset {
  private:
   std::optional<std::vector<std::shared_ptr<HXLocation>>> list_;
 };
+
+}  // namespace corvella

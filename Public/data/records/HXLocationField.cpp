@@ -1,5 +1,9 @@
 #include "Public/data/records/HXLocationField.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXLocationField>& HXLocationField::jsonMapping() {
   static const corvella::platform::JsonMapping<HXLocationField> mapping{
       {"type", &HXLocationField::type_},
@@ -14,3 +18,5 @@ HXLocationFields HXCopyLocationFields(const HXLocationFields& fields) {
   for (const auto& [key, field] : fields) copy.emplace(key, field ? field->copy() : nullptr);
   return copy;
 }
+
+}  // namespace corvella

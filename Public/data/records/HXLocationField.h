@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXLocationField {
+namespace corvella {
+
+class CORVELLA_EXPORT HXLocationField {
  public:
   HXLocationField() = default;
   HXLocationField(std::optional<std::string> type, std::optional<std::string> text,
@@ -36,4 +39,6 @@ class HXLocationField {
 using HXLocationFields = std::map<std::string, std::shared_ptr<HXLocationField>>;
 
 // A table whose fields are copies of the given ones.
-HXLocationFields HXCopyLocationFields(const HXLocationFields& fields);
+CORVELLA_EXPORT HXLocationFields HXCopyLocationFields(const HXLocationFields& fields);
+
+}  // namespace corvella

@@ -3,7 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-class HXLocationProperty {
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
+class CORVELLA_EXPORT HXLocationProperty {
  public:
   // initWithValue:andType:
   HXLocationProperty(nlohmann::json value, std::string type)
@@ -16,3 +20,5 @@ class HXLocationProperty {
   std::string propertyType_;
   nlohmann::json propertyValue_;
 };
+
+}  // namespace corvella

@@ -1,6 +1,10 @@
 #include "Public/data/records/HXLoggingConfig.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/text.h"
+
+namespace corvella {
 
 HXLoggingConfig HXLoggingConfig::initWithJsonDictionary(const nlohmann::json& json) {
   if (!json.is_object()) return noLogging();
@@ -11,3 +15,5 @@ HXLoggingConfig HXLoggingConfig::initWithJsonDictionary(const nlohmann::json& js
   if (it->is_string()) return HXLoggingConfig(corvella::platform::boolValue(it->get<std::string>()));
   return noLogging();
 }
+
+}  // namespace corvella

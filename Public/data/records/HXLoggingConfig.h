@@ -1,9 +1,13 @@
 #pragma once
 // Whether usage events are recorded: the SDK's own switch, and the solution's, read from
 // the "logConfig" object of its app data.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-class HXLoggingConfig {
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
+class CORVELLA_EXPORT HXLoggingConfig {
  public:
   static HXLoggingConfig eventLogging() { return HXLoggingConfig(true); }
   static HXLoggingConfig noLogging() { return HXLoggingConfig(false); }
@@ -17,3 +21,5 @@ class HXLoggingConfig {
  private:
   bool eventLoggingEnabled_;
 };
+
+}  // namespace corvella

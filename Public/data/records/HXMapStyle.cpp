@@ -1,5 +1,9 @@
 #include "Public/data/records/HXMapStyle.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 using namespace corvella::platform;
 
 const JsonMapping<HXMapStyle>& HXMapStyle::jsonMapping() {
@@ -9,3 +13,5 @@ const JsonMapping<HXMapStyle>& HXMapStyle::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

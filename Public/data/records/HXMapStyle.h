@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXMapStyle {
+namespace corvella {
+
+class CORVELLA_EXPORT HXMapStyle {
  public:
   HXMapStyle() = default;
   // initWithString: a style with that folder and no display name.
@@ -23,3 +26,5 @@ class HXMapStyle {
   std::string folder_;                      // required
   std::optional<std::string> displayName_;  // required in JSON
 };
+
+}  // namespace corvella

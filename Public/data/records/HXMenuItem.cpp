@@ -1,5 +1,9 @@
 #include "Public/data/records/HXMenuItem.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXMenuItem>& HXMenuItem::jsonMapping() {
   static const corvella::platform::JsonMapping<HXMenuItem> mapping{
       {"categoryKey", &HXMenuItem::categoryKey_},
@@ -8,3 +12,5 @@ const corvella::platform::JsonMapping<HXMenuItem>& HXMenuItem::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

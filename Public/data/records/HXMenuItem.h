@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXMenuItem {
+namespace corvella {
+
+class CORVELLA_EXPORT HXMenuItem {
  public:
   const std::optional<std::string>& categoryKey() const { return categoryKey_; }
   void setCategoryKey(std::optional<std::string> v) { categoryKey_ = std::move(v); }
@@ -22,3 +25,5 @@ class HXMenuItem {
   std::optional<std::string> menuImageUrl_;
   std::optional<std::string> iconUrl_;
 };
+
+}  // namespace corvella

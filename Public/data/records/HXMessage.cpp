@@ -2,6 +2,8 @@
 
 #include "Public/data/text/HXRecordText.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 const JsonMapping<HXMessage>& HXMessage::jsonMapping() {
@@ -24,3 +26,5 @@ const JsonMapping<HXMessageDataset>& HXMessageDataset::jsonMapping() {
   static const JsonMapping<HXMessageDataset> mapping{{"list", &HXMessageDataset::list_, JsonRequired}};
   return mapping;
 }
+
+}  // namespace corvella

@@ -9,9 +9,12 @@
 
 #include "Public/data/records/HXRecordImage.h"
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXMessage {
+namespace corvella {
+
+class CORVELLA_EXPORT HXMessage {
  public:
   const std::string& messageId() const { return messageId_; }
   void setMessageId(std::string v) { messageId_ = std::move(v); }
@@ -56,7 +59,7 @@ class HXMessage {
 };
 
 // The messages endpoint's array, wrapped as {"list": ...}; one bad message fails the list.
-class HXMessageDataset {
+class CORVELLA_EXPORT HXMessageDataset {
  public:
   const std::vector<std::shared_ptr<HXMessage>>& list() const { return list_; }
   void setList(std::vector<std::shared_ptr<HXMessage>> v) { list_ = std::move(v); }
@@ -66,3 +69,5 @@ class HXMessageDataset {
  private:
   std::vector<std::shared_ptr<HXMessage>> list_;  // required
 };
+
+}  // namespace corvella

@@ -7,4 +7,8 @@ namespace corvella::platform {
 class Image;
 }
 
+namespace corvella {
+
 using HXImagePtr = std::shared_ptr<corvella::platform::Image>;
+
+}  // namespace corvella

@@ -1,5 +1,9 @@
 #include "Public/data/records/HXSize.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {
   static const corvella::platform::JsonMapping<HXSize> mapping{
       {"width", &HXSize::width_},
@@ -7,3 +11,5 @@ const corvella::platform::JsonMapping<HXSize>& HXSize::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

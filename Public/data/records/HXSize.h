@@ -2,9 +2,12 @@
 // A width and a height, each optional (a display rule's image size).
 #include <optional>
 
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXSize {
+namespace corvella {
+
+class CORVELLA_EXPORT HXSize {
  public:
   HXSize() = default;
   HXSize(std::optional<double> width, std::optional<double> height) : width_(width), height_(height) {}
@@ -20,3 +23,5 @@ class HXSize {
   std::optional<double> width_;
   std::optional<double> height_;
 };
+
+}  // namespace corvella

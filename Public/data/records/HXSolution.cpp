@@ -1,29 +1,16 @@
 #include "Public/data/records/HXSolution.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "Public/data/entry/HXError.h"
 #include "Public/data/text/HXRecordText.h"
+#include "platform/foundation/text.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
-namespace {
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-}  // namespace
-
 std::optional<std::string> HXSolution::getTypeUrl(const std::string& typeName) const {
   for (const auto& type : types_)
-    if (equalIgnoringCase(type->name(), typeName))
+    if (equalsIgnoringCase(type->name(), typeName))
       return type->displayRule() ? type->displayRule()->iconPath() : std::nullopt;
   return std::nullopt;
 }
@@ -31,7 +18,8 @@ std::optional<std::string> HXSolution::getTypeUrl(const std::string& typeName) c
 std::optional<std::string> HXSolution::getMapClientUrl(const std::optional<std::string>& venueId,
                                                        const std::optional<std::string>& locationId) const {
   if (!venueId || !locationId || !mapClientUrl_) return std::nullopt;
-  return replaceAll(replaceAll(*mapClientUrl_, "{venueId}", *venueId), "{locationId}", *locationId);
+  return replacingOccurrences(replacingOccurrences(*mapClientUrl_, "{venueId}", *venueId), "{locationId}",
+                              *locationId);
 }
 
 std::shared_ptr<HXSolution> HXSolution::fromJson(const nlohmann::json& object, HXError* error) {
@@ -65,3 +53,5 @@ const JsonMapping<HXSolution>& HXSolution::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

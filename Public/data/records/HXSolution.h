@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXType.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXSolution {
+namespace corvella {
+
+class CORVELLA_EXPORT HXSolution {
  public:
   bool whiteLabel() const { return whiteLabel_; }
   void setWhiteLabel(bool v) { whiteLabel_ = v; }
@@ -55,3 +59,5 @@ class HXSolution {
   std::vector<std::shared_ptr<HXType>> types_;
   std::string solutionId_;  // required
 };
+
+}  // namespace corvella

@@ -1,5 +1,7 @@
 #include "Public/data/records/HXType.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 const JsonMapping<HXType>& HXType::jsonMapping() {
@@ -13,3 +15,5 @@ const JsonMapping<HXType>& HXType::jsonMapping() {
   };
   return mapping;
 }
+
+}  // namespace corvella

@@ -8,9 +8,12 @@
 
 #include "Public/data/records/HXLocationField.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXType {
+namespace corvella {
+
+class CORVELLA_EXPORT HXType {
  public:
   const std::string& name() const { return name_; }
   void setName(std::string v) { name_ = std::move(v); }
@@ -37,3 +40,5 @@ class HXType {
   HXLocationFields fields_;
   std::optional<std::vector<nlohmann::json>> restrictions_;
 };
+
+}  // namespace corvella

@@ -1,6 +1,9 @@
 #include "Public/data/records/HXUserRole.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace corvella {
 
 std::shared_ptr<HXUserRole> HXUserRole::newFromDict(const nlohmann::json& object) {
   if (!object.is_object()) return nullptr;
@@ -20,3 +23,5 @@ std::string HXUserRole::debugDescription() const {
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
   return "<HXUserRole " + std::string(address) + ": " + userRoleName_ + " (" + userRoleId_ + ")>";
 }
+
+}  // namespace corvella

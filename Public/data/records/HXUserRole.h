@@ -1,10 +1,14 @@
 #pragma once
 // An application user role of the solution ("appuserroles" endpoint).
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
-class HXUserRole {
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
+class CORVELLA_EXPORT HXUserRole {
  public:
   HXUserRole(std::string userRoleId, std::string userRoleName)
       : userRoleId_(std::move(userRoleId)), userRoleName_(std::move(userRoleName)) {}
@@ -24,3 +28,5 @@ class HXUserRole {
   std::string userRoleId_;
   std::string userRoleName_;
 };
+
+}  // namespace corvella

@@ -1,15 +1,16 @@
 #include "Public/data/records/HXVenue.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
@@ -44,31 +45,7 @@ const JsonMapping<HXVenue>& HXVenue::jsonMapping() {
   return mapping;
 }
 
-std::vector<std::shared_ptr<HXBuilding>> HXVenue::buildings() const {
-  std::lock_guard lock(mutex_);
-  return buildings_;
-}
-
-void HXVenue::setBuildings(std::vector<std::shared_ptr<HXBuilding>> v) {
-  std::lock_guard lock(mutex_);
-  buildings_ = std::move(v);
-}
-
-std::shared_ptr<HXMapStyle> HXVenue::styleOverride() const {
-  std::lock_guard lock(mutex_);
-  return styleOverride_;
-}
-
-void HXVenue::setStyleOverride(std::shared_ptr<HXMapStyle> style) {
-  std::lock_guard lock(mutex_);
-  styleOverride_ = std::move(style);
-}
-
-std::string HXVenue::venueKey() const {
-  std::string key = venueKey_.value_or("");
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  return key;
-}
+std::string HXVenue::venueKey() const { return lowerAscii(venueKey_.value_or("")); }
 
 std::shared_ptr<HXMapStyle> HXVenue::getDefaultStyle() const {
   if (styles_.empty()) return nullptr;
@@ -85,26 +62,26 @@ MapCoordinateBounds HXVenue::getBoundingBox() const {
 }
 
 void HXVenue::determineHasGraph() {
-  auto routeNetworks = HXRecordService<HXRouteNetworkLookup>::current();
-  if (!routeNetworks) return;
+  const auto services = HXServices::current();
+  if (!services->routing.routeNetworkGraphIds) return;
   std::weak_ptr<HXVenue> weak = weak_from_this();
-  routeNetworks->getRouteNetworkGraphIdsForCurrentSolution(
-      [weak](std::optional<std::vector<std::string>> graphIds) {
-        auto venue = weak.lock();
-        if (!venue) return;
-        bool found = false;
-        if (graphIds) {
-          for (std::size_t i = 0; i < graphIds->size(); ++i) {
-            const std::string& graphId = (*graphIds)[i];
-            char index[32];
-            std::snprintf(index, sizeof index, "%zu", i);
-            devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
-                   venue->graphId_.value_or("(null)"));
-            found = found || (venue->graphId_ && graphId == *venue->graphId_);
-          }
-        }
-        venue->hasGraph_.store(found);
-      });
+  services->routing.routeNetworkGraphIds([weak](std::optional<std::vector<std::string>> graphIds) {
+    auto venue = weak.lock();
+    if (!venue) return;
+    bool found = false;
+    if (graphIds) {
+      for (std::size_t i = 0; i < graphIds->size(); ++i) {
+        const std::string& graphId = (*graphIds)[i];
+        char index[32];
+        std::snprintf(index, sizeof index, "%zu", i);
+        devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
+                   venue->graphId_.value_or("(null)"),
+               LogLevel::Debug);
+        found = found || (venue->graphId_ && graphId == *venue->graphId_);
+      }
+    }
+    venue->hasGraph_.store(found);
+  });
 }
 
 std::shared_ptr<HXLocation> HXVenue::getLocation() const {
@@ -122,7 +99,9 @@ std::shared_ptr<HXLocation> HXVenue::getLocation() const {
   location->hx_setPolygon(HXPolygonGeometry::initWithCoordinates(bounds_));
   location->setFields(HXCopyLocationFields(fields_));
   location->hx_setGeoDataStatus(hx_geoDataStatus());
-  if (auto registry = HXRecordService<HXReadableLocationIdRegistry>::current())
-    registry->setReadableLocationId("cr_v_" + venueKey(), venueId_);
+  if (const auto services = HXServices::current(); services->locations.setReadableLocationId)
+    services->locations.setReadableLocationId("cr_v_" + venueKey(), venueId_);
   return location;
 }
+
+}  // namespace corvella

@@ -3,24 +3,28 @@
 // template and map styles, and whether the solution has a route network for it.
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXOutlineBounds.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXLocationField.h"
 #include "Public/data/records/HXMapStyle.h"
+#include "platform/foundation/export.h"
+#include "platform/foundation/guarded.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella {
+
 class HXLocation;
 
-class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this<HXVenue> {
+class CORVELLA_EXPORT HXVenue : public HXGeometryProperties, public std::enable_shared_from_this<HXVenue> {
  public:
   // Reads the venue, then starts the graph check.
   static std::shared_ptr<HXVenue> fromJson(const nlohmann::json& object, HXError* error = nullptr);
@@ -40,8 +44,8 @@ class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this
   void setDefaultFloor(std::optional<double> v) { defaultFloor_ = v; }
   const std::string& tilesUrl() const { return tilesUrl_; }
   void setTilesUrl(std::string v) { tilesUrl_ = std::move(v); }
-  std::vector<std::shared_ptr<HXBuilding>> buildings() const;
-  void setBuildings(std::vector<std::shared_ptr<HXBuilding>> v);
+  std::vector<std::shared_ptr<HXBuilding>> buildings() const { return buildings_.get(); }
+  void setBuildings(std::vector<std::shared_ptr<HXBuilding>> v) { buildings_.set(std::move(v)); }
   const std::shared_ptr<HXPoint>& anchor() const { return anchor_; }
   void setAnchor(std::shared_ptr<HXPoint> v) { anchor_ = std::move(v); }
   // [west, south, east, north]
@@ -65,8 +69,8 @@ class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this
   void setStyles(std::vector<std::shared_ptr<HXMapStyle>> v) { styles_ = std::move(v); }
   const HXLocationFields& fields() const { return fields_; }
   void setFields(HXLocationFields v) { fields_ = std::move(v); }
-  std::shared_ptr<HXMapStyle> styleOverride() const;
-  void setStyleOverride(std::shared_ptr<HXMapStyle> style);
+  std::shared_ptr<HXMapStyle> styleOverride() const { return styleOverride_.get(); }
+  void setStyleOverride(std::shared_ptr<HXMapStyle> style) { styleOverride_.set(std::move(style)); }
   std::shared_ptr<HXMapStyle> mapStyleOverride() const { return styleOverride(); }
   void setMapStyleOverride(std::shared_ptr<HXMapStyle> style) { setStyleOverride(std::move(style)); }
 
@@ -92,7 +96,8 @@ class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this
   std::string venueId_;  // required
   std::optional<double> defaultFloor_;
   std::string tilesUrl_;  // required
-  std::vector<std::shared_ptr<HXBuilding>> buildings_;
+  // Map display replaces the buildings and the style override while others read them.
+  corvella::platform::Guarded<std::vector<std::shared_ptr<HXBuilding>>> buildings_;
   std::shared_ptr<HXPoint> anchor_;
   std::optional<std::vector<double>> bbox_;
   nlohmann::json bounds_;  // required
@@ -103,8 +108,8 @@ class HXVenue : public HXGeometryProperties, public std::enable_shared_from_this
   std::optional<std::string> name_;
   std::vector<std::shared_ptr<HXMapStyle>> styles_;  // required
   HXLocationFields fields_;
-  std::shared_ptr<HXMapStyle> styleOverride_;
+  corvella::platform::Guarded<std::shared_ptr<HXMapStyle>> styleOverride_;
   HXOutlineBounds outlineBounds_;
-  // Map display replaces the buildings and the style override while others read them.
-  mutable std::mutex mutex_;
 };
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 
 #include "Public/data/records/HXCollectionData.h"
 
+namespace corvella {
+
 using namespace corvella::platform;
 
 std::shared_ptr<HXVenueCollection> HXVenueCollection::initWithData(std::string_view data, HXError* error) {
@@ -50,3 +52,5 @@ const JsonMapping<HXBuildingCollection>& HXBuildingCollection::jsonMapping() {
       {"buildings", &HXBuildingCollection::buildings_, JsonRequired}};
   return mapping;
 }
+
+}  // namespace corvella

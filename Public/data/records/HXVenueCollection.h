@@ -7,12 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXVenue.h"
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
-class HXVenueCollection {
+namespace corvella {
+
+class CORVELLA_EXPORT HXVenueCollection {
  public:
   const std::vector<std::shared_ptr<HXVenue>>& venues() const { return venues_; }
   void setVenues(std::vector<std::shared_ptr<HXVenue>> v) { venues_ = std::move(v); }
@@ -32,7 +36,7 @@ class HXVenueCollection {
   std::vector<std::shared_ptr<HXVenue>> venues_;  // required
 };
 
-class HXBuildingCollection {
+class CORVELLA_EXPORT HXBuildingCollection {
  public:
   const std::vector<std::shared_ptr<HXBuilding>>& buildings() const { return buildings_; }
   void setBuildings(std::vector<std::shared_ptr<HXBuilding>> v) { buildings_ = std::move(v); }
@@ -44,3 +48,5 @@ class HXBuildingCollection {
  private:
   std::vector<std::shared_ptr<HXBuilding>> buildings_;  // required
 };
+
+}  // namespace corvella

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/date_format.h"
 
+namespace corvella {
+
 namespace {
 constexpr std::size_t kFullLength = 24;     // yyyy-MM-ddTHH:mm:ss.SSSZ
 constexpr std::size_t kSecondsLength = 19;  // yyyy-MM-ddTHH:mm:ss
@@ -31,3 +33,5 @@ std::string applyMillis(const std::string& text) {
   }
   return trimmed + ".000Z";
 }
+
+}  // namespace corvella

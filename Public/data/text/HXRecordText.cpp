@@ -1,5 +1,9 @@
 #include "Public/data/text/HXRecordText.h"
 
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
+
 using corvella::platform::JsonConversion;
 using corvella::platform::JsonConverter;
 
@@ -54,3 +58,5 @@ JsonConversion<nlohmann::json> HXJsonArrayConversion() {
           },
           [](const nlohmann::json& value) { return value; }};
 }
+
+}  // namespace corvella

@@ -4,6 +4,8 @@
 
 #include "platform/net/url_text.h"
 
+namespace corvella {
+
 namespace {
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -64,3 +66,5 @@ std::map<std::string, std::string> queryDictionary(const std::string& url) {
   }
   return entries;
 }
+
+}  // namespace corvella

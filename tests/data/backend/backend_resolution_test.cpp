@@ -3,7 +3,11 @@
 
 #include <future>
 
+#include "platform/dispatch/main_loop.h"
 #include "tests/data/backend/session_test_support.h"
+#include "tests/data/services/test_services.h"
+
+using namespace corvella;
 
 using corvella::testing::LoopbackAnswer;
 using corvella::testing::LoopbackGate;
@@ -48,6 +52,18 @@ TEST_F(BackendResolutionTest, TheFastestAnswerWinsAndAFailedOneNever) {
   EXPECT_TRUE(errorsToldToDelegate().empty()) << "a probe's 404 says nothing about the API key";
   EXPECT_EQ(defaults().stringArray("cr-knownbackends"),
             (std::vector<std::string>{slow.baseUrl(), fast.baseUrl(), missing.baseUrl()}));
+}
+
+TEST_F(BackendResolutionTest, NothingIsProbedUntilTheResolutionIsAskedFor) {
+  fast.answer("GET", "/", LoopbackAnswer::withStatus(200));
+  HXCRAPI::sharedInstance();
+  EXPECT_EQ(corvella::platform::MainLoop::instance().drain(), 0u) << "the shared instance queues no work";
+  auto api = makeApi();
+  api->setKnownBackends(std::vector<std::string>{fast.baseUrl()});
+  api->scheduleBackendResolution();
+  EXPECT_EQ(fast.requestCount(), 0u) << "the resolution runs on a later turn of main";
+  ASSERT_TRUE(platform.runMainUntil([&] { return api->currentBaseUrl() == fast.baseUrl(); }));
+  EXPECT_EQ(fast.requestCount(), 1u);
 }
 
 TEST_F(BackendResolutionTest, ABackendDroppedFromANewerListIsNoLongerChosen) {
@@ -98,9 +114,9 @@ TEST_F(BackendResolutionTest, TheGatewayIsWaitedForAtMostTenSeconds) {
   auto held = LoopbackAnswer::ok(nlohmann::json{{"backendUrls", {fast.baseUrl()}}}.dump());
   held.gate = gate;
   gateway.answer("GET", "/api", held);
-  auto endpoints = HXServiceEndpoints::current();
-  endpoints.regionalApiUrls = {"https://api-eu.corvella.example/"};
-  HXServiceEndpoints::setCurrent(endpoints);
+  corvella::testing::installServices([](HXServices& services) {
+    services.backend.endpoints.regionalApiUrls = {"https://api-eu.corvella.example/"};
+  });
 
   auto list = std::async(std::launch::async, [] { return HXCRAPI::defaultBackendUrls(); });
   ASSERT_TRUE(gateway.waitForRequests(1));

@@ -8,15 +8,17 @@
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
-#include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/network/HXStringFetching.h"
 #include "corvella_build_config.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
+
+using namespace corvella;
 
 using corvella::platform::HttpResponse;
 using corvella::platform::WallTime;
@@ -29,11 +31,6 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(20);
 const std::string kLastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
-
-class KeyState final : public HXEntryClassState {
- public:
-  std::optional<std::string> getCorvellaAPIKey() const override { return "KEY123"; }
-};
 
 struct Outcome {
   std::optional<std::string> body;  // GET, JSON, upload
@@ -67,17 +64,18 @@ class DataProviderTest : public ::testing::Test {
     api->setSessionTokenRefreshError(std::nullopt);
     api->setUseFixedBackendUrl(false);
     api->setCurrentBaseUrl(server.baseUrl());
-    HXEntryClassState::install(std::make_shared<KeyState>());
-    HXDataProvider::setErrorDelegate(
-        [this](const HXError& error) { record("delegate " + std::to_string(error.code)); });
+    HXServices services;
+    services.entryClass.apiKey = [] { return std::optional<std::string>("KEY123"); };
+    services.entryClass.onError = [this](const HXError& error) {
+      record("delegate " + std::to_string(error.code));
+    };
+    HXServices::install(std::move(services));
     folder = environment.paths().cachesDirectory / "datasets" / "KEY123";
     std::filesystem::create_directories(folder);
   }
 
   void TearDown() override {
-    HXDataProvider::setErrorDelegate({});
-    HXEntryClassState::install(nullptr);
-    HXServiceEndpoints::reset();
+    HXServices::reset();
     api->setSessionToken("");
   }
 
@@ -177,10 +175,11 @@ TEST_F(DataProviderTest, ADownloadIsStoredWithItsAttributesAndA304LeavesItUntouc
 }
 
 TEST_F(DataProviderTest, IfModifiedSinceIsSentOnlyForTheSameResource) {
-  const std::string domain = HXServiceEndpoints::current().serviceDomain;
-  auto endpoints = HXServiceEndpoints::current();
-  endpoints.productionApiUrl = "http://api." + domain + ":" + std::to_string(server.port()) + "/";
-  HXServiceEndpoints::setCurrent(endpoints);
+  const std::string domain = HXServices::current()->backend.endpoints.serviceDomain;
+  corvella::testing::installServices([&](HXServices& services) {
+    services.backend.endpoints.productionApiUrl =
+        "http://api." + domain + ":" + std::to_string(server.port()) + "/";
+  });
   server.answer("GET", "/sync/venues", LoopbackAnswer::withStatus(304));
   const std::string url = server.url("/sync/venues?v=5");
   const std::string regional =
@@ -312,7 +311,7 @@ TEST_F(DataProviderTest, AnEmptyAccessTokenSendsNoAuthorisationAndAnUnwaitedRequ
 
 TEST_F(DataProviderTest, AFailedSessionRefreshRefusesRequestsOnTheCallingThreadWithoutSending) {
   api->setSessionToken("");
-  api->setSessionTokenRefreshError(HXError::sdk(HXErrorCode::Forbidden));
+  api->setSessionTokenRefreshError(HXSDKError(HXErrorCode::Forbidden));
   auto caller = std::this_thread::get_id();
   std::vector<std::thread::id> threads;
   std::vector<std::int64_t> codes;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/storage/user_defaults.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/test_environment.h"
+
+using namespace corvella;
 
 using corvella::platform::MapEnvironment;
 using corvella::platform::UserDefaults;
@@ -16,33 +18,22 @@ using corvella::testing::Variables;
 
 namespace {
 
-class FixedEntryState final : public HXEntryClassState {
- public:
-  explicit FixedEntryState(std::optional<std::string> key) : key_(std::move(key)) {}
-  std::optional<std::string> getCorvellaAPIKey() const override { return key_; }
-
- private:
-  std::optional<std::string> key_;
-};
-
 // The entry class as the URL builders see it, for one test.
 class EntryClass {
  public:
   EntryClass(std::optional<std::string> key, std::optional<std::string> language = std::nullopt,
              std::vector<std::string> roleIds = {}) {
-    HXEntryClassState::install(std::make_shared<FixedEntryState>(std::move(key)));
-    HXCRAPI::setLanguageSource([language] { return language; });
-    HXCRAPI::setUserRolesSource([roleIds] {
+    HXServices services;
+    services.entryClass.apiKey = [key] { return key; };
+    services.entryClass.language = [language] { return language; };
+    services.entryClass.userRoles = [roleIds] {
       std::vector<std::shared_ptr<HXUserRole>> roles;
       for (const auto& id : roleIds) roles.push_back(std::make_shared<HXUserRole>(id, "role " + id));
       return roles;
-    });
+    };
+    HXServices::install(std::move(services));
   }
-  ~EntryClass() {
-    HXEntryClassState::install(nullptr);
-    HXCRAPI::setLanguageSource({});
-    HXCRAPI::setUserRolesSource({});
-  }
+  ~EntryClass() { HXServices::reset(); }
 };
 
 const HXServiceEndpoints kBuiltIn = HXServiceEndpoints::builtIn();
@@ -245,6 +236,36 @@ TEST(HXCRAPIProxy, ProxyComesOnlyFromTheCorvellaVariables) {
     EXPECT_EQ(settings->host, *c.host);
     EXPECT_EQ(settings->port, c.port);
   }
+}
+
+TEST(HXCRAPITrust, OnlyHttpsHostsOfTheServicesDomainAreTrusted) {
+  corvella::testing::ScopedServices services(
+      [](HXServices& services) { services.backend.endpoints.serviceDomain = "corvella.example"; });
+  const struct {
+    const char* url;
+    bool trusted;
+  } cases[] = {{"https://api-eu.corvella.example/", true},
+               {"https://corvella.example/", true},
+               {"HTTPS://API.CORVELLA.EXAMPLE/", true},
+               {"http://api.corvella.example/", false},
+               {"https://api.corvella.example.evil.example/", false},
+               {"https://evilcorvella.example/", false},
+               {"https://.corvella.example/", false},
+               {"http://127.0.0.1:8080/", false},
+               {"not a url", false}};
+  for (const auto& c : cases) EXPECT_EQ(HXCRAPI::isTrustedBackendUrl(c.url), c.trusted) << c.url;
+  EXPECT_EQ(HXCRAPI::trustedBackendUrls({"https://evil.example/", "https://api-us.corvella.example/"}),
+            std::vector<std::string>{"https://api-us.corvella.example/"});
+}
+
+TEST(HXCRAPITrust, LoopbackBackendsOnlyWhileTheServicesAllowThem) {
+  corvella::testing::ScopedServices services(
+      [](HXServices& services) { services.backend.loopbackBackendsAllowed = true; });
+  EXPECT_TRUE(HXCRAPI::isTrustedBackendUrl("http://127.0.0.1:8080/"));
+  EXPECT_TRUE(HXCRAPI::isTrustedBackendUrl("http://localhost:8080/"));
+  EXPECT_FALSE(HXCRAPI::isTrustedBackendUrl("http://10.0.0.1:8080/"));
+  HXServices::reset();
+  EXPECT_FALSE(HXCRAPI::isTrustedBackendUrl("http://127.0.0.1:8080/"));
 }
 
 }  // namespace

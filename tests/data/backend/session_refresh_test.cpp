@@ -3,6 +3,8 @@
 
 #include "tests/data/backend/session_test_support.h"
 
+using namespace corvella;
+
 using corvella::testing::LoopbackAnswer;
 using corvella::testing::LoopbackGate;
 

@@ -6,20 +6,18 @@
 #include <atomic>
 #include <mutex>
 
-#include "Private/data/backend/HXBackendUrlPolicy.h"
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
-#include "Private/data/backend/HXServiceEndpoints.h"
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
-class SessionTestState final : public HXEntryClassState {
- public:
-  std::optional<std::string> getCorvellaAPIKey() const override { return "KEY"; }
-  bool getOfflineMode() const override { return offline; }
+using namespace corvella;
+
+// The entry class's offline switch as a test sets it.
+struct SessionTestState {
   std::atomic<bool> offline{false};
 };
 
@@ -28,24 +26,22 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     // The process-wide object keeps its own URL and stays out of these tests' way.
     HXCRAPI::sharedInstance()->setUseFixedBackendUrl(true);
-    HXSetLoopbackBackendsAllowed(true);
-    auto endpoints = HXServiceEndpoints::builtIn();
-    endpoints.productionApiUrl = gateway.baseUrl();
-    endpoints.regionalApiUrls = {};
-    endpoints.serviceDomain = "corvella.example";
-    HXServiceEndpoints::setCurrent(endpoints);
-    HXEntryClassState::install(state);
-    HXDataProvider::setErrorDelegate([this](const HXError& error) {
+    HXServices services;
+    services.backend.loopbackBackendsAllowed = true;
+    services.backend.endpoints.productionApiUrl = gateway.baseUrl();
+    services.backend.endpoints.regionalApiUrls = {};
+    services.backend.endpoints.serviceDomain = "corvella.example";
+    services.entryClass.apiKey = [] { return std::optional<std::string>("KEY"); };
+    services.entryClass.offlineMode = [state = state] { return state->offline.load(); };
+    services.entryClass.onError = [this](const HXError& error) {
       std::lock_guard lock(mutex);
       delegateErrors.push_back(error.code);
-    });
+    };
+    HXServices::install(std::move(services));
   }
   void TearDown() override {
     platform.settle();
-    HXDataProvider::setErrorDelegate({});
-    HXEntryClassState::install(nullptr);
-    HXServiceEndpoints::reset();
-    HXSetLoopbackBackendsAllowed(false);
+    HXServices::reset();
   }
 
   // A fresh backend access object over the test's environment and defaults.

@@ -1,6 +1,6 @@
 #pragma once
 // The platform's folders in a sandbox for one test (caches, application resources, user
-// defaults), and an entry-class state whose API key the test sets.
+// defaults), and installed services whose API key the test sets.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,12 +10,15 @@
 #include <mutex>
 #include <thread>
 
-#include "Private/data/services/HXEntryClassState.h"
+#include "Private/data/services/HXServices.h"
 #include "tests/support/test_environment.h"
 
-class TestEntryClassState final : public HXEntryClassState {
+using namespace corvella;
+
+// The entry class's API key as a test sets it.
+class TestEntryClassState {
  public:
-  std::optional<std::string> getCorvellaAPIKey() const override {
+  std::optional<std::string> getCorvellaAPIKey() const {
     std::lock_guard lock(mutex_);
     return apiKey_;
   }
@@ -35,9 +38,11 @@ class CachesTest : public ::testing::Test {
     caches = environment.paths().cachesDirectory;
     resources = environment.paths().appResourcesDirectory;
     std::filesystem::create_directories(resources / "res");
-    HXEntryClassState::install(state);
+    HXServices services;
+    services.entryClass.apiKey = [state = state] { return state->getCorvellaAPIKey(); };
+    HXServices::install(std::move(services));
   }
-  void TearDown() override { HXEntryClassState::install(nullptr); }
+  void TearDown() override { HXServices::reset(); }
 
   static void writeFile(const std::filesystem::path& file, const std::string& content) {
     std::filesystem::create_directories(file.parent_path());

@@ -10,6 +10,8 @@
 #include "platform/storage/xattr.h"
 #include "tests/support/test_environment.h"
 
+using namespace corvella;
+
 using corvella::platform::ExtendedAttributes;
 using corvella::platform::WallTime;
 using corvella::testing::TestEnvironment;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "tests/data/caches/caches_test_folder.h"
+#include "tests/data/services/test_services.h"
+
+using namespace corvella;
 
 namespace fs = std::filesystem;
 
@@ -42,10 +44,10 @@ TEST_F(FileCacheTest, HashKeysArePinnedDecimalTextsAndNeverTheItemItself) {
 }
 
 TEST_F(FileCacheTest, UrlSanitisingKeysShareOneFileAcrossRegionalBackends) {
-  auto endpoints = HXServiceEndpoints::builtIn();
-  endpoints.productionApiUrl = "https://api.corvella.example/";
-  endpoints.serviceDomain = "corvella.example";
-  HXServiceEndpoints::setCurrent(endpoints);
+  corvella::testing::installServices([](HXServices& services) {
+    services.backend.endpoints.productionApiUrl = "https://api.corvella.example/";
+    services.backend.endpoints.serviceDomain = "corvella.example";
+  });
   HXFileCache::setCacheKeyGenerator(std::make_shared<HXFileCacheUrlSanitizingKeyGenerator>());
 
   const std::string path = "/sync/venues?solutionId=abc&lr=en&v=5";
@@ -57,7 +59,6 @@ TEST_F(FileCacheTest, UrlSanitisingKeysShareOneFileAcrossRegionalBackends) {
   EXPECT_EQ(HXFileCache::cacheKeyForCachingItem("https://cdn.example.com" + path),
             HXFileCacheHashKeyGenerator().cacheKeyFromItemid("https://cdn.example.com" + path));
   EXPECT_NE(HXFileCache::cacheKeyForCachingItem("https://cdn.example.com" + path), "7455344425966035905");
-  HXServiceEndpoints::reset();
 }
 
 TEST_F(FileCacheTest, SavesReadsAndRemovesItemsAtomically) {

@@ -2,6 +2,9 @@
 
 #include "Private/data/caches/HXMemoryCache.h"
 #include "tests/data/caches/caches_test_folder.h"
+#include "tests/data/services/test_services.h"
+
+using namespace corvella;
 
 namespace platform = corvella::platform;
 
@@ -11,10 +14,8 @@ struct Record {
   int value = 0;
 };
 
-class RecordingTables final : public HXKeyScopedTables {
- public:
-  void clearAll() override { calls.push_back("all"); }
-  void clearAllExceptAPIKey(const std::string& apiKey) override { calls.push_back("except " + apiKey); }
+// The location-source index's tables as the memory cache clears them.
+struct RecordingTables {
   std::vector<std::string> calls;
 };
 
@@ -28,7 +29,11 @@ class MemoryCacheTest : public CachesTest {
   void fill() {
     cache = HXMemoryCache::create();
     tables = std::make_shared<RecordingTables>();
-    HXMemoryCache::setKeyScopedTables(tables);
+    corvella::testing::installServices([tables = tables](HXServices& services) {
+      services.locations.clearKeyScopedTables = [tables](const std::optional<std::string>& keptApiKey) {
+        tables->calls.push_back(keptApiKey ? "except " + *keptApiKey : "all");
+      };
+    });
     for (const char* key : {"https://api.example/sync/venues?solutionId=key-one&lr=en",
                             "https://api.example/sync/venues?solutionId=key-two&lr=en",
                             "https://api.example/sync/buildings?solutionId=key-one&lr=en"}) {

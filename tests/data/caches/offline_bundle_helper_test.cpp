@@ -4,6 +4,9 @@
 #include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/data/caches/caches_test_folder.h"
+#include "tests/data/services/test_services.h"
+
+using namespace corvella;
 
 namespace fs = std::filesystem;
 namespace platform = corvella::platform;
@@ -133,7 +136,9 @@ TEST_F(OfflineBundleHelperTest, ConditionalDateOnlyUntilTheDataSetHasItsOwnFile)
 
 TEST_F(OfflineBundleHelperTest, RouteNetworksFromTheDataSetOrTheResources) {
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));
-  HXOfflineBundleHelper::setRouteNetworkCacheCheck([](const std::string& id) { return id == "cached"; });
+  corvella::testing::installServices([](HXServices& services) {
+    services.routing.hasCachedRouteNetworks = [](const std::string& id) { return id == "cached"; };
+  });
   EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("cached"));
   bundleSolution("abc");
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));

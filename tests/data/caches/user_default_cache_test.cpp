@@ -4,6 +4,8 @@
 #include "platform/storage/user_defaults.h"
 #include "tests/data/caches/caches_test_folder.h"
 
+using namespace corvella;
+
 namespace platform = corvella::platform;
 
 namespace {

@@ -88,8 +88,8 @@ TEST(CacheItemDictionary, RoundTripKeepsTimestampsUnsetAndSizesWhole) {
 }
 
 TEST(CacheItemSyncResult, CancelledOrFailedSynchronisationsGiveTheirCodes) {
-  const std::vector<HXError> errors = {HXError::sdk(HXErrorCode::HTTPError),
-                                       HXError::sdk(HXErrorCode::TilePackageFailed)};
+  const std::vector<HXError> errors = {HXSDKError(HXErrorCode::HTTPError),
+                                       HXSDKError(HXErrorCode::TilePackageFailed)};
   EXPECT_FALSE(HXDataSetCacheItem::createSyncResultWithErrors({}, false));
   auto cancelled = HXDataSetCacheItem::createSyncResultWithErrors({}, true);
   ASSERT_TRUE(cancelled);
@@ -106,7 +106,7 @@ TEST(CacheItemSyncResult, CancelledOrFailedSynchronisationsGiveTheirCodes) {
 
   TestEnvironment environment;
   auto item = HXDataSetCacheItem::initWithId("abc");
-  item->addSyncResult(HXError::sdk(HXErrorCode::HTTPError), "https://h.example/sync/venues?x=1");
+  item->addSyncResult(HXSDKError(HXErrorCode::HTTPError), "https://h.example/sync/venues?x=1");
   item->addSyncResult(HXError("NSPOSIXErrorDomain", 2), std::nullopt);
   ASSERT_TRUE(item->syncResult());
   EXPECT_EQ(item->syncResult()->code, HXErrorCode::DataLoadingFailed);

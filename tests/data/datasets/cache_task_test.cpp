@@ -101,7 +101,7 @@ TEST_F(CacheTaskTest, GraphsAreQueuedFromTheirEndsAndSharedTasksOnce) {
 TEST_F(CacheTaskTest, DependantsRunAfterAFailedOrCancelledDependency) {
   auto start = plainTask();
   auto failing = HeldTask::make("fails", 2, [](HeldTask& t) {
-    t.setError(HXError::sdk(HXErrorCode::HTTPError));
+    t.setError(HXSDKError(HXErrorCode::HTTPError));
     t.setStatus(Status::Failed);
   });
   auto running = HeldTask::make("cancelled while running");
@@ -191,7 +191,7 @@ TEST_F(CacheTaskTest, CancellingByOwnerHitsOnlyThatOwnersQueuedTasks) {
 TEST_F(CacheTaskTest, ErrorsOfAGraphAreGatheredDepthFirstAndOncePerTask) {
   auto withError = [](std::int64_t code) {
     auto task = plainTask();
-    task->setError(HXError::sdk(code));
+    task->setError(HXSDKError(code));
     return task;
   };
   auto start = plainTask();

@@ -9,6 +9,8 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
+using namespace corvella;
+
 namespace {
 
 using corvella::platform::isMainThread;

@@ -10,6 +10,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_environment.h"
 
+using namespace corvella;
+
 namespace {
 
 using corvella::platform::Bundle;

@@ -8,6 +8,8 @@
 #include "platform/mapkit/sphere_geometry.h"
 #include "tests/data/geometry/geometry_fixture.h"
 
+using namespace corvella;
+
 namespace bg = boost::geometry;
 using SpherePoint = bg::model::point<double, 2, bg::cs::spherical_equatorial<bg::degree>>;
 using SpherePolygon = bg::model::polygon<SpherePoint, false /*counter-clockwise*/, true /*closed*/>;

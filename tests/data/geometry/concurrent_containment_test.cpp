@@ -11,6 +11,8 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "tests/data/geometry/geometry_fixture.h"
 
+using namespace corvella;
+
 TEST(ConcurrentContainment, ManyThreadsTestOnePolygon) {
   auto polygon =
       HXPolygonGeometry::initWithDictionary(loadGeometryFixture("equator_square_with_hole.geojson"));

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+using namespace corvella;
+
 inline nlohmann::json loadGeometryFixture(const std::string& name) {
   const std::string path = std::string(CORVELLA_SOURCE_DIR) + "/tests/data/geometry/fixtures/" + name;
   std::ifstream file(path);

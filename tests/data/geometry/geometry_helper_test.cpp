@@ -7,6 +7,8 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "tests/data/geometry/geometry_fixture.h"
 
+using namespace corvella;
+
 using corvella::platform::LocationCoordinate;
 using corvella::platform::MapPoint;
 using nlohmann::json;

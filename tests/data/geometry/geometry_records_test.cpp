@@ -12,6 +12,8 @@
 #include "Public/data/geometry/HXVector.h"
 #include "tests/data/geometry/geometry_fixture.h"
 
+using namespace corvella;
+
 using corvella::platform::readJsonRecord;
 using nlohmann::json;
 

@@ -10,6 +10,8 @@
 #include "platform/mapkit/location_coordinate.h"
 #include "tests/data/geometry/geometry_fixture.h"
 
+using namespace corvella;
+
 using corvella::platform::LocationCoordinate;
 using nlohmann::json;
 

@@ -14,6 +14,8 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
+using namespace corvella;
+
 namespace fs = std::filesystem;
 using corvella::testing::LoopbackAnswer;
 using corvella::testing::LoopbackServer;

@@ -12,10 +12,13 @@
 #include "platform/foundation/application.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/file_system.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/fake_reachability.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
+
+using namespace corvella;
 
 namespace fs = std::filesystem;
 namespace platform = corvella::platform;
@@ -35,7 +38,7 @@ class LoggerTest : public ::testing::Test {
   }
   void TearDown() override {
     HXLogUploader::queue().waitUntilAllOperationsAreFinished();
-    HXLogger::setAppDataLoggingConfigSource({});
+    HXServices::reset();
   }
 
   void record(int count, const char* name = "search_performed") {
@@ -176,12 +179,17 @@ TEST_F(LoggerTest, SwitchesDecideWhatIsRecorded) {
   logger->setConfiguration(HXLoggingConfig::eventLogging());
 
   // The solution's app data says no.
-  HXLogger::setAppDataLoggingConfigSource(
-      [](auto completion) { completion(HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object())); });
+  corvella::testing::installServices([](HXServices& services) {
+    services.content.appDataLoggingConfig = [](auto completion) {
+      completion(HXLoggingConfig::initWithJsonDictionary(nlohmann::json::object()));
+    };
+  });
   logger->setApiKey("KEY");
   EXPECT_FALSE(logger->canLogEvents());
   // No app data: logging stays on.
-  HXLogger::setAppDataLoggingConfigSource([](auto completion) { completion(std::nullopt); });
+  corvella::testing::installServices([](HXServices& services) {
+    services.content.appDataLoggingConfig = [](auto completion) { completion(std::nullopt); };
+  });
   logger->setApiKey("KEY");
   EXPECT_TRUE(logger->canLogEvents());
 

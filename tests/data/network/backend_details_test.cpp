@@ -2,6 +2,8 @@
 
 #include "Public/data/network/HXBackendDetails.h"
 
+using namespace corvella;
+
 namespace {
 
 std::shared_ptr<HXBackendDetails> details(const std::string& json) {

@@ -11,6 +11,8 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
+using namespace corvella;
+
 namespace {
 
 namespace platform = corvella::platform;

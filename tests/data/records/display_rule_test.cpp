@@ -2,8 +2,12 @@
 // questions, labels, colours, icon sizes, change counting, copies and name lookups.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
+
+using namespace corvella;
 
 using nlohmann::json;
 
@@ -221,6 +225,108 @@ TEST(RuleCopies, AreIndependentAndCarryNoDelegateOrImageSize) {
   EXPECT_FALSE(copy->delegate().lock());
   copy->setZOn(10.0);
   EXPECT_EQ(original->zOn(), 18.0);
+}
+
+// A rule with every field away from its initial value.
+std::shared_ptr<HXLocationDisplayRule> ruleWithEveryField() {
+  auto byte = [](int r, int g, int b, int a = 255) {
+    return HXRuleColor{r / 255.0, g / 255.0, b / 255.0, a / 255.0};
+  };
+  auto r = std::make_shared<HXLocationDisplayRule>();
+  r->setName(std::string("Office"));
+  r->setZOn(17.0);
+  r->setZOff(21.0);
+  r->setIconPath(std::string("office"));
+  r->setShowLabel(false);
+  r->setLabel(std::string("{{name}}"));
+  r->setHighlightOutlineColor(byte(0x10, 0x20, 0x30));
+  r->setHighlightFillColor(byte(0x40, 0x50, 0x60));
+  r->setHighlightStrokeWidth(3.0);
+  r->setShowIcon(false);
+  r->setShowOutline(true);
+  r->setVisible(true);
+  r->setLabelMaxWidth(90);
+  r->setClusteringId(std::string("c"));
+  r->setDisplayRank(5);
+  r->setShowPolygon(true);
+  r->setZOnPolygon(18.0);
+  r->setZOffPolygon(20.0);
+  r->setPolygonStrokeWidth(2.0);
+  r->setPolygonStrokeColor(byte(0x70, 0x80, 0x90, 0xCC));
+  r->setPolygonFillColor(byte(0xA0, 0xB0, 0xC0, 0x7F));
+  r->setModel2DBearing(45.0);
+  r->setModel2DHeightMeters(3.0);
+  r->setModel2DModel(std::string("https://m/p.png"));
+  r->setModel2DVisible(false);
+  r->setModel2DWidthMeters(4.0);
+  r->setModel2DZoomFrom(17.0);
+  r->setModel2DZoomTo(21.0);
+  r->setImageSize(std::make_shared<HXSize>(8.0, 6.0));
+  r->setImageScale(2.0);
+  r->setCacheRenderedImage(true);
+  return r;
+}
+
+// The fields a JSON rule carries, compared one by one.
+void expectSameJsonFields(HXLocationDisplayRule& a, HXLocationDisplayRule& b) {
+  auto sameColor = [](const std::optional<HXRuleColor>& x, const std::optional<HXRuleColor>& y) {
+    return x.has_value() == y.has_value() &&
+           (!x || (std::abs(x->red - y->red) < 1e-9 && std::abs(x->green - y->green) < 1e-9 &&
+                   std::abs(x->blue - y->blue) < 1e-9 && std::abs(x->alpha - y->alpha) < 1e-9));
+  };
+  EXPECT_EQ(a.zOn(), b.zOn());
+  EXPECT_EQ(a.zOff(), b.zOff());
+  EXPECT_EQ(a.iconPath(), b.iconPath());
+  EXPECT_EQ(a.showLabel(), b.showLabel());
+  EXPECT_EQ(a.label(), b.label());
+  EXPECT_TRUE(sameColor(a.highlightOutlineColor(), b.highlightOutlineColor()));
+  EXPECT_TRUE(sameColor(a.highlightFillColor(), b.highlightFillColor()));
+  EXPECT_EQ(a.highlightStrokeWidth(), b.highlightStrokeWidth());
+  EXPECT_EQ(a.showIcon(), b.showIcon());
+  EXPECT_EQ(a.showOutline(), b.showOutline());
+  EXPECT_EQ(a.visible(), b.visible());
+  EXPECT_EQ(a.labelMaxWidth(), b.labelMaxWidth());
+  EXPECT_EQ(a.clusteringId(), b.clusteringId());
+  EXPECT_EQ(a.displayRank(), b.displayRank());
+  EXPECT_EQ(a.showPolygon(), b.showPolygon());
+  EXPECT_EQ(a.zOnPolygon(), b.zOnPolygon());
+  EXPECT_EQ(a.zOffPolygon(), b.zOffPolygon());
+  EXPECT_EQ(a.polygonStrokeWidth(), b.polygonStrokeWidth());
+  EXPECT_TRUE(sameColor(a.polygonStrokeColor(), b.polygonStrokeColor()));
+  EXPECT_TRUE(sameColor(a.polygonFillColor(), b.polygonFillColor()));
+  EXPECT_EQ(a.model2DBearing(), b.model2DBearing());
+  EXPECT_EQ(a.model2DHeightMeters(), b.model2DHeightMeters());
+  EXPECT_EQ(a.model2DModel(), b.model2DModel());
+  EXPECT_EQ(a.model2DVisible(), b.model2DVisible());
+  EXPECT_EQ(a.model2DWidthMeters(), b.model2DWidthMeters());
+  EXPECT_EQ(a.model2DZoomFrom(), b.model2DZoomFrom());
+  EXPECT_EQ(a.model2DZoomTo(), b.model2DZoomTo());
+  EXPECT_EQ(a.imageScale(), b.imageScale());
+}
+
+TEST(RuleFields, EveryJsonFieldSurvivesWritingAndReading) {
+  auto original = ruleWithEveryField();
+  auto again = HXLocationDisplayRule::fromJson(original->toJson());
+  ASSERT_TRUE(again);
+  expectSameJsonFields(*original, *again);
+  ASSERT_TRUE(again->imageSize());
+  EXPECT_EQ(again->imageSize()->width(), 8.0);
+  EXPECT_TRUE(again->cacheRenderedImage());
+  EXPECT_FALSE(again->name()) << "the name is no JSON field";
+}
+
+TEST(RuleFields, ACopyCarriesEveryFieldButTheImageSizeAndTheCacheSwitch) {
+  auto original = ruleWithEveryField();
+  original->setIconSize({30, 20});
+  original->setImageScale(2.0);
+  auto copy = original->copy();
+  expectSameJsonFields(*original, *copy);
+  EXPECT_EQ(copy->name(), "Office");
+  EXPECT_EQ(copy->iconSize().width, 30);
+  EXPECT_TRUE(copy->didSetShowPolygon());
+  EXPECT_TRUE(copy->didSetModel2DVisible());
+  EXPECT_FALSE(copy->imageSize());
+  EXPECT_FALSE(copy->cacheRenderedImage());
 }
 
 TEST(TheDefaultRule, IsSharedAndNotVisibleItself) {

@@ -4,12 +4,15 @@
 
 #include <thread>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenue.h"
 #include "core/records/location_records.h"
+#include "tests/data/services/test_services.h"
+
+using namespace corvella;
 
 using corvella::platform::readJsonRecord;
 using nlohmann::json;
@@ -130,19 +133,14 @@ TEST(LocationFloors, CanChangeWhileOtherThreadsReadThePoint) {
   EXPECT_EQ(before->zIndex(), 0);  // a point handed out earlier is never changed
 }
 
-class FakeSolutionSource : public HXCurrentSolutionSource {
- public:
-  std::shared_ptr<HXSolution> solution;
-  std::shared_ptr<HXSolution> currentSolution() const override { return solution; }
-};
-
 TEST(LocationIcons, ComeFromTheCurrentSolutionsTypeOfExactlyThatName) {
-  auto source = std::make_shared<FakeSolutionSource>();
-  source->solution =
+  const auto solution =
       readJsonRecord<HXSolution>(json::parse(R"({"id": "s", "name": "S", "defaultLanguage": "en",
       "availableLanguages": ["en"], "modules": [],
       "types": [{"name": "Cafe", "translatedName": "Café", "displayRule": {"icon": "https://i/cafe.png"}}]})"));
-  HXRecordService<HXCurrentSolutionSource>::install(source);
+  corvella::testing::ScopedServices services([solution](HXServices& services) {
+    services.content.currentSolution = [solution] { return solution; };
+  });
   HXLocation location;
   location.setType(std::string("Cafe"));
   EXPECT_EQ(location.iconUrl(), "https://i/cafe.png");
@@ -150,7 +148,6 @@ TEST(LocationIcons, ComeFromTheCurrentSolutionsTypeOfExactlyThatName) {
   EXPECT_EQ(location.iconUrl(), std::nullopt);
   location.setIconUrl(std::string("https://i/own.png"));
   EXPECT_EQ(location.iconUrl(), "https://i/own.png");
-  HXRecordService<HXCurrentSolutionSource>::install(nullptr);
 }
 
 TEST(LocationCopies, CarryTheirOwnTablesAndLeaveThePeriodAndBookingBehind) {
@@ -171,30 +168,25 @@ TEST(LocationCopies, CarryTheirOwnTablesAndLeaveThePeriodAndBookingBehind) {
   EXPECT_EQ(original->categories().size(), 1u);
 }
 
-class FakeVenueLookup : public HXVenueLookup {
- public:
-  Result result;
-  Result getDataFromPoint(const HXPoint&) const override { return result; }
-};
-
 class LocationUpdates : public ::testing::Test {
  protected:
   void SetUp() override {
-    lookup_ = std::make_shared<FakeVenueLookup>();
-    lookup_->result.venue =
-        readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
+    found_->venue = readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
         "styles": [], "geometry": {"coordinates": []}})"));
-    lookup_->result.building = std::make_shared<HXBuilding>();
-    lookup_->result.building->setAdministrativeId(std::string("NEX"));
-    HXRecordService<HXVenueLookup>::install(lookup_);
+    found_->building = std::make_shared<HXBuilding>();
+    found_->building->setAdministrativeId(std::string("NEX"));
+    corvella::testing::installServices([found = found_](HXServices& services) {
+      services.content.venueAtPoint = [found](const HXPoint&) { return *found; };
+    });
   }
-  void TearDown() override { HXRecordService<HXVenueLookup>::install(nullptr); }
+  void TearDown() override { HXServices::reset(); }
 
   static std::shared_ptr<HXLocationField> property(const char* key, const char* value) {
     return std::make_shared<HXLocationField>(key, key, value);
   }
 
-  std::shared_ptr<FakeVenueLookup> lookup_;
+  // What the venue provider finds at any point.
+  std::shared_ptr<HXVenueAtPoint> found_ = std::make_shared<HXVenueAtPoint>();
 };
 
 TEST_F(LocationUpdates, WithoutPrototypeMakeAPointOfInterestOfTheSource) {
@@ -230,7 +222,7 @@ TEST_F(LocationUpdates, WithPrototypeAndOnlyAFloorKeepTheRestAndAskForTheVenueAg
   update.prototypeLocation = prototype;
   update.floor = 4;
   update.floorIsValid = true;
-  lookup_->result = {};
+  *found_ = {};
   auto location = HXLocation::initWithLocationUpdate(update);
   EXPECT_EQ(location->name(), "Desk");
   EXPECT_EQ(location->type(), "Desk");

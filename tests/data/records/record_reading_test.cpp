@@ -15,6 +15,8 @@
 #include "Public/data/records/HXUserRole.h"
 #include "Public/data/records/HXVenueCollection.h"
 
+using namespace corvella;
+
 using corvella::platform::readJsonRecord;
 using nlohmann::json;
 

@@ -18,6 +18,8 @@
 #include "Public/data/records/HXVenueCollection.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 
+using namespace corvella;
+
 namespace {
 
 const std::filesystem::path kSample =

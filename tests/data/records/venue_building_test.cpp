@@ -4,11 +4,14 @@
 
 #include <thread>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXBuildingDataset.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXVenueCollection.h"
+#include "tests/data/services/test_services.h"
+
+using namespace corvella;
 
 using corvella::platform::readJsonRecord;
 using nlohmann::json;
@@ -107,42 +110,31 @@ TEST(VenueStyles, PreferTheOverridesFolderInAnyCase) {
   EXPECT_EQ(venue->getDefaultStyle()->folder(), "Default");
 }
 
-class FakeRouteNetworks : public HXRouteNetworkLookup {
- public:
-  std::optional<std::vector<std::string>> graphIds;
-  void getRouteNetworkGraphIdsForCurrentSolution(
-      std::function<void(std::optional<std::vector<std::string>>)> completion) override {
-    completion(graphIds);
-  }
-};
-
 TEST(VenueGraphs, AreFoundByExactGraphId) {
-  auto networks = std::make_shared<FakeRouteNetworks>();
-  HXRecordService<HXRouteNetworkLookup>::install(networks);
+  // The graph ids the route-network service answers with.
+  auto graphIds = std::make_shared<std::optional<std::vector<std::string>>>();
+  corvella::testing::ScopedServices services([graphIds](HXServices& services) {
+    services.routing.routeNetworkGraphIds = [graphIds](auto completion) { completion(*graphIds); };
+  });
   struct Case {
     std::optional<std::vector<std::string>> graphIds;
     bool hasGraph;
   };
   for (const Case& c : {Case{std::nullopt, false}, Case{std::vector<std::string>{"g1", "G2"}, false},
                         Case{std::vector<std::string>{"x", "G1"}, true}}) {
-    networks->graphIds = c.graphIds;
+    *graphIds = c.graphIds;
     auto venue = readJsonRecord<HXVenue>(venueJson("1", {12, 55, 12.1, 55.1}));
     EXPECT_EQ(venue->hasGraph(), c.hasGraph);
   }
-  HXRecordService<HXRouteNetworkLookup>::install(nullptr);
 }
 
-class ReadableIds : public HXReadableLocationIdRegistry {
- public:
-  std::map<std::string, std::string> ids;
-  void setReadableLocationId(const std::string& readable, const std::string& id) override {
-    ids[readable] = id;
-  }
-};
-
 TEST(VenueLocations, UseTheLowerCaseKeyAndEnterTheReadableId) {
-  auto registry = std::make_shared<ReadableIds>();
-  HXRecordService<HXReadableLocationIdRegistry>::install(registry);
+  // The location-source index's table of readable ids.
+  auto readableIds = std::make_shared<std::map<std::string, std::string>>();
+  corvella::testing::ScopedServices services([readableIds](HXServices& services) {
+    services.locations.setReadableLocationId =
+        [readableIds](const std::string& readable, const std::string& id) { (*readableIds)[readable] = id; };
+  });
   json object = venueJson("7", {12, 55, 12.1, 55.1});
   object["name"] = "MainCAMPUS";
   object["anchor"] = {{"type", "Point"}, {"coordinates", {12.05, 55.05}}};
@@ -157,8 +149,7 @@ TEST(VenueLocations, UseTheLowerCaseKeyAndEnterTheReadableId) {
   EXPECT_EQ(location->categories().at("VENUE"), "VENUE");
   EXPECT_TRUE(location->hx_polygon());
   EXPECT_DOUBLE_EQ(location->geometry()->lat(), 55.05);
-  EXPECT_EQ(registry->ids.at("cr_v_maincampus"), "7");
-  HXRecordService<HXReadableLocationIdRegistry>::install(nullptr);
+  EXPECT_EQ(readableIds->at("cr_v_maincampus"), "7");
 }
 
 TEST(NearestVenue, IsTheClosestWithinTheRadiusWhateverTheListOrder) {

@@ -7,6 +7,8 @@
 #include "Public/data/text/HXDateText.h"
 #include "Public/data/text/HXURLText.h"
 
+using namespace corvella;
+
 using corvella::platform::WallTime;
 using namespace std::chrono;
 

@@ -68,10 +68,10 @@ TEST(NotificationCenter, CarriesTheObjectAndTypedUserInfo) {
   auto sender = std::make_shared<Sender>();
   Notification received;
   auto token = center.addObserver("N", [&](const Notification& n) { received = n; });
-  center.post("N", sender,
-              UserInfo{{"status", std::int64_t{2}},
-                       {"error", HXError::sdk(HXErrorCode::HTTPError)},
-                       {"missing", NullValue{}}});
+  center.post(
+      "N", sender,
+      UserInfo{
+          {"status", std::int64_t{2}}, {"error", HXError("test.domain", 101300)}, {"missing", NullValue{}}});
 
   EXPECT_EQ(received.objectAs<Sender>(), sender);
   EXPECT_EQ(received.objectAs<Base>(), nullptr);  // posted as Sender, not Base
@@ -79,7 +79,7 @@ TEST(NotificationCenter, CarriesTheObjectAndTypedUserInfo) {
   EXPECT_EQ(*received.get<std::int64_t>("status"), 2);
   EXPECT_EQ(received.get<int>("status"), nullptr);  // another type
   ASSERT_NE(received.get<HXError>("error"), nullptr);
-  EXPECT_EQ(received.get<HXError>("error")->code, HXErrorCode::HTTPError);
+  EXPECT_EQ(received.get<HXError>("error")->code, 101300);
   EXPECT_TRUE(received.hasNull("missing"));
   EXPECT_FALSE(received.hasNull("status"));
   EXPECT_EQ(received.get<std::int64_t>("absent"), nullptr);

@@ -56,6 +56,40 @@ TEST(Text, StatusTextCapitalisesEveryWord) {
   for (auto [code, text] : cases) EXPECT_EQ(statusText(code), text) << code;
 }
 
+TEST(Text, AsciiCaseFoldingLeavesEveryOtherByteAlone) {
+  EXPECT_EQ(lowerAscii("Main CAMPUS-2"), "main campus-2");
+  EXPECT_EQ(lowerAscii("\xC3\x84RZTE"), "\xC3\x84rzte") << "a UTF-8 letter stays as it is";
+  const struct {
+    std::string_view a, b;
+    bool equal;
+  } cases[] = {{"Content-Type", "content-type", true},
+               {"solutionId", "SOLUTIONID", true},
+               {"abc", "abcd", false},
+               {"\xC3\x84", "\xC3\xA4", false},
+               {"", "", true}};
+  for (const auto& c : cases) EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+TEST(Text, ReplacingGoesLeftToRightAndNeverRescansTheReplacement) {
+  const struct {
+    std::string_view text, target, replacement, result;
+  } cases[] = {{"{{name}} ({{name}})", "{{name}}", "Lab", "Lab (Lab)"},
+               {"aaa", "aa", "b", "ba"},
+               {"a-a", "a", "aa", "aa-aa"},
+               {"key", "", "x", "key"},
+               {"", "a", "b", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(replacingOccurrences(std::string(c.text), c.target, c.replacement), c.result)
+        << c.text << " / " << c.target;
+}
+
+TEST(Text, LoopbackHosts) {
+  for (std::string_view host : {"localhost", "LocalHost", "127.0.0.1", "::1", "[::1]"})
+    EXPECT_TRUE(isLoopbackHost(host)) << host;
+  for (std::string_view host : {"127.0.0.2", "localhost.example", "0.0.0.0", "", "api.corvella.example"})
+    EXPECT_FALSE(isLoopbackHost(host)) << host;
+}
+
 TEST(Text, LikeMatchesWholeTextsWithoutRegardToCase) {
   struct Case {
     const char* text;

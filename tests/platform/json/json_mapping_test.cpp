@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+using corvella::platform::HXError;
 using corvella::platform::JsonConversion;
 using corvella::platform::JsonMapping;
 using corvella::platform::JsonOptional;

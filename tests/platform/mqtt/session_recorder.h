@@ -19,7 +19,7 @@ inline constexpr std::chrono::seconds kMqttWait{20};
 
 struct RecordedEvent {
   platform::MqttSessionEvent event;
-  std::optional<HXError> error;
+  std::optional<platform::HXError> error;
 };
 
 class SessionRecorder : public platform::MqttSessionDelegate {
@@ -33,7 +33,7 @@ class SessionRecorder : public platform::MqttSessionDelegate {
     changed_.notify_all();
   }
 
-  void handleEvent(platform::MqttSessionEvent event, const std::optional<HXError>& error) override {
+  void handleEvent(platform::MqttSessionEvent event, const std::optional<platform::HXError>& error) override {
     std::lock_guard lock(mutex_);
     offQueueCalls_ += !queue_->isCurrent();
     events_.push_back({event, error});
@@ -129,9 +129,9 @@ class Answer {
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 
-using ConnectAnswer = Answer<std::optional<HXError>>;
-using SubscribeAnswer = Answer<std::optional<HXError>, int>;
-using UnsubscribeAnswer = Answer<std::optional<HXError>>;
+using ConnectAnswer = Answer<std::optional<platform::HXError>>;
+using SubscribeAnswer = Answer<std::optional<platform::HXError>, int>;
+using UnsubscribeAnswer = Answer<std::optional<platform::HXError>>;
 using CloseAnswer = Answer<>;
 
 }  // namespace corvella::testing

@@ -4,65 +4,67 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Private/data/services/HXServices.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/text.h"
 #include "platform/json/json_mapping.h"
 #include "platform/storage/paths.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
 
 namespace {
 
-// The JSON keys of a rule, read by the mapping; the rule then assigns what was present
-// through its setters.
+// The JSON values of a rule that the table reads, as the mapping reads them; the rule
+// then assigns what was present through its setters.
+#define HX_DISPLAY_RULE_STAGED_Json(Type, name) std::optional<Type> name;
+#define HX_DISPLAY_RULE_STAGED_HexColor(Type, name) std::optional<std::string> name;
+#define HX_DISPLAY_RULE_STAGED_WriteOnly(Type, name)
+#define HX_DISPLAY_RULE_STAGED_Own(Type, name)
+#define HX_DISPLAY_RULE_STAGED_None(Type, name)
+#define HX_DISPLAY_RULE_STAGED(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_STAGED_##json(Type, name)
+
+#define HX_DISPLAY_RULE_KEY_Json(name, key) {key, &RuleJson::name},
+#define HX_DISPLAY_RULE_KEY_HexColor(name, key) {key, &RuleJson::name},
+#define HX_DISPLAY_RULE_KEY_WriteOnly(name, key)
+#define HX_DISPLAY_RULE_KEY_Own(name, key)
+#define HX_DISPLAY_RULE_KEY_None(name, key)
+#define HX_DISPLAY_RULE_KEY(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_KEY_##json(name, key)
+
 struct RuleJson {
-  std::optional<double> zoomFrom, zoomTo;
-  std::optional<std::string> icon, label;
-  std::optional<std::string> highlightOutlineColor, highlightFillColor;
-  std::optional<double> highlightStrokeWidth;
-  std::optional<bool> labelVisible, iconVisible, showOutline, visible;
-  std::optional<std::uint64_t> labelMaxWidth;
-  std::optional<std::string> clusteringId;
-  std::optional<std::int64_t> displayRank;
-  std::optional<double> model2DBearing, model2DHeightMeters, model2DWidthMeters, model2DZoomFrom,
-      model2DZoomTo;
-  std::optional<std::string> model2DModel;
-  std::optional<bool> model2DVisible;
-  std::shared_ptr<HXSize> imageSize;
-  std::optional<double> imageScale;
-  std::optional<bool> cacheRenderedImage;
+  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_STAGED)
 
   static const JsonMapping<RuleJson>& jsonMapping() {
-    static const JsonMapping<RuleJson> mapping{
-        {"zoomFrom", &RuleJson::zoomFrom},
-        {"zoomTo", &RuleJson::zoomTo},
-        {"icon", &RuleJson::icon},
-        {"label", &RuleJson::label},
-        {"highlightOutlineColor", &RuleJson::highlightOutlineColor},
-        {"highlightFillColor", &RuleJson::highlightFillColor},
-        {"highlightStrokeWidth", &RuleJson::highlightStrokeWidth},
-        {"labelVisible", &RuleJson::labelVisible},
-        {"iconVisible", &RuleJson::iconVisible},
-        {"showOutline", &RuleJson::showOutline},
-        {"visible", &RuleJson::visible},
-        {"labelMaxWidth", &RuleJson::labelMaxWidth},
-        {"clusteringId", &RuleJson::clusteringId},
-        {"displayRank", &RuleJson::displayRank},
-        {"model2D.bearing", &RuleJson::model2DBearing},
-        {"model2D.heightMeters", &RuleJson::model2DHeightMeters},
-        {"model2D.model", &RuleJson::model2DModel},
-        {"model2D.visible", &RuleJson::model2DVisible},
-        {"model2D.widthMeters", &RuleJson::model2DWidthMeters},
-        {"model2D.zoomFrom", &RuleJson::model2DZoomFrom},
-        {"model2D.zoomTo", &RuleJson::model2DZoomTo},
-        {"imageSize", &RuleJson::imageSize},
-        {"imageScale", &RuleJson::imageScale},
-        {"cacheRenderedImage", &RuleJson::cacheRenderedImage},
-    };
+    static const JsonMapping<RuleJson> mapping{HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_KEY)};
     return mapping;
   }
 };
+
+#undef HX_DISPLAY_RULE_KEY
+#undef HX_DISPLAY_RULE_KEY_None
+#undef HX_DISPLAY_RULE_KEY_Own
+#undef HX_DISPLAY_RULE_KEY_WriteOnly
+#undef HX_DISPLAY_RULE_KEY_HexColor
+#undef HX_DISPLAY_RULE_KEY_Json
+#undef HX_DISPLAY_RULE_STAGED
+#undef HX_DISPLAY_RULE_STAGED_None
+#undef HX_DISPLAY_RULE_STAGED_Own
+#undef HX_DISPLAY_RULE_STAGED_WriteOnly
+#undef HX_DISPLAY_RULE_STAGED_HexColor
+#undef HX_DISPLAY_RULE_STAGED_Json
+
+// Puts a field's value at its key path, unless its converter leaves it out (an absent
+// value).
+template <class T>
+void putJson(nlohmann::json& object, const char* keyPath, const T& value) {
+  if (auto written = JsonConverter<T>::write(value))
+    setJsonValueAtKeyPath(object, keyPath, std::move(*written));
+}
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
@@ -108,36 +110,41 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlo
                                                                        HXError* error) {
   RuleJson json;
   if (!fillJsonFields(json, object, error)) return nullptr;
+  // "model2D"/"visible" is applied below, but a value that is no flag fails the rule.
+  std::optional<bool> model2DVisible;
+  if (const nlohmann::json* visible = jsonValueAtKeyPath(object, "model2D.visible");
+      visible && !visible->is_null()) {
+    bool flag = false;
+    if (!JsonConverter<bool>::read(*visible, flag, error)) {
+      prependJsonKeyPath(error, "model2D.visible");
+      return nullptr;
+    }
+    model2DVisible = flag;
+  }
+
   auto rule = std::make_shared<HXLocationDisplayRule>();
-  if (json.zoomFrom) rule->setZOn(json.zoomFrom);
-  if (json.zoomTo) rule->setZOff(json.zoomTo);
-  if (json.icon) rule->setIconPath(json.icon);
-  // The label switch is applied before the template, so a template in the JSON stands.
-  if (json.labelVisible) rule->setShowLabel(*json.labelVisible);
-  if (json.label) rule->setLabel(json.label);
-  if (json.highlightOutlineColor)
-    rule->setHighlightOutlineColor(colorFromHexText(*json.highlightOutlineColor));
-  if (json.highlightFillColor) rule->setHighlightFillColor(colorFromHexText(*json.highlightFillColor));
-  if (json.highlightStrokeWidth) rule->setHighlightStrokeWidth(json.highlightStrokeWidth);
-  if (json.iconVisible) rule->setShowIcon(*json.iconVisible);
-  if (json.showOutline) rule->setShowOutline(*json.showOutline);
-  if (json.visible) rule->setVisible(*json.visible);
-  if (json.labelMaxWidth) rule->setLabelMaxWidth(*json.labelMaxWidth);
-  if (json.clusteringId) rule->setClusteringId(json.clusteringId);
-  if (json.displayRank) rule->setDisplayRank(*json.displayRank);
-  if (json.model2DBearing) rule->setModel2DBearing(json.model2DBearing);
-  if (json.model2DHeightMeters) rule->setModel2DHeightMeters(json.model2DHeightMeters);
-  if (json.model2DModel) rule->setModel2DModel(json.model2DModel);
-  if (json.model2DWidthMeters) rule->setModel2DWidthMeters(json.model2DWidthMeters);
-  if (json.model2DZoomFrom) rule->setModel2DZoomFrom(json.model2DZoomFrom);
-  if (json.model2DZoomTo) rule->setModel2DZoomTo(json.model2DZoomTo);
-  if (json.imageSize) rule->setImageSize(json.imageSize);
-  if (json.imageScale) rule->setImageScale(json.imageScale);
-  if (json.cacheRenderedImage) rule->setCacheRenderedImage(*json.cacheRenderedImage);
+  // The fields the table reads, in its order (so the label switch comes before the
+  // template, and a template in the JSON stands).
+#define HX_DISPLAY_RULE_APPLY_Json(name, Name) \
+  if (json.name) rule->set##Name(std::move(*json.name));
+#define HX_DISPLAY_RULE_APPLY_HexColor(name, Name) \
+  if (json.name) rule->set##Name(colorFromHexText(*json.name));
+#define HX_DISPLAY_RULE_APPLY_WriteOnly(name, Name)
+#define HX_DISPLAY_RULE_APPLY_Own(name, Name)
+#define HX_DISPLAY_RULE_APPLY_None(name, Name)
+#define HX_DISPLAY_RULE_APPLY(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_APPLY_##json(name, Name)
+  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_APPLY)
+#undef HX_DISPLAY_RULE_APPLY
+#undef HX_DISPLAY_RULE_APPLY_None
+#undef HX_DISPLAY_RULE_APPLY_Own
+#undef HX_DISPLAY_RULE_APPLY_WriteOnly
+#undef HX_DISPLAY_RULE_APPLY_HexColor
+#undef HX_DISPLAY_RULE_APPLY_Json
 
   rule->setDefaultClusteringId();
-  if (!json.labelVisible) rule->setShowLabel(rule->label_ && !rule->label_->empty());
-  if (!json.iconVisible) rule->setShowIcon(true);
+  if (!json.showLabel) rule->setShowLabel(rule->label_ && !rule->label_->empty());
+  if (!json.showIcon) rule->setShowIcon(true);
   if (const nlohmann::json* polygon = member(object, "polygon"); polygon && polygon->is_object()) {
     if (const nlohmann::json* visible = member(*polygon, "visible")) {
       bool flag = false;
@@ -154,7 +161,7 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlo
     rule->setPolygonStrokeColor(colorFromHex(value("strokeColor"), value("strokeOpacity"), 0.8));
     rule->setPolygonFillColor(colorFromHex(value("fillColor"), value("fillOpacity"), 0.5));
   }
-  if (json.model2DModel && json.model2DVisible) rule->setModel2DVisible(*json.model2DVisible);
+  if (rule->model2DModel_ && model2DVisible) rule->setModel2DVisible(*model2DVisible);
   if (rule->showIcon_ && rule->iconPath() && !rule->iconPath()->empty() && !rule->icon())
     rule->fetchIcon(rule->iconPath());
   return rule;
@@ -162,27 +169,24 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlo
 
 nlohmann::json HXLocationDisplayRule::toJson() const {
   nlohmann::json out = nlohmann::json::object();
-  auto put = [&](const char* key, const auto& value) {
-    if (value) out[key] = *value;
-  };
-  put("zoomFrom", zOn_);
-  put("zoomTo", zOff_);
-  put("icon", iconPath());
-  put("label", label_);
-  out["labelVisible"] = showLabel_;
-  out["iconVisible"] = showIcon_;
-  out["showOutline"] = showOutline_;
-  out["visible"] = visible_;
-  out["labelMaxWidth"] = labelMaxWidth_;
-  put("clusteringId", clusteringId_);
-  out["displayRank"] = displayRank_;
-  if (highlightOutlineColor_) out["highlightOutlineColor"] = hexText(*highlightOutlineColor_);
-  if (highlightFillColor_) out["highlightFillColor"] = hexText(*highlightFillColor_);
-  put("highlightStrokeWidth", highlightStrokeWidth_);
-  nlohmann::json polygon = {{"visible", showPolygon_}};
-  if (zOnPolygon_) polygon["zoomFrom"] = *zOnPolygon_;
-  if (zOffPolygon_) polygon["zoomTo"] = *zOffPolygon_;
-  if (polygonStrokeWidth_) polygon["strokeWidth"] = *polygonStrokeWidth_;
+  std::lock_guard lock(mutex_);
+#define HX_DISPLAY_RULE_WRITE_Json(name, key) putJson(out, key, name##_);
+#define HX_DISPLAY_RULE_WRITE_WriteOnly(name, key) putJson(out, key, name##_);
+#define HX_DISPLAY_RULE_WRITE_HexColor(name, key) \
+  if (name##_) setJsonValueAtKeyPath(out, key, hexText(*name##_));
+#define HX_DISPLAY_RULE_WRITE_Own(name, key)
+#define HX_DISPLAY_RULE_WRITE_None(name, key)
+#define HX_DISPLAY_RULE_WRITE(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_WRITE_##json(name, key)
+  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_WRITE)
+#undef HX_DISPLAY_RULE_WRITE
+#undef HX_DISPLAY_RULE_WRITE_None
+#undef HX_DISPLAY_RULE_WRITE_Own
+#undef HX_DISPLAY_RULE_WRITE_HexColor
+#undef HX_DISPLAY_RULE_WRITE_WriteOnly
+#undef HX_DISPLAY_RULE_WRITE_Json
+  // The polygon's colours: the colour as text, its alpha as the opacity beside it.
+  nlohmann::json& polygon = out["polygon"];
   if (polygonStrokeColor_) {
     polygon["strokeColor"] = hexText(*polygonStrokeColor_);
     polygon["strokeOpacity"] = polygonStrokeColor_->alpha;
@@ -191,18 +195,6 @@ nlohmann::json HXLocationDisplayRule::toJson() const {
     polygon["fillColor"] = hexText(*polygonFillColor_);
     polygon["fillOpacity"] = polygonFillColor_->alpha;
   }
-  out["polygon"] = polygon;
-  nlohmann::json model = {{"visible", model2DVisible_}};
-  if (model2DModel_) model["model"] = *model2DModel_;
-  if (model2DBearing_) model["bearing"] = *model2DBearing_;
-  if (model2DHeightMeters_) model["heightMeters"] = *model2DHeightMeters_;
-  if (model2DWidthMeters_) model["widthMeters"] = *model2DWidthMeters_;
-  if (model2DZoomFrom_) model["zoomFrom"] = *model2DZoomFrom_;
-  if (model2DZoomTo_) model["zoomTo"] = *model2DZoomTo_;
-  out["model2D"] = model;
-  if (imageSize_) out["imageSize"] = writeJsonRecord(*imageSize_);
-  put("imageScale", imageScale_);
-  out["cacheRenderedImage"] = cacheRenderedImage_;
   return out;
 }
 
@@ -251,9 +243,9 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::initWithNameAndZoo
   rule->setShowIcon(true);
   rule->showLabel_ = showLabel;
   if (name) {
-    if (auto solutions = HXRecordService<HXSolutionSource>::current()) {
+    if (const auto services = HXServices::current(); services->content.solution) {
       std::weak_ptr<HXLocationDisplayRule> weak = rule;
-      solutions->getSolution([weak, typeName = *name](std::shared_ptr<HXSolution> solution) {
+      services->content.solution([weak, typeName = *name](std::shared_ptr<HXSolution> solution) {
         auto rule = weak.lock();
         if (!rule || !solution || rule->iconPath()) return;
         rule->setIconPath(solution->getTypeUrl(typeName));
@@ -289,14 +281,21 @@ void HXLocationDisplayRule::setDefaultClusteringId() {
   if (auto n = name()) setClusteringId(n);
 }
 
-void HXLocationDisplayRule::setZOn(std::optional<double> v) {
-  zOn_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setZOff(std::optional<double> v) {
-  zOff_ = v;
-  changed();
-}
+// The setters of the Counted fields of the table.
+#define HX_DISPLAY_RULE_SETTER_Counted(Type, name, Name) \
+  void HXLocationDisplayRule::set##Name(Type value) {    \
+    name##_ = std::move(value);                          \
+    changed();                                           \
+  }
+#define HX_DISPLAY_RULE_SETTER_Plain(Type, name, Name)
+#define HX_DISPLAY_RULE_SETTER_Custom(Type, name, Name)
+#define HX_DISPLAY_RULE_SETTER(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_SETTER_##accessors(Type, name, Name)
+HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_SETTER)
+#undef HX_DISPLAY_RULE_SETTER
+#undef HX_DISPLAY_RULE_SETTER_Custom
+#undef HX_DISPLAY_RULE_SETTER_Plain
+#undef HX_DISPLAY_RULE_SETTER_Counted
 
 std::optional<std::string> HXLocationDisplayRule::iconPath() const {
   std::lock_guard lock(mutex_);
@@ -311,11 +310,6 @@ void HXLocationDisplayRule::setIconPath(std::optional<std::string> v) {
   changed();
 }
 
-void HXLocationDisplayRule::setLabel(std::optional<std::string> v) {
-  label_ = std::move(v);
-  changed();
-}
-
 HXImagePtr HXLocationDisplayRule::icon() const {
   std::lock_guard lock(mutex_);
   return icon_;
@@ -323,8 +317,8 @@ HXImagePtr HXLocationDisplayRule::icon() const {
 
 void HXLocationDisplayRule::setIcon(HXImagePtr image) {
   if (!image) {
-    auto services = HXRecordService<HXDisplayRuleServices>::current();
-    image = services ? services->emptyImage() : nullptr;
+    const auto& displayRules = HXServices::current()->displayRules;
+    image = displayRules ? displayRules->emptyImage() : nullptr;
   }
   {
     std::lock_guard lock(mutex_);
@@ -343,11 +337,6 @@ void HXLocationDisplayRule::setShowLabel(bool v) {
     setLabel(std::string());
 }
 
-void HXLocationDisplayRule::setShowIcon(bool v) {
-  showIcon_ = v;
-  changed();
-}
-
 HXIconSize HXLocationDisplayRule::iconSize() {
   std::unique_lock lock(mutex_);
   if (iconSize_.width != 0 || iconSize_.height != 0) return iconSize_;
@@ -357,8 +346,8 @@ HXIconSize HXLocationDisplayRule::iconSize() {
     lock.lock();
     iconSize_ = {static_cast<double>(static_cast<float>(imageSize_->width().value_or(0)) * scale),
                  static_cast<double>(static_cast<float>(imageSize_->height().value_or(0)) * scale)};
-  } else if (auto services = HXRecordService<HXDisplayRuleServices>::current()) {
-    iconSize_ = services->mapIconSize();
+  } else if (const auto& displayRules = HXServices::current()->displayRules) {
+    iconSize_ = displayRules->mapIconSize();
   }
   return iconSize_;
 }
@@ -380,10 +369,6 @@ void HXLocationDisplayRule::setLabelMaxWidth(std::uint64_t v) {
   changed();
 }
 
-void HXLocationDisplayRule::setShowOutline(bool v) {
-  showOutline_ = v;
-  changed();
-}
 void HXLocationDisplayRule::setVisible(bool v) {
   visible_ = v;
   changed();
@@ -394,73 +379,9 @@ void HXLocationDisplayRule::setShowPolygon(bool v) {
   changed();
 }
 
-void HXLocationDisplayRule::setHighlightOutlineColor(std::optional<HXRuleColor> v) {
-  highlightOutlineColor_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setHighlightFillColor(std::optional<HXRuleColor> v) {
-  highlightFillColor_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setHighlightStrokeWidth(std::optional<double> v) {
-  highlightStrokeWidth_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setClusteringId(std::optional<std::string> v) {
-  clusteringId_ = std::move(v);
-  changed();
-}
-void HXLocationDisplayRule::setDisplayRank(std::int64_t v) {
-  displayRank_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setZOnPolygon(std::optional<double> v) {
-  zOnPolygon_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setZOffPolygon(std::optional<double> v) {
-  zOffPolygon_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setPolygonStrokeWidth(std::optional<double> v) {
-  polygonStrokeWidth_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setPolygonStrokeColor(std::optional<HXRuleColor> v) {
-  polygonStrokeColor_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setPolygonFillColor(std::optional<HXRuleColor> v) {
-  polygonFillColor_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setModel2DBearing(std::optional<double> v) {
-  model2DBearing_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setModel2DHeightMeters(std::optional<double> v) {
-  model2DHeightMeters_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setModel2DModel(std::optional<std::string> v) {
-  model2DModel_ = std::move(v);
-  changed();
-}
 void HXLocationDisplayRule::setModel2DVisible(bool v) {
   model2DVisible_ = v;
   didSetModel2DVisible_ = true;
-  changed();
-}
-void HXLocationDisplayRule::setModel2DWidthMeters(std::optional<double> v) {
-  model2DWidthMeters_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setModel2DZoomFrom(std::optional<double> v) {
-  model2DZoomFrom_ = v;
-  changed();
-}
-void HXLocationDisplayRule::setModel2DZoomTo(std::optional<double> v) {
-  model2DZoomTo_ = v;
   changed();
 }
 
@@ -468,6 +389,11 @@ double HXLocationDisplayRule::imageScale() {
   std::lock_guard lock(mutex_);
   if (!imageScale_ || *imageScale_ == 0) imageScale_ = 1.0;
   return *imageScale_;
+}
+
+void HXLocationDisplayRule::setImageScale(std::optional<double> value) {
+  std::lock_guard lock(mutex_);
+  imageScale_ = value;
 }
 
 std::weak_ptr<HXLocationDisplayRuleDelegate> HXLocationDisplayRule::delegate() const {
@@ -511,21 +437,16 @@ bool HXLocationDisplayRule::shouldShow2DModelAtZoom(float zoom) const {
 
 std::optional<std::string> HXLocationDisplayRule::getLabelContent(const HXLocation& location) const {
   if (!label_ || label_->empty()) return location.name();
-  auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    return text;
-  };
   const std::string externalId = location.externalId().value_or("");
-  std::string text = replaceAll(*label_, "{{name}}", location.name());
-  text = replaceAll(text, "{{roomId}}", externalId);
-  return replaceAll(text, "{{externalId}}", externalId);
+  std::string text = replacingOccurrences(*label_, "{{name}}", location.name());
+  text = replacingOccurrences(std::move(text), "{{roomId}}", externalId);
+  return replacingOccurrences(std::move(text), "{{externalId}}", externalId);
 }
 
 // --- images --------------------------------------------------------------------------
 
 void HXLocationDisplayRule::fetchIcon(const std::optional<std::string>& path) {
-  auto services = HXRecordService<HXDisplayRuleServices>::current();
+  auto services = HXServices::current()->displayRules;
   if (!services) return;
   const std::string iconName = iconPath().value_or("");
   if (!path || path->empty()) {
@@ -555,7 +476,7 @@ void HXLocationDisplayRule::model2DImage(std::function<void(HXImagePtr)> callbac
       0.25;
   DispatchQueue::global(Qos::Default)
       .async([model = model2DModel_.value_or(""), maxSize, callback = std::move(callback)] {
-        auto services = HXRecordService<HXDisplayRuleServices>::current();
+        auto services = HXServices::current()->displayRules;
         if (!services) {
           callback(nullptr);
           return;
@@ -582,46 +503,19 @@ std::optional<HXRuleColor> HXLocationDisplayRule::colorFromHex(const nlohmann::j
 
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::copy() const {
   auto c = std::make_shared<HXLocationDisplayRule>();
-  {
-    std::lock_guard lock(mutex_);
-    c->icon_ = icon_;
-    c->iconPath_ = iconPath_;
-    c->iconSize_ = iconSize_;
-    c->name_ = name_;
-  }
-  c->label_ = label_;
-  c->zOn_ = zOn_;
-  c->zOff_ = zOff_;
-  c->showLabel_ = showLabel_;
-  c->showIcon_ = showIcon_;
-  c->showPolygon_ = showPolygon_;
-  c->visible_ = visible_;
-  c->showOutline_ = showOutline_;
-  c->labelMaxWidth_ = labelMaxWidth_;
-  double scale;
-  {
-    std::lock_guard lock(mutex_);
-    scale = imageScale_ && *imageScale_ != 0 ? *imageScale_ : 1.0;
-  }
-  c->setImageScale(scale);
-  c->setDisplayRank(displayRank_);
-  c->setClusteringId(clusteringId_);
-  c->setHighlightFillColor(highlightFillColor_);
-  c->setHighlightOutlineColor(highlightOutlineColor_);
-  c->setHighlightStrokeWidth(highlightStrokeWidth_);
-  c->setShowPolygon(showPolygon_);
-  c->setDidSetShowPolygon(didSetShowPolygon_);
-  c->setZOnPolygon(zOnPolygon_);
-  c->setZOffPolygon(zOffPolygon_);
-  c->setPolygonStrokeWidth(polygonStrokeWidth_);
-  c->setPolygonStrokeColor(polygonStrokeColor_);
-  c->setPolygonFillColor(polygonFillColor_);
-  c->setModel2DBearing(model2DBearing_);
-  c->setModel2DHeightMeters(model2DHeightMeters_);
-  c->setModel2DModel(model2DModel_);
-  c->setModel2DVisible(model2DVisible_);
-  c->setModel2DWidthMeters(model2DWidthMeters_);
-  c->setModel2DZoomFrom(model2DZoomFrom_);
-  c->setModel2DZoomTo(model2DZoomTo_);
+  std::lock_guard lock(mutex_);
+#define HX_DISPLAY_RULE_COPY_Direct(name, Name) c->name##_ = name##_;
+#define HX_DISPLAY_RULE_COPY_Setter(name, Name) c->set##Name(name##_);
+#define HX_DISPLAY_RULE_COPY_None(name, Name)
+#define HX_DISPLAY_RULE_COPY(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_COPY_##copy(name, Name)
+  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_COPY)
+#undef HX_DISPLAY_RULE_COPY
+#undef HX_DISPLAY_RULE_COPY_None
+#undef HX_DISPLAY_RULE_COPY_Setter
+#undef HX_DISPLAY_RULE_COPY_Direct
+  c->imageScale();  // the scale as read: at least 1
   return c;
 }
+
+}  // namespace corvella

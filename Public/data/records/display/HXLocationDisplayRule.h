@@ -3,44 +3,112 @@
 // polygon, 2D model, highlight, clustering group and rank. Read from the solution's JSON
 // (a type's "displayRule", a location's "properties.displayRule") or built in code.
 //
-// Every assignment of a field that affects how a location looks (see the setters marked
-// "counted") raises changeCountForPropertiesAffectingLocationDisplay and tells the
-// delegate, on the assigning thread, while change counting is on (from construction on).
+// Every assignment of a field that affects how a location looks (the Counted fields of
+// the table below, and the setters marked "counted") raises
+// changeCountForPropertiesAffectingLocationDisplay and tells the delegate, on the
+// assigning thread, while change counting is on (from construction on).
 // Rules are used on the main thread; the counter and the icon, which a web icon load
 // assigns from a background queue, are safe to touch from other threads.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "Private/data/services/HXRecordServices.h"
+#include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
-#include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
+
+namespace corvella {
 
 class HXLocation;
 class HXLocationDisplayRule;
 
 // A colour of a rule: red, green, blue and alpha in 0..1.
-struct HXRuleColor {
+struct CORVELLA_EXPORT HXRuleColor {
   double red = 0, green = 0, blue = 0, alpha = 1;
   bool operator==(const HXRuleColor&) const = default;
 };
 
-using HXIconSize = HXDisplayRuleServices::Size;
+// The size of a marker icon in points.
+struct CORVELLA_EXPORT HXIconSize {
+  double width = 0;
+  double height = 0;
+};
+
+// Every field of a rule, listed once:
+//   X(type, name, Name, initial value, accessors, JSON, JSON key, copy)
+// accessors: Counted  name() and setName(v); the setter counts a change
+//            Plain    name() and setName(v); not counted
+//            Custom   declared by hand in the class (a lock, a computed reading or a side
+//                     effect); counted as the class says
+// JSON:      Json      read (when present, through the setter, in this order) and written
+//                      by the field's converter at its key path
+//            HexColor  the same as "#RRGGBB" text
+//            WriteOnly written at its key; read by the rule's own reading steps
+//            Own       read and written by the rule's own steps; None: not in JSON
+// copy:      Direct (stored as it is), Setter (through the setter) or None (not copied)
+// clang-format off
+#define HX_LOCATION_DISPLAY_RULE_FIELDS(X)                                                                       \
+  X(std::optional<std::string>, name, Name, std::nullopt, Custom, None, "", Direct)                              \
+  X(std::optional<double>, zOn, ZOn, std::nullopt, Counted, Json, "zoomFrom", Direct)                            \
+  X(std::optional<double>, zOff, ZOff, std::nullopt, Counted, Json, "zoomTo", Direct)                            \
+  X(std::optional<std::string>, iconPath, IconPath, std::nullopt, Custom, Json, "icon", Direct)                  \
+  X(bool, showLabel, ShowLabel, false, Custom, Json, "labelVisible", Direct)                                     \
+  X(std::optional<std::string>, label, Label, std::nullopt, Counted, Json, "label", Direct)                      \
+  X(std::optional<HXRuleColor>, highlightOutlineColor, HighlightOutlineColor, std::nullopt, Counted, HexColor,  \
+    "highlightOutlineColor", Setter)                                                                             \
+  X(std::optional<HXRuleColor>, highlightFillColor, HighlightFillColor, std::nullopt, Counted, HexColor,        \
+    "highlightFillColor", Setter)                                                                                \
+  X(std::optional<double>, highlightStrokeWidth, HighlightStrokeWidth, std::nullopt, Counted, Json,             \
+    "highlightStrokeWidth", Setter)                                                                              \
+  X(HXImagePtr, icon, Icon, nullptr, Custom, None, "", Direct)                                                   \
+  X(bool, showIcon, ShowIcon, false, Counted, Json, "iconVisible", Direct)                                       \
+  X(bool, showOutline, ShowOutline, false, Counted, Json, "showOutline", Direct)                                 \
+  X(bool, visible, Visible, false, Custom, Json, "visible", Direct)                                              \
+  X(HXIconSize, iconSize, IconSize, {}, Custom, None, "", Direct)                                                \
+  X(std::uint64_t, labelMaxWidth, LabelMaxWidth, 0, Custom, Json, "labelMaxWidth", Direct)                       \
+  X(std::optional<std::string>, clusteringId, ClusteringId, std::nullopt, Counted, Json, "clusteringId", Setter) \
+  X(std::int64_t, displayRank, DisplayRank, 0, Counted, Json, "displayRank", Setter)                             \
+  X(bool, showPolygon, ShowPolygon, false, Custom, WriteOnly, "polygon.visible", Setter)                         \
+  X(bool, didSetShowPolygon, DidSetShowPolygon, false, Plain, None, "", Setter)                                  \
+  X(std::optional<double>, zOnPolygon, ZOnPolygon, std::nullopt, Counted, WriteOnly, "polygon.zoomFrom", Setter) \
+  X(std::optional<double>, zOffPolygon, ZOffPolygon, std::nullopt, Counted, WriteOnly, "polygon.zoomTo", Setter) \
+  X(std::optional<double>, polygonStrokeWidth, PolygonStrokeWidth, std::nullopt, Counted, WriteOnly,            \
+    "polygon.strokeWidth", Setter)                                                                               \
+  X(std::optional<HXRuleColor>, polygonStrokeColor, PolygonStrokeColor, std::nullopt, Counted, Own,             \
+    "polygon.strokeColor", Setter)                                                                               \
+  X(std::optional<HXRuleColor>, polygonFillColor, PolygonFillColor, std::nullopt, Counted, Own,                 \
+    "polygon.fillColor", Setter)                                                                                 \
+  X(std::optional<double>, model2DBearing, Model2DBearing, 0.0, Counted, Json, "model2D.bearing", Setter)        \
+  X(std::optional<double>, model2DHeightMeters, Model2DHeightMeters, 0.0, Counted, Json, "model2D.heightMeters", \
+    Setter)                                                                                                      \
+  X(std::optional<std::string>, model2DModel, Model2DModel, std::nullopt, Counted, Json, "model2D.model", Setter)\
+  X(bool, model2DVisible, Model2DVisible, true, Custom, WriteOnly, "model2D.visible", Setter)                    \
+  X(bool, didSetModel2DVisible, DidSetModel2DVisible, false, Plain, None, "", None)                              \
+  X(std::optional<double>, model2DWidthMeters, Model2DWidthMeters, 0.0, Counted, Json, "model2D.widthMeters",   \
+    Setter)                                                                                                      \
+  X(std::optional<double>, model2DZoomFrom, Model2DZoomFrom, 16.0, Counted, Json, "model2D.zoomFrom", Setter)    \
+  X(std::optional<double>, model2DZoomTo, Model2DZoomTo, 22.0, Counted, Json, "model2D.zoomTo", Setter)          \
+  X(std::shared_ptr<HXSize>, imageSize, ImageSize, nullptr, Plain, Json, "imageSize", None)                      \
+  X(std::optional<double>, imageScale, ImageScale, std::nullopt, Custom, Json, "imageScale", Direct)             \
+  X(bool, cacheRenderedImage, CacheRenderedImage, false, Plain, Json, "cacheRenderedImage", None)
+// clang-format on
 
 // Told of every counted change of a rule (the map control).
-class HXLocationDisplayRuleDelegate {
+class CORVELLA_EXPORT HXLocationDisplayRuleDelegate {
  public:
   virtual ~HXLocationDisplayRuleDelegate() = default;
   virtual void displayRuleWasUpdated(HXLocationDisplayRule& rule) = 0;
 };
 
-class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisplayRule> {
+class CORVELLA_EXPORT HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisplayRule> {
  public:
   // A new rule: nothing shown, 2D model visible from zoom 16 to 22; counting changes.
   HXLocationDisplayRule() = default;
@@ -66,102 +134,55 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
   static std::shared_ptr<HXLocationDisplayRule> initWithNameAndZoomLevelOnAndShowLabel(
       std::optional<std::string> name, double zoomLevelOn, bool showLabel);
 
-  // --- identity
+  // The accessors of the Counted and Plain fields of the table.
+#define HX_DISPLAY_RULE_ACCESSORS_Counted(Type, name, Name) \
+  Type name() const { return name##_; }                     \
+  void set##Name(Type value);
+#define HX_DISPLAY_RULE_ACCESSORS_Plain(Type, name, Name) \
+  Type name() const { return name##_; }                   \
+  void set##Name(Type value) { name##_ = std::move(value); }
+#define HX_DISPLAY_RULE_ACCESSORS_Custom(Type, name, Name)
+#define HX_DISPLAY_RULE_ACCESSORS(Type, name, Name, initial, accessors, json, key, copy) \
+  HX_DISPLAY_RULE_ACCESSORS_##accessors(Type, name, Name)
+  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_ACCESSORS)
+#undef HX_DISPLAY_RULE_ACCESSORS
+#undef HX_DISPLAY_RULE_ACCESSORS_Custom
+#undef HX_DISPLAY_RULE_ACCESSORS_Plain
+#undef HX_DISPLAY_RULE_ACCESSORS_Counted
+
+  // The Custom fields.
   std::optional<std::string> name() const;
-  // Stores the name, then gives the rule the name as clustering id when it has none.
+  // Stores the name (not counted), then gives the rule the name as clustering id when it
+  // has none.
   void setName(std::optional<std::string> name);
   void setDefaultClusteringId();
-
-  // --- zoom (counted)
-  std::optional<double> zOn() const { return zOn_; }
-  void setZOn(std::optional<double> v);
-  std::optional<double> zOff() const { return zOff_; }
-  void setZOff(std::optional<double> v);
-
-  // --- icon and label (counted)
   std::optional<std::string> iconPath() const;
-  void setIconPath(std::optional<std::string> v);
-  std::optional<std::string> label() const { return label_; }
-  void setLabel(std::optional<std::string> v);
+  void setIconPath(std::optional<std::string> value);  // counted
   HXImagePtr icon() const;
-  // Stores the image; none stores an empty image.
+  // Stores the image; none stores an empty image (counted).
   void setIcon(HXImagePtr image);
   bool showLabel() const { return showLabel_; }
-  // YES on a rule without template gives it "{{name}}"; NO empties a template.
-  void setShowLabel(bool v);
-  bool showIcon() const { return showIcon_; }
-  void setShowIcon(bool v);
+  // Counted. YES on a rule without template gives it "{{name}}"; NO empties a template.
+  void setShowLabel(bool value);
+  // The master switch, and at least one of label, icon and polygon shown.
+  bool visible() const { return visible_ && (showLabel_ || showIcon_ || showPolygon_); }
+  void setVisible(bool value);  // counted
   // Computed on first read from imageSize x imageScale, else the map's icon size; kept.
   HXIconSize iconSize();
-  // Stores the size and resets imageScale to 1.
+  // Stores the size and resets imageScale to 1 (counted).
   void setIconSize(HXIconSize size);
   // 0 means no limit: reads as the largest unsigned value.
   std::uint64_t labelMaxWidth() const;
-  void setLabelMaxWidth(std::uint64_t v);
-
-  // --- visibility (counted)
-  bool showOutline() const { return showOutline_; }
-  void setShowOutline(bool v);
-  // The master switch, and at least one of label, icon and polygon shown.
-  bool visible() const { return visible_ && (showLabel_ || showIcon_ || showPolygon_); }
-  void setVisible(bool v);
+  void setLabelMaxWidth(std::uint64_t value);  // counted
   bool showPolygon() const { return showPolygon_; }
-  void setShowPolygon(bool v);
-  bool didSetShowPolygon() const { return didSetShowPolygon_; }
-  void setDidSetShowPolygon(bool v) { didSetShowPolygon_ = v; }
-
-  // --- highlight (counted)
-  std::optional<HXRuleColor> highlightOutlineColor() const { return highlightOutlineColor_; }
-  void setHighlightOutlineColor(std::optional<HXRuleColor> v);
-  std::optional<HXRuleColor> highlightFillColor() const { return highlightFillColor_; }
-  void setHighlightFillColor(std::optional<HXRuleColor> v);
-  std::optional<double> highlightStrokeWidth() const { return highlightStrokeWidth_; }
-  void setHighlightStrokeWidth(std::optional<double> v);
-
-  // --- clustering and rank (counted)
-  std::optional<std::string> clusteringId() const { return clusteringId_; }
-  void setClusteringId(std::optional<std::string> v);
-  std::int64_t displayRank() const { return displayRank_; }
-  void setDisplayRank(std::int64_t v);
-
-  // --- polygon (counted)
-  std::optional<double> zOnPolygon() const { return zOnPolygon_; }
-  void setZOnPolygon(std::optional<double> v);
-  std::optional<double> zOffPolygon() const { return zOffPolygon_; }
-  void setZOffPolygon(std::optional<double> v);
-  std::optional<double> polygonStrokeWidth() const { return polygonStrokeWidth_; }
-  void setPolygonStrokeWidth(std::optional<double> v);
-  std::optional<HXRuleColor> polygonStrokeColor() const { return polygonStrokeColor_; }
-  void setPolygonStrokeColor(std::optional<HXRuleColor> v);
-  std::optional<HXRuleColor> polygonFillColor() const { return polygonFillColor_; }
-  void setPolygonFillColor(std::optional<HXRuleColor> v);
-
-  // --- 2D model (counted)
-  std::optional<double> model2DBearing() const { return model2DBearing_; }
-  void setModel2DBearing(std::optional<double> v);
-  std::optional<double> model2DHeightMeters() const { return model2DHeightMeters_; }
-  void setModel2DHeightMeters(std::optional<double> v);
-  std::optional<std::string> model2DModel() const { return model2DModel_; }
-  void setModel2DModel(std::optional<std::string> v);
+  // Counted; also sets didSetShowPolygon.
+  void setShowPolygon(bool value);
   bool model2DVisible() const { return model2DVisible_; }
-  void setModel2DVisible(bool v);
-  bool didSetModel2DVisible() const { return didSetModel2DVisible_; }
-  void setDidSetModel2DVisible(bool v) { didSetModel2DVisible_ = v; }
-  std::optional<double> model2DWidthMeters() const { return model2DWidthMeters_; }
-  void setModel2DWidthMeters(std::optional<double> v);
-  std::optional<double> model2DZoomFrom() const { return model2DZoomFrom_; }
-  void setModel2DZoomFrom(std::optional<double> v);
-  std::optional<double> model2DZoomTo() const { return model2DZoomTo_; }
-  void setModel2DZoomTo(std::optional<double> v);
-
-  // --- image size (not counted)
-  std::shared_ptr<HXSize> imageSize() const { return imageSize_; }
-  void setImageSize(std::shared_ptr<HXSize> v) { imageSize_ = std::move(v); }
+  // Counted; also sets didSetModel2DVisible.
+  void setModel2DVisible(bool value);
   // An absent or zero scale is stored as 1 on reading.
   double imageScale();
-  void setImageScale(std::optional<double> v) { imageScale_ = v; }
-  bool cacheRenderedImage() const { return cacheRenderedImage_; }
-  void setCacheRenderedImage(bool v) { cacheRenderedImage_ = v; }
+  void setImageScale(std::optional<double> value);  // not counted
 
   // --- change counting
   std::uint64_t changeCountForPropertiesAffectingLocationDisplay() const { return changeCount_.load(); }
@@ -198,34 +219,17 @@ class HXLocationDisplayRule : public std::enable_shared_from_this<HXLocationDisp
   static std::shared_ptr<HXLocationDisplayRule> makeNamed(std::optional<std::string> name,
                                                           double zoomLevelOn);
 
-  std::optional<std::string> name_;
-  std::optional<double> zOn_, zOff_;
-  std::optional<std::string> iconPath_;
-  std::optional<std::string> label_;
-  std::optional<HXRuleColor> highlightOutlineColor_, highlightFillColor_;
-  std::optional<double> highlightStrokeWidth_;
-  HXImagePtr icon_;
-  bool showLabel_ = false, showIcon_ = false, showOutline_ = false, visible_ = false;
-  HXIconSize iconSize_;
-  std::uint64_t labelMaxWidth_ = 0;
-  std::optional<std::string> clusteringId_;
-  std::int64_t displayRank_ = 0;
-  bool showPolygon_ = false;
-  std::optional<double> zOnPolygon_, zOffPolygon_, polygonStrokeWidth_;
-  std::optional<HXRuleColor> polygonStrokeColor_, polygonFillColor_;
-  std::optional<double> model2DBearing_ = 0.0, model2DHeightMeters_ = 0.0;
-  std::optional<std::string> model2DModel_;
-  bool model2DVisible_ = true;
-  std::optional<double> model2DWidthMeters_ = 0.0, model2DZoomFrom_ = 16.0, model2DZoomTo_ = 22.0;
-  std::shared_ptr<HXSize> imageSize_;
-  std::optional<double> imageScale_;
-  bool cacheRenderedImage_ = false;
-  bool didSetShowPolygon_ = false, didSetModel2DVisible_ = false;
+#define HX_DISPLAY_RULE_MEMBER(Type, name, Name, initial, accessors, json, key, copy) Type name##_ = initial;
+  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_MEMBER)
+#undef HX_DISPLAY_RULE_MEMBER
 
   std::atomic<std::uint64_t> changeCount_{0};
   std::atomic<bool> observing_{true};
   // Guards the fields another thread may write: the icon (web icon loads), the icon path
-  // and name (the solution's type icon arriving later), and the delegate.
+  // and name (the solution's type icon arriving later), the icon size and image scale
+  // (computed on reading), and the delegate.
   mutable std::mutex mutex_;
   std::weak_ptr<HXLocationDisplayRuleDelegate> delegate_;
 };
+
+}  // namespace corvella

@@ -1,16 +1,12 @@
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 
-#include <algorithm>
-#include <cctype>
+#include "Private/data/services/HXServices.h"
+#include "platform/foundation/text.h"
+#include "platform/json/json_mapping.h"
+
+namespace corvella {
 
 using namespace corvella::platform;
-
-namespace {
-std::string lowerCased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-}  // namespace
 
 HXLocationDisplayRuleset::HXLocationDisplayRuleset(const HXLocationDisplayRuleset& other) { *this = other; }
 
@@ -64,7 +60,7 @@ std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayR
   if (nameCache_ && nameCache_->size() == displayRules_.size()) return *nameCache_;
   std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> table;
   for (const auto& rule : displayRules_)
-    if (auto name = rule->name()) table[lowerCased(*name)] = rule;
+    if (auto name = rule->name()) table[lowerAscii(*name)] = rule;
   nameCache_ = table;
   return table;
 }
@@ -78,7 +74,7 @@ std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayR
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(
     const std::optional<std::string>& name) const {
   std::lock_guard lock(mutex_);
-  const std::optional<std::string> key = name ? std::optional(lowerCased(*name)) : std::nullopt;
+  const std::optional<std::string> key = name ? std::optional(lowerAscii(*name)) : std::nullopt;
   if (key) {
     const auto table = nameTableLocked();
     if (auto it = table.find(*key); it != table.end()) return it->second;
@@ -86,7 +82,7 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(
   std::shared_ptr<HXLocationDisplayRule> found;
   for (const auto& rule : displayRules_) {
     const auto ruleName = rule->name();
-    if (!ruleName || (key && lowerCased(*ruleName) == *key)) {
+    if (!ruleName || (key && lowerAscii(*ruleName) == *key)) {
       found = rule;
       break;
     }
@@ -139,8 +135,8 @@ void HXLocationDisplayRuleset::setDefaultDisplayRule(std::shared_ptr<HXLocationD
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::initDefaultDisplayRule() {
   static const std::shared_ptr<HXLocationDisplayRule> rule = [] {
     auto r = std::make_shared<HXLocationDisplayRule>();
-    auto services = HXRecordService<HXDisplayRuleServices>::current();
-    r->setIcon(services ? services->sdkResourceImage("cr_default_marker") : nullptr);
+    const auto& displayRules = HXServices::current()->displayRules;
+    r->setIcon(displayRules ? displayRules->sdkResourceImage("cr_default_marker") : nullptr);
     r->setVisible(true);
     r->setZOn(18.0);
     r->setShowPolygon(false);
@@ -164,3 +160,5 @@ const JsonMapping<HXLocationDisplayRuleset>& HXLocationDisplayRuleset::jsonMappi
   };
   return mapping;
 }
+
+}  // namespace corvella

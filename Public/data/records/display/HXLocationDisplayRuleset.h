@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "Public/data/records/display/HXLocationDisplayRule.h"
-#include "platform/json/json_mapping.h"
+#include "platform/foundation/export.h"
+#include "platform/json/json_mapping_fwd.h"
 
-class HXLocationDisplayRuleset {
+namespace corvella {
+
+class CORVELLA_EXPORT HXLocationDisplayRuleset {
  public:
   HXLocationDisplayRuleset() = default;
   HXLocationDisplayRuleset(const HXLocationDisplayRuleset& other);
@@ -58,3 +61,5 @@ class HXLocationDisplayRuleset {
   std::shared_ptr<HXLocationDisplayRule> defaultDisplayRule_;
   mutable std::optional<std::map<std::string, std::shared_ptr<HXLocationDisplayRule>>> nameCache_;
 };
+
+}  // namespace corvella

@@ -1,0 +1,41 @@
+#include "Private/data/services/HXServices.h"
+
+#include <mutex>
+
+namespace corvella {
+
+namespace {
+
+std::mutex installedMutex;
+
+std::shared_ptr<const HXServices>& installed() {
+  static std::shared_ptr<const HXServices> services = std::make_shared<const HXServices>();
+  return services;
+}
+
+}  // namespace
+
+std::shared_ptr<const HXServices> HXServices::current() {
+  std::lock_guard lock(installedMutex);
+  return installed();
+}
+
+void HXServices::install(HXServices services) {
+  auto next = std::make_shared<const HXServices>(std::move(services));
+  std::lock_guard lock(installedMutex);
+  installed().swap(next);
+}
+
+void HXServices::reset() { install(HXServices()); }
+
+std::optional<std::string> HXServices::currentAPIKey() {
+  auto services = current();
+  return services->entryClass.apiKey ? services->entryClass.apiKey() : std::nullopt;
+}
+
+bool HXServices::currentOfflineMode() {
+  auto services = current();
+  return services->entryClass.offlineMode && services->entryClass.offlineMode();
+}
+
+}  // namespace corvella

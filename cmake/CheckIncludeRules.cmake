@@ -1,0 +1,70 @@
+# Checks the direction of the includes between the SDK's areas:
+#   platform/               includes only platform/
+#   core/                   includes only core/ and platform/
+#   Public/ headers         include only Public/, core/ and platform/ (what the installation ships)
+#   Public/ and Private/    include no map/
+#   map/                    may include everything above
+# Every area may include the generated corvella_build_config.h. Includes are rooted at
+# the repository, so an include naming no area (a relative one) breaks the rules too.
+# Tests, benchmarks, examples and tools are not checked.
+#
+#   cmake -DSOURCE_DIR=<repository> -P CheckIncludeRules.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+set(generated "corvella_build_config.h")
+
+# The include prefixes a file may use, by where the file lies.
+function(allowed_prefixes file out)
+  if(file MATCHES "^platform/")
+    set(prefixes platform/)
+  elseif(file MATCHES "^core/")
+    set(prefixes core/ platform/)
+  elseif(file MATCHES "^Public/.*\\.(h|hpp)$")
+    set(prefixes Public/ core/ platform/)
+  elseif(file MATCHES "^(Public|Private)/")
+    set(prefixes Public/ Private/ core/ platform/)
+  elseif(file MATCHES "^map/")
+    set(prefixes map/ Public/ Private/ core/ platform/)
+  endif()
+  set(${out} ${prefixes} PARENT_SCOPE)
+endfunction()
+
+set(violations "")
+foreach(area platform core Public Private map)
+  if(NOT EXISTS "${SOURCE_DIR}/${area}")
+    continue()
+  endif()
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
+       "${SOURCE_DIR}/${area}/*.h" "${SOURCE_DIR}/${area}/*.hpp"
+       "${SOURCE_DIR}/${area}/*.cpp" "${SOURCE_DIR}/${area}/*.c")
+  foreach(file IN LISTS files)
+    allowed_prefixes("${file}" prefixes)
+    # Quoted includes, and bracketed ones that name one of the SDK's areas.
+    file(STRINGS "${SOURCE_DIR}/${file}" lines
+         REGEX "^[ \t]*#[ \t]*include[ \t]*(\"|<(platform|core|Public|Private|map)/)")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
+      if(included STREQUAL generated)
+        continue()
+      endif()
+      set(allowed FALSE)
+      foreach(prefix IN LISTS prefixes)
+        string(FIND "${included}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(allowed TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT allowed)
+        string(APPEND violations "  ${file} includes ${included}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes against the direction of the areas:\n${violations}")
+endif()
+message(STATUS "Every include keeps to the rules")
