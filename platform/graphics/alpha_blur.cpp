@@ -33,11 +33,17 @@ void blurAlphaMask(std::span<std::uint8_t> mask, int width, int height, int stri
   if (mask.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1) +
                         static_cast<std::size_t>(width))
     return;
-  // Three boxes of this width spread as far as the Gaussian (their variances add up).
-  const double boxWidth = std::sqrt(12 * sigma * sigma / kBoxPasses + 1);
-  const int radius = std::max(1, static_cast<int>(std::lround((boxWidth - 1) / 2)));
+  // Boxes of two odd widths, as many of each as brings their variances, which add up, to
+  // the Gaussian's.
+  const double ideal = std::sqrt(12 * sigma * sigma / kBoxPasses + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int narrowPasses = static_cast<int>(std::lround(
+      (12 * sigma * sigma - kBoxPasses * lower * lower - 4 * kBoxPasses * lower - 3 * kBoxPasses) /
+      (-4.0 * lower - 4)));
   std::vector<std::uint8_t> scratch;
   for (int pass = 0; pass < kBoxPasses; ++pass) {
+    const int radius = (pass < narrowPasses ? lower : lower + 2) / 2;
     for (int y = 0; y < height; ++y)
       boxBlurLine(mask.data() + std::ptrdiff_t{y} * stride, width, 1, radius, scratch);
     for (int x = 0; x < width; ++x) boxBlurLine(mask.data() + x, height, stride, radius, scratch);

@@ -43,7 +43,7 @@ void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
 
 void ActivityIndicatorView::startAnimating() {
   animating_ = true;
-  if (hidesWhenStopped_) setHidden(false);
+  setHidden(false);
 }
 
 void ActivityIndicatorView::stopAnimating() {

@@ -23,7 +23,7 @@ class ActivityIndicatorView : public View {
   void setStyle(ActivityIndicatorViewStyle style);
   const Color& color() const { return color_; }
   void setColor(const Color& color) { color_ = color; }
-  // On at first: stopping hides the view and starting shows it.
+  // On at first: stopping hides the view. Starting always shows it.
   bool hidesWhenStopped() const { return hidesWhenStopped_; }
   void setHidesWhenStopped(bool hides);
   bool isAnimating() const { return animating_; }

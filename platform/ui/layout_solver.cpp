@@ -145,11 +145,11 @@ std::vector<double> TreeSolver::solveAxis(Axis axis,
     equations.add({{size(i), 1}}, along(views_[i].view->frame().size, axis));
   };
 
+  // The root stays at the origin; its size is its frame's unless constraints decide it.
   equations.add({{position(0), 1}}, 0);
-  keepSize(0);
-  for (std::size_t i = 1; i < views_.size(); ++i) {
+  for (std::size_t i = 0; i < views_.size(); ++i) {
     if (!views_[i].view->translatesAutoresizingMaskIntoConstraints()) continue;
-    keepPlace(i);
+    if (i > 0) keepPlace(i);
     keepSize(i);
   }
   for (const auto& c : constraints) {
@@ -162,16 +162,16 @@ std::vector<double> TreeSolver::solveAxis(Axis axis,
     if (outcome == LinearEquations::Outcome::Conflict && c->priority() >= LayoutConstraint::kPriorityRequired)
       devLog("Layout: a required constraint (" + describe(*c) + ") contradicts the others and is left out");
   }
-  for (std::size_t i = 1; i < views_.size(); ++i) {
+  for (std::size_t i = 0; i < views_.size(); ++i) {
     const View& view = *views_[i].view;
     if (view.translatesAutoresizingMaskIntoConstraints()) continue;
     const double intrinsic = along(view.intrinsicContentSize(), axis);
     if (intrinsic >= 0) equations.add({{size(i), 1}}, intrinsic);
   }
-  for (std::size_t i = 1; i < views_.size(); ++i) {
+  for (std::size_t i = 0; i < views_.size(); ++i) {
     if (views_[i].view->translatesAutoresizingMaskIntoConstraints()) continue;
     keepSize(i);
-    keepPlace(i);
+    if (i > 0) keepPlace(i);
   }
   return equations.solution();
 }
@@ -198,6 +198,8 @@ std::vector<std::pair<View*, Rect>> TreeSolver::solve() {
   const auto x = solveAxis(Axis::Horizontal, constraints);
   const auto y = solveAxis(Axis::Vertical, constraints);
   std::vector<std::pair<View*, Rect>> frames;
+  if (!root_.translatesAutoresizingMaskIntoConstraints())
+    frames.push_back({&root_, {root_.frame().origin, {x[size(0)], y[size(0)]}}});
   for (std::size_t i = 1; i < views_.size(); ++i) {
     const Placed& placed = views_[i];
     if (placed.view->translatesAutoresizingMaskIntoConstraints()) continue;

@@ -3,7 +3,8 @@
 //
 // Each view the constraints reach (and its superviews) has a position and a size on each
 // axis, in the root's bounds coordinates. In order of importance:
-//   1. the root's place, and the frames of views that take their frames as given;
+//   1. the root's place (its size too unless the constraints decide it), and the frames of
+//      views that take their frames as given;
 //   2. the constraints, by priority (the earlier activated first among equals); one that
 //      contradicts those before it is left out (logged when it is required);
 //   3. the intrinsic content sizes of the constrained views;

@@ -71,7 +71,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
   }
   const bool moved = view->superview().get() != this;
   if (moved) {
-    view->removeFromSuperview();
+    view->detachFromSuperview();
   } else {
     subviews_.erase(std::remove(subviews_.begin(), subviews_.end(), view), subviews_.end());
   }
@@ -83,21 +83,22 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
+  if (detachFromSuperview()) didMoveToSuperview();
+}
+
+bool View::detachFromSuperview() {
   const auto parent = superview_.lock();
-  if (!parent) {
-    superview_.reset();
-    return;
-  }
+  superview_.reset();
+  if (!parent) return false;
   const auto self = shared_from_this();  // the superview may have held the last reference
   std::shared_ptr<View> root = parent;
   while (const auto above = root->superview()) root = above;
   detachConstraintsFrom(*root);
-  superview_.reset();
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
   parent->needsLayout_ = true;
   parent->needsSolve_ = true;
-  didMoveToSuperview();
+  return true;
 }
 
 void View::detachConstraintsFrom(View& root) {

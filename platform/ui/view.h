@@ -187,6 +187,9 @@ class View : public std::enable_shared_from_this<View> {
   friend void solveConstraints(View& root);
 
   LayoutItem item() { return {weak_from_this(), LayoutGuideKind::None}; }
+  // Leaves the superview (deactivating the constraints that tie the subtree to the views
+  // left behind) without telling didMoveToSuperview; false when there was none.
+  bool detachFromSuperview();
   // Sets the frame found by the layout, which does not ask for another solve.
   void applyLayoutFrame(const Rect& frame);
   bool subtreeNeedsLayout() const;
