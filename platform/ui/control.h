@@ -41,6 +41,8 @@ class Control : public View {
   void setContentHorizontalAlignment(ContentHorizontalAlignment alignment);
 
   // `action` runs, with this control, on every `event`, after the actions added before.
+  // The control holds its actions: an action that needs the control, or something that
+  // holds the control, takes it weakly.
   void addTarget(ControlEvent event, Action action);
   // Runs the actions of `event` now, whatever the control's state.
   void sendActionsForControlEvents(ControlEvent event);
