@@ -386,4 +386,30 @@ double doubleValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+int compareNumerically(std::string_view a, std::string_view b) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // The digit run starting at `i`, without its leading zeros; `i` moves past it.
+  const auto digits = [&](std::string_view text, std::size_t& i) {
+    const std::size_t start = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    std::string_view run = text.substr(start, i - start);
+    while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
+    return run;
+  };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      const std::string_view x = digits(a, i), y = digits(b, j);
+      if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+      if (const int order = x.compare(y); order != 0) return order < 0 ? -1 : 1;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i == a.size() && j == b.size()) return 0;
+  return i == a.size() ? -1 : 1;
+}
+
 }  // namespace corvella::platform

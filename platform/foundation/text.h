@@ -61,4 +61,9 @@ CORVELLA_EXPORT std::int32_t intValue(std::string_view text);
 // doubleValue: the leading decimal number, 0 when there is none; ±HUGE_VAL on overflow.
 CORVELLA_EXPORT double doubleValue(std::string_view text);
 
+// Compares two texts byte by byte, but runs of decimal digits by their numeric value, so
+// that version texts order as their numbers do: "9.3" before "11.0", "11.0" equal to
+// "11.00". Negative when `a` comes first, 0 when they are equal, positive otherwise.
+int compareNumerically(std::string_view a, std::string_view b);
+
 }  // namespace corvella::platform

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/graphics/alpha_blur.h"
 #include "platform/graphics/cairo_source_surface.h"
 #include "platform/graphics/image_error.h"
 #include "platform/graphics/main_screen.h"
@@ -169,6 +170,94 @@ void ImageContext::clipToRect(const Rect& rect) {
   clipToPath(path);
 }
 
+void ImageContext::clipToRoundedRect(const Rect& rect, double cornerRadius) {
+  if (const auto r = drawable(rect)) {
+    roundedRectPath(*r, cornerRadius);
+  } else {
+    cairo_new_path(cairo_);
+  }
+  cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cairo_);
+}
+
+void ImageContext::beginTransparencyLayer(const Rect& area, const std::optional<Shadow>& shadow) {
+  Layer layer{0, state_.alpha, std::nullopt};
+  Rect kept = drawable(area).value_or(Rect{});
+  if (shadow && shadow->color.alpha() > 0 && kept.size.width > 0) {
+    double dx = shadow->offset.width, dy = shadow->offset.height;
+    if (std::isfinite(dx) && std::isfinite(dy)) {
+      cairo_user_to_device_distance(cairo_, &dx, &dy);
+      cairo_matrix_t m;
+      cairo_get_matrix(cairo_, &m);
+      const double blur = std::isfinite(shadow->blur) ? std::max(shadow->blur, 0.0) : 0.0;
+      layer = {0,  state_.alpha, shadow->color,
+               dx, dy,           blur / 2 * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx))};
+      // Room for the shadow: the area, moved, and three deviations of blur around it.
+      const double spread = 1.5 * blur;
+      const double left = std::min(kept.minX(), kept.minX() + shadow->offset.width) - spread;
+      const double top = std::min(kept.minY(), kept.minY() + shadow->offset.height) - spread;
+      const double right = std::max(kept.maxX(), kept.maxX() + shadow->offset.width) + spread;
+      const double bottom = std::max(kept.maxY(), kept.maxY() + shadow->offset.height) + spread;
+      kept = {{left, top}, {right - left, bottom - top}};
+    }
+  }
+  saveState();
+  clipToRect(kept);
+  cairo_push_group(cairo_);
+  clipToRect(area);
+  layer.savedDepth = saved_.size();
+  state_.alpha = 1;
+  layers_.push_back(layer);
+}
+
+void ImageContext::endTransparencyLayer() {
+  if (layers_.empty()) return;
+  const Layer layer = layers_.back();
+  layers_.pop_back();
+  while (saved_.size() > layer.savedDepth) restoreState();
+  cairo_pattern_t* group = cairo_pop_group(cairo_);
+  if (layer.shadowColor) paintShadow(group, layer);
+  cairo_set_source(cairo_, group);
+  cairo_paint_with_alpha(cairo_, layer.alpha);
+  cairo_pattern_destroy(group);
+  restoreState();  // the state and clip from before the layer
+}
+
+void ImageContext::paintShadow(cairo_pattern_t* group, const Layer& layer) {
+  cairo_surface_t* drawn = nullptr;
+  if (cairo_pattern_get_surface(group, &drawn) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(drawn) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(drawn) != CAIRO_FORMAT_ARGB32)
+    return;
+  cairo_surface_flush(drawn);
+  const int width = cairo_image_surface_get_width(drawn), height = cairo_image_surface_get_height(drawn);
+  const int stride = cairo_image_surface_get_stride(drawn);
+  const unsigned char* pixels = cairo_image_surface_get_data(drawn);
+  if (!pixels || width <= 0 || height <= 0) return;
+  // The layer's coverage, blurred, is the shadow's mask.
+  const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{y} * stride);
+    for (int x = 0; x < width; ++x)
+      mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskStride) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(row[x] >> 24);
+  }
+  blurAlphaMask(mask, width, height, maskStride, layer.shadowSigma);
+  cairo_surface_t* maskSurface =
+      cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, width, height, maskStride);
+  // The group's pixel (0, 0) lies at minus its device offset on the drawing.
+  double offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_offset(drawn, &offsetX, &offsetY);
+  cairo_save(cairo_);
+  cairo_identity_matrix(cairo_);
+  const Color& color = *layer.shadowColor;
+  cairo_set_source_rgba(cairo_, color.red(), color.green(), color.blue(), color.alpha() * layer.alpha);
+  cairo_mask_surface(cairo_, maskSurface, layer.shadowDx - offsetX, layer.shadowDy - offsetY);
+  cairo_restore(cairo_);
+  cairo_surface_destroy(maskSurface);
+}
+
 void ImageContext::clipToPath(const DrawingPath& path, FillRule rule) {
   drawingPath(path);
   setFillRule(rule);
@@ -285,6 +374,27 @@ void ImageContext::drawImage(const Image& image, const Rect& rect) {
 
 void ImageContext::setFillRule(FillRule rule) {
   cairo_set_fill_rule(cairo_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+void ImageContext::drawLinearGradient(std::vector<GradientStop> stops, Point start, Point end) {
+  if (stops.empty() || (start.x == end.x && start.y == end.y) || !std::isfinite(start.x) ||
+      !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
+    return;
+  for (auto& stop : stops)
+    stop.location = std::isfinite(stop.location) ? std::clamp(stop.location, 0.0, 1.0) : 0;
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const GradientStop& a, const GradientStop& b) { return a.location < b.location; });
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+  for (const auto& stop : stops) {
+    const Color& c = stop.color;
+    cairo_pattern_add_color_stop_rgba(gradient, stop.location, c.red(), c.green(), c.blue(), c.alpha());
+  }
+  cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
+  cairo_save(cairo_);
+  cairo_set_source(cairo_, gradient);
+  cairo_paint_with_alpha(cairo_, state_.alpha);
+  cairo_restore(cairo_);
+  cairo_pattern_destroy(gradient);
 }
 
 void ImageContext::fillPath(const DrawingPath& path, FillRule rule) {

@@ -4,8 +4,10 @@
 // grows downwards, and everything is drawn over what is there (source over), through the
 // current transformation, inside the current clip and at the current alpha. One thread
 // at a time; contexts on different threads draw independently.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/graphics/text_attributes.h"
 
 struct _cairo;
+struct _cairo_pattern;
 struct _cairo_surface;
 
 namespace corvella::platform {
@@ -28,6 +31,21 @@ enum class FillRule {
 };
 enum class LineCap { Butt, Round, Square };
 enum class LineJoin { Miter, Round, Bevel };
+
+// The soft shadow under a transparency layer: the layer's shape in `color`, moved by
+// `offset` points and blurred over about `blur` points (a Gaussian of half that
+// deviation).
+struct Shadow {
+  Size offset;
+  double blur = 0;
+  Color color;
+};
+
+// A colour of a gradient at a fraction (0 to 1) of the way from its start to its end.
+struct GradientStop {
+  double location = 0;
+  Color color;
+};
 
 class ImageContext {
  public:
@@ -54,6 +72,7 @@ class ImageContext {
   void setLineCap(LineCap cap);
   void setLineJoin(LineJoin join);
   void setAlpha(double alpha);
+  double alpha() const { return state_.alpha; }
   // Whether edges of shapes and clips are smoothed (on at first); without, a pixel is in
   // or out by its centre, so that pieces drawn side by side meet without a seam.
   void setShouldAntialias(bool antialias);
@@ -72,7 +91,18 @@ class ImageContext {
   void concatenate(const AffineTransform& transform);
   // Later drawing lands only inside `rect`, or the path's inside, and the clip before.
   void clipToRect(const Rect& rect);
+  void clipToRoundedRect(const Rect& rect, double cornerRadius);
   void clipToPath(const DrawingPath& path, FillRule rule = FillRule::NonZero);
+
+  // Gathers what is drawn up to the matching endTransparencyLayer into one picture, which
+  // is then put onto the drawing at the alpha the state had here, over its shadow when one
+  // is given: the parts of a half-transparent group do not show through each other. Inside,
+  // drawing starts at alpha 1, the rest of the state as it was. Only what lies inside
+  // `area` (in the current points) is kept; the shadow may reach beyond it. Layers nest;
+  // states saved inside a layer and not restored are dropped at its end; an end without a
+  // layer does nothing.
+  void beginTransparencyLayer(const Rect& area, const std::optional<Shadow>& shadow = std::nullopt);
+  void endTransparencyLayer();
 
   // The ellipse inside `rect`. Strokes are centred on the outline.
   void fillEllipse(const Rect& rect);
@@ -82,6 +112,12 @@ class ImageContext {
   void strokeRoundedRect(const Rect& rect, double cornerRadius);
   // The image stretched over `rect`.
   void drawImage(const Image& image, const Rect& rect);
+
+  // Fills the clip with the colours of the stops, blended from `start` to `end` (in the
+  // current points) at right angles to the line between them; before the first stop and
+  // after the last their colours go on. Stops are taken in order of location (clamped to
+  // 0..1); nothing is drawn without a stop or when start and end are one point.
+  void drawLinearGradient(std::vector<GradientStop> stops, Point start, Point end);
 
   // The path's inside, with the fill colour.
   void fillPath(const DrawingPath& path, FillRule rule = FillRule::NonZero);
@@ -108,12 +144,20 @@ class ImageContext {
     double lineWidth = 1;
     double alpha = 1;
   };
+  // A transparency layer under way; its shadow in device pixels.
+  struct Layer {
+    std::size_t savedDepth;  // the size of saved_ just inside the layer
+    double alpha;
+    std::optional<Color> shadowColor;
+    double shadowDx = 0, shadowDy = 0, shadowSigma = 0;
+  };
 
   ImageContext(std::vector<std::uint8_t> pixels, int stride, _cairo_surface* surface, _cairo* cairo,
                PixelSize pixelSize, double scale);
   void ellipsePath(const Rect& rect);
   void roundedRectPath(const Rect& rect, double cornerRadius);
   void drawingPath(const DrawingPath& path);
+  void paintShadow(_cairo_pattern* group, const Layer& layer);
   void setFillRule(FillRule rule);
   // Sets the colour, times the alpha, as the source.
   void setSource(const Color& color);
@@ -129,6 +173,7 @@ class ImageContext {
   double scale_;
   State state_;
   std::vector<State> saved_;
+  std::vector<Layer> layers_;
 };
 
 }  // namespace corvella::platform

@@ -279,25 +279,31 @@ void MapPainter::drawDefaultMarkerIcon(Size size) {
 
 }  // namespace
 
+void MapView::draw(ImageContext& context) const {
+  context.saveState();
+  context.setLineCap(LineCap::Round);
+  context.setLineJoin(LineJoin::Round);
+  const MapProjection projection = this->projection();
+  MapPainter painter(context, projection);
+  for (const auto& layer : tileLayers()) painter.drawTiles(*this, *layer);
+  const auto shown = overlays();
+  for (const auto& overlay : shown) {
+    if (!dynamic_cast<const Marker*>(overlay.get())) painter.drawShape(*overlay);
+  }
+  for (const auto& overlay : shown) {
+    if (const auto* marker = dynamic_cast<const Marker*>(overlay.get())) painter.drawMarker(*marker);
+  }
+  context.restoreState();
+}
+
 std::shared_ptr<Image> renderMapImage(MapView& map, const MapRenderOptions& options, HXError* error) {
   auto context = ImageContext::create(map.bounds().size, false, options.scale, error);
   if (!context) return nullptr;
   if (options.backgroundColor) {
     context->setFillColor(*options.backgroundColor);
-    context->fillRoundedRect(map.bounds(), 0);
+    context->fillRoundedRect({{0, 0}, map.bounds().size}, 0);
   }
-  context->setLineCap(LineCap::Round);
-  context->setLineJoin(LineJoin::Round);
-  const MapProjection projection = map.projection();
-  MapPainter painter(*context, projection);
-  for (const auto& layer : map.tileLayers()) painter.drawTiles(map, *layer);
-  const auto overlays = map.overlays();
-  for (const auto& overlay : overlays) {
-    if (!dynamic_cast<const Marker*>(overlay.get())) painter.drawShape(*overlay);
-  }
-  for (const auto& overlay : overlays) {
-    if (const auto* marker = dynamic_cast<const Marker*>(overlay.get())) painter.drawMarker(*marker);
-  }
+  map.layoutIfNeeded();
   map.drawHierarchy(*context);
   auto image = context->finishImage();
   map.reportSnapshotReady();

@@ -3,8 +3,9 @@
 // the tile layers by z-index, each with the tiles it answered for the camera's zoom; the
 // shapes (polygons with their holes, polylines with their style spans, circles and ground
 // overlays) by z-index, then in the order they were attached; the markers the same way,
-// over every shape; the map view's subviews. The base map itself is not drawn: where no
-// tile or overlay lies, the picture shows the background colour.
+// over every shape; the map view's subviews, after a layout pass. The base map itself is
+// not drawn: where no tile or overlay lies, the picture shows the background colour (the
+// options', then the map view's own).
 //
 // Main thread, like the map view itself.
 #include <memory>

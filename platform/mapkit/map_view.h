@@ -135,6 +135,9 @@ class MapView final : public View {
   // For the renderer: a picture of the map was drawn complete.
   void reportSnapshotReady();
 
+  // Draws what the map shows (map_renderer.h) under the view's subviews.
+  void draw(ImageContext& context) const override;
+
  private:
   friend class Overlay;
   friend class TileLayer;

@@ -159,5 +159,20 @@ TEST(Text, LenientNumberReadings) {
   EXPECT_EQ(doubleValue("-1e400"), -HUGE_VAL);
 }
 
+TEST(Text, NumericComparisonOrdersVersionsByTheirNumbers) {
+  const struct {
+    std::string_view a, b;
+    int order;
+  } cases[] = {
+      {"9.3", "11.0", -1}, {"11.0", "11.0", 0}, {"11.0", "11.00", 0},  {"10.3.1", "10.3", 1},
+      {"17.0", "11.0", 1}, {"2", "10", -1},     {"1.02", "1.2", 0},    {"a10", "a9", 1},
+      {"abc", "abd", -1},  {"", "0", -1},       {"11.0b", "11.0a", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compareNumerically(c.a, c.b), c.order) << c.a << " vs " << c.b;
+    EXPECT_EQ(compareNumerically(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace corvella::platform

@@ -13,6 +13,7 @@
 #include "platform/mapkit/map_shapes.h"
 #include "platform/mapkit/map_tile_store.h"
 #include "platform/mapkit/sphere_geometry.h"
+#include "platform/ui/layout_constraint.h"
 #include "tests/platform/mapkit/map_view_test_support.h"
 #include "tests/platform/ui/solid_view.h"
 #include "tests/support/pixel_probe.h"
@@ -235,6 +236,27 @@ TEST_F(MapRendererTest, ShapesFollowTheirZIndexMarkersLieOverShapesAndSubviewsOv
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, {230, 150}), kBlue)) << "the line (5) over green (1)";
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, {183, 183}), kCyan)) << "the subview over the marker";
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, {177, 183}), kMagenta)) << "the marker over every shape";
+}
+
+TEST_F(MapRendererTest, TheMapsBackgroundLiesUnderItsContentAndSubviewsAreLaidOutFirst) {
+  map->setBackgroundColor(kYellow);
+  auto polygon = Polygon::create(pathThrough({{100, 100}, {200, 100}, {200, 200}, {100, 200}}));
+  polygon->setFillColor(kRed);
+  polygon->setMap(map);
+  // A logo tied to the map's bottom-right corner, as the map control places its logo.
+  auto logo = std::make_shared<SolidView>(Rect{}, kCyan);
+  logo->setTranslatesAutoresizingMaskIntoConstraints(false);
+  map->addSubview(logo);
+  LayoutConstraint::activate(
+      {logo->widthAnchor().constraintEqualToConstant(90), logo->heightAnchor().constraintEqualToConstant(32),
+       logo->bottomAnchor().constraintEqualTo(map->safeAreaLayoutGuide().bottomAnchor(), -10),
+       logo->rightAnchor().constraintEqualTo(map->layoutMarginsGuide().rightAnchor())});
+
+  const auto image = render();
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {150, 150}), kRed));
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {50, 50}), kYellow));
+  EXPECT_EQ(logo->frame(), (Rect{{400 - 8 - 90, 400 - 10 - 32}, {90, 32}}));
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {400 - 8 - 45, 400 - 10 - 16}), kCyan));
 }
 
 TEST_F(MapRendererTest, TileLayersDrawTheirTilesOfTheZoomByZIndexAtTheirOpacity) {
