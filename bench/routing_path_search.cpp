@@ -31,7 +31,7 @@ std::shared_ptr<HXRouteNetwork> networkOf(int nodes) {
   static std::map<int, std::shared_ptr<HXRouteNetworkData>> documents;
   const std::lock_guard lock(mutex);
   // Every search writes its "[PERF]" line; here nobody reads them.
-  platform::setLogSink([](std::string_view) {});
+  platform::setLogSink([](platform::LogLevel, std::string_view) {});
   auto& data = documents[nodes];
   if (!data)
     data = HXRouteNetworkData::initWithData(sample_venue::gridRouteNetworkDocument(nodes, 42).dump());

@@ -9,7 +9,12 @@ foreach(dir Public map core platform)
   if(EXISTS "${PROJECT_SOURCE_DIR}/${dir}")
     install(DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}/"
       DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvella/${dir}"
-      FILES_MATCHING PATTERN "*.h")
+      FILES_MATCHING PATTERN "*.h"
+      # Implementation headers that include a third-party library's own headers (cairo,
+      # pango, fontconfig) are not part of the interface and stay out.
+      PATTERN "cairo_source_surface.h" EXCLUDE
+      PATTERN "font_library.h" EXCLUDE
+      PATTERN "text_layout.h" EXCLUDE)
   endif()
 endforeach()
 install(FILES "${CORVELLA_GENERATED_DIR}/corvella_build_config.h"
@@ -32,6 +37,25 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/CorvellaConfig.cmake"
               "${CMAKE_CURRENT_BINARY_DIR}/CorvellaConfigVersion.cmake"
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/Corvella")
 
+# corvella.pc names its prefix relative to its own folder, so that an installation moved
+# elsewhere, or made with `cmake --install --prefix DIR`, still points into itself.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(CORVELLA_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(CORVELLA_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(CORVELLA_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/corvella")
+else()
+  set(CORVELLA_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}/corvella")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(CORVELLA_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(CORVELLA_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/cmake/corvella.pc.in"
   "${CMAKE_CURRENT_BINARY_DIR}/corvella.pc" @ONLY)
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/corvella.pc"

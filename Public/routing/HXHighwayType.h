@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/records/highway_type.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
@@ -26,6 +27,6 @@ inline constexpr HXHighwayType HXHighwayTypeLadder = HXHighwayType::LADDER;
 
 // The way type a text names once lower-cased ("Footway" is a footway); unclassified for
 // every other text ("stairs" included: the way type's text is "steps").
-HXHighwayType as_HXHighwayType(std::string_view text);
+CORVELLA_EXPORT HXHighwayType as_HXHighwayType(std::string_view text);
 
 }  // namespace corvella

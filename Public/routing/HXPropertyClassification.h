@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/foundation/export.h"
+
 namespace corvella {
 
 // What a node's barrier is: passing it costs time (a door to open, an elevator to wait for).
@@ -24,13 +26,13 @@ inline constexpr HXBoundaryType HXBoundaryTypeTransit = 16;
 // Whether a boundary type names exactly one travel mode (1, 2, 4, 8 or 16 in its low 8
 // bits). A node counts as an entry point of its network for any boundary but 0, a
 // different test.
-bool hx_boundaryIsEntryPoint(std::uint64_t boundaryType);
+CORVELLA_EXPORT bool hx_boundaryIsEntryPoint(std::uint64_t boundaryType);
 
 // The type a text names ("gate", "gateelevator"), in any letter case; none for any other
 // text and for the empty text.
-HXBarrierType as_HXBarrierType(std::string_view text);
+CORVELLA_EXPORT HXBarrierType as_HXBarrierType(std::string_view text);
 // The bit a text names ("administrative", "walking", "driving", "bicycling", "transit"),
 // in any letter case; 0 for any other text and for the empty text.
-HXBoundaryType as_HXBoundaryType(std::string_view text);
+CORVELLA_EXPORT HXBoundaryType as_HXBoundaryType(std::string_view text);
 
 }  // namespace corvella

@@ -12,17 +12,18 @@
 #include "Public/routing/HXRouteCoordinate.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXRouteRecord.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
 // A leg of a route and a step of that leg, by index; -1 stands for none.
-struct HXRouteSegmentPath {
+struct CORVELLA_EXPORT HXRouteSegmentPath {
   std::int64_t legIndex = -1;
   std::int64_t stepIndex = -1;
   bool operator==(const HXRouteSegmentPath&) const = default;
 };
 
-class HXRoute : public HXRouteRecord {
+class CORVELLA_EXPORT HXRoute : public HXRouteRecord {
  public:
   const std::optional<std::string>& copyrights() const { return copyrights_; }
   void setCopyrights(std::optional<std::string> v) { copyrights_ = std::move(v); }
@@ -83,7 +84,7 @@ class HXRoute : public HXRouteRecord {
 };
 
 // The answer of a directions request; producers use the first route.
-class HXRouteResult : public HXRouteRecord {
+class CORVELLA_EXPORT HXRouteResult : public HXRouteRecord {
  public:
   std::vector<std::shared_ptr<HXRoute>>& routes() { return routes_; }
   const std::vector<std::shared_ptr<HXRoute>>& routes() const { return routes_; }

@@ -9,10 +9,11 @@
 
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/routing/HXRouteRecord.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXRouteCoordinate : public HXRouteRecord {
+class CORVELLA_EXPORT HXRouteCoordinate : public HXRouteRecord {
  public:
   // The floor index: the stored number rounded half away from zero to a 32-bit integer;
   // 0 when absent (and for a number no 32-bit integer holds).
@@ -47,7 +48,7 @@ class HXRouteCoordinate : public HXRouteRecord {
 };
 
 // A route's bounding box; both corners are required in JSON.
-class HXRouteBounds : public HXRouteRecord {
+class CORVELLA_EXPORT HXRouteBounds : public HXRouteRecord {
  public:
   const std::shared_ptr<HXRouteCoordinate>& northeast() const { return northeast_; }
   void setNortheast(std::shared_ptr<HXRouteCoordinate> v) { northeast_ = std::move(v); }
@@ -64,7 +65,7 @@ class HXRouteBounds : public HXRouteRecord {
 
 // A line in the Encoded Polyline Algorithm Format (platform/mapkit/encoded_path.h
 // decodes it); "points" is required in JSON.
-class HXEncodedPolyline : public HXRouteRecord {
+class CORVELLA_EXPORT HXEncodedPolyline : public HXRouteRecord {
  public:
   const std::string& points() const { return points_; }
   void setPoints(std::string v) { points_ = std::move(v); }
@@ -77,7 +78,7 @@ class HXEncodedPolyline : public HXRouteRecord {
 };
 
 // A quantity with its display text, as distance matrices give them; both required.
-class HXRouteProperty : public HXRouteRecord {
+class CORVELLA_EXPORT HXRouteProperty : public HXRouteRecord {
  public:
   const std::string& text() const { return text_; }
   void setText(std::string v) { text_ = std::move(v); }

@@ -10,6 +10,7 @@
 #include "Public/routing/HXRouteCoordinate.h"
 #include "Public/routing/HXRouteRecord.h"
 #include "Public/routing/HXRouteStep.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
@@ -19,7 +20,7 @@ enum HXRouteLegType : std::uint64_t {
   HXRouteLegTypeMapVendor = 1,  // the map vendor's web directions
 };
 
-class HXRouteLeg : public HXRouteRecord {
+class CORVELLA_EXPORT HXRouteLeg : public HXRouteRecord {
  public:
   // Metres ("distance.value").
   std::optional<double> distance() const { return distance_; }

@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
 
-class HXRouteRecord {
+class CORVELLA_EXPORT HXRouteRecord {
  protected:
   HXRouteRecord() = default;
   ~HXRouteRecord() = default;
@@ -49,7 +50,7 @@ platform::JsonConversion<std::shared_ptr<T>> HXRouteRequiredRecord() {
 }
 
 // An optional text whose reads and writes are atomic.
-class HXAtomicText {
+class CORVELLA_EXPORT HXAtomicText {
  public:
   HXAtomicText() = default;
   HXAtomicText(const HXAtomicText& other) : value_(other.load()) {}

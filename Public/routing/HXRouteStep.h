@@ -10,10 +10,11 @@
 #include "Public/routing/HXRouteCoordinate.h"
 #include "Public/routing/HXRouteRecord.h"
 #include "Public/routing/HXTransitDetails.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXRouteStep : public HXRouteRecord {
+class CORVELLA_EXPORT HXRouteStep : public HXRouteRecord {
  public:
   // The name of the step's travel mode; producers differ in letter case.
   const std::optional<std::string>& travel_mode() const { return travel_mode_; }

@@ -8,10 +8,11 @@
 
 #include "Public/routing/HXRouteCoordinate.h"
 #include "Public/routing/HXRouteRecord.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXTransitAgency : public HXRouteRecord {
+class CORVELLA_EXPORT HXTransitAgency : public HXRouteRecord {
  public:
   const std::optional<std::string>& name() const { return name_; }
   void setName(std::optional<std::string> v) { name_ = std::move(v); }
@@ -26,7 +27,7 @@ class HXTransitAgency : public HXRouteRecord {
   std::optional<std::string> name_, url_, phone_;
 };
 
-class HXTransitVehicle : public HXRouteRecord {
+class CORVELLA_EXPORT HXTransitVehicle : public HXRouteRecord {
  public:
   const std::optional<std::string>& name() const { return name_; }
   void setName(std::optional<std::string> v) { name_ = std::move(v); }
@@ -43,7 +44,7 @@ class HXTransitVehicle : public HXRouteRecord {
   std::optional<std::string> name_, type_, icon_, local_icon_;
 };
 
-class HXTransitLine : public HXRouteRecord {
+class CORVELLA_EXPORT HXTransitLine : public HXRouteRecord {
  public:
   const std::optional<std::string>& name() const { return name_; }
   void setName(std::optional<std::string> v) { name_ = std::move(v); }
@@ -72,7 +73,7 @@ class HXTransitLine : public HXRouteRecord {
   std::shared_ptr<HXTransitVehicle> vehicle_;
 };
 
-class HXTransitStop : public HXRouteRecord {
+class CORVELLA_EXPORT HXTransitStop : public HXRouteRecord {
  public:
   const std::optional<std::string>& name() const { return name_; }
   void setName(std::optional<std::string> v) { name_ = std::move(v); }
@@ -86,7 +87,7 @@ class HXTransitStop : public HXRouteRecord {
   std::shared_ptr<HXRouteCoordinate> location_;
 };
 
-class HXTransitTime : public HXRouteRecord {
+class CORVELLA_EXPORT HXTransitTime : public HXRouteRecord {
  public:
   const std::optional<std::string>& text() const { return text_; }
   void setText(std::optional<std::string> v) { text_ = std::move(v); }
@@ -103,7 +104,7 @@ class HXTransitTime : public HXRouteRecord {
   std::optional<std::string> time_zone_;
 };
 
-class HXTransitDetails : public HXRouteRecord {
+class CORVELLA_EXPORT HXTransitDetails : public HXRouteRecord {
  public:
   const std::shared_ptr<HXTransitLine>& line() const { return line_; }
   void setLine(std::shared_ptr<HXTransitLine> v) { line_ = std::move(v); }

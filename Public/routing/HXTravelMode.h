@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/export.h"
+
 namespace corvella {
 
 enum HXTravelMode : std::uint64_t {
@@ -18,10 +20,10 @@ enum HXTravelMode : std::uint64_t {
 
 // The mode a text names, in any letter case ("walking", "bicycling", "driving",
 // "transit"); HXTravelModeNone for any other text, the empty text and no text.
-HXTravelMode as_HXTravelMode(std::optional<std::string_view> text);
+CORVELLA_EXPORT HXTravelMode as_HXTravelMode(std::optional<std::string_view> text);
 
 // The text a request carries for a mode: "bicycling", "driving" or "transit" for those
 // modes, "walking" for every other value (none and values beyond transit included).
-std::string getTravelModeString(HXTravelMode mode);
+CORVELLA_EXPORT std::string getTravelModeString(HXTravelMode mode);
 
 }  // namespace corvella

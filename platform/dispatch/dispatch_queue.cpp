@@ -74,32 +74,68 @@ struct DispatchQueue::Core {
     }
   }
 
+  // A block's turn on its queue. It ends exactly once: after the block ran, or when the
+  // pool drops the block unrun (a shutdown). A dropped turn takes the blocks queued behind
+  // it along, as the shutdown dropped every other pending block; what is queued later runs.
+  class Turn {
+   public:
+    Turn(std::shared_ptr<DispatchQueue> q, bool barrier) : q_(std::move(q)), barrier_(barrier) {}
+    Turn(Turn&& other) noexcept : q_(std::move(other.q_)), barrier_(other.barrier_) {}
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    Turn& operator=(Turn&&) = delete;
+    ~Turn() { end(/*ran=*/false); }
+
+    DispatchQueue& queue() const { return *q_; }
+    void end(bool ran) {
+      if (auto q = std::move(q_)) q->core_->blockEnded(*q, barrier_, ran);
+    }
+
+   private:
+    std::shared_ptr<DispatchQueue> q_;
+    bool barrier_;
+  };
+
   void launch(DispatchQueue& q, Item item) {
     if (item.ticket) {
       item.ticket->isAdmitted = true;
       item.ticket->admitted.notify_all();
       return;
     }
-    WorkerPool::instance().submit(q.qos(), [self = q.shared_from_this(), task = std::move(item.task),
-                                            barrier = item.barrier]() mutable {
-      struct Done {
-        DispatchQueue& q;
-        bool barrier;
-        ~Done() { q.core_->blockEnded(q, barrier); }
-      } done{*self, barrier};
-      CurrentQueueScope scope(self.get());
-      task();
-    });
+    WorkerPool::instance().submit(
+        q.qos(), [turn = Turn(q.shared_from_this(), item.barrier), task = std::move(item.task)]() mutable {
+          struct Ran {
+            Turn& turn;
+            ~Ran() { turn.end(/*ran=*/true); }  // also when the block throws
+          } ran{turn};
+          CurrentQueueScope scope(&turn.queue());
+          task();
+        });
   }
 
-  void blockEnded(DispatchQueue& q, bool barrier) {
-    std::lock_guard lock(mutex);
-    if (barrier) {
-      barrierRunning = false;
-    } else {
-      --runningPlain;
+  void blockEnded(DispatchQueue& q, bool barrier, bool ran) {
+    std::vector<Task> dropped;
+    {
+      std::lock_guard lock(mutex);
+      if (barrier) {
+        barrierRunning = false;
+      } else {
+        --runningPlain;
+      }
+      if (!ran) {
+        // Waiting sync() callers stay: they are admitted in turn and never stranded.
+        for (auto it = items.begin(); it != items.end();) {
+          if (it->ticket) {
+            ++it;
+          } else {
+            dropped.push_back(std::move(it->task));
+            it = items.erase(it);
+          }
+        }
+      }
+      pump(q);
     }
-    pump(q);
+    // `dropped` goes outside the lock: what a block holds may queue work on this queue.
   }
 };
 
@@ -220,7 +256,7 @@ void DispatchQueue::runSync(Task task, bool barrier) {
       struct Done {
         DispatchQueue& q;
         bool barrier;
-        ~Done() { q.core_->blockEnded(q, barrier); }
+        ~Done() { q.core_->blockEnded(q, barrier, /*ran=*/true); }
       } done{*this, asBarrier};
       CurrentQueueScope scope(this);
       task();

@@ -32,10 +32,11 @@ void WorkerPool::submit(Qos qos, Task task) {
   std::vector<std::thread> exited;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;  // shutting down: queued work is dropped anyway
+    // While shutting down the task is queued but no thread starts: shutdown() drops it with
+    // the rest, outside the lock, as destroying a task may itself submit work.
     queues_[static_cast<std::size_t>(qos)].push_back(std::move(task));
     ++queued_;
-    if (static_cast<int>(queued_) > idle_) {
+    if (!stopping_ && static_cast<int>(queued_) > idle_) {
       if (static_cast<int>(threads_.size()) < maxThreads_) {
         spawnLocked();
       } else if (!capReported_) {

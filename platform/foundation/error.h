@@ -57,6 +57,7 @@ inline constexpr std::int64_t CannotFindHost = -1003;
 inline constexpr std::int64_t CannotConnectToHost = -1004;
 inline constexpr std::int64_t NetworkConnectionLost = -1005;
 inline constexpr std::int64_t BadServerResponse = -1011;
+inline constexpr std::int64_t DataLengthExceedsMaximum = -1103;
 inline constexpr std::int64_t CannotWriteToFile = -3003;
 inline constexpr std::int64_t SecureConnectionFailed = -1200;
 inline constexpr std::int64_t Unknown = -1;

@@ -1,7 +1,10 @@
 #include "platform/foundation/text.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,9 +13,29 @@
 
 namespace corvella::platform {
 
+namespace {
+// 64 bits from the operating system's random source, which session tokens and package
+// ids need: a seeded generator's output can be predicted from a few of its values.
+std::uint64_t systemRandom64() {
+  std::uint64_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t filled = 0;
+  while (filled < sizeof value) {
+    ssize_t got = ::getrandom(bytes + filled, sizeof value - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // No getrandom (a kernel before 3.17): the device the C++ library reads instead.
+      return (std::uint64_t{std::random_device{"/dev/urandom"}()} << 32) |
+             std::random_device{"/dev/urandom"}();
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return value;
+}
+}  // namespace
+
 std::string uuidString() {
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  std::uint64_t high = random(), low = random();
+  std::uint64_t high = systemRandom64(), low = systemRandom64();
   high = (high & ~0xF000ull) | 0x4000ull;                // version 4
   low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);  // variant 10xx
   static const char* digits = "0123456789ABCDEF";
@@ -291,40 +314,61 @@ bool likeCaseInsensitive(std::string_view text, std::string_view pattern) {
   return pi == p.size();
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at `i`, or 0 when the bytes there are
+// ill-formed (overlong forms, surrogates and values beyond U+10FFFF included).
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
+  auto c = static_cast<unsigned char>(bytes[i]);
+  if (c < 0x80) return 1;
+  int extra;
+  char32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3;
+    cp = c & 0x07;
+  } else
+    return 0;
+  if (i + extra >= bytes.size()) return 0;
+  for (int k = 1; k <= extra; ++k) {
+    auto cont = static_cast<unsigned char>(bytes[i + k]);
+    if ((cont & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cont & 0x3F);
+  }
+  if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return 1 + extra;
+}
+}  // namespace
+
 bool isValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else
-      return false;
-    if (i + extra >= bytes.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      auto cont = static_cast<unsigned char>(bytes[i + k]);
-      if ((cont & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += 1 + extra;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = utf8SequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
+}
+
+std::string replacingInvalidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = utf8SequenceLength(bytes, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+      ++i;
+    } else {
+      out.append(bytes.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
 }
 
 namespace {

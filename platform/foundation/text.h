@@ -10,8 +10,8 @@
 
 namespace corvella::platform {
 
-// A random (version 4) UUID in its standard upper-case text form,
-// "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
+// A random (version 4) UUID from the operating system's random source, in its standard
+// upper-case text form, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
 CORVELLA_EXPORT std::string uuidString();
 
 // FNV-1a, 64 bits, over the bytes of the text: the same value in every run and on
@@ -50,6 +50,8 @@ CORVELLA_EXPORT bool likeCaseInsensitive(std::string_view text, std::string_view
 
 // Whether the bytes are well-formed UTF-8.
 CORVELLA_EXPORT bool isValidUtf8(std::string_view bytes);
+// The bytes with every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
+CORVELLA_EXPORT std::string replacingInvalidUtf8(std::string_view bytes);
 
 // The lenient readings of a text as a value, as the phone platform's string class does
 // them. Leading white space is skipped and trailing characters are ignored.

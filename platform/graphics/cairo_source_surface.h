@@ -6,11 +6,12 @@
 
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 
 namespace corvella::platform {
 
-class CairoSourceSurface {
+class CORVELLA_EXPORT CairoSourceSurface {
  public:
   explicit CairoSourceSurface(const Image& image);
   ~CairoSourceSurface();

@@ -2,9 +2,11 @@
 // A colour: red, green, blue and alpha, each a fraction from 0 to 1, not premultiplied.
 #include <string_view>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
-class Color {
+class CORVELLA_EXPORT Color {
  public:
   struct Components {
     double red = 0, green = 0, blue = 0, alpha = 1;

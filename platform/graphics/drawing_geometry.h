@@ -1,29 +1,30 @@
 #pragma once
+#include "platform/foundation/export.h"
 // Points, sizes, rectangles and insets of the screen and of drawing, in points unless said otherwise.
 // The origin is the top-left corner: x grows rightwards, y downwards.
 namespace corvella::platform {
 
-struct Point {
+struct CORVELLA_EXPORT Point {
   double x = 0;
   double y = 0;
   bool operator==(const Point&) const = default;
 };
 
-struct Size {
+struct CORVELLA_EXPORT Size {
   double width = 0;
   double height = 0;
   bool operator==(const Size&) const = default;
 };
 
 // A size in device pixels.
-struct PixelSize {
+struct CORVELLA_EXPORT PixelSize {
   int width = 0;
   int height = 0;
   bool operator==(const PixelSize&) const = default;
 };
 
 // Covers origin to origin + size.
-struct Rect {
+struct CORVELLA_EXPORT Rect {
   Point origin;
   Size size;
   bool operator==(const Rect&) const = default;
@@ -39,7 +40,7 @@ struct Rect {
 };
 
 // Distances kept free inside a rectangle's edges.
-struct EdgeInsets {
+struct CORVELLA_EXPORT EdgeInsets {
   double top = 0;
   double left = 0;
   double bottom = 0;
@@ -48,7 +49,7 @@ struct EdgeInsets {
 };
 
 // A map of the plane: (x, y) goes to (a x + c y + tx, b x + d y + ty). The identity by default.
-struct AffineTransform {
+struct CORVELLA_EXPORT AffineTransform {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   bool operator==(const AffineTransform&) const = default;
 };

@@ -3,11 +3,12 @@
 // closed or left open.
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 
-class DrawingPath {
+class CORVELLA_EXPORT DrawingPath {
  public:
   enum class Step { Move, Line, Close };
   struct Element {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 struct _PangoFontDescription;
 
 namespace corvella::platform {
@@ -24,7 +26,7 @@ inline constexpr double kDefaultFontSize = 12;
 // The largest font size; larger sizes are reduced to it.
 inline constexpr double kMaxFontSize = 4096;
 
-class Font {
+class CORVELLA_EXPORT Font {
  public:
   // The system font of 12 points.
   Font();
@@ -66,6 +68,6 @@ class Font {
 
 // The font as pango describes it, its size absolute (a point is one unit of the drawing);
 // the caller frees it.
-_PangoFontDescription* newPangoFontDescription(const Font& font);
+CORVELLA_EXPORT _PangoFontDescription* newPangoFontDescription(const Font& font);
 
 }  // namespace corvella::platform

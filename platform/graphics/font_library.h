@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
-struct FontFace {
+struct CORVELLA_EXPORT FontFace {
   std::string family;
   std::string fullName;
   std::string postScriptName;
@@ -22,9 +24,9 @@ struct FontFace {
 };
 
 // Every face of the SDK's fonts.
-const std::vector<FontFace>& sdkFontFaces();
+CORVELLA_EXPORT const std::vector<FontFace>& sdkFontFaces();
 
-struct GObjectUnref {
+struct CORVELLA_EXPORT GObjectUnref {
   void operator()(void* object) const { g_object_unref(object); }
 };
 template <class T>
@@ -32,6 +34,6 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // A new pango context over the calling thread's font map, set up so that text measures
 // the same at every scale: no hinting, glyph positions not rounded to pixels.
-GObjectPtr<PangoContext> newSdkPangoContext();
+CORVELLA_EXPORT GObjectPtr<PangoContext> newSdkPangoContext();
 
 }  // namespace corvella::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
@@ -23,9 +24,9 @@ enum class PixelFormat {
   RGBA64,
 };
 
-std::size_t bytesPerPixel(PixelFormat format);
+CORVELLA_EXPORT std::size_t bytesPerPixel(PixelFormat format);
 
-class Image {
+class CORVELLA_EXPORT Image {
  public:
   // An image over `bytes`, whose rows lie `bytesPerRow` apart (at least width x the
   // format's pixel size, a multiple of the size of one colour value). `bytes` may end

@@ -12,19 +12,21 @@
 #include <string_view>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 
 namespace corvella::platform {
 
 // PNG (every colour type and bit depth, converted to 8-bit sRGB) or JPEG (greyscale and
 // colour; CMYK is not read), told apart by their signatures. The image gets `scale`.
-std::shared_ptr<Image> decodeImage(std::string_view bytes, double scale = 1.0, HXError* error = nullptr);
+CORVELLA_EXPORT std::shared_ptr<Image> decodeImage(std::string_view bytes, double scale = 1.0,
+                                                   HXError* error = nullptr);
 
 // decodeImage of the file's content; files over kMaxImageFileBytes are not read.
-std::shared_ptr<Image> decodeImageFile(const std::filesystem::path& file, double scale = 1.0,
-                                       HXError* error = nullptr);
+CORVELLA_EXPORT std::shared_ptr<Image> decodeImageFile(const std::filesystem::path& file, double scale = 1.0,
+                                                       HXError* error = nullptr);
 
 // The image as an 8-bit RGBA PNG (colour no longer premultiplied).
-std::optional<std::string> encodePng(const Image& image, HXError* error = nullptr);
+CORVELLA_EXPORT std::optional<std::string> encodePng(const Image& image, HXError* error = nullptr);
 
 }  // namespace corvella::platform

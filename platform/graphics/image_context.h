@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/drawing_path.h"
@@ -35,19 +36,19 @@ enum class LineJoin { Miter, Round, Bevel };
 // The soft shadow under a transparency layer: the layer's shape in `color`, moved by
 // `offset` points and blurred over about `blur` points (a Gaussian of half that
 // deviation).
-struct Shadow {
+struct CORVELLA_EXPORT Shadow {
   Size offset;
   double blur = 0;
   Color color;
 };
 
 // A colour of a gradient at a fraction (0 to 1) of the way from its start to its end.
-struct GradientStop {
+struct CORVELLA_EXPORT GradientStop {
   double location = 0;
   Color color;
 };
 
-class ImageContext {
+class CORVELLA_EXPORT ImageContext {
  public:
   // A drawing of `size` points at `scale` (0: the main screen's scale); each side has
   // Image::pixelsForPoints pixels. It starts fully transparent, or opaque black when

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
-extern const char* const HXImageErrorDomain;
+CORVELLA_EXPORT extern const char* const HXImageErrorDomain;
 
 namespace ImageErrorCode {
 inline constexpr std::int64_t Unreadable = 1;       // the file could not be read
@@ -30,9 +31,9 @@ inline constexpr std::uint64_t kMaxImageSide = 32767;
 inline constexpr std::uint64_t kMaxImageFileBytes = 256ull * 1024 * 1024;
 
 // Whether an image of width x height pixels lies within the limits (a side of 0 does).
-bool imageFitsLimits(std::uint64_t width, std::uint64_t height);
+CORVELLA_EXPORT bool imageFitsLimits(std::uint64_t width, std::uint64_t height);
 
 // Stores an error of HXImageErrorDomain with `description` in `error`, when given.
-void setImageError(HXError* error, std::int64_t code, std::string description);
+CORVELLA_EXPORT void setImageError(HXError* error, std::int64_t code, std::string description);
 
 }  // namespace corvella::platform

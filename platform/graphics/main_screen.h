@@ -3,11 +3,12 @@
 // size in pixels. A Linux process has no screen of its own, so the application (or a
 // test) states them; until it does, the scale is 1.0 and the native size unknown (0 x 0).
 // Safe from any thread.
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
 
-class MainScreen {
+class CORVELLA_EXPORT MainScreen {
  public:
   // The scale images are drawn at when no other is asked for.
   static double scale();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 #include "platform/storage/bundle.h"
 
@@ -16,6 +17,7 @@ namespace corvella::platform {
 // of the variant found. A name is one file name: empty names, names with "/" or a NUL
 // byte and "." or ".." find nothing (the name may come from content, and must not reach
 // outside the bundle). Nothing found or not decodable: nullptr and `error`.
-std::shared_ptr<Image> imageNamed(const Bundle& bundle, std::string_view name, HXError* error = nullptr);
+CORVELLA_EXPORT std::shared_ptr<Image> imageNamed(const Bundle& bundle, std::string_view name,
+                                                  HXError* error = nullptr);
 
 }  // namespace corvella::platform

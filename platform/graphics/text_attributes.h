@@ -3,6 +3,7 @@
 // breaking. A plain value.
 #include <optional>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 
@@ -17,7 +18,7 @@ enum class LineBreakMode {
   TruncatingTail,
 };
 
-struct TextAttributes {
+struct CORVELLA_EXPORT TextAttributes {
   Font font;              // the 12-point system font
   Color foregroundColor;  // opaque black
   // The letters' outline, in percent of the font size: 0 fills the letters; a positive

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/font_library.h"
 #include "platform/graphics/text_attributes.h"
@@ -11,10 +12,11 @@
 namespace corvella::platform {
 
 // The text laid out in `context` inside a box of `size` (see boundingRectOfText).
-GObjectPtr<PangoLayout> layoutText(PangoContext* context, std::string_view text, Size size,
-                                   const TextAttributes& attributes, bool truncateLastVisibleLine);
+CORVELLA_EXPORT GObjectPtr<PangoLayout> layoutText(PangoContext* context, std::string_view text, Size size,
+                                                   const TextAttributes& attributes,
+                                                   bool truncateLastVisibleLine);
 
 // The layout's logical size in points.
-Size layoutSize(PangoLayout* layout);
+CORVELLA_EXPORT Size layoutSize(PangoLayout* layout);
 
 }  // namespace corvella::platform

@@ -5,6 +5,7 @@
 // Safe on any thread.
 #include <string_view>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/text_attributes.h"
 
@@ -12,7 +13,7 @@ namespace corvella::platform {
 
 // The size of the text on lines that break only at its line breaks: the widest line's
 // width and the lines' height together. 0 x 0 for an empty text.
-Size sizeOfText(std::string_view text, const TextAttributes& attributes);
+CORVELLA_EXPORT Size sizeOfText(std::string_view text, const TextAttributes& attributes);
 
 // The rectangle the text takes when laid out in a box of `size`, lines breaking as the
 // attributes say. A width or height that is not a positive number is unlimited. With
@@ -20,7 +21,7 @@ Size sizeOfText(std::string_view text, const TextAttributes& attributes);
 // always) and the last of them ends in "…" when text was left out; otherwise the height
 // limits nothing. The rectangle starts at (0, 0), is as wide as the widest line and as high
 // as the lines kept; the zero rectangle for an empty text.
-Rect boundingRectOfText(std::string_view text, Size size, const TextAttributes& attributes,
-                        bool truncateLastVisibleLine = false);
+CORVELLA_EXPORT Rect boundingRectOfText(std::string_view text, Size size, const TextAttributes& attributes,
+                                        bool truncateLastVisibleLine = false);
 
 }  // namespace corvella::platform

@@ -1,7 +1,8 @@
 #include "platform/json/json_mapping.h"
 
 #include <cmath>
-#include <cstdlib>
+
+#include "platform/foundation/number_text.h"
 
 namespace corvella::platform {
 
@@ -50,10 +51,55 @@ void prependJsonKeyPath(HXError* error, const std::string& step) {
   error->userInfo["keyPath"] = inner ? step + "." + *inner : step;
 }
 
+namespace {
+std::string describeJsonValue(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return "the number " + value.dump();
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "a list";
+    case nlohmann::json::value_t::string:
+      return "a text";
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::null:
+      return "null";
+    default:
+      return std::string("a ") + value.type_name();
+  }
+}
+}  // namespace
+
+void noteJsonConversionFailure(HXError* error, const nlohmann::json& value, const std::string& expected) {
+  if (!error) return;
+  if (error->domain.empty())
+    *error = jsonMappingError(JsonMappingError::InvalidData, "A value cannot be converted.");
+  if (error->stringInfo("reason")) return;
+  std::string found = "found " + describeJsonValue(value);
+  error->userInfo["reason"] = expected.empty() ? found : "expected " + expected + ", " + found;
+}
+
+HXError jsonMappingException(const std::exception& exception) {
+  HXError error = jsonMappingError(JsonMappingError::InvalidData,
+                                   std::string("The value cannot be read: ") + exception.what());
+  error.userInfo["reason"] = std::string(exception.what());
+  return error;
+}
+
 std::optional<nlohmann::json> parseJsonText(std::string_view text, HXError* error) {
-  auto parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) {
-    if (error) *error = jsonMappingError(JsonMappingError::BadJSON, "The text is not valid JSON.");
+  JsonParseError why;
+  auto parsed = parseJson(text, &why);
+  if (!parsed) {
+    if (error) {
+      *error = jsonMappingError(JsonMappingError::BadJSON,
+                                "The text is not valid JSON: " + why.description() + ".");
+      error->userInfo["reason"] = why.reason;
+      error->userInfo["position"] = static_cast<std::int64_t>(why.position);
+    }
     return std::nullopt;
   }
   return parsed;
@@ -64,20 +110,19 @@ namespace json_mapping_detail {
 namespace {
 // A text that holds one number and nothing else (surrounding blanks allowed).
 bool numberFromText(const std::string& text, double& out) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-  if (*end != '\0' || !std::isfinite(value)) return false;
-  out = value;
+  auto number = parseNumber(text);
+  if (!number) return false;
+  out = *number;
   return true;
 }
 }  // namespace
 
 bool readNumber(const nlohmann::json& value, double& out) {
   if (value.is_number()) {
-    out = value.get<double>();
+    // The parser refuses numbers beyond a double; a value built in code may still hold one.
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) return false;
+    out = number;
     return true;
   }
   if (value.is_boolean()) {
@@ -96,7 +141,7 @@ bool readInteger(const nlohmann::json& value, std::int64_t& out) {
     return true;
   }
   double d = 0;
-  if (!readNumber(value, d)) return false;
+  if (!readNumber(value, d)) return false;  // finite from here on
   d = std::trunc(d);
   // 2^63 is exactly representable; anything at or past it does not fit.
   if (d >= 9223372036854775808.0 || d < -9223372036854775808.0) return false;

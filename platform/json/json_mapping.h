@@ -10,11 +10,19 @@
 //    whose key path is simply its own name is declared with that name.
 //  - A required field must be present and not null. An optional field that is missing
 //    or null leaves the member as the record's constructor set it.
-//  - A value that cannot be converted fails the whole record, optional or not.
+//  - A value that cannot be converted fails the whole record, optional or not. Numbers
+//    convert only when they fit the member's type: a number beyond its range (a floor of
+//    3e9 into 32 bits, 1e300 into a float) or one that is not finite fails the field;
+//    nothing is clamped and no conversion is left to chance.
 //  - A list or table of records fails as a whole when one element fails, and so does
 //    the record that holds it.
 //  - Writing puts every field at its key path, creating nested objects on the way;
 //    empty optionals and empty shared pointers are left out.
+//
+//  - Failures never throw: the readers below turn the JSON library's exceptions into
+//    their failure, and the error says which key path failed and why ("expected an
+//    integer that fits 32 bits, found the number 3000000000").
+//  - Text is parsed with parseJson() (json_parse.h): no deeper than kJsonMaxDepth.
 //
 // Declaring a record:
 //
@@ -71,6 +79,7 @@
 #include "platform/foundation/error.h"
 #include "platform/foundation/export.h"
 #include "platform/foundation/guarded.h"
+#include "platform/json/json_parse.h"
 
 namespace corvella::platform {
 
@@ -82,7 +91,9 @@ inline constexpr std::int64_t BadJSON = 2;      // the text is not JSON, or its 
 }  // namespace JsonMappingError
 
 // Builds a mapping error; the user info holds the explanation under "msg" and, when the
-// failure belongs to one value, its key path under "keyPath".
+// failure belongs to one value, its key path under "keyPath" and what was wrong with it
+// under "reason". Errors of unparsable text hold the byte where reading stopped under
+// "position".
 CORVELLA_EXPORT HXError jsonMappingError(std::int64_t code, const std::string& message,
                                          const std::string& keyPath = {});
 
@@ -93,6 +104,10 @@ inline constexpr JsonPresence JsonRequired = JsonPresence::Required;
 // Puts a step in front of the key path that a failed nested read left in *error (for
 // readers that read nested values themselves); makes a mapping error when none is there.
 CORVELLA_EXPORT void prependJsonKeyPath(HXError* error, const std::string& step);
+
+// Records in *error why `value` did not convert ("expected <expected>, found a string"),
+// unless a deeper failure already said why; makes a mapping error when none is there.
+void noteJsonConversionFailure(HXError* error, const nlohmann::json& value, const std::string& expected = {});
 
 // The value at a dotted key path of an object, or nullptr when any step is missing or
 // not an object.
@@ -145,8 +160,19 @@ CORVELLA_EXPORT bool readText(const nlohmann::json& value, std::string& out);
 CORVELLA_EXPORT bool readBoolean(const nlohmann::json& value, bool& out);
 }  // namespace json_mapping_detail
 
+// What a converter accepts, for error texts; empty when it does not say.
+template <class T>
+std::string jsonExpectation() {
+  if constexpr (requires { JsonConverter<T>::expected(); }) {
+    return JsonConverter<T>::expected();
+  } else {
+    return {};
+  }
+}
+
 template <>
 struct JsonConverter<bool> {
+  static std::string expected() { return "a boolean"; }
   static bool read(const nlohmann::json& v, bool& out, HXError*) {
     return json_mapping_detail::readBoolean(v, out);
   }
@@ -154,10 +180,14 @@ struct JsonConverter<bool> {
 };
 
 // Numbers: JSON numbers (and booleans as 0 or 1); a text that holds exactly one number
-// is accepted as well. Integers take the whole part of a fractional value; an integer
-// that does not fit its type does not convert.
+// (read without regard to the process's locale) is accepted as well. Integers take the
+// whole part of a fractional value; an integer that does not fit its type does not convert.
 template <class T>
 struct JsonConverter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static std::string expected() {
+    return std::string("an integer that fits ") + (std::is_signed_v<T> ? "" : "unsigned ") +
+           std::to_string(sizeof(T) * 8) + " bits";
+  }
   static bool read(const nlohmann::json& v, T& out, HXError*) {
     if constexpr (std::is_signed_v<T>) {
       std::int64_t n = 0;
@@ -177,11 +207,18 @@ struct JsonConverter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_
   static std::optional<nlohmann::json> write(T v) { return nlohmann::json(v); }
 };
 
+// Floating-point numbers: finite and within the range of the member's type.
 template <class T>
 struct JsonConverter<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static std::string expected() {
+    return sizeof(T) < sizeof(double) ? "a number that fits a float" : "a finite number";
+  }
   static bool read(const nlohmann::json& v, T& out, HXError*) {
     double d = 0;
     if (!json_mapping_detail::readNumber(v, d)) return false;
+    if (d > static_cast<double>(std::numeric_limits<T>::max()) ||
+        d < static_cast<double>(std::numeric_limits<T>::lowest()))
+      return false;
     out = static_cast<T>(d);
     return true;
   }
@@ -191,6 +228,7 @@ struct JsonConverter<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 // Text: JSON strings; a JSON number is taken in its shortest decimal form.
 template <>
 struct JsonConverter<std::string> {
+  static std::string expected() { return "a text"; }
   static bool read(const nlohmann::json& v, std::string& out, HXError*) {
     return json_mapping_detail::readText(v, out);
   }
@@ -209,6 +247,7 @@ struct JsonConverter<nlohmann::json> {
 
 template <class T>
 struct JsonConverter<std::optional<T>> {
+  static std::string expected() { return jsonExpectation<T>(); }
   static bool read(const nlohmann::json& v, std::optional<T>& out, HXError* error) {
     T value{};
     if (!JsonConverter<T>::read(v, value, error)) return false;
@@ -224,6 +263,7 @@ struct JsonConverter<std::optional<T>> {
 // Lists fail as a whole when one element fails.
 template <class T>
 struct JsonConverter<std::vector<T>> {
+  static std::string expected() { return "a list"; }
   static bool read(const nlohmann::json& v, std::vector<T>& out, HXError* error) {
     if (!v.is_array()) return false;
     std::vector<T> items;
@@ -231,6 +271,7 @@ struct JsonConverter<std::vector<T>> {
     for (std::size_t i = 0; i < v.size(); ++i) {
       T item{};
       if (!JsonConverter<T>::read(v[i], item, error)) {
+        noteJsonConversionFailure(error, v[i], jsonExpectation<T>());
         prependJsonKeyPath(error, std::to_string(i));
         return false;
       }
@@ -252,12 +293,14 @@ struct JsonConverter<std::vector<T>> {
 // Tables keyed by text fail as a whole when one value fails.
 template <class T>
 struct JsonConverter<std::map<std::string, T>> {
+  static std::string expected() { return "an object"; }
   static bool read(const nlohmann::json& v, std::map<std::string, T>& out, HXError* error) {
     if (!v.is_object()) return false;
     std::map<std::string, T> items;
     for (const auto& [key, element] : v.items()) {
       T item{};
       if (!JsonConverter<T>::read(element, item, error)) {
+        noteJsonConversionFailure(error, element, jsonExpectation<T>());
         prependJsonKeyPath(error, key);
         return false;
       }
@@ -278,6 +321,7 @@ struct JsonConverter<std::map<std::string, T>> {
 // Shared records (the usual way records hold each other).
 template <JsonRecord T>
 struct JsonConverter<std::shared_ptr<T>> {
+  static std::string expected() { return "an object"; }
   static bool read(const nlohmann::json& v, std::shared_ptr<T>& out, HXError* error) {
     auto record = readJsonRecord<T>(v, error);
     if (!record) return false;
@@ -293,6 +337,7 @@ struct JsonConverter<std::shared_ptr<T>> {
 // Records held by value.
 template <JsonRecord T>
 struct JsonConverter<T> {
+  static std::string expected() { return "an object"; }
   static bool read(const nlohmann::json& v, T& out, HXError* error) {
     auto record = readJsonRecord<T>(v, error);
     if (!record) return false;
@@ -325,7 +370,9 @@ class JsonField {
   JsonField(std::string keyPath, T R::*member, JsonPresence presence = JsonOptional)
       : keyPath_(std::move(keyPath)), presence_(presence) {
     reader_ = [member](R& record, const nlohmann::json& value, HXError* error) {
-      return JsonConverter<T>::read(value, record.*member, error);
+      if (JsonConverter<T>::read(value, record.*member, error)) return true;
+      noteJsonConversionFailure(error, value, jsonExpectation<T>());
+      return false;
     };
     writer_ = [member, path = keyPath_](const R& record, nlohmann::json& object) {
       if (auto value = JsonConverter<T>::write(record.*member))
@@ -336,9 +383,13 @@ class JsonField {
   template <class T>
   JsonField(std::string keyPath, T R::*member, JsonPresence presence, JsonConversion<T> conversion)
       : keyPath_(std::move(keyPath)), presence_(presence) {
-    reader_ = [member, read = std::move(conversion.read)](R& record, const nlohmann::json& value, HXError*) {
+    reader_ = [member, read = std::move(conversion.read)](R& record, const nlohmann::json& value,
+                                                          HXError* error) {
       T converted{};
-      if (!read(value, converted)) return false;
+      if (!read(value, converted)) {
+        noteJsonConversionFailure(error, value);
+        return false;
+      }
       record.*member = std::move(converted);
       return true;
     };
@@ -398,19 +449,23 @@ class JsonMapping {
   // filled and must be dropped; the error (when asked for) says which key path failed.
   bool fill(R& record, const nlohmann::json& object, HXError* error) const {
     if (!object.is_object()) {
-      if (error)
+      if (error) {
         *error = jsonMappingError(JsonMappingError::InvalidData,
                                   "The value to read a record from is not a JSON object.");
+        noteJsonConversionFailure(error, object, "an object");
+      }
       return false;
     }
     for (const auto& field : fields_) {
       const nlohmann::json* value = jsonValueAtKeyPath(object, field.keyPath());
       if (!value || value->is_null()) {
         if (field.presence() == JsonRequired) {
-          if (error)
+          if (error) {
             *error =
                 jsonMappingError(JsonMappingError::InvalidData,
                                  "Missing required value at \"" + field.keyPath() + "\".", field.keyPath());
+            error->userInfo["reason"] = std::string(value ? "the value is null" : "the key is missing");
+          }
           return false;
         }
         continue;
@@ -421,8 +476,11 @@ class JsonMapping {
           // A failure inside a nested record or list names its own key path; ours goes in front.
           std::string path = field.keyPath();
           if (auto innerPath = inner.stringInfo("keyPath")) path += "." + *innerPath;
-          *error = jsonMappingError(JsonMappingError::InvalidData,
-                                    "The value at \"" + path + "\" cannot be converted.", path);
+          std::string reason = inner.stringInfo("reason").value_or("it has the wrong kind");
+          *error =
+              jsonMappingError(JsonMappingError::InvalidData,
+                               "The value at \"" + path + "\" cannot be converted: " + reason + ".", path);
+          error->userInfo["reason"] = reason;
         }
         return false;
       }
@@ -440,33 +498,59 @@ class JsonMapping {
   std::vector<JsonField<R>> fields_;
 };
 
-// Fills an existing record by its table (for records with their own fromJson).
+// The failure of a reader that met an exception of the JSON library (a record's own code
+// that asked a value for the wrong kind, say).
+CORVELLA_EXPORT HXError jsonMappingException(const std::exception& exception);
+
+// Fills an existing record by its table (for records with their own fromJson). False on
+// failure, with the reason in *error; never throws.
 template <JsonMappable T>
 bool fillJsonFields(T& record, const nlohmann::json& object, HXError* error = nullptr) {
-  return T::jsonMapping().fill(record, object, error);
-}
-
-// Reads one record; empty on failure, with the reason in *error when asked for.
-template <class T>
-std::shared_ptr<T> readJsonRecord(const nlohmann::json& object, HXError* error) {
-  static_assert(JsonRecord<T>, "the record needs a jsonMapping() table or a fromJson reader");
-  if constexpr (JsonCustomReader<T>) {
-    return T::fromJson(object, error);
-  } else {
-    auto record = std::make_shared<T>();
-    if (!fillJsonFields(*record, object, error)) return nullptr;
-    return record;
+  try {
+    return T::jsonMapping().fill(record, object, error);
+  } catch (const nlohmann::json::exception& exception) {
+    if (error) *error = jsonMappingException(exception);
+    return false;
   }
 }
 
-// Reads a JSON array of records; empty when the value is not an array or any element fails.
+// Reads one record; empty on failure, with the reason in *error when asked for. Never
+// throws. Object-layer code reads records through here, not through their fromJson.
+template <class T>
+std::shared_ptr<T> readJsonRecord(const nlohmann::json& object, HXError* error) {
+  static_assert(JsonRecord<T>, "the record needs a jsonMapping() table or a fromJson reader");
+  try {
+    if constexpr (JsonCustomReader<T>) {
+      HXError own;
+      auto record = T::fromJson(object, &own);
+      if (!record && error) {
+        *error = own.domain.empty() ? jsonMappingError(JsonMappingError::InvalidData,
+                                                       "The record's own reader refused the value.")
+                                    : std::move(own);
+      }
+      return record;
+    } else {
+      auto record = std::make_shared<T>();
+      if (!fillJsonFields(*record, object, error)) return nullptr;
+      return record;
+    }
+  } catch (const nlohmann::json::exception& exception) {
+    if (error) *error = jsonMappingException(exception);
+    return nullptr;
+  }
+}
+
+// Reads a JSON array of records; empty when the value is not an array or any element
+// fails (the error's key path starts with the element's index). Never throws.
 template <class T>
 std::optional<std::vector<std::shared_ptr<T>>> readJsonRecords(const nlohmann::json& array,
                                                                HXError* error = nullptr) {
   if (!array.is_array()) {
-    if (error)
+    if (error) {
       *error = jsonMappingError(JsonMappingError::InvalidData,
                                 "The value to read records from is not a JSON array.");
+      noteJsonConversionFailure(error, array, "a list");
+    }
     return std::nullopt;
   }
   std::vector<std::shared_ptr<T>> records;
@@ -482,10 +566,12 @@ std::optional<std::vector<std::shared_ptr<T>>> readJsonRecords(const nlohmann::j
   return records;
 }
 
-// Parses JSON text; a discarded (unparsable) value reports BadJSON.
+// Parses JSON text with parseJson(); text that does not parse (or nests too deeply)
+// reports BadJSON, with the reason in "msg" and the byte under "position".
 CORVELLA_EXPORT std::optional<nlohmann::json> parseJsonText(std::string_view text, HXError* error = nullptr);
 
-// Reads one record from JSON text.
+// Reads one record from JSON text: BadJSON when the text does not parse, else as
+// readJsonRecord. Never throws.
 template <class T>
 std::shared_ptr<T> readJsonRecordFromText(std::string_view text, HXError* error = nullptr) {
   auto parsed = parseJsonText(text, error);

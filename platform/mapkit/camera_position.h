@@ -3,11 +3,12 @@
 // (the world is 256 x 2^zoom points wide), the bearing (degrees clockwise from north
 // toward which the top of the view points) and the viewing angle (degrees away from
 // looking straight down).
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella::platform {
 
-struct CameraPosition {
+struct CORVELLA_EXPORT CameraPosition {
   LocationCoordinate target;
   float zoom = 0;
   double bearing = 0;

@@ -3,6 +3,7 @@
 // that shows bounds inside edge insets (north up, looking straight down).
 #include <optional>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
@@ -11,7 +12,7 @@ namespace corvella::platform {
 
 class MapView;
 
-class CameraUpdate {
+class CORVELLA_EXPORT CameraUpdate {
  public:
   // The same inset, in points, on all four sides.
   static CameraUpdate fitBounds(const MapCoordinateBounds& bounds, double padding);

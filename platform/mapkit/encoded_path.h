@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/map_path.h"
 
 namespace corvella::platform {
@@ -14,6 +15,6 @@ namespace corvella::platform {
 // The path the text encodes; an empty text gives an empty path. None when the text is
 // not in the format: a character outside '?'..'~', a value cut off before its last
 // group, a value too long to be a coordinate, or a latitude without its longitude.
-std::optional<MapPath> pathFromEncodedPath(std::string_view encoded);
+CORVELLA_EXPORT std::optional<MapPath> pathFromEncodedPath(std::string_view encoded);
 
 }  // namespace corvella::platform

@@ -4,9 +4,11 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
-class GuardedFields {
+class CORVELLA_EXPORT GuardedFields {
  protected:
   GuardedFields() = default;
   ~GuardedFields() = default;

@@ -5,12 +5,13 @@
 #include <chrono>
 
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
 inline constexpr Duration kDefaultMapAnimationDuration = std::chrono::milliseconds(300);
 
-class MapAnimationScope {
+class CORVELLA_EXPORT MapAnimationScope {
  public:
   // A negative duration counts as 0 (the move lands at once).
   explicit MapAnimationScope(Duration duration);

@@ -5,6 +5,7 @@
 // marker lies on the ground and turns with the map; its rotation is in degrees clockwise.
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_overlay.h"
@@ -16,7 +17,7 @@ namespace corvella::platform {
 // The size in points of the icon of a marker that has no icon image or view of its own.
 inline constexpr Size kDefaultMarkerIconSize{26, 40};
 
-class Marker final : public Overlay {
+class CORVELLA_EXPORT Marker final : public Overlay {
  public:
   // Tappable, at (0, 0), with no icon, anchored at the middle of its bottom edge.
   static std::shared_ptr<Marker> create(const LocationCoordinate& position = {});

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/guarded_fields.h"
 
@@ -21,7 +22,7 @@ class MapView;
 struct LocationCoordinate;
 using MapPoint = Point;
 
-class Overlay : public std::enable_shared_from_this<Overlay>, protected GuardedFields {
+class CORVELLA_EXPORT Overlay : public std::enable_shared_from_this<Overlay>, protected GuardedFields {
  public:
   virtual ~Overlay() = default;
   Overlay(const Overlay&) = delete;

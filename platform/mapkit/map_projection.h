@@ -7,6 +7,7 @@
 // the upper part of the view shows more ground than the lower part (one ground point is
 // one view point at the target). Without a size the projection is unusable: points are
 // not numbers and every point of the view stands for the camera target.
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/location_coordinate.h"
@@ -18,7 +19,7 @@ namespace corvella::platform {
 // The largest viewing angle a camera takes, in degrees.
 inline constexpr double kMaxViewingAngle = 65;
 
-class MapProjection {
+class CORVELLA_EXPORT MapProjection {
  public:
   MapProjection(const CameraPosition& camera, const Size& viewSize, const EdgeInsets& padding = {});
 

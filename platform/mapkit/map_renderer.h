@@ -13,13 +13,14 @@
 #include <string>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/mapkit/map_view.h"
 
 namespace corvella::platform {
 
-struct MapRenderOptions {
+struct CORVELLA_EXPORT MapRenderOptions {
   // Device pixels per point; 0: the main screen's scale.
   double scale = 0;
   // What lies under everything; none leaves the picture transparent there.
@@ -29,11 +30,11 @@ struct MapRenderOptions {
 // The picture of the map: the view's size in points at the scale, in ARGB32. None (and
 // `error`) when the view has no size or the picture would exceed the image limits. Once
 // the picture is drawn the map view's delegate hears snapshotReady.
-std::shared_ptr<Image> renderMapImage(MapView& map, const MapRenderOptions& options = {},
-                                      HXError* error = nullptr);
+CORVELLA_EXPORT std::shared_ptr<Image> renderMapImage(MapView& map, const MapRenderOptions& options = {},
+                                                      HXError* error = nullptr);
 
 // The same picture as PNG bytes.
-std::optional<std::string> renderMapPng(MapView& map, const MapRenderOptions& options = {},
-                                        HXError* error = nullptr);
+CORVELLA_EXPORT std::optional<std::string> renderMapPng(MapView& map, const MapRenderOptions& options = {},
+                                                        HXError* error = nullptr);
 
 }  // namespace corvella::platform

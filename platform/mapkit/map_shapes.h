@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/mapkit/location_coordinate.h"
@@ -19,7 +20,7 @@ namespace corvella::platform {
 inline constexpr Color kDefaultStrokeColor{0, 0, 0, 1};
 
 // An area with a fill and an outline.
-class FilledShape : public Overlay {
+class CORVELLA_EXPORT FilledShape : public Overlay {
  public:
   std::optional<Color> fillColor() const { return locked(fillColor_); }
   void setFillColor(std::optional<Color> color) { store(fillColor_, color); }
@@ -38,7 +39,7 @@ class FilledShape : public Overlay {
 };
 
 // An area inside its path (a ring with great-circle edges) and outside its holes.
-class Polygon final : public FilledShape {
+class CORVELLA_EXPORT Polygon final : public FilledShape {
  public:
   static std::shared_ptr<Polygon> create(MapPath path = {});
 
@@ -61,7 +62,7 @@ class Polygon final : public FilledShape {
 
 // A line through its path's coordinates: straight on the map, or along great circles when
 // geodesic. Its spans, when it has any, colour it stretch by stretch.
-class Polyline final : public Overlay {
+class CORVELLA_EXPORT Polyline final : public Overlay {
  public:
   static std::shared_ptr<Polyline> create(MapPath path = {});
 
@@ -89,7 +90,7 @@ class Polyline final : public Overlay {
 };
 
 // The ground within `radius` metres of `position`.
-class Circle final : public FilledShape {
+class CORVELLA_EXPORT Circle final : public FilledShape {
  public:
   static std::shared_ptr<Circle> create(const LocationCoordinate& position = {}, double radius = 0);
 
@@ -109,7 +110,7 @@ class Circle final : public FilledShape {
 
 // An image laid on the ground over `bounds`, turned by `bearing` degrees clockwise about
 // `position` (made with bounds, the middle of the bounds).
-class GroundOverlay final : public Overlay {
+class CORVELLA_EXPORT GroundOverlay final : public Overlay {
  public:
   static std::shared_ptr<GroundOverlay> create(const MapCoordinateBounds& bounds = {},
                                                std::shared_ptr<Image> icon = nullptr);

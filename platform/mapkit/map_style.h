@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 
 namespace corvella::platform {
 
@@ -14,7 +15,7 @@ namespace corvella::platform {
 inline constexpr char kMapStyleErrorDomain[] = "corvella.mapkit.style";
 inline constexpr std::int64_t kMapStyleInvalid = 1;
 
-class MapStyle {
+class CORVELLA_EXPORT MapStyle {
  public:
   // The style in the text; none, with the reason in `error` when given, for text that is
   // not a JSON array of objects.

@@ -11,22 +11,24 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/map_projection.h"
 #include "platform/mapkit/tile_layer.h"
 
 namespace corvella::platform {
 
 // The tiles of zoom level `tileZoom` that cover the visible region of the projection.
-std::vector<TileCoordinate> tilesInView(const MapProjection& projection, std::uint32_t tileZoom);
+CORVELLA_EXPORT std::vector<TileCoordinate> tilesInView(const MapProjection& projection,
+                                                        std::uint32_t tileZoom);
 // The zoom level whose tiles, shown at `tileSize` points, come closest to the camera's zoom.
-std::uint32_t tileZoomFor(float cameraZoom, int tileSize);
+CORVELLA_EXPORT std::uint32_t tileZoomFor(float cameraZoom, int tileSize);
 
-struct ReceivedTile {
+struct CORVELLA_EXPORT ReceivedTile {
   TileCoordinate tile;
   std::shared_ptr<Image> image;
 };
 
-class MapTileStore : public std::enable_shared_from_this<MapTileStore> {
+class CORVELLA_EXPORT MapTileStore : public std::enable_shared_from_this<MapTileStore> {
  public:
   // `renderingFinished` runs, on the answering thread, when the last request of a round
   // has been answered.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dispatch/delayed_call.h"
+#include "platform/foundation/export.h"
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/camera_update.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
@@ -36,7 +37,7 @@ namespace corvella::platform {
 // The properties of a map view that can be observed.
 enum class MapViewProperty { Delegate, Padding };
 
-class MapView final : public View {
+class CORVELLA_EXPORT MapView final : public View {
  public:
   using PropertyObserver = std::function<void(MapView&, MapViewProperty)>;
   static constexpr float kDefaultMinZoom = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/camera_position.h"
 #include "platform/mapkit/location_coordinate.h"
 
@@ -15,7 +16,7 @@ class Marker;
 class Overlay;
 class View;
 
-class MapViewDelegate {
+class CORVELLA_EXPORT MapViewDelegate {
  public:
   enum class Operation {
     WillMove,

@@ -4,17 +4,18 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/mapkit/map_path.h"
 
 namespace corvella::platform {
 
-struct StrokeStyle {
+struct CORVELLA_EXPORT StrokeStyle {
   Color color;  // a solid colour
   bool operator==(const StrokeStyle&) const = default;
 };
 
-struct StyleSpan {
+struct CORVELLA_EXPORT StyleSpan {
   StrokeStyle style;
   double segments = 1;
   bool operator==(const StyleSpan&) const = default;
@@ -28,7 +29,7 @@ inline constexpr std::size_t kMaxStyleSpans = 1 << 16;
 // circles) in turn, both lists from their start again when used up, until the path ends;
 // the last span ends with the path. Lengths of 0, negative or not a number give no span.
 // Empty for a path with fewer than two coordinates, no styles or no positive length.
-std::vector<StyleSpan> styleSpans(const MapPath& path, const std::vector<StrokeStyle>& styles,
-                                  const std::vector<double>& lengths);
+CORVELLA_EXPORT std::vector<StyleSpan> styleSpans(const MapPath& path, const std::vector<StrokeStyle>& styles,
+                                                  const std::vector<double>& lengths);
 
 }  // namespace corvella::platform

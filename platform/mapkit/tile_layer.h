@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 #include "platform/mapkit/guarded_fields.h"
 
@@ -20,7 +21,7 @@ class MapView;
 class MapTileStore;
 class TileLayer;
 
-struct TileCoordinate {
+struct CORVELLA_EXPORT TileCoordinate {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t zoom = 0;
@@ -29,7 +30,7 @@ struct TileCoordinate {
 
 // The answer to one tile request. Only its first call counts; a receiver dropped without
 // an answer answers "no tile".
-class TileReceiver {
+class CORVELLA_EXPORT TileReceiver {
  public:
   ~TileReceiver();
   TileReceiver(const TileReceiver&) = delete;
@@ -55,7 +56,7 @@ class TileReceiver {
   std::atomic<bool> answered_ = false;
 };
 
-class TileLayer : public std::enable_shared_from_this<TileLayer>, protected GuardedFields {
+class CORVELLA_EXPORT TileLayer : public std::enable_shared_from_this<TileLayer>, protected GuardedFields {
  public:
   static constexpr int kDefaultTileSize = 256;
 

@@ -9,13 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/mapkit/tile_layer.h"
 
 namespace corvella::platform {
 
 class HttpSession;
 
-class UrlTileLayer final : public TileLayer {
+class CORVELLA_EXPORT UrlTileLayer final : public TileLayer {
  public:
   // The address of tile (x, y, zoom), or none when there is no such tile. Called on the
   // thread that pumps the tiles.

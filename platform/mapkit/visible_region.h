@@ -1,11 +1,12 @@
 #pragma once
 // The ground a map view shows: the coordinates under the corners of its bounds. "Near"
 // is the bottom edge, "far" the top; under a tilted camera the far edge spans more ground.
+#include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella::platform {
 
-struct VisibleRegion {
+struct CORVELLA_EXPORT VisibleRegion {
   LocationCoordinate nearLeft;
   LocationCoordinate nearRight;
   LocationCoordinate farLeft;

@@ -38,17 +38,31 @@ class CORVELLA_EXPORT HttpHeaders {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// Header fields that carry credentials: they go only to the origin (scheme, host and port)
+// the request was made for and are dropped when a redirect leads elsewhere.
+inline constexpr const char* kCredentialHeaderNames[] = {"Authorization", "Cookie", "Corvella-Session-Token"};
+
 struct CORVELLA_EXPORT HttpRequest {
   // Idle interval a request gets unless it sets its own: as on the phone platform, a
   // request fails when nothing moves for this long, however long the whole transfer takes.
   static constexpr std::chrono::seconds kDefaultTimeout{60};
 
+  // An absolute http or https URL without control characters; anything else fails with
+  // BadURL or UnsupportedURL before a connection is made.
   std::string url;
   std::string method = "GET";
+  // Values must not hold CR, LF or NUL (the request fails before a connection is made).
   HttpHeaders headers;
+  // More header fields that carry credentials, besides kCredentialHeaderNames.
+  std::vector<std::string> credentialHeaders;
   // Bytes are sent as they are; a path is streamed from that file.
   std::variant<std::monostate, Bytes, std::filesystem::path> body;
-  std::optional<std::chrono::milliseconds> timeout;  // idle time-out; none = session's default
+  // Idle time-out: the connection must be made, and some byte must move, within every
+  // interval of this length. None (or zero): the session's default.
+  std::optional<std::chrono::milliseconds> timeout;
+  // A limit on the whole transfer, redirects included, however steadily bytes arrive.
+  // None (or zero): no limit beyond the idle time-out.
+  std::optional<std::chrono::milliseconds> totalTimeout;
 };
 
 struct CORVELLA_EXPORT HttpResponse {
@@ -78,11 +92,21 @@ class CORVELLA_EXPORT HttpTask {
 };
 
 struct CORVELLA_EXPORT HttpSessionConfig {
+  // The largest answer body taken, counted after decompression: 2 GiB, far above the
+  // biggest file of a data set (a tile package). A larger body fails the transfer with
+  // HXURLError::DataLengthExceedsMaximum; a download then leaves no file behind.
+  static constexpr std::uint64_t kDefaultMaxResponseBytes = std::uint64_t{2} << 30;
+  // A compressed answer may grow by this factor at most (beyond its first MiB): real JSON
+  // compresses tenfold or so, a compression bomb a thousandfold.
+  static constexpr double kDefaultMaxDecompressionRatio = 100;
+
   // The only proxy a session uses. libcurl's own reading of http_proxy / https_proxy /
   // all_proxy is switched off for every session, so the SDK's traffic goes where the
   // SDK's configuration says and nowhere else.
   std::optional<ProxySettings> proxy;
   std::chrono::milliseconds defaultTimeout = HttpRequest::kDefaultTimeout;
+  std::uint64_t maxResponseBytes = kDefaultMaxResponseBytes;
+  double maxDecompressionRatio = kDefaultMaxDecompressionRatio;
   std::string userAgent;
   std::string label;  // label of the session's callback queue
 };

@@ -1,7 +1,5 @@
 #include "platform/net/http_session.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include "corvella_build_config.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/net/curl_transport.h"
+#include "platform/storage/file_system.h"
 
 namespace corvella::platform {
 namespace {
@@ -85,6 +84,9 @@ std::shared_ptr<HttpTask> HttpSession::dataTask(HttpRequest request, DataHandler
   };
   sink.onComplete = [body, queue, handler = std::move(handler)](std::optional<HttpResponse> response,
                                                                 std::optional<HXError> error) mutable {
+    // A body cut off at the size limit is no content: none of it is handed on.
+    if (error && error->domain == HXURLErrorDomain && error->code == HXURLError::DataLengthExceedsMaximum)
+      Bytes().swap(*body);
     queue->async([body, handler = std::move(handler), response = std::move(response),
                   error = std::move(error)]() mutable {
       std::optional<Bytes> data;
@@ -103,9 +105,9 @@ std::shared_ptr<HttpTask> HttpSession::downloadTask(HttpRequest request,
                                                     const std::filesystem::path& temporaryFolder,
                                                     DownloadHandler handler) {
   auto file = std::make_shared<DownloadFile>();
-  std::string pattern = (temporaryFolder / ".download-XXXXXX").string();
-  file->fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (file->fd < 0) {
+  // Locked while written: a folder's clean-up of interrupted writes leaves it alone.
+  auto temporary = fsx::createTemporarySibling(temporaryFolder / "download");
+  if (!temporary) {
     HXError error = urlError(HXURLError::CannotWriteToFile, request.url,
                              "cannot create a temporary file in " + temporaryFolder.string());
     callbackQueue_->async([handler = std::move(handler), error]() mutable {
@@ -113,14 +115,15 @@ std::shared_ptr<HttpTask> HttpSession::downloadTask(HttpRequest request,
     });
     return std::make_shared<FinishedTask>();
   }
-  file->path = pattern;
+  file->fd = temporary->fd;
+  file->path = temporary->path;
 
   auto queue = callbackQueue_;
   HttpTransferSink sink;
   sink.onBody = [file](std::span<const std::uint8_t> bytes) { return file->write(bytes); };
   sink.onComplete = [file, queue, url = request.url, handler = std::move(handler)](
                         std::optional<HttpResponse> response, std::optional<HXError> error) mutable {
-    file->close();
+    // The file stays open, and locked, until the handler has moved it into place.
     if (file->writeFailed)
       error = urlError(HXURLError::CannotWriteToFile, url, "cannot write " + file->path.string());
     queue->async([file, handler = std::move(handler), response = std::move(response),

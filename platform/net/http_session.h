@@ -16,7 +16,8 @@ class DispatchQueue;
 
 class HttpSession {
  public:
-  // Body (the answer's, also for error statuses; none without an answer), answer, error.
+  // Body (the answer's, also for error statuses; none without an answer; empty when it
+  // went past the session's size limit), answer, error.
   using DataHandler =
       std::function<void(std::optional<Bytes>, std::optional<HttpResponse>, std::optional<HXError>)>;
   // The downloaded temporary file (none on a transport error), answer, error. The file is
@@ -58,8 +59,9 @@ struct HttpFetchResult {
 };
 
 // The plain synchronous fetch: a GET with no extra headers and no proxy that blocks the
-// calling thread until the answer is complete or `timeout` passed without progress. No
-// status is treated as a failure. It uses no callback queue, so it cannot deadlock on one.
+// calling thread until the answer is complete or `timeout` passed without any byte moving
+// (an idle time-out, as HttpRequest::timeout). No status is treated as a failure. It uses
+// no callback queue, so it cannot deadlock on one.
 HttpFetchResult fetchSync(const std::string& url,
                           std::chrono::milliseconds timeout = HttpRequest::kDefaultTimeout,
                           std::shared_ptr<HttpTransport> transport = nullptr);

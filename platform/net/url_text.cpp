@@ -115,6 +115,11 @@ std::string percentEncodeComponent(std::string_view text) {
   return percentEncode(text, isUnreservedUrlCharacter);
 }
 
+std::optional<std::string> percentEncodePathSegment(std::string_view value) {
+  if (value.empty() || value == "." || value == "..") return std::nullopt;
+  return percentEncodeComponent(value);
+}
+
 std::string percentDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

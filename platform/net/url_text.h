@@ -33,6 +33,11 @@ std::string percentEncode(std::string_view text, const std::function<bool(unsign
 bool isUnreservedUrlCharacter(unsigned char c);
 // Encodes everything outside the unreserved characters.
 std::string percentEncodeComponent(std::string_view text);
+// A value from outside (an API key, a solution id) as one path segment: encoded as by
+// percentEncodeComponent, or nullopt for "", "." and "..", which no encoding keeps from
+// being read as "this folder" or "the folder above" somewhere on the way (servers and
+// proxies may decode "%2E" before they resolve). Callers refuse such values.
+std::optional<std::string> percentEncodePathSegment(std::string_view value);
 // Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
 std::string percentDecode(std::string_view text);
 

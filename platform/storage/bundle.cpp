@@ -9,6 +9,7 @@
 #include "corvella_build_config.h"
 #include "platform/foundation/application.h"
 #include "platform/foundation/environment.h"
+#include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 
@@ -39,7 +40,8 @@ std::optional<std::string> lookUp(const fs::path& file, std::string_view key) {
   Table& table = tables[file];
   if (table.mtimeNs != mtime || table.size != st.st_size) {
     auto text = fsx::readFile(file);
-    table = {mtime, st.st_size, text ? json::parse(*text, nullptr, false) : json()};
+    auto parsed = text ? parseJson(*text) : std::nullopt;
+    table = {mtime, st.st_size, parsed ? std::move(*parsed) : json()};
   }
   if (!table.texts.is_object()) return std::nullopt;
   auto it = table.texts.find(std::string(key));

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/dispatch/dispatch.h"
@@ -29,12 +32,44 @@ bool succeed(std::error_code* error) {
   return true;
 }
 
+constexpr std::string_view kTemporaryMarker = ".tmp-";
+constexpr std::size_t kTemporaryDigits = 16;
+
 // A name for a temporary file beside `target` that no other writer picks.
 fs::path temporarySibling(const fs::path& target) {
   thread_local std::mt19937_64 random{std::random_device{}()};
-  std::ostringstream name;
-  name << "." << target.filename().string() << ".tmp-" << std::hex << random();
-  return target.parent_path() / name.str();
+  char digits[kTemporaryDigits];
+  std::uint64_t value = random();
+  for (std::size_t i = kTemporaryDigits; i-- > 0; value >>= 4) digits[i] = "0123456789abcdef"[value & 0xF];
+  std::string name = "." + target.filename().string();
+  name += kTemporaryMarker;
+  name.append(digits, kTemporaryDigits);
+  return target.parent_path() / name;
+}
+
+bool isTemporaryName(std::string_view name) {
+  if (!name.starts_with('.') || name.size() < kTemporaryMarker.size() + kTemporaryDigits + 1) return false;
+  std::string_view digits = name.substr(name.size() - kTemporaryDigits);
+  return name.substr(name.size() - kTemporaryDigits - kTemporaryMarker.size(), kTemporaryMarker.size()) ==
+             kTemporaryMarker &&
+         digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool sameFile(int fd, const fs::path& path) {
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+// Removes the folder's stale temporary files the first time this process writes there.
+void removeStaleTemporaryFilesOnce(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<fs::path>* cleaned = new std::set<fs::path>();  // never destroyed: used to the end
+  {
+    std::lock_guard lock(mutex);
+    if (!cleaned->insert(folder).second) return;
+  }
+  removeStaleTemporaryFiles(folder);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -49,6 +84,30 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Copies the file's content into `fd` and flushes it.
+bool copyInto(const fs::path& source, int fd) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!writeAll(fd, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  int err = errno;
+  ::close(in);
+  errno = err;
+  return ok && ::fsync(fd) == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> readFile(const fs::path& file) {
@@ -60,16 +119,54 @@ std::optional<std::string> readFile(const fs::path& file) {
   return std::move(content).str();
 }
 
+std::optional<TemporaryFile> createTemporarySibling(const fs::path& target, std::error_code* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path temp = temporarySibling(target);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;  // a forked process drew the same name
+    if (fd < 0) {
+      fail(error, errno);
+      return std::nullopt;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A cleaner that came between open() and flock() found the file unlocked and deleted
+    // it: start again under a new name.
+    if (sameFile(fd, temp)) {
+      succeed(error);
+      return TemporaryFile{std::move(temp), fd};
+    }
+    ::close(fd);
+  }
+  fail(error, EAGAIN);
+  return std::nullopt;
+}
+
+void removeStaleTemporaryFiles(const fs::path& folder) {
+  for (const auto& name : contentsOfDirectory(folder)) {
+    if (!isTemporaryName(name)) continue;
+    fs::path path = folder / name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A writer at work holds the lock; a writer that was killed holds nothing.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path)) ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
 bool writeAtomically(const fs::path& file, std::string_view bytes, std::error_code* error) {
-  fs::path temp = temporarySibling(file);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(error, errno);
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  removeStaleTemporaryFilesOnce(file.parent_path());
+  auto temp = createTemporarySibling(file, error);
+  if (!temp) return false;
+  bool ok = writeAll(temp->fd, bytes) && ::fsync(temp->fd) == 0;
   int err = errno;
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return succeed(error);
+  if (ok && ::rename(temp->path.c_str(), file.c_str()) == 0) {
+    ::close(temp->fd);
+    return succeed(error);
+  }
   if (ok) err = errno;
-  ::unlink(temp.c_str());
+  ::unlink(temp->path.c_str());
+  ::close(temp->fd);
   return fail(error, err);
 }
 
@@ -77,14 +174,13 @@ bool replaceItem(const fs::path& target, const fs::path& newFile, std::error_cod
   if (::rename(newFile.c_str(), target.c_str()) == 0) return succeed(error);
   if (errno != EXDEV) return fail(error, errno);
   // Another file system: copy next to the target, then swap in one rename.
-  fs::path temp = temporarySibling(target);
-  std::error_code ec;
-  fs::copy_file(newFile, temp, ec);
-  if (ec || ::rename(temp.c_str(), target.c_str()) != 0) {
-    int err = ec ? ec.value() : errno;
-    ::unlink(temp.c_str());
-    return fail(error, err);
-  }
+  auto temp = createTemporarySibling(target, error);
+  if (!temp) return false;
+  bool ok = copyInto(newFile, temp->fd) && ::rename(temp->path.c_str(), target.c_str()) == 0;
+  int err = errno;
+  if (!ok) ::unlink(temp->path.c_str());
+  ::close(temp->fd);
+  if (!ok) return fail(error, err);
   ::unlink(newFile.c_str());
   return succeed(error);
 }

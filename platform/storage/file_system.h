@@ -18,7 +18,8 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it and renames it
 // over the target. The target is a new file afterwards (its old attributes are gone).
-// The folder must exist.
+// The folder must exist. The first write into a folder in a process also removes the
+// temporary files that interrupted writes left there (removeStaleTemporaryFiles).
 bool writeAtomically(const std::filesystem::path& file, std::string_view bytes,
                      std::error_code* error = nullptr);
 
@@ -27,6 +28,23 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view bytes,
 // the swap itself stays atomic.
 bool replaceItem(const std::filesystem::path& target, const std::filesystem::path& newFile,
                  std::error_code* error = nullptr);
+
+// A new, empty temporary file beside `target`, named "." + the target's name + ".tmp-" and
+// 16 random hex digits, open for writing. It is locked for as long as `fd` stays open, so
+// that removeStaleTemporaryFiles() never takes it from a writer still at work; the writer
+// closes `fd` and renames or deletes the file.
+struct TemporaryFile {
+  std::filesystem::path path;
+  int fd = -1;
+};
+std::optional<TemporaryFile> createTemporarySibling(const std::filesystem::path& target,
+                                                    std::error_code* error = nullptr);
+
+// Deletes the temporary files of createTemporarySibling() in `folder` whose writer is gone
+// (a write or download interrupted by a crash or a kill); files of writers still at work,
+// in this process or another, stay. Writes call it for their folder once per process; call
+// it when opening a folder of written files.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Renames `from` to `to`; fails when `to` exists, also when it is an empty folder.
 bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to,

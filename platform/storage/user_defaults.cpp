@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/text.h"
+#include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 
@@ -106,6 +108,31 @@ std::optional<DefaultsValue> decode(const json& j) {
   }
 }
 
+// Why a value cannot be stored, or nullopt when it can: every text in it (dictionary keys
+// included) must be UTF-8, and it must nest no deeper than the file's reader accepts.
+std::optional<std::string> unstorable(const std::string& key, const json& encoded) {
+  // The file holds the value two levels down: {"values": {key: value}}.
+  if (jsonDepth(encoded) + 2 > kJsonMaxDepth)
+    return "it nests deeper than " + std::to_string(kJsonMaxDepth - 2) + " levels";
+  if (!isValidUtf8(key)) return "its key is not UTF-8";
+  std::vector<const json*> pending{&encoded};
+  while (!pending.empty()) {
+    const json* current = pending.back();
+    pending.pop_back();
+    if (current->is_string() && !isValidUtf8(current->get_ref<const std::string&>()))
+      return "a text in it is not UTF-8";
+    if (current->is_object()) {
+      for (const auto& [name, item] : current->items()) {
+        if (!isValidUtf8(name)) return "a key in it is not UTF-8";
+        pending.push_back(&item);
+      }
+    } else if (current->is_array()) {
+      for (const auto& item : *current) pending.push_back(&item);
+    }
+  }
+  return std::nullopt;
+}
+
 struct FileStamp {
   std::uint64_t device = 0, inode = 0, size = 0;
   std::int64_t mtimeNs = 0, ctimeNs = 0;
@@ -165,12 +192,30 @@ struct UserDefaults::Store {
     values.clear();
     if (!stamp.exists) return;
     auto text = fsx::readFile(file);
-    json parsed = text ? json::parse(*text, nullptr, false) : json();
-    if (!parsed.is_object() || !parsed.contains("values") || !parsed["values"].is_object()) {
+    if (!text) {
       devLog("UserDefaults: ignoring the unreadable file " + file.string(), LogLevel::Warning);
       return;
     }
-    values = *decodeMembers(parsed["values"]);
+    if (!isValidUtf8(*text)) {
+      // Written by something else: keep every value, with the foreign bytes replaced.
+      devLog("UserDefaults: bytes that are not UTF-8 in " + file.string() + " read as U+FFFD",
+             LogLevel::Warning);
+      *text = replacingInvalidUtf8(*text);
+    }
+    JsonParseError why;
+    auto parsed = parseJson(*text, &why);
+    if (!parsed) {
+      devLog("UserDefaults: ignoring the unreadable file " + file.string() + ": " + why.description(),
+             LogLevel::Warning);
+      return;
+    }
+    auto found = parsed->find("values");
+    if (!parsed->is_object() || found == parsed->end() || !found->is_object()) {
+      devLog("UserDefaults: ignoring the unreadable file " + file.string() + ": no \"values\" object",
+             LogLevel::Warning);
+      return;
+    }
+    values = *decodeMembers(*found);
   }
 
   template <class Change>
@@ -182,7 +227,9 @@ struct UserDefaults::Store {
     if (!change(values)) return true;  // nothing to write
     json content = {{"format", kFormat}, {"values", encodeMembers(values)}};
     std::error_code error;
-    if (!fsx::writeAtomically(file, content.dump(), &error)) {
+    // set() lets no text that is not UTF-8 in; replacing is the last line of defence.
+    std::string bytes = content.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (!fsx::writeAtomically(file, bytes, &error)) {
       devLog("UserDefaults: cannot write " + file.string() + ": " + error.message(), LogLevel::Error);
       return false;
     }
@@ -230,7 +277,9 @@ UserDefaults& UserDefaults::standard() {
   return instance;
 }
 
-UserDefaults::UserDefaults(fs::path file) : store_(sharedStore(file)) {}
+UserDefaults::UserDefaults(fs::path file) : store_(sharedStore(file)) {
+  fsx::removeStaleTemporaryFiles(store_->file.parent_path());
+}
 
 std::shared_ptr<UserDefaults::Store> UserDefaults::store() const {
   std::lock_guard lock(mutex_);
@@ -297,6 +346,11 @@ std::optional<std::vector<std::string>> UserDefaults::stringArray(std::string_vi
 }
 
 bool UserDefaults::set(std::string_view key, DefaultsValue value) {
+  if (auto why = unstorable(std::string(key), encode(value))) {
+    devLog("UserDefaults: refusing the value of \"" + replacingInvalidUtf8(key) + "\": " + *why,
+           LogLevel::Warning);
+    return false;
+  }
   return store()->modify([&](DefaultsDictionary& values) {
     values.insert_or_assign(std::string(key), std::move(value));
     return true;

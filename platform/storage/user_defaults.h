@@ -11,6 +11,12 @@
 // File layout: {"format":1,"values":{"<key>":<value>,...}} where a date is
 // {"$date":<microseconds since 1970 UTC>} and a dictionary that itself has a key
 // starting with "$" is wrapped as {"$dict":{...}}.
+//
+// Texts are UTF-8. set() refuses a value with a key or text that is not (or one nested
+// deeper than the reader accepts): that value is not stored, every other stays as it was.
+// A file that another program wrote with bytes that are not UTF-8 is still read, those
+// bytes replaced by U+FFFD. Temporary files that interrupted writes left beside the file
+// are removed when a store opens it.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -69,7 +75,7 @@ class UserDefaults {
   static UserDefaults& standard();
 
   // A store over `file` (created with its folder on the first change). An unreadable
-  // or malformed file reads as empty and is logged.
+  // or malformed file (or one nested too deeply) reads as empty and is logged, with why.
   explicit UserDefaults(std::filesystem::path file);
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -88,8 +94,9 @@ class UserDefaults {
   std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
   std::optional<DefaultsDictionary> dictionary(std::string_view key) const;
 
-  // Write-through: the file holds the change when the call returns (false when it
-  // could not be written; the value is then kept in memory only).
+  // Write-through: the file holds the change when the call returns. False when the value
+  // is refused (a text that is not UTF-8, nesting too deep: nothing changes) or when the
+  // file could not be written (the value is then kept in memory only).
   bool set(std::string_view key, DefaultsValue value);
   bool remove(std::string_view key);
   bool contains(std::string_view key) const;

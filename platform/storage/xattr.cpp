@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/text.h"
+#include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 
@@ -98,11 +99,15 @@ json loadAttributes(const FileIdentity& id) {
   fs::path record = sidecarFile(id);
   auto text = fsx::readFile(record);
   if (!text) return json::object();
-  json parsed = json::parse(*text, nullptr, false);
-  if (parsed.is_object() && parsed.value("mtime", std::int64_t{-1}) == id.mtimeNs &&
-      parsed.value("size", std::int64_t{-1}) == id.size && parsed.contains("attributes") &&
-      parsed["attributes"].is_object())
-    return parsed["attributes"];
+  auto parsed = parseJson(*text);
+  auto integer = [&](const char* key) -> std::optional<std::int64_t> {
+    auto found = parsed->find(key);
+    if (found == parsed->end() || !found->is_number_integer()) return std::nullopt;
+    return found->get<std::int64_t>();
+  };
+  if (parsed && parsed->is_object() && integer("mtime") == id.mtimeNs && integer("size") == id.size &&
+      parsed->contains("attributes") && (*parsed)["attributes"].is_object())
+    return (*parsed)["attributes"];
   ::unlink(record.c_str());
   return json::object();
 }
@@ -112,7 +117,7 @@ bool storeAttributes(const FileIdentity& id, const json& attributes) {
   if (attributes.empty()) return ::unlink(record.c_str()) == 0 || errno == ENOENT;
   if (!fsx::createDirectories(sidecarFolder())) return false;
   json content = {{"mtime", id.mtimeNs}, {"size", id.size}, {"attributes", attributes}};
-  return fsx::writeAtomically(record, content.dump());
+  return fsx::writeAtomically(record, content.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 std::optional<std::string> sidecarGet(const fs::path& file, std::string_view name) {

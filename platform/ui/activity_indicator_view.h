@@ -1,6 +1,7 @@
 #pragma once
 // An activity indicator: a ring of spokes that shows work under way. Headless, it does not
 // turn; it shows while animating and, when it hides when stopped, is hidden otherwise.
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/ui/view.h"
 
@@ -12,7 +13,7 @@ enum class ActivityIndicatorViewStyle {
   WhiteLarge,  // 37 x 37 points, white
 };
 
-class ActivityIndicatorView : public View {
+class CORVELLA_EXPORT ActivityIndicatorView : public View {
  public:
   // Of the style's size and colour, stopped and so hidden; it takes no touches and is not
   // opaque.

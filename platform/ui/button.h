@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/control.h"
@@ -23,7 +24,7 @@ namespace corvella::platform {
 // The title font buttons start with.
 inline constexpr double kButtonDefaultFontSize = 15;
 
-class Button : public Control {
+class CORVELLA_EXPORT Button : public Control {
  public:
   // No title or image, white titles in the 15-point system font, content centred.
   Button();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/ui/view.h"
 
 namespace corvella::platform {
@@ -21,7 +22,7 @@ enum class ControlEvent {
 // Where the content sits across the control.
 enum class ContentHorizontalAlignment { Center, Left, Right };
 
-class Control : public View {
+class CORVELLA_EXPORT Control : public View {
  public:
   using Action = std::function<void(Control& sender)>;
 

@@ -4,13 +4,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/ui/layer.h"
 
 namespace corvella::platform {
 
-class GradientLayer : public Layer {
+class CORVELLA_EXPORT GradientLayer : public Layer {
  public:
   // From the first colour to the last; nothing is drawn without a colour.
   const std::vector<Color>& colors() const { return colors_; }

@@ -2,6 +2,7 @@
 // An image view: shows an image in its bounds, stretched, fitted or centred.
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
 
@@ -13,7 +14,7 @@ enum class ContentMode {
   Center,          // at its own size, centred (it may reach beyond the bounds)
 };
 
-class ImageView : public View {
+class CORVELLA_EXPORT ImageView : public View {
  public:
   // Without image, stretching; it takes no touches and is not opaque.
   ImageView();
@@ -40,6 +41,6 @@ class ImageView : public View {
 };
 
 // The largest rectangle of the proportions of `size` inside `rect`, centred in it.
-Rect aspectFitRect(const Size& size, const Rect& rect);
+CORVELLA_EXPORT Rect aspectFitRect(const Size& size, const Rect& rect);
 
 }  // namespace corvella::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_attributes.h"
@@ -13,7 +14,7 @@ namespace corvella::platform {
 
 // A text with the attributes it is shown with; a label fills in its own font and text
 // colour where none is given.
-struct AttributedText {
+struct CORVELLA_EXPORT AttributedText {
   std::string string;
   std::optional<Font> font;
   std::optional<Color> foregroundColor;
@@ -25,7 +26,7 @@ struct AttributedText {
 // The font labels start with.
 inline constexpr double kLabelDefaultFontSize = 17;
 
-class Label : public View {
+class CORVELLA_EXPORT Label : public View {
  public:
   // Empty, in the 17-point system font, black, aligned left; it takes no touches and is
   // not opaque.

@@ -12,13 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/image_context.h"
 
 namespace corvella::platform {
 
-class Layer : public std::enable_shared_from_this<Layer> {
+class CORVELLA_EXPORT Layer : public std::enable_shared_from_this<Layer> {
  public:
   Layer() = default;
   virtual ~Layer() = default;

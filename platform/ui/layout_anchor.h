@@ -4,6 +4,8 @@
 // horizontal positions, widths to widths ...), so a constraint always means something.
 #include <memory>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
 class View;
@@ -18,12 +20,12 @@ enum class LayoutGuideKind {
   Margins,   // the safe area inside the view's layout margins
 };
 
-struct LayoutItem {
+struct CORVELLA_EXPORT LayoutItem {
   std::weak_ptr<View> view;
   LayoutGuideKind guide = LayoutGuideKind::None;
 };
 
-struct LayoutAnchorRef {
+struct CORVELLA_EXPORT LayoutAnchorRef {
   LayoutItem item;
   LayoutAttribute attribute;
 };

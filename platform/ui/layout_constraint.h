@@ -14,11 +14,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/ui/layout_anchor.h"
 
 namespace corvella::platform {
 
-class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
+class CORVELLA_EXPORT LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
  public:
   // Priorities run from 1 to 1000. A required constraint always holds unless it
   // contradicts other required ones; the others hold as far as the higher ones allow.

@@ -4,12 +4,13 @@
 // safe area inside the view's layout margins. A guide is a small value naming its view.
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/ui/layout_anchor.h"
 
 namespace corvella::platform {
 
-class LayoutGuide {
+class CORVELLA_EXPORT LayoutGuide {
  public:
   LayoutGuide(std::weak_ptr<View> owningView, LayoutGuideKind kind) : item_{std::move(owningView), kind} {}
 

@@ -11,12 +11,13 @@
 //   4. the present sizes, then positions, of the constrained views: what the constraints
 //      leave open stays where it is.
 // Constraints between views of different trees are skipped.
+#include "platform/foundation/export.h"
 #include "platform/ui/view.h"
 
 namespace corvella::platform {
 
 // Sets the frames of the constrained views of the tree under `root`; a view whose size
 // changes asks for layout.
-void solveConstraints(View& root);
+CORVELLA_EXPORT void solveConstraints(View& root);
 
 }  // namespace corvella::platform

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 namespace corvella::platform {
 
-class LinearEquations {
+class CORVELLA_EXPORT LinearEquations {
  public:
   enum class Outcome {
     Added,      // it decided more of the unknowns

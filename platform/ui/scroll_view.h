@@ -10,13 +10,14 @@
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/delayed_call.h"
+#include "platform/foundation/export.h"
 #include "platform/ui/view.h"
 
 namespace corvella::platform {
 
 class ScrollView;
 
-class ScrollViewDelegate {
+class CORVELLA_EXPORT ScrollViewDelegate {
  public:
   virtual ~ScrollViewDelegate() = default;
   // The content offset changed.
@@ -29,7 +30,7 @@ inline constexpr Duration kScrollAnimationDuration = std::chrono::milliseconds(3
 // How long scroll indicators show after a flash.
 inline constexpr Duration kScrollIndicatorFlashDuration = std::chrono::milliseconds(1000);
 
-class ScrollView : public View {
+class CORVELLA_EXPORT ScrollView : public View {
  public:
   // Clips to its bounds; indicators on, of the default style.
   ScrollView();

@@ -3,6 +3,7 @@
 // test) calls when the screen is tapped.
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/ui/control.h"
 #include "platform/ui/view.h"
 
@@ -12,6 +13,6 @@ namespace corvella::platform {
 // the frontmost view under the point that takes touches is hit, and the nearest control
 // at or above it (up to `root`) takes the tap (Control::tap). Returns that control, or
 // none when nothing took the tap.
-std::shared_ptr<Control> tapAtPoint(View& root, const Point& point);
+CORVELLA_EXPORT std::shared_ptr<Control> tapAtPoint(View& root, const Point& point);
 
 }  // namespace corvella::platform

@@ -3,6 +3,7 @@
 // top of its bounds down; what lies below the bounds is cut off.
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_attributes.h"
@@ -15,7 +16,7 @@ inline constexpr double kTextViewDefaultFontSize = 12;
 // The room kept between the text and the sides, in points, besides the container inset.
 inline constexpr double kTextViewLinePadding = 5;
 
-class TextView : public View {
+class CORVELLA_EXPORT TextView : public View {
  public:
   // Empty, in the 12-point system font, black on white, aligned left, with a container
   // inset of 8 points at the top and the bottom; it clips to its bounds.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/ui/accessibility_traits.h"
@@ -40,7 +41,7 @@ inline constexpr double kViewNoIntrinsicMetric = -1;
 // The layout margins a view starts with.
 inline constexpr EdgeInsets kDefaultLayoutMargins{8, 8, 8, 8};
 
-class View : public std::enable_shared_from_this<View> {
+class CORVELLA_EXPORT View : public std::enable_shared_from_this<View> {
  public:
   View();
   explicit View(const Rect& frame);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
 
@@ -13,6 +14,6 @@ namespace corvella::platform {
 // into an image of its bounds' size at `scale` (0: the main screen's), which starts
 // opaque black when the view is opaque and transparent otherwise. None (and `error`)
 // when the view has no size or the image would exceed the image limits.
-std::shared_ptr<Image> imageOfView(View& view, double scale = 0, HXError* error = nullptr);
+CORVELLA_EXPORT std::shared_ptr<Image> imageOfView(View& view, double scale = 0, HXError* error = nullptr);
 
 }  // namespace corvella::platform

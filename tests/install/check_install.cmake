@@ -1,6 +1,7 @@
 # Installs the SDK from BUILD_DIR into a fresh prefix, builds the consumer application
 # against it with find_package(Corvella CONFIG) (which also compiles every installed header
-# on its own) and runs it.
+# on its own) and with pkg-config, and runs both builds.
+# SANITIZE: the build's sanitizers, which the consumer must be built with too.
 set(work "${BUILD_DIR}/install-check")
 file(REMOVE_RECURSE "${work}")
 function(run)
@@ -9,10 +10,14 @@ function(run)
     message(FATAL_ERROR "${ARGN}\n${out}\n${err}")
   endif()
 endfunction()
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/prefix")
-set(include "${work}/prefix/include/corvella")
+# The installation is moved once made, as a packager or a user who relocates one would:
+# nothing may point at the path it was installed to.
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/installed")
+file(RENAME "${work}/installed" "${work}/prefix")
+set(prefix "${work}/prefix")
+set(include "${prefix}/include/corvella")
 foreach(file lib/cmake/Corvella/CorvellaConfig.cmake lib/pkgconfig/corvella.pc include/corvella/Public/Corvella.h)
-  if(NOT EXISTS "${work}/prefix/${file}")
+  if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the installation lacks ${file}")
   endif()
 endforeach()
@@ -38,8 +43,36 @@ set(launcher "")
 if(CCACHE_PROGRAM)
   set(launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM}")
 endif()
+set(consumer_flags "")
+if(SANITIZE)
+  set(consumer_flags "-fsanitize=${SANITIZE}")
+endif()
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${work}/consumer" -G Ninja
-    "-DCMAKE_PREFIX_PATH=${work}/prefix" ${launcher})
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" ${launcher}
+    "-DCMAKE_CXX_FLAGS=${consumer_flags}" "-DCMAKE_EXE_LINKER_FLAGS=${consumer_flags}")
 run("${CMAKE_COMMAND}" --build "${work}/consumer")
-set(ENV{LD_LIBRARY_PATH} "${work}/prefix/lib")
+set(ENV{LD_LIBRARY_PATH} "${prefix}/lib")
 run("${work}/consumer/consumer")
+
+# pkg-config, reading the installed file where it now lies.
+set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+execute_process(COMMAND pkg-config --cflags --libs corvella RESULT_VARIABLE result OUTPUT_VARIABLE flags
+                ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config cannot read the installed corvella.pc:\n${err}")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+get_filename_component(inside "${prefix}" REALPATH)
+foreach(flag IN LISTS flags)
+  if(NOT flag MATCHES "^-[IL](.*)$")
+    continue()
+  endif()
+  get_filename_component(folder "${CMAKE_MATCH_1}" REALPATH)
+  string(FIND "${folder}/" "${inside}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "pkg-config's ${flag} points outside the installation ${inside}")
+  endif()
+endforeach()
+run("${CXX_COMPILER}" ${consumer_flags} "${SOURCE_DIR}/tests/install/consumer/main.cpp" ${flags}
+    -o "${work}/consumer-pkg-config")
+run("${work}/consumer-pkg-config")

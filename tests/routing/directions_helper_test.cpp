@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "Private/data/services/HXServices.h"
-#include "tests/data/services/test_services.h"
 #include "Private/routing/HXDirectionsHelper.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXFloor.h"
 #include "Public/data/records/HXVenue.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/test_environment.h"
 
 using namespace corvella;
@@ -92,7 +92,8 @@ std::shared_ptr<HXRouteStep> step(double fromLat, double fromFloor, double toLat
 class StepTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    installServices([](HXServices& services) { services.content.venueAtPoint = CampusLookup(); });
+    corvella::testing::installServices(
+        [](HXServices& services) { services.content.venueAtPoint = CampusLookup(); });
   }
   void TearDown() override { HXServices::reset(); }
 

@@ -248,6 +248,17 @@ void LoopbackServer::respond(const LoopbackAnswer& answer, const void* rawReques
                                   });
     return;
   }
+  if (answer.dripInterval.count() > 0) {
+    auto body = std::make_shared<std::string>(answer.body);
+    response.set_content_provider(body->size(), answer.contentType,
+                                  [this, body, interval = answer.dripInterval](
+                                      std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    sink.write(body->data() + offset, 1);
+                                    std::unique_lock lock(mutex_);
+                                    return !changed_.wait_for(lock, interval, [&] { return stopping_; });
+                                  });
+    return;
+  }
   if (!answer.body.empty()) response.set_content(answer.body, answer.contentType);
 }
 

@@ -41,10 +41,11 @@ struct LoopbackAnswer {
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Last-Modified", "..."}
   std::string body;
   std::string contentType = "application/json";
-  std::chrono::milliseconds delay{0};        // before answering
-  std::shared_ptr<LoopbackGate> gate;        // answer only once the gate is open
-  bool dropConnection = false;               // close the connection without answering
-  std::optional<std::size_t> truncateAfter;  // announce the whole body, send this many bytes, close
+  std::chrono::milliseconds delay{0};         // before answering
+  std::shared_ptr<LoopbackGate> gate;         // answer only once the gate is open
+  bool dropConnection = false;                // close the connection without answering
+  std::optional<std::size_t> truncateAfter;   // announce the whole body, send this many bytes, close
+  std::chrono::milliseconds dripInterval{0};  // send the body one byte at a time, this far apart
 
   static LoopbackAnswer ok(std::string body, std::string contentType = "application/json");
   static LoopbackAnswer withStatus(int code, std::string body = {});

@@ -5,22 +5,17 @@
 
 #include "platform/net/http.h"
 
-#if defined(__SANITIZE_THREAD__)
-// The text stack (glib, fontconfig, harfbuzz, pango, cairo's shared font caches) is not
-// built for ThreadSanitizer and hands memory and locks between threads in ways the
-// sanitizer cannot see: its checks on library calls made from inside those libraries,
-// and its reports on cairo's own locks, are left out.
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libglib-2.0.so.0\n"
-         "called_from_lib:libgobject-2.0.so.0\n"
-         "called_from_lib:libfontconfig.so.1\n"
-         "called_from_lib:libharfbuzz.so.0\n"
-         "called_from_lib:libpango-1.0.so.0\n"
-         "called_from_lib:libpangoft2-1.0.so.0\n"
-         "called_from_lib:libpangocairo-1.0.so.0\n"
-         "mutex:libcairo.so.2\n";
+// Sanitizer settings of every test binary, in sanitized builds (the environment's
+// *SAN_OPTIONS still add to them): a report stops the binary with a stack, and only the
+// documented suppressions under scripts/sanitizers/ apply.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" CORVELLA_SOURCE_DIR "/scripts/sanitizers/lsan.supp:print_suppressions=0";
 }
-#endif
+extern "C" const char* __tsan_default_options() {
+  return "suppressions=" CORVELLA_SOURCE_DIR
+         "/scripts/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1";
+}
 
 int main(int argc, char** argv) {
   corvella::platform::setLoopbackOnly(true);

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "Public/data/datasets/HXUrlResourceGroup.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXUrlResourceCollection {
+class CORVELLA_EXPORT HXUrlResourceCollection {
  public:
   using Groups = std::map<std::string, std::shared_ptr<HXUrlResourceGroup>>;
 

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/export.h"
+
 namespace corvella {
 
 // The known group types: "json", "images", "externalimages", "tiles".
-extern const char* const HXUrlResourceGroupType_JSON;
-extern const char* const HXUrlResourceGroupType_Images;
-extern const char* const HXUrlResourceGroupType_ExternalImages;
-extern const char* const HXUrlResourceGroupType_MapTiles;
+CORVELLA_EXPORT extern const char* const HXUrlResourceGroupType_JSON;
+CORVELLA_EXPORT extern const char* const HXUrlResourceGroupType_Images;
+CORVELLA_EXPORT extern const char* const HXUrlResourceGroupType_ExternalImages;
+CORVELLA_EXPORT extern const char* const HXUrlResourceGroupType_MapTiles;
 
-class HXUrlResourceGroup {
+class CORVELLA_EXPORT HXUrlResourceGroup {
  public:
   // A group read from a JSON object ({"type", "urls", "estimatedSize"}); nullptr for any
   // other JSON value.

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "Public/data/records/HXRecordImage.h"
+#include "platform/foundation/export.h"
 #include "platform/storage/bundle.h"
 
 namespace corvella {
 
-class HXCorvellaBundle {
+class CORVELLA_EXPORT HXCorvellaBundle {
  public:
   HXCorvellaBundle() = delete;
 
@@ -22,6 +23,6 @@ class HXCorvellaBundle {
 
 // The image `name` of the SDK's resource bundle, as platform::imageNamed finds it
 // (variants for the screen's scale, PNG or JPEG); nullptr when there is none.
-HXImagePtr bundleImageNamed(std::string_view name);
+CORVELLA_EXPORT HXImagePtr bundleImageNamed(std::string_view name);
 
 }  // namespace corvella

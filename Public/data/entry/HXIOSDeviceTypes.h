@@ -2,9 +2,11 @@
 // The class of the device's screen, for layouts that differ between phone screens.
 #include <cstdint>
 
+#include "platform/foundation/export.h"
+
 namespace corvella {
 
-class HXIOSDeviceTypes {
+class CORVELLA_EXPORT HXIOSDeviceTypes {
  public:
   HXIOSDeviceTypes() = delete;
 

@@ -10,6 +10,7 @@
 
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/dispatch/semaphore.h"
+#include "platform/dispatch/worker_pool.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella::platform;
@@ -216,4 +217,34 @@ TEST(DispatchQueueTest, IsCurrentIsTrueOnlyInsideTheQueuesBlocks) {
   ASSERT_TRUE(tp.settle());
   EXPECT_EQ(checks, 3);
   EXPECT_TRUE(DispatchQueue::main().isCurrent());
+}
+
+// A pool shutdown drops the blocks it holds. A serial queue whose block was dropped must not
+// wait for that block for ever: its turn ends, what was queued behind it goes with it, and
+// the next block runs.
+TEST(DispatchQueueTest, ABlockDroppedByAPoolShutdownEndsItsQueuesTurn) {
+  TestPlatform tp([](PlatformConfig& c) { c.maxPoolThreads = 1; });
+  Semaphore release;
+  std::atomic<bool> holding{false};
+  DispatchQueue::global().async([&] {
+    holding = true;
+    release.wait();
+  });
+  ASSERT_TRUE(tp.runMainUntil([&] { return holding.load(); }));
+  auto q = DispatchQueue::makeSerial("test.dropped");
+  std::atomic<int> droppedRan{0};
+  q->async([&] { ++droppedRan; });  // handed to the pool, whose only thread is busy
+  q->async([&] { ++droppedRan; });  // waiting in the queue behind it
+
+  std::thread stopper([] { WorkerPool::instance().shutdown(); });
+  // The pool has let go of its threads once it is stopping; only then may the holder end.
+  ASSERT_TRUE(tp.runMainUntil([] { return WorkerPool::instance().threadCount() == 0; }));
+  release.signal();
+  stopper.join();
+
+  std::atomic<bool> laterRan{false};
+  q->async([&] { laterRan = true; });
+  ASSERT_TRUE(tp.runMainUntil([&] { return laterRan.load(); }));
+  EXPECT_EQ(q->syncValue([] { return 7; }), 7);
+  EXPECT_EQ(droppedRan, 0);
 }

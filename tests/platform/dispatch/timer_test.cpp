@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/delayed_call.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/timer_queue.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella::platform;
@@ -147,13 +148,23 @@ TEST(TimerTest, RepeatingTimerCanBeInvalidatedFromItsOwnTick) {
   EXPECT_EQ(ticks, 3);
 }
 
-TEST(TimerTest, SystemClockTimersFireOnTheTimerThread) {
+TEST(TimerTest, SystemClockTimersFireOnTheTimerThreadInDeadlineOrder) {
   TestPlatform tp([](PlatformConfig& c) { c.clock = std::make_shared<SystemClock>(); });
+  // Both deadlines are measured from one captured instant: their order cannot depend on how
+  // long the calls in between take on a busy machine.
+  MonoTime base = platform::clock().monotonicNow();
+  auto main = DispatchQueue::main().shared_from_this();
   std::vector<int> order;
-  DispatchQueue::main().after(30ms, [&] { order.push_back(2); });
-  DispatchQueue::main().after(1ms, [&] { order.push_back(1); });
+  MonoTime lastFiredAt{};
+  TimerQueue::instance().schedule(base + 30ms, main, [&] {
+    order.push_back(2);
+    lastFiredAt = platform::clock().monotonicNow();
+  });
+  TimerQueue::instance().schedule(base + 1ms, main, [&] { order.push_back(1); });
   auto cancelled = DelayedCall::schedule(DispatchQueue::main(), 1ms, [&] { order.push_back(99); });
-  cancelled.cancel();
+  cancelled.cancel();  // before the main queue is pumped, so also after the timer fired
+
   ASSERT_TRUE(tp.runMainUntil([&] { return order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_GE(lastFiredAt - base, 30ms) << "never before its deadline";
 }

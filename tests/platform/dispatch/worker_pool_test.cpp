@@ -21,10 +21,11 @@ TEST(WorkerPoolTest, BlockedWorkersNeverStarveNewWork) {
   TestPlatform tp;
   constexpr int kBlocked = 12;
   Semaphore release;
-  std::atomic<int> blocked{0};
+  std::atomic<int> blocked{0}, released{0};
   auto block = [&] {
     ++blocked;
     release.wait();
+    ++released;
   };
   std::vector<std::shared_ptr<DispatchQueue>> serials;
   for (int i = 0; i < kBlocked; ++i) {
@@ -50,17 +51,19 @@ TEST(WorkerPoolTest, BlockedWorkersNeverStarveNewWork) {
   DispatchQueue::global().async([&] {
     for (int i = 0; i < kBlocked; ++i) release.signal();
   });
-  ASSERT_TRUE(tp.settle());
+  // Woken waiters count as blocked until they run again: wait for them to leave.
+  ASSERT_TRUE(tp.runMainUntil([&] { return released == kBlocked; }));
 }
 
 TEST(WorkerPoolTest, ThreadCapIsHonouredAndReported) {
   TestPlatform tp([](PlatformConfig& c) { c.maxPoolThreads = 2; });
   Semaphore release;
-  std::atomic<int> started{0};
+  std::atomic<int> started{0}, finished{0};
   for (int i = 0; i < 3; ++i) {
     DispatchQueue::global().async([&] {
       ++started;
       release.wait();
+      ++finished;
     });
   }
   ASSERT_TRUE(tp.runMainUntil([&] { return started == 2; }));
@@ -71,6 +74,9 @@ TEST(WorkerPoolTest, ThreadCapIsHonouredAndReported) {
   ASSERT_TRUE(tp.runMainUntil([&] { return started == 3; }));
   release.signal();
   release.signal();
+  // A worker woken from its wait still counts as blocked until it runs again: the
+  // semaphore may go only once every block has left it.
+  ASSERT_TRUE(tp.runMainUntil([&] { return finished == 3; }));
 }
 
 TEST(WorkerPoolTest, HigherQualityOfServiceRunsFirstAndFifoWithinAClass) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/dispatch/dispatch_queue.h"
@@ -38,11 +39,11 @@ TEST_F(ApplicationTest, LifeCycleEventsSetTheStateAndReachObserversOnMain) {
     auto token = NotificationCenter::defaultCenter().addObserver(
         event.name, [&](const Notification&) { ++(isMainThread() ? onMain : elsewhere); });
     // Called on main: delivered before the call returns.
-    (app_.*event.call)();
+    std::invoke(event.call, app_);
     EXPECT_EQ(onMain, 1) << event.name;
     EXPECT_EQ(app_.state(), event.state) << event.name;
     // Called on another thread: delivered on main, in a later turn.
-    std::thread([&] { (app_.*event.call)(); }).join();
+    std::thread([&] { std::invoke(event.call, app_); }).join();
     EXPECT_EQ(onMain, 1) << event.name;
     platform_.drainMain();
     EXPECT_EQ(onMain, 2) << event.name;

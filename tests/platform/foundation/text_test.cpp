@@ -1,6 +1,8 @@
 #include "platform/foundation/text.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <regex>
@@ -172,6 +174,47 @@ TEST(Text, NumericComparisonOrdersVersionsByTheirNumbers) {
     EXPECT_EQ(compareNumerically(c.a, c.b), c.order) << c.a << " vs " << c.b;
     EXPECT_EQ(compareNumerically(c.b, c.a), -c.order) << c.b << " vs " << c.a;
   }
+}
+
+}  // namespace
+}  // namespace corvella::platform
+
+namespace corvella::platform {
+namespace {
+
+TEST(Text, InvalidUtf8BytesAreReplacedOneByOne) {
+  EXPECT_EQ(replacingInvalidUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(replacingInvalidUtf8("a\xFF"
+                                 "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(replacingInvalidUtf8("\xC3"), "\xEF\xBF\xBD");                                  // cut short
+  EXPECT_EQ(replacingInvalidUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
+  EXPECT_TRUE(isValidUtf8(replacingInvalidUtf8("\xC0\xAF\xF5\x80")));
+}
+
+// A process and its fork must not make the same identifiers: a generator seeded once per
+// thread would hand both the same sequence (and a session token or package id twice).
+TEST(Text, UuidsOfAForkedProcessDifferFromItsParents) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  uuidString();  // the parent has made identifiers before it forks
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string uuid = uuidString();
+    ssize_t written = ::write(pipeEnds[1], uuid.data(), uuid.size());
+    ::_exit(written == static_cast<ssize_t>(uuid.size()) ? 0 : 1);
+  }
+  std::string mine = uuidString();
+  ::close(pipeEnds[1]);
+  char theirs[36];
+  ssize_t got = ::read(pipeEnds[0], theirs, sizeof theirs);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(got, 36);
+  EXPECT_NE(mine, std::string(theirs, 36));
 }
 
 }  // namespace

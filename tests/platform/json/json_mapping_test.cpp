@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 using corvella::platform::HXError;
+#include "tests/support/comma_decimal_locale.h"
+
 using corvella::platform::JsonConversion;
 using corvella::platform::JsonMapping;
 using corvella::platform::JsonOptional;
@@ -241,4 +244,139 @@ TEST(JsonMapping, ReadsFromText) {
   EXPECT_EQ(error.code, corvella::platform::JsonMappingError::BadJSON);
   EXPECT_FALSE(readJsonRecordFromText<Floor>("[1, 2]", &error));
   EXPECT_EQ(error.code, corvella::platform::JsonMappingError::InvalidData);
+}
+
+namespace {
+
+// Numbers of every size a server can send, into members of every width.
+struct Measures {
+  std::int32_t floor = 0;
+  std::uint8_t level = 0;
+  std::int64_t status = 0;
+  std::uint64_t count = 0;
+  float ratio = 0;
+  double latitude = 0;
+  static const JsonMapping<Measures>& jsonMapping() {
+    static const JsonMapping<Measures> mapping{
+        {"floor", &Measures::floor}, {"level", &Measures::level}, {"status", &Measures::status},
+        {"count", &Measures::count}, {"ratio", &Measures::ratio}, {"latitude", &Measures::latitude},
+    };
+    return mapping;
+  }
+};
+
+// A record whose own conversion asks the JSON value for the wrong kind, as hand-written
+// readers do: the library throws, the reader must not.
+struct Careless {
+  int size = 0;
+  static const JsonMapping<Careless>& jsonMapping() {
+    static const JsonMapping<Careless> mapping{
+        {"size", &Careless::size, JsonOptional,
+         JsonConversion<int>{[](const json& v, int& out) {
+                               out = v.at("value").get<int>();
+                               return true;
+                             },
+                             {}}},
+    };
+    return mapping;
+  }
+};
+
+// A record with its own reader that refuses without saying why.
+struct Silent {
+  static std::shared_ptr<Silent> fromJson(const json&, HXError*) { return nullptr; }
+};
+
+}  // namespace
+
+TEST(JsonMapping, NumbersThatDoNotFitTheirMemberFailTheFieldAndSayWhy) {
+  const struct {
+    const char* text;
+    const char* keyPath;
+    const char* reason;
+  } refused[] = {
+      {R"({"floor": 3000000000})", "floor",
+       "expected an integer that fits 32 bits, found the number 3000000000"},
+      {R"({"floor": -3e10})", "floor", "fits 32 bits"},
+      {R"({"level": -1})", "level", "fits unsigned 8 bits"},
+      {R"({"status": 1.8e19})", "status", "fits 64 bits"},
+      {R"({"status": 18446744073709551615})", "status", "fits 64 bits"},
+      {R"({"count": -1e300})", "count", "fits unsigned 64 bits"},
+      {R"({"ratio": 1e300})", "ratio", "expected a number that fits a float"},
+      {R"({"latitude": "1e400"})", "latitude", "expected a finite number, found a text"},
+      {R"({"latitude": [1]})", "latitude", "expected a finite number, found a list"},
+  };
+  for (const auto& c : refused) {
+    HXError error;
+    EXPECT_FALSE(readJsonRecordFromText<Measures>(c.text, &error)) << c.text;
+    EXPECT_EQ(error.stringInfo("keyPath"), c.keyPath) << c.text;
+    EXPECT_NE(error.stringInfo("reason").value_or("").find(c.reason), std::string::npos)
+        << c.text << ": " << error.description();
+  }
+  auto fits = readJsonRecordFromText<Measures>(
+      R"({"floor": -2147483648, "level": "255", "status": -9.2e18, "count": 1.8e19, "ratio": 3e38,
+          "latitude": 1e308})");
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->floor, -2147483648);
+  EXPECT_EQ(fits->level, 255);
+  EXPECT_EQ(fits->count, 18000000000000000000ull);
+  EXPECT_DOUBLE_EQ(fits->latitude, 1e308);
+
+  // A value built in code can hold what no parser produces.
+  HXError error;
+  EXPECT_FALSE(readJsonRecord<Measures>(json{{"latitude", std::numeric_limits<double>::infinity()}}, &error));
+  EXPECT_FALSE(readJsonRecord<Measures>(json{{"floor", std::numeric_limits<double>::quiet_NaN()}}, &error));
+}
+
+TEST(JsonMapping, ReadersNeverThrowAndEveryFailureSaysWhy) {
+  HXError error;
+  EXPECT_FALSE(readJsonRecordFromText<Careless>(R"({"size": 3})", &error));
+  EXPECT_EQ(error.domain, corvella::platform::HXJSONMappingErrorDomain);
+  EXPECT_NE(error.stringInfo("msg").value_or("").find("cannot be read"), std::string::npos)
+      << error.description();
+  EXPECT_FALSE(readJsonRecords<Careless>(json::parse(R"([{"size": {"value": 1}}, {"size": "x"}])"), &error));
+  EXPECT_EQ(error.stringInfo("keyPath"), "1");
+
+  error = {};
+  EXPECT_FALSE(readJsonRecord<Silent>(json::object(), &error));
+  EXPECT_EQ(error.code, corvella::platform::JsonMappingError::InvalidData) << "never an empty error";
+
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {R"({"id": "b", "properties": {"name": "n"}, "floors": {"id": "f"}})",
+       "The value at \"floors\" cannot be converted: expected a list, found an object."},
+      {R"({"id": "b", "properties": {"name": "n"}, "aliases": ["a", 7, {}]})",
+       "The value at \"aliases.2\" cannot be converted: expected a text, found an object."},
+      {R"({"id": "b", "properties": {"name": "n"}, "floors": [{"id": "f", "properties": {"floorIndex": true}}, 3]})",
+       "The value at \"floors.1\" cannot be converted: expected an object, found the number 3."},
+      {R"({"properties": {"name": "n"}})", "Missing required value at \"id\"."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(readJsonRecordFromText<Building>(c.text, &error)) << c.text;
+    EXPECT_EQ(error.stringInfo("msg"), c.message) << c.text;
+  }
+
+  EXPECT_FALSE(readJsonRecordFromText<Building>(std::string(100000, '['), &error));
+  EXPECT_EQ(error.code, corvella::platform::JsonMappingError::BadJSON);
+  EXPECT_EQ(error.integerInfo("position"), 513);
+  EXPECT_FALSE(readJsonRecordFromText<Building>(R"({"id": "b", "area": 1e400})", &error));
+  EXPECT_EQ(error.integerInfo("position"), 25);
+  EXPECT_NE(error.stringInfo("msg").value_or("").find("number overflow"), std::string::npos);
+}
+
+TEST(JsonMapping, NumbersGivenAsTextIgnoreTheApplicationsLocale) {
+  corvella::testing::CommaDecimalLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.unavailableReason();
+  json input = kBuilding;
+  input["area"] = "7.25";
+  auto b = readJsonRecord<Building>(input);
+  ASSERT_TRUE(b);
+  EXPECT_DOUBLE_EQ(b->area, 7.25);
+  input["area"] = "7,25";
+  EXPECT_FALSE(readJsonRecord<Building>(input));
+  input["area"] = 0.5;
+  input["properties"]["name"] = 2.5;  // a number read as a text
+  EXPECT_EQ(readJsonRecord<Building>(input)->name, "2.5");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 
@@ -175,6 +176,23 @@ TEST_F(HttpSessionTest, CancellingEndsATransferWithCancelled) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, HXURLError::Cancelled);
   gate->open();
+}
+
+// A test that settles must not end while a transfer is still to deliver its outcome.
+TEST_F(HttpSessionTest, SettlingWaitsForTransfersInFlight) {
+  auto gate = std::make_shared<LoopbackGate>();
+  LoopbackAnswer held = LoopbackAnswer::ok("late");
+  held.gate = gate;
+  server.answer("GET", "/held", held);
+  HttpSession session(config());
+  std::atomic<bool> delivered{false};
+  session.dataTask(get(server.url("/held")), [&](auto, auto, auto) { delivered = true; });
+  ASSERT_TRUE(server.waitForRequests(1));
+
+  EXPECT_FALSE(platform.settle(std::chrono::milliseconds(100))) << "the transfer is work in flight";
+  gate->open();
+  ASSERT_TRUE(platform.settle());
+  EXPECT_TRUE(delivered);
 }
 
 TEST_F(HttpSessionTest, DownloadsLandInTheGivenFolderAndTheTemporaryFileGoesAfterTheHandler) {

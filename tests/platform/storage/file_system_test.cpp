@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/storage/xattr.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
@@ -88,6 +91,46 @@ TEST_F(FileSystemTest, ListsOneLevelAndSumsEveryEntryBelowAFolder) {
   EXPECT_TRUE(fsx::removeItem(dir_ / "tree"));
   EXPECT_FALSE(fsx::exists(dir_ / "tree"));
   EXPECT_TRUE(fsx::removeItem(dir_ / "tree"));  // nothing left is success
+}
+
+// ---- temporary files of interrupted writes ----------------------------------------------
+
+constexpr char kInterruptedFolderVariable[] = "CORVELLA_TEST_INTERRUPTED_WRITE_FOLDER";
+
+// A writer killed in the middle of its write leaves its temporary file beside the target.
+// The next write into that folder (in this process, the first one) removes it; the files of
+// writers still at work, and files that only look alike, stay.
+TEST_F(FileSystemTest, TemporaryFilesOfAKilledWriterGoAtTheFoldersNextWrite) {
+  fs::path folder = dir_ / "dataset";
+  ASSERT_TRUE(fsx::createDirectories(folder));
+  ASSERT_EQ(testing::runTestInChildProcess("FileSystemChild.DiesInTheMiddleOfAWrite",
+                                           {{kInterruptedFolderVariable, folder.string()}}),
+            0);
+  auto leftBehind = fsx::contentsOfDirectory(folder);
+  ASSERT_EQ(leftBehind.size(), 1u);
+  EXPECT_TRUE(leftBehind[0].starts_with(".venues.json.tmp-")) << leftBehind[0];
+
+  auto atWork = fsx::createTemporarySibling(folder / "graph.json");  // another writer, still writing
+  ASSERT_TRUE(atWork);
+  dir_.write("dataset/.notes.tmp-draft", "not ours");
+
+  ASSERT_TRUE(fsx::writeAtomically(folder / "venues.json", "[]"));
+  EXPECT_EQ(fsx::contentsOfDirectory(folder),
+            (std::vector<std::string>{atWork->path.filename().string(), ".notes.tmp-draft", "venues.json"}));
+
+  ::close(atWork->fd);  // the writer is gone now without renaming its file
+  fsx::removeStaleTemporaryFiles(folder);
+  EXPECT_EQ(fsx::contentsOfDirectory(folder), (std::vector<std::string>{".notes.tmp-draft", "venues.json"}));
+}
+
+TEST(FileSystemChild, DiesInTheMiddleOfAWrite) {
+  const char* folder = std::getenv(kInterruptedFolderVariable);
+  if (!folder)
+    GTEST_SKIP() << "runs only as the child of TemporaryFilesOfAKilledWriterGoAtTheFoldersNextWrite";
+  auto temp = fsx::createTemporarySibling(fs::path(folder) / "venues.json");
+  ASSERT_TRUE(temp);
+  ASSERT_EQ(::write(temp->fd, "[{\"id\":", 7), 7);
+  std::_Exit(0);  // as a kill would: no clean-up, the lock goes with the process
 }
 
 class MoveAsideTest : public FileSystemTest {

@@ -1,12 +1,14 @@
 #include "platform/storage/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -129,6 +131,66 @@ TEST_F(UserDefaultsTest, WritesFromManyThreadsAreAllKept) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(defaults.keys().size(), 40u);
+}
+
+TEST_F(UserDefaultsTest, TextThatIsNotUtf8IsRefusedAndEveryOtherValueStays) {
+  testing::TestPlatform platform;
+  UserDefaults defaults(file_);
+  ASSERT_TRUE(defaults.set("cr-language", "da"));
+  const std::vector<std::pair<std::string, DefaultsValue>> refused = {
+      {"bad-\xFF", DefaultsValue(1)},
+      {"text", DefaultsValue("caf\xE9")},
+      {"list", DefaultsValue(DefaultsArray{DefaultsValue("ok"), DefaultsValue("\xC3")})},
+      {"table", DefaultsValue(DefaultsDictionary{{"\xFF", DefaultsValue(1)}})},
+  };
+  for (const auto& [key, value] : refused) EXPECT_FALSE(defaults.set(key, value)) << key;
+  EXPECT_TRUE(platform.logContains("not UTF-8"));
+  EXPECT_TRUE(defaults.set("cr-offline", true)) << "the store still writes";
+
+  std::filesystem::path copy = dir_ / "copy.json";
+  std::filesystem::copy_file(file_, copy);
+  UserDefaults reader(copy);
+  EXPECT_EQ(reader.keys(), (std::vector<std::string>{"cr-language", "cr-offline"}));
+}
+
+TEST_F(UserDefaultsTest, AFileWithBytesThatAreNotUtf8KeepsEveryValue) {
+  testing::TestPlatform platform;
+  std::filesystem::create_directories(file_.parent_path());
+  std::ofstream(file_) << "{\"format\":1,\"values\":{\"cr-language\":\"da\",\"odd\":\"caf\xE9\",\"n\":2}}";
+  UserDefaults defaults(file_);
+  EXPECT_EQ(defaults.string("cr-language"), "da");
+  EXPECT_EQ(defaults.string("odd"), "caf\xEF\xBF\xBD");
+  EXPECT_EQ(defaults.integer("n"), 2);
+  EXPECT_TRUE(defaults.set("k", 1));
+}
+
+TEST_F(UserDefaultsTest, NestingDeeperThanTheReaderTakesIsRefusedOnWriteAndOnRead) {
+  testing::TestPlatform platform;
+  UserDefaults defaults(file_);
+  DefaultsValue deep(1);
+  for (int i = 0; i < 600; ++i) deep = DefaultsValue(DefaultsArray{deep});
+  EXPECT_FALSE(defaults.set("deep", deep));
+  EXPECT_TRUE(defaults.set("flat", 1));
+  EXPECT_EQ(UserDefaults(file_).keys(), std::vector<std::string>{"flat"}) << "what is written reads back";
+
+  // A 120 KB file of nested lists, as a hostile or broken writer could leave: read as empty
+  // at every start, without exhausting the stack.
+  std::ofstream(file_) << "{\"format\":1,\"values\":{\"x\":" << std::string(60000, '[') << "}}";
+  UserDefaults again(dir_ / "prefs" / "." / "user-defaults.json");
+  EXPECT_TRUE(again.keys().empty());
+  EXPECT_TRUE(platform.logContains("nesting deeper than 512 levels"));
+}
+
+TEST_F(UserDefaultsTest, TemporaryFilesOfInterruptedWritesGoWhenTheStoreOpens) {
+  testing::TempDir other{"corvella-defaults-open"};
+  std::filesystem::path file = other / "user-defaults.json";
+  other.write(".user-defaults.json.tmp-00000000deadbeef", "{\"format\":1,\"val");
+  auto atWork = fsx::createTemporarySibling(file);
+  ASSERT_TRUE(atWork);
+  UserDefaults defaults(file);
+  EXPECT_EQ(fsx::contentsOfDirectory(other.path()),
+            std::vector<std::string>{atWork->path.filename().string()});
+  ::close(atWork->fd);
 }
 
 TEST(StandardUserDefaults, FollowsTheConfiguredFolder) {
