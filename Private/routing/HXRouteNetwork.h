@@ -27,8 +27,8 @@ struct HXRouteNetworkObject {
   nlohmann::json object;                                       // the other keys
   std::optional<std::vector<HXRouteNetworkNodeRow>> nodeData;  // none unless "nodeData" is a list
   std::optional<std::vector<HXRouteNetworkEdgeRow>> edgeData;  // none unless "edgeData" is a list
-  HXGraphObjectPropertyContainer::RawValues nodeValues;        // the raw values of the node rows
-  HXGraphObjectPropertyContainer::RawValues edgeValues;        // and of the edge rows
+  HXGraphObjectPropertyRows nodeValues;                        // the raw values of the node rows
+  HXGraphObjectPropertyRows edgeValues;                        // and of the edge rows
 };
 
 class HXRouteNetwork {

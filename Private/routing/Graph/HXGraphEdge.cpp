@@ -6,7 +6,7 @@ namespace corvella {
 
 HXGraphEdge::HXGraphEdge(std::uint64_t u, std::uint64_t v,
                          std::shared_ptr<HXGraphEdgePropertyProtocol> properties)
-    : u_(u), v_(v), properties_(std::move(properties)) {}
+    : properties_(std::move(properties)), u_(hx_compactNodeId(u)), v_(hx_compactNodeId(v)) {}
 
 std::shared_ptr<HXGraphEdge> HXGraphEdge::newGraphEdgeBetween(
     std::uint64_t u, std::uint64_t v, std::shared_ptr<HXGraphEdgePropertyProtocol> properties) {
@@ -52,7 +52,7 @@ std::shared_ptr<HXGraphEdge> HXGraphEdge::reversed() const {
 bool HXGraphEdge::isEqualToEdge(const HXGraphEdge* other) const {
   if (!other) return false;
   if (other == this) return true;
-  const bool sameRestrictions = hx_sameRestrictions(restrictions_, other->restrictions_);
+  const bool sameRestrictions = hx_sameRestrictions(restrictions(), other->restrictions());
   const bool alikeProperties =
       (!properties_ && !other->properties_) ||
       (properties_ && other->properties_ && properties_->haveSameGraphEdgeProperties(*other->properties_));
@@ -66,8 +66,8 @@ std::string HXGraphEdge::debugDescription() const {
   if (weighted_) text += ", weight=" + std::to_string(weight_);
   if (directed()) text += ", directed";
   text += ", properties=" + (properties_ ? properties_->debugDescription() : std::string("(none)"));
-  if (restrictions_ && !restrictions_->empty())
-    text += ", restrictions=[" + hx_commaSeparated(*restrictions_) + "]";
+  if (const auto& list = restrictions(); list && !list->empty())
+    text += ", restrictions=[" + hx_commaSeparated(*list) + "]";
   return text + ">";
 }
 
