@@ -30,8 +30,7 @@ std::optional<std::uint64_t> entryIndex(const nlohmann::json& entry, std::size_t
   const auto index = entry.find("index");
   if (index == entry.end() || !index->is_number()) return std::nullopt;
   const std::int64_t value = hx_rawPropertyValue(*index);
-  if (value < 0 || value == HXGraphObjectPropertyRows::kAbsent ||
-      static_cast<std::uint64_t>(value) >= count)
+  if (value < 0 || value == HXGraphObjectPropertyRows::kAbsent || static_cast<std::uint64_t>(value) >= count)
     return std::nullopt;
   return static_cast<std::uint64_t>(value);
 }
@@ -160,9 +159,10 @@ void HXRouteNetwork::processRouteNetwork(HXRouteNetworkObject& rows) {
     const std::uint64_t id = nodes.size();
     const auto label = labels.find(id);
     const bool optimisable = immutableNodeIndexes_ && !immutableNodeIndexes_->containsIndex(id);
-    auto& node = nodeStore->emplace_back(
-        id, HXLocationCoordinate3D{{row.latitude, row.longitude}, row.floor}, nodeFactory->propertyContainerForRow(id),
-        label == labels.end() ? std::nullopt : std::optional(label->second), optimisable);
+    auto& node = nodeStore->emplace_back(id, HXLocationCoordinate3D{{row.latitude, row.longitude}, row.floor},
+                                         nodeFactory->propertyContainerForRow(id),
+                                         label == labels.end() ? std::nullopt : std::optional(label->second),
+                                         optimisable);
     nodes.emplace_back(nodeStore, &node);
     if (node.isEntryPoint()) entryPoints.push_back(nodes.back());
   }

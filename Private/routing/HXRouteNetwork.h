@@ -5,7 +5,8 @@
 // A network is read in full when it is made and only read afterwards, so it may be shared
 // between threads; changes to its graph (temporaries, search settings) are made under the
 // lock its user holds for a request. The rows themselves are not kept: they live on in the
-// graph's nodes and edges, and the raw data keeps the network object without them.
+// graph's nodes and edges (their property values in one list per kind, which the property
+// containers read in place), and the raw data keeps the network object without them.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -66,8 +66,8 @@ HXRouteNetworkNodeRow hx_readNodeRow(const nlohmann::json& row, HXGraphObjectPro
 
 HXRouteNetworkEdgeRow hx_readEdgeRow(const nlohmann::json& row, HXGraphObjectPropertyRows& values) {
   HXRouteNetworkEdgeRow edge;
-  const bool shaped = row.is_array() && row.size() >= 2 && row[0].is_array() && row[1].is_array() &&
-                      row[0].size() >= 2;
+  const bool shaped =
+      row.is_array() && row.size() >= 2 && row[0].is_array() && row[1].is_array() && row[0].size() >= 2;
   const auto u = shaped ? integerOf(row[0][0]) : std::nullopt;
   const auto v = shaped ? integerOf(row[0][1]) : std::nullopt;
   if (u && v && *u >= 0 && *v >= 0 && addRawValues(row[1], 0, values)) {

@@ -68,6 +68,9 @@ std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, st
       if (restricted) graph->restrictedGraphEdges_.push_back(std::move(reverse));
     }
   }
+  // The nodes hold the edges now: the lists are let go before the search graph is made.
+  edges.reset();
+  outgoing = {};
   graph->searchGraph_ = std::make_unique<HXSearchGraph>(graph->nodes_);
   return graph;
 }

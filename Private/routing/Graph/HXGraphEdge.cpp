@@ -56,14 +56,14 @@ bool HXGraphEdge::isEqualToEdge(const HXGraphEdge* other) const {
   const bool alikeProperties =
       (!properties_ && !other->properties_) ||
       (properties_ && other->properties_ && properties_->haveSameGraphEdgeProperties(*other->properties_));
-  return u_ == other->u_ && v_ == other->v_ && weighted_ == other->weighted_ && weight_ == other->weight_ &&
+  return u_ == other->u_ && v_ == other->v_ && weighted() == other->weighted() && weight_ == other->weight_ &&
          highway() == other->highway() && alikeProperties && sameRestrictions;
 }
 
 std::string HXGraphEdge::debugDescription() const {
   std::string text =
       "<HXGraphEdge " + hxGeometryAddressText(this) + ": " + std::to_string(u_) + " -> " + std::to_string(v_);
-  if (weighted_) text += ", weight=" + std::to_string(weight_);
+  if (weighted()) text += ", weight=" + std::to_string(weight_);
   if (directed()) text += ", directed";
   text += ", properties=" + (properties_ ? properties_->debugDescription() : std::string("(none)"));
   if (const auto& list = restrictions(); list && !list->empty())

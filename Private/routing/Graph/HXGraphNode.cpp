@@ -28,7 +28,7 @@ HXGraphNode::HXGraphNode(std::uint64_t nodeId, HXLocationCoordinate3D coordinate
       properties_(std::move(properties)),
       nodeId_(hx_compactNodeId(nodeId)),
       allowPathOptimization_(allowPathOptimization) {
-  label_.set(std::move(label));
+  if (label) rare_.made().label = std::move(label);
   if (properties_) {
     if (const auto barrier = properties_->barrier()) barrierType_ = as_HXBarrierType(*barrier);
   }
@@ -84,7 +84,7 @@ bool HXGraphNode::isEqualToNode(const HXGraphNode* other) const {
 
 std::string HXGraphNode::debugDescription() const {
   std::string text = "<HXGraphNode " + hxGeometryAddressText(this) + ": ";
-  if (const std::string* label = label_.get(); label && !label->empty()) text += "'" + *label + "', ";
+  if (const auto label = this->label(); label && !label->empty()) text += "'" + *label + "', ";
   text += "nodeId=" + std::to_string(nodeId_) + ", lat=" + hxGeometryNumberText(coordinate_.latLng.latitude) +
           ", long=" + hxGeometryNumberText(coordinate_.latLng.longitude) +
           ", floorId=" + std::to_string(coordinate_.floorId) +

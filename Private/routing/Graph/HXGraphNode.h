@@ -3,8 +3,7 @@
 // a floor, its properties, its access restrictions and its outgoing edges.
 //
 // A graph holds a node object for every node, so a node is kept small: its id in 32 bits
-// (hx_compactNodeId), the rarely present label and restriction list behind one pointer
-// each.
+// (hx_compactNodeId), what few nodes have (a label, a restriction list) behind one pointer.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,11 +36,15 @@ class HXGraphNode : public HXRouteNodeProtocol {
   HXBarrierType barrierType() const { return barrierType_; }
   void setBarrierType(HXBarrierType v) { barrierType_ = v; }
   std::uint64_t nodeId() const override { return nodeId_; }
-  std::optional<std::string> label() const override { return label_.optional(); }
-  const HXRestrictions& restrictions() const {
-    return restrictions_.get() ? *restrictions_.get() : kUnrestricted;
+  std::optional<std::string> label() const override {
+    return rare_.get() ? rare_.get()->label : std::nullopt;
   }
-  void setRestrictions(HXRestrictions v) { restrictions_.set(v ? std::optional(std::move(v)) : std::nullopt); }
+  const HXRestrictions& restrictions() const {
+    return rare_.get() ? rare_.get()->restrictions : kUnrestricted;
+  }
+  void setRestrictions(HXRestrictions v) {
+    if (v || rare_.get()) rare_.made().restrictions = std::move(v);
+  }
   const std::shared_ptr<HXGraphNodePropertyProtocol>& properties() const { return properties_; }
   void setProperties(std::shared_ptr<HXGraphNodePropertyProtocol> v) { properties_ = std::move(v); }
   std::vector<std::shared_ptr<HXGraphEdge>>& mutableEdges() { return mutableEdges_; }
@@ -90,8 +93,13 @@ class HXGraphNode : public HXRouteNodeProtocol {
   HXLocationCoordinate3D coordinate_;
   std::shared_ptr<HXGraphNodePropertyProtocol> properties_;
   std::vector<std::shared_ptr<HXGraphEdge>> mutableEdges_;
-  HXRareValue<std::string> label_;
-  HXRareValue<HXRestrictions> restrictions_;
+  // What few nodes have: a label, a restriction list.
+  struct Rare {
+    std::optional<std::string> label;
+    HXRestrictions restrictions;
+  };
+
+  HXRareValue<Rare> rare_;
   std::uint32_t nodeId_;
   bool allowPathOptimization_;
   HXBarrierType barrierType_ = HXBarrierTypeNone;

@@ -7,7 +7,7 @@
 namespace corvella {
 namespace {
 
-std::string joined(std::span<const std::int64_t> values, const char* separator) {
+std::string joined(const std::vector<std::int64_t>& values, const char* separator) {
   std::string text;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) text += separator;
@@ -41,9 +41,9 @@ std::shared_ptr<HXGraphObjectPropertyContainer> HXGraphObjectPropertyContainer::
 HXGraphObjectPropertyContainer::HXGraphObjectPropertyContainer(const Source* source, std::uint32_t row)
     : source_(source), row_(row) {}
 
-std::optional<std::span<const std::int64_t>> HXGraphObjectPropertyContainer::properties() const {
+std::optional<HXGraphObjectPropertyContainer::RawValues> HXGraphObjectPropertyContainer::properties() const {
   if (!source_) return std::nullopt;
-  return source_->rows.row(row_);
+  return source_->rows.rowValues(row_);
 }
 
 std::uint64_t HXGraphObjectPropertyContainer::flags() const {
@@ -51,8 +51,7 @@ std::uint64_t HXGraphObjectPropertyContainer::flags() const {
 }
 
 std::int64_t HXGraphObjectPropertyContainer::rawAt(std::uint64_t index) const {
-  const auto values = source_->rows.row(row_);
-  return index < values.size() ? values[index] : kAbsent;
+  return source_->rows.value(row_, index);
 }
 
 std::optional<std::string> HXGraphObjectPropertyContainer::text(Column column) const {
@@ -191,12 +190,13 @@ HXGraphObjectPropertyContainerFactory::propertyContainerForProperties(
   if (!cache_) return HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper());
   std::string key = joined(*properties, "_");
   auto& shared = (*cache_)[key];
-  if (!shared) shared = HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper());
+  if (!shared)
+    shared = HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper());
   return shared;
 }
 
-std::shared_ptr<HXGraphObjectPropertyContainer> HXGraphObjectPropertyContainerFactory::propertyContainerForRow(
-    std::size_t row) {
+std::shared_ptr<HXGraphObjectPropertyContainer>
+HXGraphObjectPropertyContainerFactory::propertyContainerForRow(std::size_t row) {
   if (row >= arena_->containers.size()) return nullptr;
   return std::shared_ptr<HXGraphObjectPropertyContainer>(arena_, &arena_->containers[row]);
 }

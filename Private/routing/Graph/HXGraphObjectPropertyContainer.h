@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +42,10 @@ class HXGraphObjectPropertyContainer : public HXGraphNodePropertyProtocol,
   HXGraphObjectPropertyContainer(const Source* source, std::uint32_t row);
 
   // The row's raw values (kAbsent for an absent one); none for a container without them.
-  std::optional<std::span<const std::int64_t>> properties() const;
-  const HXRouteNetworkValueMapper* valueMapper() const { return source_ ? source_->valueMapper.get() : nullptr; }
+  std::optional<RawValues> properties() const;
+  const HXRouteNetworkValueMapper* valueMapper() const {
+    return source_ ? source_->valueMapper.get() : nullptr;
+  }
   std::uint64_t flags() const;
 
   std::optional<std::string> stringValueForProperty(std::string_view property) const;

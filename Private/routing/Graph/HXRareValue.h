@@ -1,9 +1,8 @@
 #pragma once
-// A value that most nodes and edges of a route graph lack (a label, a restriction list),
-// kept behind one pointer, so that lacking it costs no more than the pointer. Copies copy
-// the value.
+// What most nodes and edges of a route graph lack (a label, a restriction list), kept
+// behind one pointer, so that lacking it costs no more than the pointer. Copies copy the
+// value.
 #include <memory>
-#include <optional>
 
 namespace corvella {
 
@@ -21,8 +20,11 @@ class HXRareValue {
 
   // The value; none when there is none.
   const T* get() const { return value_.get(); }
-  std::optional<T> optional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
-  void set(std::optional<T> value) { value_ = value ? std::make_unique<T>(std::move(*value)) : nullptr; }
+  // The value to change, made as T{} when there is none.
+  T& made() {
+    if (!value_) value_ = std::make_unique<T>();
+    return *value_;
+  }
 
  private:
   static std::unique_ptr<T> copyOf(const HXRareValue& other) {

@@ -87,9 +87,8 @@ std::pair<HXSearchGraph::Vertex, std::size_t> HXSearchGraph::permanentSlotOwner(
 HXSearchGraph::Row HXSearchGraph::overlayRow(Vertex u) const {
   if (u >= permanentVertices_) return temporaryOverlayRows_[u - permanentVertices_];
   // Listed in vertex order.
-  const auto found =
-      std::lower_bound(permanentOverlayRows_.begin(), permanentOverlayRows_.end(), u,
-                       [](const auto& entry, Vertex vertex) { return entry.first < vertex; });
+  const auto found = std::lower_bound(permanentOverlayRows_.begin(), permanentOverlayRows_.end(), u,
+                                      [](const auto& entry, Vertex vertex) { return entry.first < vertex; });
   return found != permanentOverlayRows_.end() && found->first == u ? found->second : Row{kNoRow, kNoRow};
 }
 
