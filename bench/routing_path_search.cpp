@@ -158,6 +158,7 @@ void ClosestEdgesOfGraph(benchmark::State& state) {
   const auto positions = positionsNear(graph);
   std::size_t next = 0;
   graph.clearTemporaryGraphNodesAndEdges();
+  graph.closestEdgesToCoordinate({positions[0], 2}, 0, 5);  // the index is made on first use
   for (auto _ : state)
     benchmark::DoNotOptimize(graph.closestEdgesToCoordinate({positions[next++ % positions.size()], 2}, 0, 5));
 }

@@ -1,10 +1,10 @@
 #include "Private/routing/HXRouteNetwork.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <map>
 
+#include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 #include "Private/routing/HXImmutableNodes.h"
 #include "Public/data/entry/HXLanguageStore.h"
 #include "Public/data/geometry/HXGeometryFormatting.h"
@@ -30,8 +30,7 @@ std::optional<std::uint64_t> entryIndex(const nlohmann::json& entry, std::size_t
   const auto index = entry.find("index");
   if (index == entry.end() || !index->is_number()) return std::nullopt;
   const std::int64_t value = hx_rawPropertyValue(*index);
-  if (value < 0 || value == HXGraphObjectPropertyContainer::kAbsent ||
-      static_cast<std::uint64_t>(value) >= count)
+  if (value < 0 || value == HXGraphObjectPropertyRows::kAbsent || static_cast<std::uint64_t>(value) >= count)
     return std::nullopt;
   return static_cast<std::uint64_t>(value);
 }
@@ -151,7 +150,8 @@ void HXRouteNetwork::processRouteNetwork(HXRouteNetworkObject& rows) {
                                                                                std::move(rows.nodeValues));
   const auto labels =
       labelEntries(propertyNamed("nodeLabels", value_t::array), cr_getLanguage().value_or("en"));
-  auto nodeStore = std::make_shared<std::deque<HXGraphNode>>();
+  auto nodeStore = std::make_shared<std::vector<HXGraphNode>>();
+  nodeStore->reserve(nodeRows.size());
   HXGraph::NodeList nodes;
   HXGraph::NodeList entryPoints;
   nodes.reserve(nodeRows.size());
@@ -159,23 +159,22 @@ void HXRouteNetwork::processRouteNetwork(HXRouteNetworkObject& rows) {
     const std::uint64_t id = nodes.size();
     const auto label = labels.find(id);
     const bool optimisable = immutableNodeIndexes_ && !immutableNodeIndexes_->containsIndex(id);
-    auto& node = nodeStore->emplace_back(
-        id, HXLocationCoordinate3D{{row.latitude, row.longitude}, row.floor},
-        nodeFactory->propertyContainerForArenaValues(row.propertiesOffset, row.propertiesCount),
-        label == labels.end() ? std::nullopt : std::optional(label->second), optimisable);
+    auto& node = nodeStore->emplace_back(id, HXLocationCoordinate3D{{row.latitude, row.longitude}, row.floor},
+                                         nodeFactory->propertyContainerForRow(id),
+                                         label == labels.end() ? std::nullopt : std::optional(label->second),
+                                         optimisable);
     nodes.emplace_back(nodeStore, &node);
     if (node.isEntryPoint()) entryPoints.push_back(nodes.back());
   }
 
   auto edgeFactory = HXGraphObjectPropertyContainerFactory::newWithValueMapper(edgeValueMapper_, false,
                                                                                std::move(rows.edgeValues));
-  auto edgeStore = std::make_shared<std::deque<HXGraphEdge>>();
+  auto edgeStore = std::make_shared<std::vector<HXGraphEdge>>();
+  edgeStore->reserve(edgeRows.size());
   HXGraph::EdgeList edges;
   edges.reserve(edgeRows.size());
   for (const auto& row : edgeRows) {
-    auto& edge = edgeStore->emplace_back(
-        row.u, row.v,
-        edgeFactory->propertyContainerForArenaValues(row.propertiesOffset, row.propertiesCount));
+    auto& edge = edgeStore->emplace_back(row.u, row.v, edgeFactory->propertyContainerForRow(edges.size()));
     edges.emplace_back(edgeStore, &edge);
   }
   rows.nodeData.reset();

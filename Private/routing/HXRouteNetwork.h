@@ -5,7 +5,8 @@
 // A network is read in full when it is made and only read afterwards, so it may be shared
 // between threads; changes to its graph (temporaries, search settings) are made under the
 // lock its user holds for a request. The rows themselves are not kept: they live on in the
-// graph's nodes and edges, and the raw data keeps the network object without them.
+// graph's nodes and edges (their property values in one list per kind, which the property
+// containers read in place), and the raw data keeps the network object without them.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -27,8 +28,8 @@ struct HXRouteNetworkObject {
   nlohmann::json object;                                       // the other keys
   std::optional<std::vector<HXRouteNetworkNodeRow>> nodeData;  // none unless "nodeData" is a list
   std::optional<std::vector<HXRouteNetworkEdgeRow>> edgeData;  // none unless "edgeData" is a list
-  HXGraphObjectPropertyContainer::RawValues nodeValues;        // the raw values of the node rows
-  HXGraphObjectPropertyContainer::RawValues edgeValues;        // and of the edge rows
+  HXGraphObjectPropertyRows nodeValues;                        // the raw values of the node rows
+  HXGraphObjectPropertyRows edgeValues;                        // and of the edge rows
 };
 
 class HXRouteNetwork {

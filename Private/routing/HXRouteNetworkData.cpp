@@ -54,8 +54,8 @@ class DocumentReader {
     if (event == Event::key) {
       key_ = parsed.get<std::string>();
       // A key given twice counts with its last value.
-      if (key_ == "nodeData") network_.nodeData.reset(), network_.nodeValues.clear();
-      if (key_ == "edgeData") network_.edgeData.reset(), network_.edgeValues.clear();
+      if (key_ == "nodeData") network_.nodeData.reset(), network_.nodeValues = {};
+      if (key_ == "edgeData") network_.edgeData.reset(), network_.edgeValues = {};
     } else if (event == Event::array_start) {
       if (key_ == "nodeData") {
         network_.nodeData.emplace();

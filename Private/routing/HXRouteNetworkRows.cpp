@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 namespace corvella {
 namespace {
@@ -36,48 +35,47 @@ std::optional<double> doubleOf(const nlohmann::json& value) {
   return std::nullopt;
 }
 
-// Appends the row's values from position `from` on; answers where they start and how many.
-std::pair<std::size_t, std::size_t> appendRawValues(const nlohmann::json& row, std::size_t from,
-                                                    HXGraphObjectPropertyContainer::RawValues& values) {
-  const std::size_t offset = values.size();
-  for (std::size_t i = from; i < row.size(); ++i) values.push_back(hx_rawPropertyValue(row[i]));
-  return {offset, values.size() - offset};
+// Adds the row's values from position `from` on as the next row; false when the list is
+// full.
+bool addRawValues(const nlohmann::json& row, std::size_t from, HXGraphObjectPropertyRows& values) {
+  for (std::size_t i = from; i < row.size(); ++i)
+    if (!values.append(hx_rawPropertyValue(row[i]))) return false;
+  return true;
 }
 
 }  // namespace
 
 std::int64_t hx_rawPropertyValue(const nlohmann::json& value) {
-  return integerOf(value).value_or(HXGraphObjectPropertyContainer::kAbsent);
+  return integerOf(value).value_or(HXGraphObjectPropertyRows::kAbsent);
 }
 
-HXRouteNetworkNodeRow hx_readNodeRow(const nlohmann::json& row,
-                                     HXGraphObjectPropertyContainer::RawValues& values) {
+HXRouteNetworkNodeRow hx_readNodeRow(const nlohmann::json& row, HXGraphObjectPropertyRows& values) {
   HXRouteNetworkNodeRow node;
-  if (!row.is_array() || row.size() < 3) return node;
-  const auto latitude = doubleOf(row[0]);
-  const auto longitude = doubleOf(row[1]);
-  const auto floor = integerOf(row[2]);
-  if (!latitude || !longitude || !floor) return node;
-  node.accepted = true;
-  node.latitude = *latitude * kCoordinateUnit;
-  node.longitude = *longitude * kCoordinateUnit;
-  node.floor = *floor;
-  std::tie(node.propertiesOffset, node.propertiesCount) = appendRawValues(row, 3, values);
+  const auto latitude = row.is_array() && row.size() >= 3 ? doubleOf(row[0]) : std::nullopt;
+  const auto longitude = latitude ? doubleOf(row[1]) : std::nullopt;
+  const auto floor = longitude ? integerOf(row[2]) : std::nullopt;
+  if (floor && addRawValues(row, 3, values)) {
+    node.accepted = true;
+    node.latitude = *latitude * kCoordinateUnit;
+    node.longitude = *longitude * kCoordinateUnit;
+    node.floor = *floor;
+  }
+  values.endRow();
   return node;
 }
 
-HXRouteNetworkEdgeRow hx_readEdgeRow(const nlohmann::json& row,
-                                     HXGraphObjectPropertyContainer::RawValues& values) {
+HXRouteNetworkEdgeRow hx_readEdgeRow(const nlohmann::json& row, HXGraphObjectPropertyRows& values) {
   HXRouteNetworkEdgeRow edge;
-  if (!row.is_array() || row.size() < 2 || !row[0].is_array() || !row[1].is_array() || row[0].size() < 2)
-    return edge;
-  const auto u = integerOf(row[0][0]);
-  const auto v = integerOf(row[0][1]);
-  if (!u || !v || *u < 0 || *v < 0) return edge;
-  edge.accepted = true;
-  edge.u = static_cast<std::uint64_t>(*u);
-  edge.v = static_cast<std::uint64_t>(*v);
-  std::tie(edge.propertiesOffset, edge.propertiesCount) = appendRawValues(row[1], 0, values);
+  const bool shaped =
+      row.is_array() && row.size() >= 2 && row[0].is_array() && row[1].is_array() && row[0].size() >= 2;
+  const auto u = shaped ? integerOf(row[0][0]) : std::nullopt;
+  const auto v = shaped ? integerOf(row[0][1]) : std::nullopt;
+  if (u && v && *u >= 0 && *v >= 0 && addRawValues(row[1], 0, values)) {
+    edge.accepted = true;
+    edge.u = static_cast<std::uint64_t>(*u);
+    edge.v = static_cast<std::uint64_t>(*v);
+  }
+  values.endRow();
   return edge;
 }
 

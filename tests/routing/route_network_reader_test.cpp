@@ -2,6 +2,7 @@
 // network or withhold its graph.
 #include <gtest/gtest.h>
 
+#include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 #include "Private/routing/HXImmutableNodes.h"
 #include "Private/routing/HXRouteNetworkData.h"
 #include "Public/data/entry/HXLanguageStore.h"

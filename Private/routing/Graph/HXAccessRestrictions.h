@@ -14,6 +14,9 @@ namespace corvella {
 using HXRestrictions = std::shared_ptr<const std::vector<std::string>>;
 using HXAccessTokens = std::set<std::string, std::less<>>;
 
+// What a node or edge without a restriction list answers.
+inline const HXRestrictions kUnrestricted;
+
 // True when there is no restriction or the list is empty; otherwise whether one of the
 // restrictions is among the tokens (none, or no tokens, open nothing).
 bool hx_isAccessible(const HXRestrictions& restrictions, const std::optional<HXAccessTokens>& tokens);

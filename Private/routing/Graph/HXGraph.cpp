@@ -1,7 +1,5 @@
 #include "Private/routing/Graph/HXGraph.h"
 
-#include <deque>
-
 #include "platform/foundation/log.h"
 
 namespace corvella {
@@ -21,6 +19,10 @@ HXGraph::HXGraph(NodeList nodes, std::uint64_t edgeCount, std::optional<NodeList
 std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, std::optional<EdgeList> edges,
                                                std::optional<NodeList> entryPointNodes) {
   if (!nodes || !edges) return nullptr;
+  if (nodes->size() >= kBeyondCompactNodeIds) {
+    platform::devLog("[HXGraph] " + std::to_string(nodes->size()) + " nodes are more than a graph holds");
+    return nullptr;
+  }
   for (std::size_t i = 0; i < nodes->size(); ++i) {
     if (!(*nodes)[i] || (*nodes)[i]->nodeId() != i) {
       platform::devLog("[HXGraph] node " + std::to_string(i) + " does not have the id " + std::to_string(i) +
@@ -28,17 +30,27 @@ std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, st
       return nullptr;
     }
   }
+  // Each node's list of outgoing edges is given its final length at once.
+  std::vector<std::uint32_t> outgoing(nodes->size(), 0);
+  std::size_t twoWayEdges = 0;
   for (const auto& edge : *edges) {
     if (!edge || edge->u() >= nodes->size() || edge->v() >= nodes->size()) {
       platform::devLog("[HXGraph] the edge " + (edge ? edgeText(*edge) : std::string("(none)")) +
                        " names a node the graph does not hold; no graph is made");
       return nullptr;
     }
+    ++outgoing[edge->u()];
+    if (!edge->directed()) ++outgoing[edge->v()], ++twoWayEdges;
   }
   forgetDebugGraphAdjacentState();
   std::shared_ptr<HXGraph> graph(new HXGraph(std::move(*nodes), edges->size(), std::move(entryPointNodes)));
+  for (std::size_t i = 0; i < outgoing.size(); ++i) {
+    auto& list = graph->nodes_[i]->mutableEdges();
+    list.reserve(list.size() + outgoing[i]);
+  }
   // The reverses live side by side in one store that lives as long as any of them.
-  auto reverses = std::make_shared<std::deque<HXGraphEdge>>();
+  auto reverses = std::make_shared<std::vector<HXGraphEdge>>();
+  reverses->reserve(twoWayEdges);
   for (const auto& edge : *edges) {
     HXGraphNode& u = *graph->nodes_[edge->u()];
     HXGraphNode& v = *graph->nodes_[edge->v()];
@@ -56,6 +68,9 @@ std::shared_ptr<HXGraph> HXGraph::newWithNodes(std::optional<NodeList> nodes, st
       if (restricted) graph->restrictedGraphEdges_.push_back(std::move(reverse));
     }
   }
+  // The nodes hold the edges now: the lists are let go before the search graph is made.
+  edges.reset();
+  outgoing = {};
   graph->searchGraph_ = std::make_unique<HXSearchGraph>(graph->nodes_);
   return graph;
 }

@@ -6,6 +6,13 @@
 // last request (ways to avoid, access tokens) and the edge weights they give live here
 // too.
 //
+// A graph read from a route network is held compactly: one small node object per node and
+// one small edge object per direction of a way (HXGraphNode.h, HXGraphEdge.h), side by side
+// in a few stores (the reader's nodes and edges, the graph's reverses) that the shared
+// pointers handed out keep alive, each property container a row of the network's value
+// list of its kind, and the search graph (HXSearchGraph.h) with the edges' targets and
+// weights in compressed rows.
+//
 // No lock of its own: the owner of the graph's route network uses it under one lock per
 // request.
 #include <cstdint>

@@ -6,7 +6,7 @@ namespace corvella {
 
 HXGraphEdge::HXGraphEdge(std::uint64_t u, std::uint64_t v,
                          std::shared_ptr<HXGraphEdgePropertyProtocol> properties)
-    : u_(u), v_(v), properties_(std::move(properties)) {}
+    : properties_(std::move(properties)), u_(hx_compactNodeId(u)), v_(hx_compactNodeId(v)) {}
 
 std::shared_ptr<HXGraphEdge> HXGraphEdge::newGraphEdgeBetween(
     std::uint64_t u, std::uint64_t v, std::shared_ptr<HXGraphEdgePropertyProtocol> properties) {
@@ -52,22 +52,22 @@ std::shared_ptr<HXGraphEdge> HXGraphEdge::reversed() const {
 bool HXGraphEdge::isEqualToEdge(const HXGraphEdge* other) const {
   if (!other) return false;
   if (other == this) return true;
-  const bool sameRestrictions = hx_sameRestrictions(restrictions_, other->restrictions_);
+  const bool sameRestrictions = hx_sameRestrictions(restrictions(), other->restrictions());
   const bool alikeProperties =
       (!properties_ && !other->properties_) ||
       (properties_ && other->properties_ && properties_->haveSameGraphEdgeProperties(*other->properties_));
-  return u_ == other->u_ && v_ == other->v_ && weighted_ == other->weighted_ && weight_ == other->weight_ &&
+  return u_ == other->u_ && v_ == other->v_ && weighted() == other->weighted() && weight_ == other->weight_ &&
          highway() == other->highway() && alikeProperties && sameRestrictions;
 }
 
 std::string HXGraphEdge::debugDescription() const {
   std::string text =
       "<HXGraphEdge " + hxGeometryAddressText(this) + ": " + std::to_string(u_) + " -> " + std::to_string(v_);
-  if (weighted_) text += ", weight=" + std::to_string(weight_);
+  if (weighted()) text += ", weight=" + std::to_string(weight_);
   if (directed()) text += ", directed";
   text += ", properties=" + (properties_ ? properties_->debugDescription() : std::string("(none)"));
-  if (restrictions_ && !restrictions_->empty())
-    text += ", restrictions=[" + hx_commaSeparated(*restrictions_) + "]";
+  if (const auto& list = restrictions(); list && !list->empty())
+    text += ", restrictions=[" + hx_commaSeparated(*list) + "]";
   return text + ">";
 }
 

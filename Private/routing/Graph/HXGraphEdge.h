@@ -2,6 +2,10 @@
 // A directed edge of a route graph: the ids of the nodes it leaves and reaches, its weight
 // (travel time in tenths of a second, kInaccessibleWeight when the user may not pass),
 // its properties and its access restrictions. It holds its nodes by id only.
+//
+// A graph holds an edge object for each direction of every way, so an edge is kept small:
+// node ids in 32 bits (hx_compactNodeId), what few edges have (a restriction list, being
+// unweighted) behind one pointer, and its properties shared with its reverse.
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -10,6 +14,7 @@
 
 #include "Private/routing/Graph/HXAccessRestrictions.h"
 #include "Private/routing/Graph/HXGraphObjectProperties.h"
+#include "Private/routing/Graph/HXRareValue.h"
 #include "Private/routing/Graph/HXRouteGraphProtocols.h"
 #include "core/records/room_path_records.h"
 
@@ -26,17 +31,23 @@ class HXGraphEdge : public HXRouteEdgeProtocol {
   static std::shared_ptr<HXGraphEdge> newGraphEdgeBetween(
       std::uint64_t u, std::uint64_t v, std::shared_ptr<HXGraphEdgePropertyProtocol> properties);
 
-  bool weighted() const { return weighted_; }
-  void setWeighted(bool v) { weighted_ = v; }
+  bool weighted() const { return !rare_.get() || !rare_.get()->unweighted; }
+  void setWeighted(bool v) {
+    if (!v || rare_.get()) rare_.made().unweighted = !v;
+  }
   std::uint64_t u() const override { return u_; }
-  void setU(std::uint64_t v) { u_ = v; }
+  void setU(std::uint64_t v) { u_ = hx_compactNodeId(v); }
   std::uint64_t v() const override { return v_; }
-  void setV(std::uint64_t v) { v_ = v; }
+  void setV(std::uint64_t v) { v_ = hx_compactNodeId(v); }
   // The stored weight while weighted, else 0.
-  std::int64_t weight() const { return weighted_ ? weight_ : 0; }
+  std::int64_t weight() const { return weighted() ? weight_ : 0; }
   void setWeight(std::int64_t v) { weight_ = v; }
-  const HXRestrictions& restrictions() const { return restrictions_; }
-  void setRestrictions(HXRestrictions v) { restrictions_ = std::move(v); }
+  const HXRestrictions& restrictions() const {
+    return rare_.get() ? rare_.get()->restrictions : kUnrestricted;
+  }
+  void setRestrictions(HXRestrictions v) {
+    if (v || rare_.get()) rare_.made().restrictions = std::move(v);
+  }
   const std::shared_ptr<HXGraphEdgePropertyProtocol>& properties() const { return properties_; }
   void setProperties(std::shared_ptr<HXGraphEdgePropertyProtocol> v) { properties_ = std::move(v); }
 
@@ -50,7 +61,7 @@ class HXGraphEdge : public HXRouteEdgeProtocol {
   double speedFactor() const;
 
   bool isAccessibleWithAccessTokens(const std::optional<HXAccessTokens>& tokens) const {
-    return hx_isAccessible(restrictions_, tokens);
+    return hx_isAccessible(restrictions(), tokens);
   }
   // The edge as the location core's record between two of its node records.
   CRCommon::Edge crEdgeWithNodeU(const CRCommon::Node& u, const CRCommon::Node& v) const;
@@ -66,12 +77,17 @@ class HXGraphEdge : public HXRouteEdgeProtocol {
   std::string debugDescription() const;
 
  private:
-  bool weighted_ = true;
-  std::uint64_t u_ = 0;
-  std::uint64_t v_ = 0;
-  std::int64_t weight_ = 0;
-  HXRestrictions restrictions_;
+  // What few edges have: a restriction list, or being unweighted.
+  struct Rare {
+    HXRestrictions restrictions;
+    bool unweighted = false;
+  };
+
   std::shared_ptr<HXGraphEdgePropertyProtocol> properties_;
+  std::int64_t weight_ = 0;
+  HXRareValue<Rare> rare_;
+  std::uint32_t u_ = 0;
+  std::uint32_t v_ = 0;
 };
 
 }  // namespace corvella

@@ -24,11 +24,11 @@ constexpr std::array<std::pair<std::uint64_t, const char*>, 5> kBoundaryNames = 
 HXGraphNode::HXGraphNode(std::uint64_t nodeId, HXLocationCoordinate3D coordinate,
                          std::shared_ptr<HXGraphNodePropertyProtocol> properties,
                          std::optional<std::string> label, bool allowPathOptimization)
-    : allowPathOptimization_(allowPathOptimization),
-      nodeId_(nodeId),
-      label_(std::move(label)),
+    : coordinate_(coordinate),
       properties_(std::move(properties)),
-      coordinate_(coordinate) {
+      nodeId_(hx_compactNodeId(nodeId)),
+      allowPathOptimization_(allowPathOptimization) {
+  if (label) rare_.made().label = std::move(label);
   if (properties_) {
     if (const auto barrier = properties_->barrier()) barrierType_ = as_HXBarrierType(*barrier);
   }
@@ -76,7 +76,7 @@ std::shared_ptr<HXGraphNode> HXGraphNode::copy() const { return std::make_shared
 bool HXGraphNode::isEqualToNode(const HXGraphNode* other) const {
   if (!other) return false;
   if (other == this) return true;
-  const bool sameRestrictions = hx_sameRestrictions(restrictions_, other->restrictions_);
+  const bool sameRestrictions = hx_sameRestrictions(restrictions(), other->restrictions());
   return nodeId_ == other->nodeId_ && properties_ && other->properties_ &&
          properties_->haveSameGraphNodeProperties(*other->properties_) && coordinate_ == other->coordinate_ &&
          sameRestrictions;
@@ -84,13 +84,13 @@ bool HXGraphNode::isEqualToNode(const HXGraphNode* other) const {
 
 std::string HXGraphNode::debugDescription() const {
   std::string text = "<HXGraphNode " + hxGeometryAddressText(this) + ": ";
-  if (label_ && !label_->empty()) text += "'" + *label_ + "', ";
+  if (const auto label = this->label(); label && !label->empty()) text += "'" + *label + "', ";
   text += "nodeId=" + std::to_string(nodeId_) + ", lat=" + hxGeometryNumberText(coordinate_.latLng.latitude) +
           ", long=" + hxGeometryNumberText(coordinate_.latLng.longitude) +
           ", floorId=" + std::to_string(coordinate_.floorId) +
           ", allowPathOpt=" + (allowPathOptimization_ ? "1" : "0");
-  if (restrictions_ && !restrictions_->empty())
-    text += ", restrictions=[" + hx_commaSeparated(*restrictions_) + "]";
+  if (const auto& list = restrictions(); list && !list->empty())
+    text += ", restrictions=[" + hx_commaSeparated(*list) + "]";
   text += ", properties=" + (properties_ ? properties_->debugDescription() : std::string("(none)"));
   for (const auto& edge : mutableEdges_) text += "\n    " + edge->debugDescription();
   if (isEntryPoint()) {

@@ -1,6 +1,9 @@
 #pragma once
 // A node of a route graph: its id (its position among the graph's nodes), its position on
 // a floor, its properties, its access restrictions and its outgoing edges.
+//
+// A graph holds a node object for every node, so a node is kept small: its id in 32 bits
+// (hx_compactNodeId), what few nodes have (a label, a restriction list) behind one pointer.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "Private/routing/Graph/HXAccessRestrictions.h"
 #include "Private/routing/Graph/HXGraphEdge.h"
 #include "Private/routing/Graph/HXGraphObjectProperties.h"
+#include "Private/routing/Graph/HXRareValue.h"
 #include "Private/routing/Graph/HXRouteGraphProtocols.h"
 #include "Public/routing/HXPropertyClassification.h"
 #include "core/records/room_path_records.h"
@@ -32,9 +36,15 @@ class HXGraphNode : public HXRouteNodeProtocol {
   HXBarrierType barrierType() const { return barrierType_; }
   void setBarrierType(HXBarrierType v) { barrierType_ = v; }
   std::uint64_t nodeId() const override { return nodeId_; }
-  std::optional<std::string> label() const override { return label_; }
-  const HXRestrictions& restrictions() const { return restrictions_; }
-  void setRestrictions(HXRestrictions v) { restrictions_ = std::move(v); }
+  std::optional<std::string> label() const override {
+    return rare_.get() ? rare_.get()->label : std::nullopt;
+  }
+  const HXRestrictions& restrictions() const {
+    return rare_.get() ? rare_.get()->restrictions : kUnrestricted;
+  }
+  void setRestrictions(HXRestrictions v) {
+    if (v || rare_.get()) rare_.made().restrictions = std::move(v);
+  }
   const std::shared_ptr<HXGraphNodePropertyProtocol>& properties() const { return properties_; }
   void setProperties(std::shared_ptr<HXGraphNodePropertyProtocol> v) { properties_ = std::move(v); }
   std::vector<std::shared_ptr<HXGraphEdge>>& mutableEdges() { return mutableEdges_; }
@@ -65,7 +75,7 @@ class HXGraphNode : public HXRouteNodeProtocol {
   std::shared_ptr<HXGraphEdge> edgeToNode(const HXGraphNode& node) const;
 
   bool isAccessibleWithAccessTokens(const std::optional<HXAccessTokens>& tokens) const {
-    return hx_isAccessible(restrictions_, tokens);
+    return hx_isAccessible(restrictions(), tokens);
   }
   // The node as the location core's record: its position, the floor as altitude, the id
   // cut to 32 bits and whether it may be optimised.
@@ -80,14 +90,19 @@ class HXGraphNode : public HXRouteNodeProtocol {
   std::string debugDescription() const;
 
  private:
-  bool allowPathOptimization_;
-  HXBarrierType barrierType_ = HXBarrierTypeNone;
-  std::uint64_t nodeId_;
-  std::optional<std::string> label_;
-  HXRestrictions restrictions_;
+  HXLocationCoordinate3D coordinate_;
   std::shared_ptr<HXGraphNodePropertyProtocol> properties_;
   std::vector<std::shared_ptr<HXGraphEdge>> mutableEdges_;
-  HXLocationCoordinate3D coordinate_;
+  // What few nodes have: a label, a restriction list.
+  struct Rare {
+    std::optional<std::string> label;
+    HXRestrictions restrictions;
+  };
+
+  HXRareValue<Rare> rare_;
+  std::uint32_t nodeId_;
+  bool allowPathOptimization_;
+  HXBarrierType barrierType_ = HXBarrierTypeNone;
 };
 
 }  // namespace corvella

@@ -1,14 +1,13 @@
 #include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "Public/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 namespace {
 
-std::string joined(std::span<const std::int64_t> values, const char* separator) {
+std::string joined(const std::vector<std::int64_t>& values, const char* separator) {
   std::string text;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) text += separator;
@@ -19,15 +18,10 @@ std::string joined(std::span<const std::int64_t> values, const char* separator) 
 
 // A container made on its own, with the values and mapper it reads.
 struct OwnedContainer {
-  std::shared_ptr<const HXRouteNetworkValueMapper> mapper;
-  std::optional<HXGraphObjectPropertyContainer::RawValues> values;
+  HXGraphObjectPropertyContainer::Source source;
   HXGraphObjectPropertyContainer container;
-  OwnedContainer(std::optional<HXGraphObjectPropertyContainer::RawValues> v,
-                 std::shared_ptr<const HXRouteNetworkValueMapper> m)
-      : mapper(std::move(m)),
-        values(std::move(v)),
-        container(values ? std::optional<std::span<const std::int64_t>>(*values) : std::nullopt,
-                  mapper.get()) {}
+  explicit OwnedContainer(HXGraphObjectPropertyContainer::Source s)
+      : source(std::move(s)), container(&source, 0) {}
 };
 
 }  // namespace
@@ -35,62 +29,70 @@ struct OwnedContainer {
 std::shared_ptr<HXGraphObjectPropertyContainer> HXGraphObjectPropertyContainer::newWithProperties(
     std::optional<RawValues> properties, std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper) {
   if (properties.has_value() != (valueMapper != nullptr)) return nullptr;
-  auto owned = std::make_shared<OwnedContainer>(std::move(properties), std::move(valueMapper));
+  if (!properties) return std::make_shared<HXGraphObjectPropertyContainer>(nullptr, 0);
+  Source source{std::move(valueMapper), {}};
+  for (const std::int64_t value : *properties)
+    if (!source.rows.append(value)) return nullptr;
+  source.rows.endRow();
+  auto owned = std::make_shared<OwnedContainer>(std::move(source));
   return std::shared_ptr<HXGraphObjectPropertyContainer>(owned, &owned->container);
 }
 
-HXGraphObjectPropertyContainer::HXGraphObjectPropertyContainer(
-    std::optional<std::span<const std::int64_t>> properties, const HXRouteNetworkValueMapper* valueMapper)
-    : valueMapper_(valueMapper),
-      values_(properties ? properties->data() : nullptr),
-      count_(properties ? static_cast<std::uint32_t>(properties->size()) : 0),
-      hasValues_(properties.has_value()) {
-  flags_ = static_cast<std::uint64_t>(number(Column::Flags).value_or(0));
+HXGraphObjectPropertyContainer::HXGraphObjectPropertyContainer(const Source* source, std::uint32_t row)
+    : source_(source), row_(row) {}
+
+std::optional<HXGraphObjectPropertyContainer::RawValues> HXGraphObjectPropertyContainer::properties() const {
+  if (!source_) return std::nullopt;
+  return source_->rows.rowValues(row_);
 }
 
-std::optional<std::span<const std::int64_t>> HXGraphObjectPropertyContainer::properties() const {
-  if (!hasValues_) return std::nullopt;
-  return std::span<const std::int64_t>(values_, count_);
+std::uint64_t HXGraphObjectPropertyContainer::flags() const {
+  return static_cast<std::uint64_t>(number(Column::Flags).value_or(0));
 }
 
 std::int64_t HXGraphObjectPropertyContainer::rawAt(std::uint64_t index) const {
-  return index < count_ ? values_[index] : kAbsent;
+  return source_->rows.value(row_, index);
 }
 
 std::optional<std::string> HXGraphObjectPropertyContainer::text(Column column) const {
-  if (!valueMapper_) return std::nullopt;
-  const std::int64_t raw = rawAt(valueMapper_->columnIndex(column));
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  if (!mapper) return std::nullopt;
+  const std::int64_t raw = rawAt(mapper->columnIndex(column));
   if (raw == kAbsent) return std::nullopt;
-  const auto value = valueMapper_->stringValue(column, raw);
+  const auto value = mapper->stringValue(column, raw);
   return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::optional<std::int64_t> HXGraphObjectPropertyContainer::number(Column column) const {
-  if (!valueMapper_) return std::nullopt;
-  const std::int64_t raw = rawAt(valueMapper_->columnIndex(column));
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  if (!mapper) return std::nullopt;
+  const std::int64_t raw = rawAt(mapper->columnIndex(column));
   if (raw == kAbsent) return std::nullopt;
-  return valueMapper_->numberValue(column, raw);
+  return mapper->numberValue(column, raw);
 }
 
 std::optional<std::string> HXGraphObjectPropertyContainer::stringValueForProperty(
     std::string_view property) const {
-  if (!valueMapper_) return std::nullopt;
-  const std::int64_t raw = rawAt(valueMapper_->indexForProperty(property));
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  if (!mapper) return std::nullopt;
+  const std::int64_t raw = rawAt(mapper->indexForProperty(property));
   if (raw == kAbsent) return std::nullopt;
-  const auto value = valueMapper_->stringValueForProperty(property, raw);
+  const auto value = mapper->stringValueForProperty(property, raw);
   return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::optional<std::int64_t> HXGraphObjectPropertyContainer::numberValueForProperty(
     std::string_view property) const {
-  if (!valueMapper_) return std::nullopt;
-  const std::int64_t raw = rawAt(valueMapper_->indexForProperty(property));
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  if (!mapper) return std::nullopt;
+  const std::int64_t raw = rawAt(mapper->indexForProperty(property));
   if (raw == kAbsent) return std::nullopt;
-  return valueMapper_->numberValueForProperty(property, raw);
+  return mapper->numberValueForProperty(property, raw);
 }
 
 bool HXGraphObjectPropertyContainer::boolValueForProperty(std::string_view flag) const {
-  return flags_ != 0 && valueMapper_ && valueMapper_->boolValueForProperty(flag, flags_);
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  return mapper && mapper->boolValueForProperty(flag, flags());
 }
 
 HXHighwayType HXGraphObjectPropertyContainer::highwayValueForProperty(std::string_view property) const {
@@ -113,13 +115,15 @@ double HXGraphObjectPropertyContainer::waittime() const {
 }
 
 bool HXGraphObjectPropertyContainer::directed() const {
-  return valueMapper_ && (flags_ & valueMapper_->onewayMask()) != 0;
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  return mapper && (flags() & mapper->onewayMask()) != 0;
 }
 
 HXHighwayType HXGraphObjectPropertyContainer::highway() const {
-  if (!valueMapper_) return HXHighwayTypeUnclassified;
-  const std::int64_t raw = rawAt(valueMapper_->columnIndex(Column::Highway));
-  const auto value = raw == kAbsent ? std::nullopt : valueMapper_->stringValue(Column::Highway, raw);
+  const HXRouteNetworkValueMapper* mapper = valueMapper();
+  if (!mapper) return HXHighwayTypeUnclassified;
+  const std::int64_t raw = rawAt(mapper->columnIndex(Column::Highway));
+  const auto value = raw == kAbsent ? std::nullopt : mapper->stringValue(Column::Highway, raw);
   return value ? as_HXHighwayType(*value) : HXHighwayTypeUnclassified;
 }
 
@@ -138,63 +142,63 @@ bool HXGraphObjectPropertyContainer::isEqualToGraphObjectPropertyContainer(
     const HXGraphObjectPropertyContainer* other) const {
   if (other == this) return true;
   if (!other) return false;
-  if (!hasValues_ && !other->hasValues_) return true;
-  return hasValues_ && other->hasValues_ && std::ranges::equal(*properties(), *other->properties());
+  const auto values = properties(), otherValues = other->properties();
+  if (!values && !otherValues) return true;
+  return values && otherValues && std::ranges::equal(*values, *otherValues);
 }
 
 std::string HXGraphObjectPropertyContainer::debugDescription() const {
   return "<HXGraphObjectPropertyContainer " + hxGeometryAddressText(this) + ": [" +
-         (hasValues_ ? joined(*properties(), ",") : std::string()) + "]>";
+         (source_ ? joined(*properties(), ",") : std::string()) + "]>";
 }
 
 struct HXGraphObjectPropertyContainerFactory::Arena {
-  std::shared_ptr<const HXRouteNetworkValueMapper> mapper;
-  HXGraphObjectPropertyContainer::RawValues values;
-  std::deque<HXGraphObjectPropertyContainer> containers;
+  HXGraphObjectPropertyContainer::Source source;
+  std::vector<HXGraphObjectPropertyContainer> containers;  // one for each row, in row order
 };
 
 std::shared_ptr<HXGraphObjectPropertyContainerFactory>
 HXGraphObjectPropertyContainerFactory::newWithValueMapper(
     std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers,
-    HXGraphObjectPropertyContainer::RawValues arena) {
+    HXGraphObjectPropertyRows rows) {
   if (!valueMapper) return nullptr;
   return std::make_shared<HXGraphObjectPropertyContainerFactory>(std::move(valueMapper),
-                                                                 sharePropertyContainers, std::move(arena));
+                                                                 sharePropertyContainers, std::move(rows));
 }
 
 HXGraphObjectPropertyContainerFactory::HXGraphObjectPropertyContainerFactory(
     std::shared_ptr<const HXRouteNetworkValueMapper> valueMapper, bool sharePropertyContainers,
-    HXGraphObjectPropertyContainer::RawValues arena)
-    : arena_(std::make_shared<Arena>(Arena{std::move(valueMapper), std::move(arena), {}})) {
+    HXGraphObjectPropertyRows rows)
+    : arena_(std::make_shared<Arena>(Arena{{std::move(valueMapper), std::move(rows)}, {}})) {
+  arena_->source.rows.shrinkToFit();
+  const std::size_t rowCount = arena_->source.rows.rowCount();
+  arena_->containers.reserve(rowCount);
+  for (std::size_t row = 0; row < rowCount; ++row)
+    arena_->containers.emplace_back(&arena_->source, static_cast<std::uint32_t>(row));
   if (sharePropertyContainers) cache_.emplace();
 }
 
 const std::shared_ptr<const HXRouteNetworkValueMapper>& HXGraphObjectPropertyContainerFactory::valueMapper()
     const {
-  return arena_->mapper;
+  return arena_->source.valueMapper;
 }
 
 std::shared_ptr<HXGraphObjectPropertyContainer>
 HXGraphObjectPropertyContainerFactory::propertyContainerForProperties(
     std::optional<HXGraphObjectPropertyContainer::RawValues> properties) {
   if (!properties) return nullptr;
-  if (!cache_)
-    return HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), arena_->mapper);
+  if (!cache_) return HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper());
   std::string key = joined(*properties, "_");
   auto& shared = (*cache_)[key];
   if (!shared)
-    shared = HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), arena_->mapper);
+    shared = HXGraphObjectPropertyContainer::newWithProperties(std::move(properties), valueMapper());
   return shared;
 }
 
 std::shared_ptr<HXGraphObjectPropertyContainer>
-HXGraphObjectPropertyContainerFactory::propertyContainerForArenaValues(std::size_t offset,
-                                                                       std::size_t count) {
-  const std::size_t first = std::min(offset, arena_->values.size());
-  const std::span<const std::int64_t> values(arena_->values.data() + first,
-                                             std::min(count, arena_->values.size() - first));
-  auto& container = arena_->containers.emplace_back(values, arena_->mapper.get());
-  return std::shared_ptr<HXGraphObjectPropertyContainer>(arena_, &container);
+HXGraphObjectPropertyContainerFactory::propertyContainerForRow(std::size_t row) {
+  if (row >= arena_->containers.size()) return nullptr;
+  return std::shared_ptr<HXGraphObjectPropertyContainer>(arena_, &arena_->containers[row]);
 }
 
 std::string HXGraphObjectPropertyContainerFactory::debugDescription() const {

@@ -10,6 +10,14 @@
 
 namespace corvella {
 
+// Nodes and edges of a route graph keep node ids, the vertex numbers of their graph, in 32
+// bits: a graph holds fewer than kBeyondCompactNodeIds nodes. An id from there on is kept
+// as kBeyondCompactNodeIds, an id that no graph holds.
+constexpr std::uint64_t kBeyondCompactNodeIds = 0xffffffffu;
+constexpr std::uint32_t hx_compactNodeId(std::uint64_t id) {
+  return static_cast<std::uint32_t>(id < kBeyondCompactNodeIds ? id : kBeyondCompactNodeIds);
+}
+
 struct HXLocationCoordinate3D {
   platform::LocationCoordinate latLng;
   std::int64_t floorId = 0;  // the floor index

@@ -5,11 +5,6 @@
 #include "Private/routing/Graph/HXGraphNode.h"
 
 namespace corvella {
-namespace {
-
-constexpr std::uint32_t kNoRow = 0xffffffffu;
-
-}  // namespace
 
 HXSearchGraph::HXSearchGraph(const std::vector<std::shared_ptr<HXGraphNode>>& nodes)
     : permanentVertices_(static_cast<std::uint32_t>(nodes.size())), vertexCount_(nodes.size()) {
@@ -27,7 +22,6 @@ HXSearchGraph::HXSearchGraph(const std::vector<std::shared_ptr<HXGraphNode>>& no
     offsets_.push_back(static_cast<std::uint32_t>(targets_.size()));
   }
   permanentSlots_ = static_cast<std::uint32_t>(targets_.size());
-  overlayRows_.assign(nodes.size(), {kNoRow, kNoRow});
 }
 
 bool HXSearchGraph::updatePermanentWeight(const HXGraphNode& u, const HXGraphEdge& edge) {
@@ -47,12 +41,11 @@ bool HXSearchGraph::updatePermanentWeight(const HXGraphNode& u, const HXGraphEdg
 void HXSearchGraph::setOverlay(const std::vector<std::shared_ptr<HXGraphNode>>& nodes,
                                std::size_t temporaryNodeCount,
                                const std::vector<std::shared_ptr<HXGraphEdge>>& temporaryEdges) {
-  for (std::uint32_t vertex : overlayVertices_) overlayRows_[vertex] = {kNoRow, kNoRow};
-  overlayVertices_.clear();
+  permanentOverlayRows_.clear();
   targets_.resize(permanentSlots_);
   weights_.resize(permanentSlots_);
   vertexCount_ = permanentVertices_ + temporaryNodeCount;
-  overlayRows_.resize(vertexCount_, {kNoRow, kNoRow});
+  temporaryOverlayRows_.assign(temporaryNodeCount, {kNoRow, kNoRow});
 
   // The edges each vertex gains, in the order the search meets them.
   std::vector<std::pair<std::uint32_t, const HXGraphEdge*>> gained;
@@ -69,12 +62,16 @@ void HXSearchGraph::setOverlay(const std::vector<std::shared_ptr<HXGraphNode>>& 
   for (const auto& [u, edge] : gained) {
     if (edge->v() >= vertexCount_) continue;
     const auto slot = static_cast<std::uint32_t>(targets_.size());
-    auto& row = overlayRows_[u];
-    if (row.first == kNoRow) {
-      row = {slot, slot};
-      overlayVertices_.push_back(u);
+    Row* row = nullptr;
+    if (u >= permanentVertices_) {
+      row = &temporaryOverlayRows_[u - permanentVertices_];
+    } else {
+      if (permanentOverlayRows_.empty() || permanentOverlayRows_.back().first != u)
+        permanentOverlayRows_.push_back({u, {kNoRow, kNoRow}});
+      row = &permanentOverlayRows_.back().second;
     }
-    ++row.second;
+    if (row->first == kNoRow) *row = {slot, slot};
+    ++row->second;
     targets_.push_back(static_cast<std::uint32_t>(edge->v()));
     weights_.push_back(static_cast<double>(edge->weight()));
   }
@@ -87,15 +84,23 @@ std::pair<HXSearchGraph::Vertex, std::size_t> HXSearchGraph::permanentSlotOwner(
   return {vertex, slot - *row};
 }
 
+HXSearchGraph::Row HXSearchGraph::overlayRow(Vertex u) const {
+  if (u >= permanentVertices_) return temporaryOverlayRows_[u - permanentVertices_];
+  // Listed in vertex order.
+  const auto found = std::lower_bound(permanentOverlayRows_.begin(), permanentOverlayRows_.end(), u,
+                                      [](const auto& entry, Vertex vertex) { return entry.first < vertex; });
+  return found != permanentOverlayRows_.end() && found->first == u ? found->second : Row{kNoRow, kNoRow};
+}
+
 HXSearchGraph::OutEdgeIterator HXSearchGraph::outEdgesBegin(Vertex u) const {
   const auto vertex = static_cast<std::uint32_t>(u);
-  const auto [overlayBegin, overlayEnd] = overlayRows_[u];
+  const auto [overlayBegin, overlayEnd] = overlayRow(u);
   if (u >= permanentVertices_) return OutEdgeIterator(vertex, 0, 0, overlayBegin, overlayEnd);
   return OutEdgeIterator(vertex, offsets_[u], offsets_[u + 1], overlayBegin, overlayEnd);
 }
 
 std::size_t HXSearchGraph::outDegree(Vertex u) const {
-  const auto [overlayBegin, overlayEnd] = overlayRows_[u];
+  const auto [overlayBegin, overlayEnd] = overlayRow(u);
   const std::size_t overlay = overlayBegin == kNoRow ? 0 : overlayEnd - overlayBegin;
   return (u < permanentVertices_ ? offsets_[u + 1] - offsets_[u] : 0) + overlay;
 }

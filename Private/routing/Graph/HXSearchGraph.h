@@ -94,10 +94,13 @@ class HXSearchGraph {
   std::vector<std::uint32_t> offsets_;  // permanent rows: vertex u's edges are [offsets_[u], offsets_[u + 1])
   std::vector<std::uint32_t> targets_;  // by slot; overlay slots follow the permanent ones
   std::vector<double> weights_;
-  // Overlay rows by vertex, [begin, end) of slots; only the vertices listed in
-  // overlayVertices_ have one.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> overlayRows_;
-  std::vector<std::uint32_t> overlayVertices_;
+  // Overlay rows, [begin, end) of slots: of the few permanent vertices that have one (in
+  // vertex order), and of every temporary vertex (kNoRow when it has none).
+  using Row = std::pair<std::uint32_t, std::uint32_t>;
+  static constexpr std::uint32_t kNoRow = 0xffffffffu;
+  Row overlayRow(Vertex u) const;
+  std::vector<std::pair<std::uint32_t, Row>> permanentOverlayRows_;
+  std::vector<Row> temporaryOverlayRows_;
 };
 
 // Boost.Graph's free functions on the search graph.

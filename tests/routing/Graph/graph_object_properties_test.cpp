@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
+#include "Private/routing/Graph/HXGraphObjectPropertyRows.h"
 #include "Private/routing/Graph/HXManualGraphProperties.h"
 #include "Public/routing/HXPropertyClassification.h"
 
@@ -176,6 +177,36 @@ TEST(PropertyContainerFactory, SharesContainersOfEqualRowsOnlyWhenAskedTo) {
   EXPECT_NE(own->propertyContainerForProperties(std::vector<std::int64_t>{1}),
             own->propertyContainerForProperties(std::vector<std::int64_t>{1}));
   EXPECT_EQ(own->cacheCount(), 0u);
+}
+
+TEST(PropertyRows, ReadBackEveryValueExactlyWhetherOrNotAllFitIn32Bits) {
+  constexpr std::int64_t kLowest32 = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::int64_t>> rows;
+  } cases[] = {
+      {"all fit", {{3, kAbsent, -7}, {}, {kLowest32 + 1, 2147483647}}},
+      {"a wide value after narrow ones", {{3, kAbsent, -7}, {}, {1ll << 40, kLowest32}, {-4}}},
+      {"the lowest 32-bit value", {{0}, {kLowest32, kAbsent}}},
+      {"a wide value first", {{-(1ll << 50)}, {5, kAbsent}}},
+  };
+  for (const auto& c : cases) {
+    HXGraphObjectPropertyRows rows;
+    for (const auto& row : c.rows) {
+      for (const std::int64_t value : row) ASSERT_TRUE(rows.append(value)) << c.what;
+      rows.endRow();
+    }
+    rows.shrinkToFit();
+    ASSERT_EQ(rows.rowCount(), c.rows.size()) << c.what;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      EXPECT_EQ(rows.rowValues(r), c.rows[r]) << c.what << " row " << r;
+      EXPECT_EQ(rows.value(r, c.rows[r].size()), kAbsent) << c.what << " row " << r;
+    }
+  }
+  // A container over such a row decodes what was given.
+  const auto wide = container(edgeMapper(), {0, 0, 5000000000});
+  EXPECT_EQ(wide->distance(), 5000000000u);
+  EXPECT_EQ(wide->properties(), (std::vector<std::int64_t>{0, 0, 5000000000}));
 }
 
 TEST(ManualProperties, StoreWhatTheyAreGivenButASpeedFactorBelowOrAtZero) {

@@ -44,6 +44,8 @@ TEST(Graph, RefusesEdgesToNodesItDoesNotHold) {
   corvella::testing::TestPlatform platform;
   EXPECT_FALSE(HXGraph::newWithNodes(nodes(6), HXGraph::EdgeList{edge(0, 1), edge(2, 99)}, std::nullopt));
   EXPECT_TRUE(platform.logContains("2 -> 99"));
+  // An id beyond 32 bits names no node either: it is not cut down to one the graph holds.
+  EXPECT_FALSE(HXGraph::newWithNodes(nodes(3), HXGraph::EdgeList{edge(0, (1ull << 32) + 1)}, std::nullopt));
   auto misnumbered = nodes(2);
   std::swap(misnumbered[0], misnumbered[1]);
   EXPECT_FALSE(HXGraph::newWithNodes(misnumbered, HXGraph::EdgeList{}, std::nullopt));
