@@ -20,6 +20,7 @@
 #include "Public/routing/HXRoute.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "platform/dispatch/main_loop.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
