@@ -114,9 +114,8 @@ void HXGoogleApiDataProvider::dataWithContentsOfURL(const std::string& url, unsi
           return;
         }
         HXError jsonError;
-        auto object =
-            platform::parseJsonText(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()),
-                                    &jsonError);
+        auto object = platform::parseJsonText(
+            std::string_view(reinterpret_cast<const char*>(body->data()), body->size()), &jsonError);
         if (!object) {
           if (completion) completion(std::nullopt, error ? std::move(error) : jsonError, std::move(response));
           return;
@@ -133,8 +132,8 @@ void HXGoogleApiDataProvider::dataWithContentsOfURL(const std::string& url, unsi
 }
 
 platform::DispatchQueue& HXGoogleApiDataProvider::sharedGoogleApiDataProviderQueue() {
-  static const auto queue =
-      platform::DispatchQueue::makeSerial(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXGoogleApiDataProvider");
+  static const auto queue = platform::DispatchQueue::makeSerial(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) +
+                                                                ".HXGoogleApiDataProvider");
   return *queue;
 }
 

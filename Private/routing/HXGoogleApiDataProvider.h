@@ -29,8 +29,9 @@ class HXGoogleApiDataProvider {
  public:
   // The JSON value of the answer (none without a body or when it is not JSON), the
   // transport's or the JSON reader's error, and the answer.
-  using JsonCompletion = std::function<void(std::optional<nlohmann::json> object, std::optional<HXError> error,
-                                            std::optional<platform::HttpResponse> response)>;
+  using JsonCompletion =
+      std::function<void(std::optional<nlohmann::json> object, std::optional<HXError> error,
+                         std::optional<platform::HttpResponse> response)>;
 
   // Adds the entry class's map-vendor key as "key" when the URL's query has no "key" with a
   // value, and queues attempt 1.
@@ -39,7 +40,8 @@ class HXGoogleApiDataProvider {
   static void queueRequestForContentsOfURL(const std::string& url, unsigned attemptNumber,
                                            JsonCompletion completion);
   // Sends the attempt now and reads its answer.
-  static void dataWithContentsOfURL(const std::string& url, unsigned attemptNumber, JsonCompletion completion);
+  static void dataWithContentsOfURL(const std::string& url, unsigned attemptNumber,
+                                    JsonCompletion completion);
   static platform::DispatchQueue& sharedGoogleApiDataProviderQueue();
 
   // Forgets the requests sent so far and the over-query-limit answer, as at the start of

@@ -18,7 +18,8 @@ namespace {
 
 using platform::DispatchQueue;
 
-void completeOnMain(HXRouteCompletion completion, std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
+void completeOnMain(HXRouteCompletion completion, std::shared_ptr<HXRoute> route,
+                    std::optional<HXError> error) {
   if (!completion) return;
   DispatchQueue::main().async([completion = std::move(completion), route = std::move(route),
                                error = std::move(error)] { completion(route, error); });
@@ -39,7 +40,8 @@ std::pair<std::shared_ptr<HXRoute>, std::optional<HXError>> firstRouteOfAnswer(
   HXError readError;
   auto result = platform::readJsonRecordFromText<HXRouteResult>(text, &readError);
   if (!result) return {nullptr, noRouteCausedBy(readError)};
-  if (result->status() && *result->status() != "OK") return {nullptr, noRoute({{"status", *result->status()}})};
+  if (result->status() && *result->status() != "OK")
+    return {nullptr, noRoute({{"status", *result->status()}})};
   if (result->routes().empty() || !result->routes().front()) return {nullptr, noRoute()};
   return {result->routes().front(), std::nullopt};
 }
@@ -59,27 +61,26 @@ void HXOnlineRoutingService::getRouteForSolutionId(
     const std::string& solutionId, const std::string& graphId, const platform::LocationCoordinate& from,
     std::int32_t fromFloor, const platform::LocationCoordinate& to, std::int32_t toFloor,
     const std::string& travelMode, const std::optional<std::vector<std::string>>& avoid,
-    const std::optional<platform::WallTime>& departureTime, const std::optional<platform::WallTime>& arrivalTime,
-    const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
+    const std::optional<platform::WallTime>& departureTime,
+    const std::optional<platform::WallTime>& arrivalTime, const std::optional<HXUserRoles>& userRoles,
+    HXRouteCompletion completion) {
   auto origin = std::make_shared<HXPoint>(from.latitude, from.longitude, fromFloor);
   auto destination = std::make_shared<HXPoint>(to.latitude, to.longitude, toFloor);
-  getRoutingFrom(origin, destination, travelMode, avoid, departureTime, arrivalTime, solutionId, graphId, userRoles,
-                 std::move(completion));
+  getRoutingFrom(origin, destination, travelMode, avoid, departureTime, arrivalTime, solutionId, graphId,
+                 userRoles, std::move(completion));
 }
 
-void HXOnlineRoutingService::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                            const std::string& by,
-                                            const std::optional<std::vector<std::string>>& avoid,
-                                            const std::optional<platform::WallTime>& depart,
-                                            const std::optional<platform::WallTime>& arrive,
-                                            const std::string& solutionId, const std::string& graphId,
-                                            const std::optional<HXUserRoles>& userRoles,
-                                            HXRouteCompletion completion) {
+void HXOnlineRoutingService::getRoutingFrom(
+    const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to, const std::string& by,
+    const std::optional<std::vector<std::string>>& avoid, const std::optional<platform::WallTime>& depart,
+    const std::optional<platform::WallTime>& arrive, const std::string& solutionId,
+    const std::string& graphId, const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
   if (HXServices::currentOfflineMode()) {
     completeOnMain(std::move(completion), nullptr, HXSDKError(HXErrorCode::OfflineNothingCached));
     return;
   }
-  auto url = urlForFetchingRouteForSolutionId(solutionId, graphId, from, to, by, avoid, depart, arrive, userRoles);
+  auto url =
+      urlForFetchingRouteForSolutionId(solutionId, graphId, from, to, by, avoid, depart, arrive, userRoles);
   if (!url) {
     completeOnMain(std::move(completion), nullptr, noRoute());
     return;
@@ -101,7 +102,8 @@ void HXOnlineRoutingService::getRoutingFrom(const std::shared_ptr<HXPoint>& from
 std::optional<std::string> HXOnlineRoutingService::urlForFetchingRouteForSolutionId(
     const std::string& solutionId, const std::string& graphId, const std::shared_ptr<HXPoint>& from,
     const std::shared_ptr<HXPoint>& to, const std::string& travelMode,
-    const std::optional<std::vector<std::string>>& avoid, const std::optional<platform::WallTime>& departureTime,
+    const std::optional<std::vector<std::string>>& avoid,
+    const std::optional<platform::WallTime>& departureTime,
     const std::optional<platform::WallTime>& arrivalTime, const std::optional<HXUserRoles>& userRoles) {
   if (!from || !to || travelMode.empty()) return std::nullopt;
   auto solutionSegment = platform::percentEncodePathSegment(solutionId);
@@ -137,7 +139,8 @@ void HXOnlineRoutingService::labelLegs(HXRoute& route, bool fillLastLegEnd) {
     std::shared_ptr<HXRouteStep> first = steps.empty() ? nullptr : steps.front();
     std::shared_ptr<HXRouteStep> last = steps.empty() ? nullptr : steps.back();
 
-    if (!hasAddress(leg->start_address())) leg->setStart_address(floorAddress(first ? first->end_location() : nullptr));
+    if (!hasAddress(leg->start_address()))
+      leg->setStart_address(floorAddress(first ? first->end_location() : nullptr));
 
     if (hasAddress(leg->end_address())) continue;
     const bool lastLeg = i + 1 == legs.size();

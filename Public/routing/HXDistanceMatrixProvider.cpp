@@ -34,7 +34,8 @@ std::string vendorBase() {
 
 // Hands a readable answer to the completion, then to the provider's delegate.
 void deliverResult(const std::weak_ptr<HXDistanceMatrixProvider>& provider,
-             const std::shared_ptr<HXDistanceMatrixResult>& result, const HXDistanceMatrixCompletion& completion) {
+                   const std::shared_ptr<HXDistanceMatrixResult>& result,
+                   const HXDistanceMatrixCompletion& completion) {
   if (completion) completion(result, std::nullopt);
   auto self = provider.lock();
   auto delegate = self ? self->delegate().lock() : nullptr;
@@ -49,10 +50,9 @@ void fail(const HXDistanceMatrixCompletion& completion, HXError error) {
 
 // The first missing field that keeps a request from having a URL: its check's text and
 // error code.
-std::optional<std::pair<const char*, std::int64_t>> missingField(bool vendor,
-                                                                 const std::optional<std::string>& googleApiKey,
-                                                                 const std::optional<std::string>& solutionId,
-                                                                 const std::optional<std::string>& graphId) {
+std::optional<std::pair<const char*, std::int64_t>> missingField(
+    bool vendor, const std::optional<std::string>& googleApiKey, const std::optional<std::string>& solutionId,
+    const std::optional<std::string>& graphId) {
   if (vendor) {
     if (!googleApiKey) return std::pair{"self.googleApiKey", HXErrorCode::Forbidden};
     return std::nullopt;
@@ -94,10 +94,12 @@ HX_MATRIX_PROPERTY(std::optional<std::string>, vehicle, setVehicle, vehicle_)
 
 void HXDistanceMatrixProvider::getDistanceMatrixWithUrl(
     const std::optional<std::string>& urlTemplate, const Locations& origins, const Locations& destinations,
-    const std::optional<std::string>& travelMode, const Avoid& avoid, const Times& depart, const Times& arrive,
-    const std::optional<HXUserRoles>& userRoles, HXDistanceMatrixCompletion completion) {
-  if (origins.empty() || destinations.empty()) return fail(completion, HXSDKError(HXErrorCode::InvalidParameter));
-  if (HXServices::currentOfflineMode()) return fail(completion, HXSDKError(HXErrorCode::OfflineNothingCached));
+    const std::optional<std::string>& travelMode, const Avoid& avoid, const Times& depart,
+    const Times& arrive, const std::optional<HXUserRoles>& userRoles, HXDistanceMatrixCompletion completion) {
+  if (origins.empty() || destinations.empty())
+    return fail(completion, HXSDKError(HXErrorCode::InvalidParameter));
+  if (HXServices::currentOfflineMode())
+    return fail(completion, HXSDKError(HXErrorCode::OfflineNothingCached));
 
   const auto key = googleApiKey();
   const auto solution = solutionId();
@@ -125,58 +127,51 @@ void HXDistanceMatrixProvider::getDistanceMatrixWithUrl(
     });
     return;
   }
-  HXDataProvider::dataWithContentsOfURL(*url, std::nullopt, std::nullopt, [self, completion](auto body, auto error,
-                                                                                          auto) {
-    if (error) return fail(completion, noMatrix(error));
-    std::string_view text;
-    if (body) text = std::string_view(reinterpret_cast<const char*>(body->data()), body->size());
-    HXError readError;
-    auto result = platform::readJsonRecordFromText<HXDistanceMatrixResult>(text, &readError);
-    if (!result) return fail(completion, noMatrix(readError));
-    deliverResult(self, result, completion);
-  });
+  HXDataProvider::dataWithContentsOfURL(
+      *url, std::nullopt, std::nullopt, [self, completion](auto body, auto error, auto) {
+        if (error) return fail(completion, noMatrix(error));
+        std::string_view text;
+        if (body) text = std::string_view(reinterpret_cast<const char*>(body->data()), body->size());
+        HXError readError;
+        auto result = platform::readJsonRecordFromText<HXDistanceMatrixResult>(text, &readError);
+        if (!result) return fail(completion, noMatrix(readError));
+        deliverResult(self, result, completion);
+      });
 }
 
-void HXDistanceMatrixProvider::getDistanceMatrixWithOrigins(const Locations& origins, const Locations& destinations,
-                                                            const std::optional<std::string>& travelMode,
-                                                            const Avoid& avoid, const Times& depart,
-                                                            const Times& arrive,
-                                                            const std::optional<HXUserRoles>& userRoles,
-                                                            HXDistanceMatrixCompletion completion) {
+void HXDistanceMatrixProvider::getDistanceMatrixWithOrigins(
+    const Locations& origins, const Locations& destinations, const std::optional<std::string>& travelMode,
+    const Avoid& avoid, const Times& depart, const Times& arrive, const std::optional<HXUserRoles>& userRoles,
+    HXDistanceMatrixCompletion completion) {
   getDistanceMatrixWithUrl(std::nullopt, origins, destinations, travelMode, avoid, depart, arrive, userRoles,
                            std::move(completion));
 }
 
-void HXDistanceMatrixProvider::getDistanceMatrixWithOrigins(const Locations& origins, const Locations& destinations,
-                                                            const std::optional<std::string>& travelMode,
-                                                            const Avoid& avoid, const Times& depart,
-                                                            const Times& arrive,
-                                                            HXDistanceMatrixCompletion completion) {
+void HXDistanceMatrixProvider::getDistanceMatrixWithOrigins(
+    const Locations& origins, const Locations& destinations, const std::optional<std::string>& travelMode,
+    const Avoid& avoid, const Times& depart, const Times& arrive, HXDistanceMatrixCompletion completion) {
   getDistanceMatrixWithOrigins(origins, destinations, travelMode, avoid, depart, arrive, std::nullopt,
                                std::move(completion));
 }
 
-void HXDistanceMatrixProvider::getDistanceMatrixWithOrigins(const Locations& origins, const Locations& destinations,
+void HXDistanceMatrixProvider::getDistanceMatrixWithOrigins(const Locations& origins,
+                                                            const Locations& destinations,
                                                             const std::optional<std::string>& travelMode) {
   getDistanceMatrixWithOrigins(origins, destinations, travelMode, std::nullopt, std::nullopt, std::nullopt,
                                std::nullopt, HXDistanceMatrixCompletion());
 }
 
-void HXDistanceMatrixProvider::getGoogleDistanceMatrixWithOrigins(const Locations& origins,
-                                                                  const Locations& destinations,
-                                                                  const std::optional<std::string>& travelMode,
-                                                                  const Avoid& avoid, const Times& depart,
-                                                                  const Times& arrive,
-                                                                  HXDistanceMatrixCompletion completion) {
+void HXDistanceMatrixProvider::getGoogleDistanceMatrixWithOrigins(
+    const Locations& origins, const Locations& destinations, const std::optional<std::string>& travelMode,
+    const Avoid& avoid, const Times& depart, const Times& arrive, HXDistanceMatrixCompletion completion) {
   getDistanceMatrixWithUrl(googleUrlTemplate(), origins, destinations, travelMode, avoid, depart, arrive,
                            std::nullopt, std::move(completion));
 }
 
-void HXDistanceMatrixProvider::getGoogleDistanceMatrixWithOrigins(const Locations& origins,
-                                                                  const Locations& destinations,
-                                                                  const std::optional<std::string>& travelMode) {
-  getGoogleDistanceMatrixWithOrigins(origins, destinations, travelMode, std::nullopt, std::nullopt, std::nullopt,
-                                     HXDistanceMatrixCompletion());
+void HXDistanceMatrixProvider::getGoogleDistanceMatrixWithOrigins(
+    const Locations& origins, const Locations& destinations, const std::optional<std::string>& travelMode) {
+  getGoogleDistanceMatrixWithOrigins(origins, destinations, travelMode, std::nullopt, std::nullopt,
+                                     std::nullopt, HXDistanceMatrixCompletion());
 }
 
 std::optional<std::string> HXDistanceMatrixProvider::urlForFetchingDistanceMatrixWithUrl(
@@ -213,9 +208,8 @@ std::optional<std::string> HXDistanceMatrixProvider::urlForFetchingDistanceMatri
   return text;
 }
 
-std::pair<std::uint64_t, std::uint64_t> HXDistanceMatrixProvider::matrixSizeWithinLimit(std::uint64_t origins,
-                                                                                        std::uint64_t destinations,
-                                                                                        std::uint64_t maxElements) {
+std::pair<std::uint64_t, std::uint64_t> HXDistanceMatrixProvider::matrixSizeWithinLimit(
+    std::uint64_t origins, std::uint64_t destinations, std::uint64_t maxElements) {
   if (maxElements == 0) return {origins, destinations};
   // The product compared without overflow: origins × destinations ≤ max.
   if (origins == 0 || destinations <= maxElements / origins) return {origins, destinations};

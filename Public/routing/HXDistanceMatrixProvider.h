@@ -35,7 +35,8 @@ class CORVELLA_EXPORT HXDistanceMatrixProviderDelegate {
 using HXDistanceMatrixCompletion =
     std::function<void(std::shared_ptr<HXDistanceMatrixResult> result, std::optional<HXError> error)>;
 
-class CORVELLA_EXPORT HXDistanceMatrixProvider : public std::enable_shared_from_this<HXDistanceMatrixProvider> {
+class CORVELLA_EXPORT HXDistanceMatrixProvider
+    : public std::enable_shared_from_this<HXDistanceMatrixProvider> {
  public:
   using Locations = std::vector<std::string>;
   using Avoid = std::optional<std::vector<std::string>>;
@@ -70,15 +71,18 @@ class CORVELLA_EXPORT HXDistanceMatrixProvider : public std::enable_shared_from_
   void getDistanceMatrixWithUrl(const std::optional<std::string>& urlTemplate, const Locations& origins,
                                 const Locations& destinations, const std::optional<std::string>& travelMode,
                                 const Avoid& avoid, const Times& depart, const Times& arrive,
-                                const std::optional<HXUserRoles>& userRoles, HXDistanceMatrixCompletion completion);
+                                const std::optional<HXUserRoles>& userRoles,
+                                HXDistanceMatrixCompletion completion);
   // Backend.
   void getDistanceMatrixWithOrigins(const Locations& origins, const Locations& destinations,
                                     const std::optional<std::string>& travelMode, const Avoid& avoid,
                                     const Times& depart, const Times& arrive,
-                                    const std::optional<HXUserRoles>& userRoles, HXDistanceMatrixCompletion completion);
+                                    const std::optional<HXUserRoles>& userRoles,
+                                    HXDistanceMatrixCompletion completion);
   void getDistanceMatrixWithOrigins(const Locations& origins, const Locations& destinations,
                                     const std::optional<std::string>& travelMode, const Avoid& avoid,
-                                    const Times& depart, const Times& arrive, HXDistanceMatrixCompletion completion);
+                                    const Times& depart, const Times& arrive,
+                                    HXDistanceMatrixCompletion completion);
   // Delivers to the delegate only.
   void getDistanceMatrixWithOrigins(const Locations& origins, const Locations& destinations,
                                     const std::optional<std::string>& travelMode);
@@ -98,7 +102,8 @@ class CORVELLA_EXPORT HXDistanceMatrixProvider : public std::enable_shared_from_
       const std::optional<std::string>& urlTemplate, const std::optional<std::string>& googleApiKey,
       const std::optional<std::string>& solutionId, const std::optional<std::string>& graphId,
       const Locations& origins, const Locations& destinations, const std::optional<std::string>& travelMode,
-      const Avoid& avoid, const Times& depart, const Times& arrive, const std::optional<HXUserRoles>& userRoles);
+      const Avoid& avoid, const Times& depart, const Times& arrive,
+      const std::optional<HXUserRoles>& userRoles);
 
   // How many origin-side and destination-side entry points go into one request under the
   // limit `maxElements` on their product (the first ones in priority order are kept). A

@@ -117,7 +117,8 @@ HX_PROVIDER_PROPERTY(std::string, googleApiKey, setGoogleApiKey, googleApiKey_)
 HX_PROVIDER_PROPERTY(std::string, venue, setVenue, venue_)
 HX_PROVIDER_PROPERTY(std::string, vehicle, setVehicle, vehicle_)
 HX_PROVIDER_PROPERTY(std::string, language, setLanguage, language_)
-HX_PROVIDER_PROPERTY(std::uint64_t, routingServiceSelection, setRoutingServiceSelection, routingServiceSelection_)
+HX_PROVIDER_PROPERTY(std::uint64_t, routingServiceSelection, setRoutingServiceSelection,
+                     routingServiceSelection_)
 
 #undef HX_PROVIDER_PROPERTY
 
@@ -149,7 +150,8 @@ std::shared_ptr<HXRoutingServiceInterface> HXRoutingProvider::effectiveRoutingSe
   if (strategy == HXRoutingServiceSelectionOffline) {
     chosen = offlineRoutingService();
   } else if (strategy == HXRoutingServiceSelectionAuto) {
-    if (HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(solution)) chosen = offlineRoutingService();
+    if (HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(solution))
+      chosen = offlineRoutingService();
     if (!chosen) chosen = onlineRoutingService();
   } else {
     chosen = onlineRoutingService();
@@ -168,9 +170,10 @@ void HXRoutingProvider::deliver(const std::shared_ptr<HXRoute>& route, const std
   if (completion) completion(route, error);
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                       const std::string& by, const Avoid& avoid, const Times& depart,
-                                       const Times& arrive, const std::optional<HXUserRoles>& userRoles,
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid, const Times& depart, const Times& arrive,
+                                       const std::optional<HXUserRoles>& userRoles,
                                        HXRouteCompletion completion) {
   auto self = shared_from_this();
   auto finish = [self, completion = std::move(completion)](std::shared_ptr<HXRoute> route,
@@ -184,41 +187,46 @@ void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, con
     DispatchQueue::main().async([finish] { finish(nullptr, noRoute()); });
     return;
   }
-  service->getRouteForSolutionId(solutionId(), venue(), from->getCoordinate(), from->zIndex(), to->getCoordinate(),
-                                 to->zIndex(), by, avoid, depart, arrive, userRoles, std::move(finish));
+  service->getRouteForSolutionId(solutionId(), venue(), from->getCoordinate(), from->zIndex(),
+                                 to->getCoordinate(), to->zIndex(), by, avoid, depart, arrive, userRoles,
+                                 std::move(finish));
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                       const std::string& by, const Avoid& avoid, const Times& depart,
-                                       const Times& arrive, HXRouteCompletion completion) {
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid, const Times& depart, const Times& arrive,
+                                       HXRouteCompletion completion) {
   getRoutingFrom(from, to, by, avoid, depart, arrive, std::nullopt, std::move(completion));
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                       const std::string& by, const Avoid& avoid, const Times& depart,
-                                       const Times& arrive, const std::optional<HXUserRoles>& userRoles) {
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid, const Times& depart, const Times& arrive,
+                                       const std::optional<HXUserRoles>& userRoles) {
   getRoutingFrom(from, to, by, avoid, depart, arrive, userRoles, HXRouteCompletion());
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                       const std::string& by, const Avoid& avoid, const Times& depart,
-                                       const Times& arrive) {
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid, const Times& depart, const Times& arrive) {
   getRoutingFrom(from, to, by, avoid, depart, arrive, HXRouteCompletion());
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                       const std::string& by, const Avoid& avoid, HXRouteCompletion completion) {
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid, HXRouteCompletion completion) {
   getRoutingFrom(from, to, by, avoid, std::nullopt, std::nullopt, std::move(completion));
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                                       const std::string& by, const Avoid& avoid) {
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid) {
   getRoutingFrom(from, to, by, avoid, std::nullopt, std::nullopt);
 }
 
-void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to, const std::string& by,
-                                             const Avoid& avoid, const Times& depart, const Times& arrive,
-                                             HXRouteCompletion completion) {
+void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to,
+                                             const std::string& by, const Avoid& avoid, const Times& depart,
+                                             const Times& arrive, HXRouteCompletion completion) {
   auto self = shared_from_this();
   auto fail = [self, completion](HXError error) {
     DispatchQueue::main().async([self, completion, error] { self->deliver(nullptr, error, completion); });
@@ -245,7 +253,8 @@ void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std:
         HXError readError;
         auto result = object ? platform::readJsonRecord<HXRouteResult>(*object, &readError) : nullptr;
         if (!result) return fail(noRouteCausedBy(readError));
-        if (result->status() && *result->status() != "OK") return fail(noRoute({{"status", *result->status()}}));
+        if (result->status() && *result->status() != "OK")
+          return fail(noRoute({{"status", *result->status()}}));
         DispatchQueue::main().async([self, completion, result, restrictions] {
           if (result->routes().empty() || !result->routes().front()) {
             self->deliver(nullptr, noRoute(), completion);
@@ -259,18 +268,20 @@ void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std:
       });
 }
 
-void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to, const std::string& by,
-                                             const Avoid& avoid, HXRouteCompletion completion) {
+void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to,
+                                             const std::string& by, const Avoid& avoid,
+                                             HXRouteCompletion completion) {
   getGoogleRoutingFrom(from, to, by, avoid, std::nullopt, std::nullopt, std::move(completion));
 }
 
-void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to, const std::string& by,
-                                             const Avoid& avoid, const Times& depart, const Times& arrive) {
+void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to,
+                                             const std::string& by, const Avoid& avoid, const Times& depart,
+                                             const Times& arrive) {
   getGoogleRoutingFrom(from, to, by, avoid, depart, arrive, HXRouteCompletion());
 }
 
-void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to, const std::string& by,
-                                             const Avoid& avoid) {
+void HXRoutingProvider::getGoogleRoutingFrom(const std::string& from, const std::string& to,
+                                             const std::string& by, const Avoid& avoid) {
   getGoogleRoutingFrom(from, to, by, avoid, std::nullopt, std::nullopt);
 }
 
@@ -280,15 +291,18 @@ void HXRoutingProvider::setLegTypeForRoute(HXRoute& route, HXRouteLegType legTyp
   HXOnlineRoutingService::setLegTypeForRoute(route, legType);
 }
 
-std::string HXRoutingProvider::isoDateString(platform::WallTime time) { return HXRoutingQuery::isoDateString(time); }
+std::string HXRoutingProvider::isoDateString(platform::WallTime time) {
+  return HXRoutingQuery::isoDateString(time);
+}
 
 std::string HXRoutingProvider::debugDescription() {
   auto service = effectiveRoutingService();
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
   return std::string("<HXRoutingProvider ") + address + ": solutionId=" + solutionId() +
-         ", routingServiceSelection=" + HXRoutingServiceSelectionText(routingServiceSelection()).value_or("(null)") +
-         " (" + classNameOf(service) + ")>";
+         ", routingServiceSelection=" +
+         HXRoutingServiceSelectionText(routingServiceSelection()).value_or("(null)") + " (" +
+         classNameOf(service) + ")>";
 }
 
 }  // namespace corvella

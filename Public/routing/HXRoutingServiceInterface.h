@@ -37,7 +37,8 @@ class CORVELLA_EXPORT HXRoutingServiceInterface {
                                      const std::optional<std::vector<std::string>>& avoid,
                                      const std::optional<platform::WallTime>& departureTime,
                                      const std::optional<platform::WallTime>& arrivalTime,
-                                     const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) = 0;
+                                     const std::optional<HXUserRoles>& userRoles,
+                                     HXRouteCompletion completion) = 0;
 };
 
 }  // namespace corvella

@@ -55,8 +55,8 @@ class DistanceMatrixTest : public corvella::testing::RoutingRequestsTest {
                                      std::optional<std::vector<std::string>> avoid,
                                      std::optional<HXUserRoles> roles = std::nullopt) {
     auto url = HXDistanceMatrixProvider::urlForFetchingDistanceMatrixWithUrl(
-        urlTemplate, provider->googleApiKey(), provider->solutionId(), provider->graphId(), origins, destinations,
-        mode, avoid, platform::WallTime{}, platform::WallTime{}, roles);
+        urlTemplate, provider->googleApiKey(), provider->solutionId(), provider->graphId(), origins,
+        destinations, mode, avoid, platform::WallTime{}, platform::WallTime{}, roles);
     if (!url) return std::nullopt;
     const std::string prefix = urlTemplate == HXDistanceMatrixProvider::googleUrlTemplate()
                                    ? vendor.baseUrl().substr(0, vendor.baseUrl().size() - 1)
@@ -97,7 +97,8 @@ class DistanceMatrixTest : public corvella::testing::RoutingRequestsTest {
 
 TEST_F(DistanceMatrixTest, UrlsOfBackendAndVendor) {
   const auto& vendorTemplate = HXDistanceMatrixProvider::googleUrlTemplate();
-  const HXUserRoles roles{std::make_shared<HXUserRole>("r1", "one"), std::make_shared<HXUserRole>("r&2", "two")};
+  const HXUserRoles roles{std::make_shared<HXUserRole>("r1", "one"),
+                          std::make_shared<HXUserRole>("r&2", "two")};
   struct Case {
     const char* what;
     std::optional<std::string> tail;
@@ -109,8 +110,10 @@ TEST_F(DistanceMatrixTest, UrlsOfBackendAndVendor) {
       {"empty avoid list", urlTail(std::nullopt, {"a"}, {"c"}, "driving", std::vector<std::string>{}),
        "s1/api/distancematrix/all?graphId=g1&origins=a&destinations=c&mode=driving&avoid="},
       {"avoid list and roles",
-       urlTail(std::nullopt, {"1.5,2.5,0"}, {"c d"}, std::nullopt, std::vector<std::string>{"stairs", "ramp"}, roles),
-       "s1/api/distancematrix/all?graphId=g1&origins=1.5,2.5,0&destinations=c%20d&mode=walking&avoid=stairs,ramp"
+       urlTail(std::nullopt, {"1.5,2.5,0"}, {"c d"}, std::nullopt, std::vector<std::string>{"stairs", "ramp"},
+               roles),
+       "s1/api/distancematrix/"
+       "all?graphId=g1&origins=1.5,2.5,0&destinations=c%20d&mode=walking&avoid=stairs,ramp"
        "&appUserRoleIds=r1,r%262"},
       {"vendor: no roles", urlTail(vendorTemplate, {"a|x"}, {"c"}, "transit", std::nullopt, roles),
        "/maps/api/distancematrix/json?key=vk&origins=a%7Cx&destinations=c&mode=transit"},
@@ -139,19 +142,38 @@ TEST_F(DistanceMatrixTest, EarlyErrorsArriveBeforeTheCallReturns) {
   const auto vendorTemplate = HXDistanceMatrixProvider::googleUrlTemplate();
   const Case cases[] = {
       {"no origins", {}, std::nullopt, {}, HXErrorCode::InvalidParameter, nullptr},
-      {"vendor without key", [](auto& p) { p.setGoogleApiKey(std::nullopt); }, vendorTemplate, {"a"},
-       HXErrorCode::Forbidden, "Invalid parameter not satisfying: self.googleApiKey in getDistanceMatrixWithUrl"},
+      {"vendor without key",
+       [](auto& p) { p.setGoogleApiKey(std::nullopt); },
+       vendorTemplate,
+       {"a"},
+       HXErrorCode::Forbidden,
+       "Invalid parameter not satisfying: self.googleApiKey in getDistanceMatrixWithUrl"},
       {"neither graph nor solution",
        [](auto& p) {
          p.setGraphId(std::nullopt);
          p.setSolutionId(std::nullopt);
        },
-       std::nullopt, {"a"}, HXErrorCode::DistanceMatrixNoGraphId, "self.graphId"},
-      {"no solution", [](auto& p) { p.setSolutionId(std::nullopt); }, std::nullopt, {"a"},
-       HXErrorCode::DistanceMatrixNoSolutionId, "self.solutionId"},
-      {"empty key", [](auto& p) { p.setGoogleApiKey(""); }, vendorTemplate, {"a"}, HXErrorCode::NoDistanceMatrix,
+       std::nullopt,
+       {"a"},
+       HXErrorCode::DistanceMatrixNoGraphId,
+       "self.graphId"},
+      {"no solution",
+       [](auto& p) { p.setSolutionId(std::nullopt); },
+       std::nullopt,
+       {"a"},
+       HXErrorCode::DistanceMatrixNoSolutionId,
+       "self.solutionId"},
+      {"empty key",
+       [](auto& p) { p.setGoogleApiKey(""); },
+       vendorTemplate,
+       {"a"},
+       HXErrorCode::NoDistanceMatrix,
        nullptr},
-      {"empty graph id", [](auto& p) { p.setGraphId(""); }, std::nullopt, {"a"}, HXErrorCode::NoDistanceMatrix,
+      {"empty graph id",
+       [](auto& p) { p.setGraphId(""); },
+       std::nullopt,
+       {"a"},
+       HXErrorCode::NoDistanceMatrix,
        nullptr},
   };
   for (const auto& c : cases) {
@@ -176,7 +198,8 @@ TEST_F(DistanceMatrixTest, EarlyErrorsArriveBeforeTheCallReturns) {
 TEST_F(DistanceMatrixTest, OfflineModeAnswers101010WithoutARequest) {
   offline->store(true);
   for (const auto& urlTemplate :
-       {std::optional<std::string>(), std::optional<std::string>(HXDistanceMatrixProvider::googleUrlTemplate())}) {
+       {std::optional<std::string>(),
+        std::optional<std::string>(HXDistanceMatrixProvider::googleUrlTemplate())}) {
     auto outcome = request(urlTemplate, {"a"}, {"c"});
     ASSERT_TRUE(outcome->error);
     EXPECT_EQ(outcome->error->code, HXErrorCode::OfflineNothingCached);
@@ -258,9 +281,9 @@ TEST(DistanceMatrixSize, StaysWithinTheLimit) {
     std::uint64_t origins, destinations, limit, keptOrigins, keptDestinations;
   };
   const Case cases[] = {
-      {3, 4, 25, 3, 4},     {10, 10, 25, 5, 5},     {2, 30, 25, 2, 12},   {30, 2, 25, 12, 2},
-      {7, 4, 25, 6, 4},     {20, 20, 100, 10, 10},  {5, 5, 25, 5, 5},     {1, 100, 25, 1, 25},
-      {40, 40, 0, 40, 40},  {30, 30, 10000, 30, 30}, {60, 60, 2000, 25, 25},
+      {3, 4, 25, 3, 4},    {10, 10, 25, 5, 5},      {2, 30, 25, 2, 12},     {30, 2, 25, 12, 2},
+      {7, 4, 25, 6, 4},    {20, 20, 100, 10, 10},   {5, 5, 25, 5, 5},       {1, 100, 25, 1, 25},
+      {40, 40, 0, 40, 40}, {30, 30, 10000, 30, 30}, {60, 60, 2000, 25, 25},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HXDistanceMatrixProvider::matrixSizeWithinLimit(c.origins, c.destinations, c.limit),

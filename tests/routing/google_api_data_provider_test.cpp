@@ -44,12 +44,12 @@ class GoogleApiDataProviderTest : public corvella::testing::RoutingRequestsTest 
 
   std::shared_ptr<std::optional<JsonOutcome>> fetch(const std::string& pathAndQuery = "/json?a=1") {
     auto outcome = std::make_shared<std::optional<JsonOutcome>>();
-    HXGoogleApiDataProvider::dataWithContentsOfURL(vendor.url(pathAndQuery),
-                                                   [this, outcome](auto object, auto error, auto) {
-                                                     std::lock_guard lock(mutex);
-                                                     EXPECT_FALSE(outcome->has_value()) << "a second completion";
-                                                     *outcome = JsonOutcome{std::move(object), std::move(error)};
-                                                   });
+    HXGoogleApiDataProvider::dataWithContentsOfURL(
+        vendor.url(pathAndQuery), [this, outcome](auto object, auto error, auto) {
+          std::lock_guard lock(mutex);
+          EXPECT_FALSE(outcome->has_value()) << "a second completion";
+          *outcome = JsonOutcome{std::move(object), std::move(error)};
+        });
     return outcome;
   }
 

@@ -31,11 +31,12 @@ class OnlineRoutingTest : public corvella::testing::RoutingRequestsTest {
  protected:
   // The URL's text after the backend's base URL.
   std::optional<std::string> urlTail(const std::string& solutionId, const std::string& graphId,
-                                     std::optional<std::vector<std::string>> avoid, Times depart, Times arrive,
-                                     std::optional<HXUserRoles> userRoles, const std::string& mode = "walking") {
+                                     std::optional<std::vector<std::string>> avoid, Times depart,
+                                     Times arrive, std::optional<HXUserRoles> userRoles,
+                                     const std::string& mode = "walking") {
     auto url = HXOnlineRoutingService::urlForFetchingRouteForSolutionId(
-        solutionId, graphId, std::make_shared<HXPoint>(10.5, 20.25, 2), std::make_shared<HXPoint>(1, 2, -1), mode,
-        avoid, depart, arrive, userRoles);
+        solutionId, graphId, std::make_shared<HXPoint>(10.5, 20.25, 2), std::make_shared<HXPoint>(1, 2, -1),
+        mode, avoid, depart, arrive, userRoles);
     if (!url) return std::nullopt;
     EXPECT_EQ(url->rfind(backend.baseUrl(), 0), 0u) << *url;
     return url->substr(backend.baseUrl().size());
@@ -51,7 +52,8 @@ class OnlineRoutingTest : public corvella::testing::RoutingRequestsTest {
 };
 
 TEST_F(OnlineRoutingTest, UrlCarriesTheWholeRequestEachValueEncodedOnItsOwn) {
-  const std::string base = "KEY/api/directions/g1?origin=10.500000,20.250000,2&destination=1.000000,2.000000,-1";
+  const std::string base =
+      "KEY/api/directions/g1?origin=10.500000,20.250000,2&destination=1.000000,2.000000,-1";
   const auto march = utc(2024, 3, 5, 14, 7, 0);
   struct Case {
     const char* what;
@@ -62,7 +64,8 @@ TEST_F(OnlineRoutingTest, UrlCarriesTheWholeRequestEachValueEncodedOnItsOwn) {
       {"plain", urlTail("KEY", "g1", std::nullopt, {}, {}, std::nullopt), base + "&mode=walking"},
       {"empty lists add nothing", urlTail("KEY", "g1", std::vector<std::string>{}, {}, {}, HXUserRoles{}),
        base + "&mode=walking"},
-      {"every way to avoid", urlTail("KEY", "g1", std::vector<std::string>{"stairs", "escalator"}, {}, {}, {}),
+      {"every way to avoid",
+       urlTail("KEY", "g1", std::vector<std::string>{"stairs", "escalator"}, {}, {}, {}),
        base + "&mode=walking&avoid=stairs,escalator"},
       {"departure wins over arrival", urlTail("KEY", "g1", {}, march, march + std::chrono::hours(1), {}),
        base + "&mode=walking&departure_time=2024-03-05T14:07:00Z"},
@@ -70,13 +73,14 @@ TEST_F(OnlineRoutingTest, UrlCarriesTheWholeRequestEachValueEncodedOnItsOwn) {
        base + "&mode=walking&arrival_time=2024-03-05T14:07:00Z"},
       {"roles in order", urlTail("KEY", "g1", {}, {}, {}, roles({"a1", "b2"})),
        base + "&mode=walking&appUserRoleIds=a1,b2"},
-      {"a space and a comma in the graph id",
-       urlTail("KEY", "g 1,x", {}, {}, {}, {}),
-       "KEY/api/directions/g%201%2Cx?origin=10.500000,20.250000,2&destination=1.000000,2.000000,-1&mode=walking"},
+      {"a space and a comma in the graph id", urlTail("KEY", "g 1,x", {}, {}, {}, {}),
+       "KEY/api/directions/"
+       "g%201%2Cx?origin=10.500000,20.250000,2&destination=1.000000,2.000000,-1&mode=walking"},
       {"a slash in the graph id stays in its segment", urlTail("KEY", "a/b", {}, {}, {}, {}),
        "KEY/api/directions/a%2Fb?origin=10.500000,20.250000,2&destination=1.000000,2.000000,-1&mode=walking"},
       {"query characters in outside values",
-       urlTail("KEY", "g1", std::vector<std::string>{"a&b=c", "d,e+f?"}, {}, {}, roles({"r&1", "r,2"}), "walk ing"),
+       urlTail("KEY", "g1", std::vector<std::string>{"a&b=c", "d,e+f?"}, {}, {}, roles({"r&1", "r,2"}),
+               "walk ing"),
        base + "&mode=walk%20ing&avoid=a%26b%3Dc,d%2Ce%2Bf%3F&appUserRoleIds=r%261,r%2C2"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.tail, c.expected) << c.what;
@@ -88,10 +92,10 @@ TEST_F(OnlineRoutingTest, NoUrlWithoutEveryPart) {
   EXPECT_FALSE(urlTail("KEY", "", {}, {}, {}, {}));
   EXPECT_FALSE(urlTail("KEY", "..", {}, {}, {}, {}));
   EXPECT_FALSE(urlTail("KEY", "g1", {}, {}, {}, {}, ""));
-  EXPECT_FALSE(HXOnlineRoutingService::urlForFetchingRouteForSolutionId("KEY", "g1", nullptr, point, "walking", {},
-                                                                        {}, {}, {}));
-  EXPECT_FALSE(HXOnlineRoutingService::urlForFetchingRouteForSolutionId("KEY", "g1", point, nullptr, "walking", {},
-                                                                        {}, {}, {}));
+  EXPECT_FALSE(HXOnlineRoutingService::urlForFetchingRouteForSolutionId("KEY", "g1", nullptr, point,
+                                                                        "walking", {}, {}, {}, {}));
+  EXPECT_FALSE(HXOnlineRoutingService::urlForFetchingRouteForSolutionId("KEY", "g1", point, nullptr,
+                                                                        "walking", {}, {}, {}, {}));
 }
 
 TEST_F(OnlineRoutingTest, AnswersBecomeTheFirstRouteOrNoRouteWithItsCause) {
@@ -99,19 +103,26 @@ TEST_F(OnlineRoutingTest, AnswersBecomeTheFirstRouteOrNoRouteWithItsCause) {
   struct Case {
     const char* what;
     LoopbackAnswer answer;
-    std::optional<std::string> summary;   // of the route given
-    std::optional<std::int64_t> cause;    // the underlying error's code, for a failure
-    std::optional<std::string> status;    // the answer's status, for a failure
+    std::optional<std::string> summary;  // of the route given
+    std::optional<std::int64_t> cause;   // the underlying error's code, for a failure
+    std::optional<std::string> status;   // the answer's status, for a failure
   };
   const Case cases[] = {
       {"no status counts as OK", LoopbackAnswer::ok(twoRoutes), "first", {}, {}},
       {"OK", LoopbackAnswer::ok(R"({"status":"OK","routes":[{"summary":"only"}]})"), "only", {}, {}},
       {"OK without routes", LoopbackAnswer::ok(R"({"status":"OK","routes":[]})"), {}, {}, {}},
       {"no routes key", LoopbackAnswer::ok(R"({})"), {}, {}, {}},
-      {"another status whatever the routes", LoopbackAnswer::ok(R"({"status":"ZERO_RESULTS","routes":[{}]})"), {},
-       {}, "ZERO_RESULTS"},
+      {"another status whatever the routes",
+       LoopbackAnswer::ok(R"({"status":"ZERO_RESULTS","routes":[{}]})"),
+       {},
+       {},
+       "ZERO_RESULTS"},
       {"not JSON", LoopbackAnswer::ok("<html>"), {}, platform::JsonMappingError::BadJSON, {}},
-      {"not the shape", LoopbackAnswer::ok(R"({"routes":7})"), {}, platform::JsonMappingError::InvalidData, {}},
+      {"not the shape",
+       LoopbackAnswer::ok(R"({"routes":7})"),
+       {},
+       platform::JsonMappingError::InvalidData,
+       {}},
       {"HTTP error", LoopbackAnswer::withStatus(500, "{}"), {}, HXErrorCode::HTTPError, {}},
   };
   for (const auto& c : cases) {
@@ -162,8 +173,8 @@ TEST_F(OnlineRoutingTest, OfflineModeAnswers101010OnTheMainQueueWithoutARequest)
 
 TEST_F(OnlineRoutingTest, MissingPartsAnswerNoRouteOnTheMainQueueAfterTheCall) {
   auto outcome = std::make_shared<std::optional<RouteOutcome>>();
-  HXOnlineRoutingService().getRoutingFrom(std::make_shared<HXPoint>(1, 2), nullptr, "walking", {}, {}, {}, "KEY",
-                                          "g1", {}, into(outcome));
+  HXOnlineRoutingService().getRoutingFrom(std::make_shared<HXPoint>(1, 2), nullptr, "walking", {}, {}, {},
+                                          "KEY", "g1", {}, into(outcome));
   EXPECT_FALSE(outcome->has_value());
   auto answer = await(outcome);
   EXPECT_TRUE(answer.onMainThread);
@@ -191,10 +202,12 @@ TEST(RouteLegLabels, FollowFloorsAndContexts) {
   };
   const Case cases[] = {
       {"inside, then outside on the venue",
-       {{{"steps", {step("InsideBuilding", "1", "2")}}}, {{"steps", {step("OutsideOnVenue", nullptr, nullptr)}}}},
+       {{{"steps", {step("InsideBuilding", "1", "2")}}},
+        {{"steps", {step("OutsideOnVenue", nullptr, nullptr)}}}},
        {{"Level 2", "Walk outside"}, {"Outside", "Outside"}}},
       {"outside, then inside",
-       {{{"steps", {step("OutsideOnVenue", nullptr, nullptr)}}}, {{"steps", {step("InsideBuilding", "G", "G")}}}},
+       {{{"steps", {step("OutsideOnVenue", nullptr, nullptr)}}},
+        {{"steps", {step("InsideBuilding", "G", "G")}}}},
        {{"Outside", "Walk inside"}, {"Level G", "Level G"}}},
       {"equal contexts: the last step's start floor",
        {{{"steps", {step("InsideBuilding", "0", "1"), step("InsideBuilding", "2", "3")}}},
@@ -225,7 +238,8 @@ TEST(RouteLegLabels, FollowFloorsAndContexts) {
       EXPECT_EQ(vendorStyle->legs()[i]->end_address(), c.addresses[i].second) << i;
     const auto& lastGiven = c.legs.back();
     EXPECT_EQ(vendorStyle->legs().back()->end_address(),
-              lastGiven.contains("end_address") ? std::optional<std::string>(lastGiven["end_address"]) : std::nullopt);
+              lastGiven.contains("end_address") ? std::optional<std::string>(lastGiven["end_address"])
+                                                : std::nullopt);
   }
 }
 

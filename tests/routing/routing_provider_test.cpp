@@ -31,10 +31,12 @@ class RecordingRoutingService : public HXRoutingServiceInterface {
   void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
                              const platform::LocationCoordinate& from, std::int32_t fromFloor,
                              const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode, const std::optional<std::vector<std::string>>& avoid,
+                             const std::string& travelMode,
+                             const std::optional<std::vector<std::string>>& avoid,
                              const std::optional<platform::WallTime>& departureTime,
                              const std::optional<platform::WallTime>& arrivalTime,
-                             const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) override {
+                             const std::optional<HXUserRoles>& userRoles,
+                             HXRouteCompletion completion) override {
     {
       std::lock_guard lock(mutex);
       requests.push_back({solutionId, graphId, travelMode, from, to, fromFloor, toFloor, avoid, departureTime,
@@ -54,7 +56,8 @@ class RecordingDelegate : public HXRoutingProviderDelegate {
  public:
   explicit RecordingDelegate(std::vector<std::string>& events) : events_(events) {}
   void onRouteResultReady(const std::shared_ptr<HXRoute>& route) override {
-    events_.push_back(route && corvella::platform::isMainThread() ? "delegate on main" : "delegate elsewhere");
+    events_.push_back(route && corvella::platform::isMainThread() ? "delegate on main"
+                                                                  : "delegate elsewhere");
   }
 
  private:
@@ -83,8 +86,8 @@ class RoutingProviderTest : public corvella::testing::RoutingRequestsTest {
 
   RouteOutcome ownRoute(const std::shared_ptr<HXRoutingProvider>& provider) {
     auto outcome = std::make_shared<std::optional<RouteOutcome>>();
-    provider->getRoutingFrom(std::make_shared<HXPoint>(1, 2, 0), std::make_shared<HXPoint>(3, 4, 1), "walking",
-                             std::nullopt, into(outcome));
+    provider->getRoutingFrom(std::make_shared<HXPoint>(1, 2, 0), std::make_shared<HXPoint>(3, 4, 1),
+                             "walking", std::nullopt, into(outcome));
     return await(outcome);
   }
 
@@ -176,14 +179,13 @@ TEST_F(RoutingProviderTest, OwnRoutesArriveOnTheMainQueueDelegateFirst) {
   provider->setVenue("g1");
   auto outcome = std::make_shared<std::optional<RouteOutcome>>();
   const auto leave = platform::WallTime(std::chrono::seconds(1000));
-  provider->getRoutingFrom(std::make_shared<HXPoint>(1, 2, 2.6), std::make_shared<HXPoint>(3, 4, -0.5), "driving",
-                           std::vector<std::string>{"stairs", "ramp"}, leave, std::nullopt,
-                           HXUserRoles{std::make_shared<HXUserRole>("r1", "one")},
-                           [this, outcome](auto route, auto error) {
-                             events.push_back(corvella::platform::isMainThread() ? "completion on main"
-                                                                                 : "completion elsewhere");
-                             *outcome = RouteOutcome{route, error, true};
-                           });
+  provider->getRoutingFrom(
+      std::make_shared<HXPoint>(1, 2, 2.6), std::make_shared<HXPoint>(3, 4, -0.5), "driving",
+      std::vector<std::string>{"stairs", "ramp"}, leave, std::nullopt,
+      HXUserRoles{std::make_shared<HXUserRole>("r1", "one")}, [this, outcome](auto route, auto error) {
+        events.push_back(corvella::platform::isMainThread() ? "completion on main" : "completion elsewhere");
+        *outcome = RouteOutcome{route, error, true};
+      });
   provider->setVenue("g2");  // read when the request was made
   await(outcome);
   EXPECT_EQ(events, (std::vector<std::string>{"delegate on main", "completion on main"}));
@@ -241,14 +243,16 @@ TEST_F(RoutingProviderTest, OwnRoutingOnlineInOfflineModeAnswers101010WithoutARe
 }
 
 TEST_F(RoutingProviderTest, VendorDirectionsSendTheRequestAndKeepTheVendorsLegs) {
-  vendor.answer("GET", "/maps/api/directions/json",
-                LoopbackAnswer::ok(R"({"status":"OK","routes":[{"legs":[{"start_address":"Street 1"},{}]},{}]})"));
+  vendor.answer(
+      "GET", "/maps/api/directions/json",
+      LoopbackAnswer::ok(R"({"status":"OK","routes":[{"legs":[{"start_address":"Street 1"},{}]},{}]})"));
   auto provider = HXRoutingProvider::initWithCorvellaSolutionId("KEY", "vendor key&x");
   provider->setDelegate(delegate);
   auto outcome = std::make_shared<std::optional<RouteOutcome>>();
   const auto at = platform::WallTime(std::chrono::hours(24 * 365 * 30));
-  provider->getGoogleRoutingFrom("55.1,12.2", "55.3,12.4", "transit", std::vector<std::string>{"tolls", "highways"},
-                                 std::nullopt, at, into(outcome));
+  provider->getGoogleRoutingFrom("55.1,12.2", "55.3,12.4", "transit",
+                                 std::vector<std::string>{"tolls", "highways"}, std::nullopt, at,
+                                 into(outcome));
   auto answer = await(outcome);
   ASSERT_TRUE(answer.route);
   EXPECT_TRUE(answer.onMainThread);
@@ -261,9 +265,10 @@ TEST_F(RoutingProviderTest, VendorDirectionsSendTheRequestAndKeepTheVendorsLegs)
 
   const auto requests = vendor.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target,
-            "/maps/api/directions/json?key=vendor%20key%26x&origin=55.1,12.2&destination=55.3,12.4&mode=transit"
-            "&avoid=tolls%7Chighways&arrival_time=1999-12-25T00:00:00Z&lr=da");
+  EXPECT_EQ(
+      requests[0].target,
+      "/maps/api/directions/json?key=vendor%20key%26x&origin=55.1,12.2&destination=55.3,12.4&mode=transit"
+      "&avoid=tolls%7Chighways&arrival_time=1999-12-25T00:00:00Z&lr=da");
 }
 
 TEST_F(RoutingProviderTest, VendorFailuresAreNoRouteWithTheirCause) {
@@ -274,7 +279,10 @@ TEST_F(RoutingProviderTest, VendorFailuresAreNoRouteWithTheirCause) {
     std::optional<std::string> status;
   };
   const Case cases[] = {
-      {"another status", LoopbackAnswer::ok(R"({"status":"ZERO_RESULTS","routes":[{}]})"), {}, "ZERO_RESULTS"},
+      {"another status",
+       LoopbackAnswer::ok(R"({"status":"ZERO_RESULTS","routes":[{}]})"),
+       {},
+       "ZERO_RESULTS"},
       {"OK without routes", LoopbackAnswer::ok(R"({"status":"OK","routes":[]})"), {}, {}},
       {"not JSON", LoopbackAnswer::ok("<html>", "text/html"), platform::JsonMappingError::BadJSON, {}},
       {"not the shape", LoopbackAnswer::ok(R"({"routes":{}})"), platform::JsonMappingError::InvalidData, {}},
