@@ -77,7 +77,9 @@ class DistanceMatrixTest : public corvella::testing::RoutingRequestsTest {
                                          outcome->result = result;
                                          outcome->error = error;
                                          // The provider is set only after the completion ran.
-                                         if (result) EXPECT_FALSE(result->provider());
+                                         if (result) {
+                                           EXPECT_FALSE(result->provider());
+                                         }
                                        });
     return outcome;
   }
@@ -187,7 +189,9 @@ TEST_F(DistanceMatrixTest, EarlyErrorsArriveBeforeTheCallReturns) {
     EXPECT_EQ(outcome->calls, 1);
     ASSERT_TRUE(outcome->error);
     EXPECT_EQ(outcome->error->code, c.code);
-    if (c.logged) EXPECT_TRUE(platform.logContains(c.logged));
+    if (c.logged) {
+      EXPECT_TRUE(platform.logContains(c.logged));
+    }
   }
   // No destinations is the same argument error.
   EXPECT_EQ(request(std::nullopt, {"a"}, {})->error->code, HXErrorCode::InvalidParameter);

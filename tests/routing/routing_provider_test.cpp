@@ -286,7 +286,7 @@ TEST_F(RoutingProviderTest, VendorFailuresAreNoRouteWithTheirCause) {
       {"OK without routes", LoopbackAnswer::ok(R"({"status":"OK","routes":[]})"), {}, {}},
       {"not JSON", LoopbackAnswer::ok("<html>", "text/html"), platform::JsonMappingError::BadJSON, {}},
       {"not the shape", LoopbackAnswer::ok(R"({"routes":{}})"), platform::JsonMappingError::InvalidData, {}},
-      {"no answer", LoopbackAnswer{.dropConnection = true}, HXURLError::NetworkConnectionLost, {}},
+      {"no answer", dropped, HXURLError::NetworkConnectionLost, {}},
   };
   auto provider = HXRoutingProvider::initWithCorvellaSolutionId("KEY", "k");
   provider->setDelegate(delegate);
