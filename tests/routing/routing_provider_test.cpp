@@ -278,6 +278,8 @@ TEST_F(RoutingProviderTest, VendorFailuresAreNoRouteWithTheirCause) {
     std::optional<std::int64_t> cause;
     std::optional<std::string> status;
   };
+  LoopbackAnswer dropped;
+  dropped.dropConnection = true;
   const Case cases[] = {
       {"another status",
        LoopbackAnswer::ok(R"({"status":"ZERO_RESULTS","routes":[{}]})"),
