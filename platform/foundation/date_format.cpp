@@ -62,6 +62,16 @@ std::optional<WallTime> parseHttpDate(std::string_view text) {
   return WallTime(sys_days(day)) + hours(h) + minutes(mi) + seconds(s);
 }
 
+std::string iso8601String(WallTime time) {
+  Civil c = civilOf(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(c.day.year()),
+                static_cast<unsigned>(c.day.month()), static_cast<unsigned>(c.day.day()),
+                static_cast<int>(c.time.hours().count()), static_cast<int>(c.time.minutes().count()),
+                static_cast<int>(c.time.seconds().count()));
+  return text;
+}
+
 std::string iso8601MillisString(WallTime time) {
   Civil c = civilOf(time);
   char text[64];

@@ -17,6 +17,9 @@ std::string httpDateString(WallTime time);
 // date); nullopt for any other text or for fields out of range.
 std::optional<WallTime> parseHttpDate(std::string_view text);
 
+// "yyyy-MM-ddTHH:mm:ssZ" in UTC (whole seconds; the fraction is dropped).
+std::string iso8601String(WallTime time);
+
 // "yyyy-MM-ddTHH:mm:ss.SSSZ" in UTC; always three digits of milliseconds (truncated).
 std::string iso8601MillisString(WallTime time);
 

@@ -115,6 +115,14 @@ std::string percentEncodeComponent(std::string_view text) {
   return percentEncode(text, isUnreservedUrlCharacter);
 }
 
+std::string percentEncodeQueryValue(std::string_view value, std::string_view alsoEncoded) {
+  constexpr std::string_view kQuerySafe = "!$'()*,;:@/";
+  return percentEncode(value, [alsoEncoded, kQuerySafe](unsigned char c) {
+    if (alsoEncoded.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    return isUnreservedUrlCharacter(c) || kQuerySafe.find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
 std::optional<std::string> percentEncodePathSegment(std::string_view value) {
   if (value.empty() || value == "." || value == "..") return std::nullopt;
   return percentEncodeComponent(value);

@@ -33,6 +33,11 @@ std::string percentEncode(std::string_view text, const std::function<bool(unsign
 bool isUnreservedUrlCharacter(unsigned char c);
 // Encodes everything outside the unreserved characters.
 std::string percentEncodeComponent(std::string_view text);
+// A value from outside placed in a query ("name=<value>"): everything a query may hold
+// stays readable (letters, digits, - . _ ~ ! $ ' ( ) * , ; : @ /), everything that could
+// end the value or change how it is read ("&", "=", "+", "?", "#", "%", blanks, ...) is
+// encoded, and so is every byte of `alsoEncoded` (a list's separator).
+std::string percentEncodeQueryValue(std::string_view value, std::string_view alsoEncoded = {});
 // A value from outside (an API key, a solution id) as one path segment: encoded as by
 // percentEncodeComponent, or nullopt for "", "." and "..", which no encoding keeps from
 // being read as "this folder" or "the folder above" somewhere on the way (servers and

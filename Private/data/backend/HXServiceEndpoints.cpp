@@ -17,6 +17,7 @@ HXServiceEndpoints HXServiceEndpoints::builtIn() {
   endpoints.liveUpdateDevelopmentHost = CORVELLA_BUILD_LIVEUPDATE_DEV_HOST;
   endpoints.bookingUrl = CORVELLA_BUILD_BOOKING_URL;
   endpoints.bookingDevelopmentUrl = CORVELLA_BUILD_BOOKING_DEV_URL;
+  endpoints.mapVendorUrl = CORVELLA_BUILD_MAP_VENDOR_URL;
   return endpoints;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The addresses of the deployed service: the content backends, the service's domain and
-// the live-data, broker and booking services. They come from the build configuration;
-// the ones in use are part of the installed services (HXServices), which is how tests
-// keep every request on a loopback server.
+// The addresses of the deployed service: the content backends, the service's domain, the
+// live-data, broker and booking services, and the map vendor's web services. They come from
+// the build configuration; the ones in use are part of the installed services (HXServices),
+// which is how tests keep every request on a loopback server.
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@ struct HXServiceEndpoints {
   std::string liveUpdateDevelopmentHost;
   std::string bookingUrl;  // booking service
   std::string bookingDevelopmentUrl;
+  std::string mapVendorUrl;  // the map vendor's web services, "https://host" (directions, distance matrix)
 
   // The values the build was configured with.
   static HXServiceEndpoints builtIn();

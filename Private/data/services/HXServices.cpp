@@ -33,6 +33,17 @@ std::optional<std::string> HXServices::currentAPIKey() {
   return services->entryClass.apiKey ? services->entryClass.apiKey() : std::nullopt;
 }
 
+std::optional<std::string> HXServices::currentGoogleAPIKey() {
+  auto services = current();
+  return services->entryClass.googleApiKey ? services->entryClass.googleApiKey() : std::nullopt;
+}
+
+std::string HXServices::currentLanguage() {
+  auto services = current();
+  auto language = services->entryClass.language ? services->entryClass.language() : std::nullopt;
+  return language.value_or("en");
+}
+
 bool HXServices::currentOfflineMode() {
   auto services = current();
   return services->entryClass.offlineMode && services->entryClass.offlineMode();

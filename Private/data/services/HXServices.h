@@ -23,6 +23,7 @@
 namespace corvella {
 
 class HXBuilding;
+class HXRoutingServiceInterface;
 class HXPoint;
 class HXSolution;
 class HXUserRole;
@@ -65,6 +66,8 @@ struct HXServices {
   struct EntryClass {
     // The API key the application provided (`getCorvellaAPIKey`).
     std::function<std::optional<std::string>()> apiKey;
+    // The map vendor's web-API key the application provided (`getGoogleAPIKey`).
+    std::function<std::optional<std::string>()> googleApiKey;
     // Whether the application switched the SDK to offline mode (`getOfflineMode`).
     std::function<bool()> offlineMode;
     // The current content language (`getLanguage`); nullopt: none stored.
@@ -106,6 +109,9 @@ struct HXServices {
     std::function<void(std::function<void(std::optional<std::vector<std::string>>)>)> routeNetworkGraphIds;
     // Whether a solution's data set holds cached route networks.
     std::function<bool(const std::string& solutionId)> hasCachedRouteNetworks;
+    // Makes the on-device routing service a routing provider hands own-routing requests
+    // to while offline routing is chosen; none: no such service, own routing stays online.
+    std::function<std::shared_ptr<HXRoutingServiceInterface>()> makeOfflineRoutingService;
   };
 
   // The deployed service.
@@ -131,6 +137,10 @@ struct HXServices {
 
   // The installed entry class's API key (nullopt without one) and offline mode.
   static std::optional<std::string> currentAPIKey();
+  // The entry class's map-vendor key (nullopt without one).
+  static std::optional<std::string> currentGoogleAPIKey();
+  // The entry class's content language, "en" when none is stored.
+  static std::string currentLanguage();
   static bool currentOfflineMode();
 };
 

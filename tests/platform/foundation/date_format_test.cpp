@@ -29,5 +29,13 @@ TEST(HttpDate, RefusesOtherFormsAndImpossibleDates) {
   }
 }
 
+// Whole seconds in UTC with the zone designator, whatever the fraction or the process's zone.
+TEST(Iso8601, WritesWholeSecondsInUtcWithZ) {
+  using namespace std::chrono;
+  EXPECT_EQ(iso8601String(utc(2024, 3, 5, 14, 7, 0)), "2024-03-05T14:07:00Z");
+  EXPECT_EQ(iso8601String(utc(1999, 12, 31, 23, 59, 59) + milliseconds(999)), "1999-12-31T23:59:59Z");
+  EXPECT_EQ(iso8601String(utc(1, 1, 1, 0, 0, 0)), "0001-01-01T00:00:00Z");
+}
+
 }  // namespace
 }  // namespace corvella::platform

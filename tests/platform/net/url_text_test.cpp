@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace corvella::platform {
 namespace {
 
@@ -13,6 +15,24 @@ TEST(UrlText, PathSegmentsFromOutsideValuesStayOneSegment) {
       {"%2E%2E", "%252E%252E"}, {".", std::nullopt}, {"..", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [value, segment] : cases) EXPECT_EQ(percentEncodePathSegment(value), segment) << value;
+}
+
+// A value from outside must stay one query value: nothing in it may end it, start another
+// item or be read as a blank; what a query may hold stays readable.
+TEST(UrlText, QueryValuesFromOutsideStayOneValue) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"a&b=c", "", "a%26b%3Dc"},
+      {"1+1?#", "", "1%2B1%3F%23"},
+      {"50% off", "", "50%25%20off"},
+      {"10.5,20.25,2", "", "10.5,20.25,2"},
+      {"a/b:c@d!$'()*;", "", "a/b:c@d!$'()*;"},
+      {"x|y", "", "x%7Cy"},
+      {"\xc3\xa6", "", "%C3%A6"},
+      {"a,b", ",", "a%2Cb"},
+      {"a,b|c", "|", "a,b%7Cc"},
+  };
+  for (const auto& [value, separator, encoded] : cases)
+    EXPECT_EQ(percentEncodeQueryValue(value, separator), encoded) << value;
 }
 
 }  // namespace

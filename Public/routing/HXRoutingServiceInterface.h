@@ -1,0 +1,44 @@
+#pragma once
+// A routing service: finds a route inside one route network of a solution. The SDK has two,
+// one asking the content backend and one computing on the device; a routing provider picks
+// one of them for each request.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Public/data/entry/HXError.h"
+#include "Public/data/records/HXUserRole.h"
+#include "Public/routing/HXRoute.h"
+#include "platform/dispatch/clock.h"
+#include "platform/foundation/export.h"
+#include "platform/mapkit/location_coordinate.h"
+
+namespace corvella {
+
+// A route and no error, or no route and an error of the SDK's domain.
+using HXRouteCompletion = std::function<void(std::shared_ptr<HXRoute> route, std::optional<HXError> error)>;
+using HXUserRoles = std::vector<std::shared_ptr<HXUserRole>>;
+
+class CORVELLA_EXPORT HXRoutingServiceInterface {
+ public:
+  virtual ~HXRoutingServiceInterface() = default;
+
+  // A route in the route network `graphId` of the solution, from one coordinate on a floor
+  // to another. `travelMode` is "walking", "bicycling", "driving" or "transit"; `avoid`
+  // names ways to avoid, in order; times are moments (UTC). The completion runs later,
+  // exactly once (when given).
+  virtual void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
+                                     const platform::LocationCoordinate& from, std::int32_t fromFloor,
+                                     const platform::LocationCoordinate& to, std::int32_t toFloor,
+                                     const std::string& travelMode,
+                                     const std::optional<std::vector<std::string>>& avoid,
+                                     const std::optional<platform::WallTime>& departureTime,
+                                     const std::optional<platform::WallTime>& arrivalTime,
+                                     const std::optional<HXUserRoles>& userRoles,
+                                     HXRouteCompletion completion) = 0;
+};
+
+}  // namespace corvella
