@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
@@ -235,6 +236,32 @@ TEST(CoreRecords, WithoutAnAPIKeyAreNotKeptAndRegisterNothing) {
   EXPECT_NE(location->crLocation(), record);
   EXPECT_EQ(record->locationId, HXLocationSourceIndex::kNoIndexId);
   EXPECT_FALSE(location->parentLocation());
+}
+
+TEST(CoreRecords, ReadFromManyThreadsGiveOneRecordPerLocation) {
+  corvella::testing::CurrentAPIKey key("threads");
+  const auto building = readBuilding();
+  std::vector<std::shared_ptr<HXLocation>> locations;
+  for (int i = 0; i < 40; ++i)
+    locations.push_back(makeLocation("room-" + std::to_string(i), "room", "NEX", "campus", i % 2));
+  constexpr int kThreads = 4;
+  std::vector<std::vector<std::shared_ptr<const CRCommon::Location>>> seen(kThreads);
+  std::vector<std::vector<std::shared_ptr<HXLocation>>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      made[t] = building->getLocationsForBuildingAndFloors();
+      for (const auto& location : locations) {
+        seen[t].push_back(location->crLocation());
+        location->parentLocation();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 1; t < kThreads; ++t) {
+    EXPECT_EQ(seen[t], seen[0]) << "the first record stored is the one every reader gets";
+    EXPECT_EQ(made[t], made[0]);
+  }
 }
 
 TEST(BuildingLocations, AreMadeOnceWithTheBuildingsAndFloorsValues) {
