@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "Public/data/entry/CorvellaVersion.h"
 #include "Public/data/entry/HXLanguageStore.h"
 #include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/locations/HXFilter.h"
+#include "Public/data/locations/HXQuery.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
-#include "Public/data/records/HXCategories.h"
-#include "Public/data/records/HXLocationDataset.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/platform.h"
 #include "platform/storage/paths.h"
@@ -27,28 +26,13 @@ namespace platform = corvella::platform;
 
 namespace {
 
-// Every location on any floor, indoors or out, as far as the relevance cut lets through.
-CRCommon::Filter wideFilter() {
-  CRCommon::Filter filter;
-  filter.take = std::numeric_limits<std::int32_t>::max();
-  filter.depth = 1;
-  filter.altitude = filter.outdoorAltitude = {-1000, 1000};
-  return filter;
-}
-
-CRCommon::Query textQuery(const std::string& text) {
-  CRCommon::Query query;
-  query.query = text;
-  return query;
-}
-
 void printTopHits(const char* title, const CRCommon::LocationService& service,
-                  const SampleVenueLocations& venue, const CRCommon::Query& query,
-                  const CRCommon::Filter& filter) {
-  const auto ids = service.getLocations(query, filter);
+                  const SampleVenueLocations& venue, const HXQuery& query, const HXFilter& filter) {
+  // The location service converts the query and filter this way just before it searches.
+  const auto ids = service.getLocations(query.crQuery(), filter.crFilter());
   std::printf("  %s: %zu hit(s)\n", title, ids.size());
   for (std::size_t i = 0; i < ids.size() && i < 5; ++i) {
-    const auto& location = *venue.locationsById.at(static_cast<std::size_t>(ids[i]));
+    const auto& location = *venue.locationsByCoreId.at(ids[i]);
     std::string name = location.name();
     std::replace(name.begin(), name.end(), '\n', ' ');
     std::printf("    %s %s floor %s\n", padded(name, 22).c_str(),
@@ -57,44 +41,46 @@ void printTopHits(const char* title, const CRCommon::LocationService& service,
   }
 }
 
+HXQuery textQuery(const std::string& text) {
+  HXQuery query;
+  query.setQuery(text);
+  return query;
+}
+
 // Loads the sample venue's locations into the location core and prints the best hits of
 // a few typical searches; false when the resources cannot be read.
 bool printSampleVenueSearches(const std::filesystem::path& resources, const std::string& wantedLanguage) {
   const std::string language = sampleVenueLanguage(resources, wantedLanguage);
   HXError error;
-  const auto locations =
-      HXLocationDataset::initWithData(readSampleVenueFile(resources, "locations", language), &error);
-  const auto categories =
-      HXCategories::initWithData(readSampleVenueFile(resources, "categories", language), &error);
-  if (!locations || !locations->list() || !categories) {
+  const auto venue = loadSampleVenueLocations(resources, language, error);
+  if (!venue) {
     std::printf("Searches: the sample venue cannot be read (%s)\n", error.description().c_str());
     return false;
   }
-  const SampleVenueLocations venue =
-      convertSampleVenueLocations(*locations->list(), categories->list(), language);
 
   const auto service = CRCommon::LocationService::create();
   // Group names are indexed as locations are stored, so the groups come first.
-  service->setGroups(venue.groups);
-  service->registerLocationSources({std::make_shared<SampleVenueLocationSource>(venue.records)});
+  service->setGroups(venue->groups);
+  service->registerLocationSources({std::make_shared<SampleVenueLocationSource>(venue->records)});
 
-  std::printf("Searches in %zu locations (top 5):\n", venue.records.size());
-  printTopHits("\"library\" (a word)", *service, venue, textQuery("library"), wideFilter());
-  printTopHits("\"lect\" (a prefix)", *service, venue, textQuery("lect"), wideFilter());
-  printTopHits("\"labratory\" (misspelt)", *service, venue, textQuery("labratory"), wideFilter());
+  // Every location on any floor, indoors or out, as far as the relevance cut lets through.
+  const HXFilter everywhere;
+  std::printf("Searches in %zu locations (top 5):\n", venue->records.size());
+  printTopHits("\"library\" (a word)", *service, *venue, textQuery("library"), everywhere);
+  printTopHits("\"lect\" (a prefix)", *service, *venue, textQuery("lect"), everywhere);
+  printTopHits("\"labratory\" (misspelt)", *service, *venue, textQuery("labratory"), everywhere);
   // Meeting rooms are named after cities: these hits come from their category's name.
-  printTopHits("\"meeting room\" (two words)", *service, venue, textQuery("meeting room"), wideFilter());
+  printTopHits("\"meeting room\" (two words)", *service, *venue, textQuery("meeting room"), everywhere);
 
   // Toilets nearest to the library; a floor up or down counts as one metre.
-  const auto library = service->getLocations(textQuery("library"), wideFilter());
+  const auto library = service->getLocations(textQuery("library").crQuery(), everywhere.crFilter());
   if (library.empty()) return true;
-  const CRCommon::Location& from = venue.records.at(static_cast<std::size_t>(library.front()));
-  CRCommon::Query near;
-  near.near = from.geometry.position;
-  near.nearAltitude = from.altitude;
-  CRCommon::Filter toilets = wideFilter();
-  toilets.types = {venue.typeId("Toilet")};
-  printTopHits("Toilets nearest to the library", *service, venue, near, toilets);
+  const auto& from = *venue->locationsByCoreId.at(library.front());
+  HXQuery near;
+  near.setNear(from.getPoint());
+  HXFilter toilets;
+  toilets.setTypes({"Toilet"});
+  printTopHits("Toilets nearest to the library", *service, *venue, near, toilets);
   return true;
 }
 
@@ -122,6 +108,10 @@ int main() {
   platform::MainLoop::instance().runUntil([&reported] { return reported; }, std::chrono::seconds(2));
   std::printf("Network: %s\n", reachability->localizedNetworkReachabilityStatusString().c_str());
   reachability->stopMonitoring();
+
+  // An application provides its API key; the location index of the core bridge is kept
+  // per key.
+  provideSampleVenueKey("corvella-demo", cr_getLanguage().value_or("en"));
 
   printSampleVenueSummary(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));

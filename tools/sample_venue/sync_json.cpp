@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "geo.h"
 
@@ -276,6 +277,55 @@ SyncAnswers syncAnswers(const PlannedVenue& venue, const SampleIdentity& identit
           {"appuserroles", userRolesJson(language)}};
 }
 
+namespace {
+
+// Whether a location's search should offer it at `time` (seconds since 1970): active,
+// searchable and inside its active period, whose bounds are exclusive.
+bool offeredBySearch(const PlannedLocation& loc, std::int64_t time) {
+  const int status = loc.status.value_or(3);
+  return (status & 3) == 3 && (!loc.activeFrom || *loc.activeFrom < time) &&
+         (!loc.activeTo || *loc.activeTo > time);
+}
+
+// Searches in English whose outcome the venue fixes, as of the manifest's timestamp: an
+// exact name ranks before the names it begins, an alias finds its location, a category
+// holds a known number of locations offered by search, and a location search must not
+// offer is not found by its own name.
+json knownSearches(const PlannedVenue& venue, std::int64_t time) {
+  json searches = json::array();
+  std::set<std::string> names;
+  for (const auto& loc : venue.locations) names.insert(loc.name.at("en"));
+  for (const auto& loc : venue.locations) {
+    const std::string& name = loc.name.at("en");
+    const auto longer = names.lower_bound(name + " ");
+    const bool begins = longer != names.end() && longer->rfind(name + " ", 0) == 0;
+    if (begins && offeredBySearch(loc, time)) {
+      searches.push_back({{"what", "exact name first"}, {"query", name}, {"first", loc.id}});
+      break;
+    }
+  }
+  for (const auto& loc : venue.locations) {
+    if (std::find(loc.aliases.begin(), loc.aliases.end(), "Canteen") != loc.aliases.end())
+      searches.push_back({{"what", "alias"}, {"query", "Canteen"}, {"first", loc.id}});
+  }
+  for (const char* key : {"study", "emergency"}) {
+    const auto count =
+        std::count_if(venue.locations.begin(), venue.locations.end(), [&](const PlannedLocation& loc) {
+          return offeredBySearch(loc, time) &&
+                 std::find(loc.categories.begin(), loc.categories.end(), key) != loc.categories.end();
+        });
+    searches.push_back({{"what", "category"}, {"category", key}, {"count", count}});
+  }
+  for (const auto& loc : venue.locations) {
+    if (!offeredBySearch(loc, time) && !loc.activeFrom && !loc.activeTo)
+      searches.push_back(
+          {{"what", "not offered by search"}, {"query", loc.name.at("en")}, {"absent", loc.id}});
+  }
+  return searches;
+}
+
+}  // namespace
+
 json manifest(const PlannedVenue& venue, const SampleIdentity& identity, std::uint64_t seed,
               const std::vector<std::string>& languages) {
   json byType = json::object(), byBaseType = json::object(), floorsByBuilding = json::object();
@@ -324,7 +374,8 @@ json manifest(const PlannedVenue& venue, const SampleIdentity& identity, std::ui
             {"locationsWithOwnDisplayRule", ownRules},
             {"types", locationTypes().size()},
             {"categories", categories().size()},
-            {"userRoles", userRoles().size()}}}};
+            {"userRoles", userRoles().size()}}},
+          {"searches", knownSearches(venue, identity.timestamp)}};
 }
 
 }  // namespace sample_venue

@@ -23,6 +23,8 @@
 
 namespace corvella {
 
+class HXLocation;
+
 // Told when the tiles of all of a building's floors are ready.
 class CORVELLA_EXPORT HXBuildingDelegate {
  public:
@@ -93,6 +95,16 @@ class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
   // One more floor's tiles are ready; the delegate hears when all are.
   void onOfflineTilesReady(std::optional<double> floor, const std::shared_ptr<void>& layer);
 
+  // The building as a location, then one location per floor (highest first), so that
+  // buildings and floors are searchable and parents of the rooms inside them. Made once
+  // and kept; making them enters the readable ids of the building and of each floor in
+  // the location index.
+  std::vector<std::shared_ptr<HXLocation>> getLocationsForBuildingAndFloors();
+  // The building's own location: the first of getLocationsForBuildingAndFloors.
+  std::shared_ptr<HXLocation> asLocationObject();
+  std::vector<std::shared_ptr<HXLocation>> hxLocationObjects() const;
+  void setHxLocationObjects(std::vector<std::shared_ptr<HXLocation>> locations);
+
  private:
   std::optional<std::string> administrativeId_;
   std::optional<std::string> externalId_;
@@ -114,6 +126,9 @@ class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
   corvella::platform::Guarded<std::weak_ptr<void>> map_;
   // Serialises getFloorArray's numbering of the floors.
   std::mutex floorsMutex_;
+  // Guards the building's and floors' locations, made once.
+  mutable std::mutex locationObjectsMutex_;
+  std::vector<std::shared_ptr<HXLocation>> hxLocationObjects_;
 };
 
 }  // namespace corvella

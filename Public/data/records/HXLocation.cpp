@@ -387,14 +387,4 @@ bool HXLocation::isActiveForDate(double secondsSince1970) const {
   return (!activeFrom_ || *activeFrom_ < secondsSince1970) && (!activeTo_ || *activeTo_ > secondsSince1970);
 }
 
-std::shared_ptr<CRCommon::CRLocation> HXLocation::crLocation() const {
-  std::lock_guard lock(mutex_);
-  return crLocation_;
-}
-
-void HXLocation::setCrLocation(std::shared_ptr<CRCommon::CRLocation> record) {
-  std::lock_guard lock(mutex_);
-  crLocation_ = std::move(record);
-}
-
 }  // namespace corvella

@@ -28,14 +28,12 @@
 #include "Public/data/records/HXLocationProperty.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
+#include "core/records/location_records.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/operation.h"
 #include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
-
-namespace CRCommon {
-struct CRLocation;
-}
 
 namespace corvella {
 
@@ -70,7 +68,8 @@ struct CORVELLA_EXPORT HXLocationUpdateContent {
   std::optional<std::pair<double, double>> iconMapAnchor;
 };
 
-class CORVELLA_EXPORT HXLocation : public HXGeometryProperties {
+class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
+                                   public std::enable_shared_from_this<HXLocation> {
  public:
   using Categories = std::map<std::string, nlohmann::json>;
 
@@ -177,12 +176,49 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties {
   void setPriority(std::optional<double> v) { priority_ = v; }
   const std::optional<std::string>& labelCacheKey() const { return labelCacheKey_; }
   void setLabelCacheKey(std::optional<std::string> v) { labelCacheKey_ = std::move(v); }
-  std::shared_ptr<HXLocation> parentLocation() const { return parentLocation_.lock(); }
-  void setParentLocation(const std::shared_ptr<HXLocation>& parent) { parentLocation_ = parent; }
-  // The location core's record of this location, cached by the core bridge; whoever
-  // changes a value it mirrors clears it.
-  std::shared_ptr<CRCommon::CRLocation> crLocation() const;
-  void setCrLocation(std::shared_ptr<CRCommon::CRLocation> record);
+  // The pending icon load; storing another (or none) cancels the one stored before.
+  std::shared_ptr<corvella::platform::Operation> imageLoadingOperation() const;
+  void setImageLoadingOperation(std::shared_ptr<corvella::platform::Operation> operation);
+  // Square metres of the effective geometry; 0 without one.
+  double area() const;
+  // The stored icon anchor; (0, 0) without one.
+  std::pair<double, double> iconMapAnchor() const {
+    return iconMapAnchorValue_.value_or(std::pair{0.0, 0.0});
+  }
+
+  // --- the location core's view of the location (the core bridge)
+  // The core record: built on the first read and kept until whoever changes a value it
+  // mirrors clears it with setCrLocation(nullptr). Every read also registers this
+  // location under its dense id in the current API key's location index. Without an API
+  // key the record is built afresh on each read and nothing is registered.
+  std::shared_ptr<const CRCommon::Location> crLocation() const;
+  void setCrLocation(std::shared_ptr<const CRCommon::Location> record);
+  // A new core record built from the location.
+  CRCommon::Location initialiseCRLocation() const;
+  // Dense ids (current location index) of the location id, the parent id and the type
+  // (-1 without a type).
+  std::int32_t crLocationId() const;
+  std::int32_t crParentId() const;
+  std::int32_t crTypeId() const;
+  // The id of the floor location (indoors, for all but floors, buildings and venues), else
+  // of the building location, else of the venue location, through the readable keys of
+  // the current index: none when the key was never entered. A location with no building
+  // and no venue is its own parent.
+  std::optional<std::string> parentId() const;
+  // "<building>-<floor number>", lower-cased; none without a building or a floor.
+  std::optional<std::string> readableLocationIdForBuildingFloor() const;
+  // Dense ids of the category keys, lower-cased, in key order.
+  std::vector<std::int32_t> groups() const;
+  // The aliases joined with ",", lower-cased and split at "," again: no aliases give one
+  // empty alias.
+  std::vector<std::string> crAliases() const;
+  // The core's base type: 0 poi and area, 1 room, 3 floor, 4 building, 5 venue.
+  std::int32_t crBaseType() const;
+  // The point as position; the box of the polygon, else of the multipolygon, when the
+  // location has an area geometry, else the point itself.
+  CRCommon::Geometry crGeometry() const;
+  // The location registered in the current index under crParentId(), or none.
+  std::shared_ptr<HXLocation> parentLocation() const;
 
   // --- derived values
   HXLocationBaseType baseType() const { return as_HXLocationBaseType(locationBaseTypeString_); }
@@ -237,10 +273,10 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties {
   std::optional<std::pair<double, double>> iconMapAnchorValue_;
   std::optional<double> priority_;
   std::optional<std::string> labelCacheKey_;
-  std::weak_ptr<HXLocation> parentLocation_;
 
-  mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_
-  std::shared_ptr<CRCommon::CRLocation> crLocation_;
+  mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_, imageLoadingOperation_
+  mutable std::shared_ptr<const CRCommon::Location> crLocation_;
+  std::shared_ptr<corvella::platform::Operation> imageLoadingOperation_;
 };
 
 }  // namespace corvella

@@ -217,7 +217,8 @@ TEST_F(LocationUpdates, WithoutPrototypeMakeAPointOfInterestOfTheSource) {
 TEST_F(LocationUpdates, WithPrototypeAndOnlyAFloorKeepTheRestAndAskForTheVenueAgain) {
   auto prototype = readLocation(R"({"id": "p", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
       "properties": {"name": "Desk", "type": "Desk", "venue": "old", "building": "OLD", "aliases": ["d"]}})");
-  prototype->setCrLocation(std::make_shared<CRCommon::CRLocation>());
+  const auto staleRecord = std::make_shared<CRCommon::Location>();
+  prototype->setCrLocation(staleRecord);
   HXLocationUpdateContent update;
   update.prototypeLocation = prototype;
   update.floor = 4;
@@ -228,7 +229,7 @@ TEST_F(LocationUpdates, WithPrototypeAndOnlyAFloorKeepTheRestAndAskForTheVenueAg
   EXPECT_EQ(location->type(), "Desk");
   EXPECT_EQ(location->aliases(), std::vector<std::string>{"d"});
   EXPECT_EQ(location->floor(), 4.0);
-  EXPECT_FALSE(location->crLocation());
+  EXPECT_NE(location->crLocation(), staleRecord);
   EXPECT_FALSE(location->venue());
   EXPECT_FALSE(location->building());
 }

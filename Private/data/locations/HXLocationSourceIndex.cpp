@@ -1,0 +1,129 @@
+#include "Private/data/locations/HXLocationSourceIndex.h"
+
+#include <utility>
+
+namespace corvella {
+
+namespace {
+
+struct IndexTable {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<HXLocationSourceIndex>> byAPIKey;
+};
+
+IndexTable& indexTable() {
+  static IndexTable* table = new IndexTable();  // outlives every static that may use it
+  return *table;
+}
+
+}  // namespace
+
+std::shared_ptr<HXLocationSourceIndex> HXLocationSourceIndex::current() {
+  const auto apiKey = HXServices::currentAPIKey();
+  return apiKey ? forAPIKey(*apiKey) : nullptr;
+}
+
+std::shared_ptr<HXLocationSourceIndex> HXLocationSourceIndex::forAPIKey(const std::string& apiKey) {
+  auto& table = indexTable();
+  std::lock_guard lock(table.mutex);
+  auto& index = table.byAPIKey[apiKey];
+  if (!index) index = std::make_shared<HXLocationSourceIndex>();
+  return index;
+}
+
+void HXLocationSourceIndex::clearAll() { clearAllExceptAPIKey(std::nullopt); }
+
+void HXLocationSourceIndex::clearAllExceptAPIKey(const std::optional<std::string>& apiKey) {
+  auto& table = indexTable();
+  std::map<std::string, std::shared_ptr<HXLocationSourceIndex>> dropped;
+  {
+    std::lock_guard lock(table.mutex);
+    for (auto it = table.byAPIKey.begin(); it != table.byAPIKey.end();) {
+      if (apiKey && it->first == *apiKey) {
+        ++it;
+      } else {
+        dropped.insert(table.byAPIKey.extract(it++));
+      }
+    }
+  }
+  // The dropped indexes, and the locations they hold, go after the lock is released.
+}
+
+std::int32_t HXLocationSourceIndex::currentIntId(const std::optional<std::string>& stringId) {
+  if (!stringId) return -1;
+  const auto index = current();
+  return index ? index->intIdforStringId(stringId) : kNoIndexId;
+}
+
+HXServices::Locations HXLocationSourceIndex::serviceHooks() {
+  HXServices::Locations hooks;
+  hooks.setReadableLocationId = [](const std::string& readableId, const std::string& locationId) {
+    if (const auto index = current()) index->setReadableLocationId(readableId, locationId);
+  };
+  hooks.clearKeyScopedTables = [](const std::optional<std::string>& keptApiKey) {
+    clearAllExceptAPIKey(keptApiKey);
+  };
+  return hooks;
+}
+
+std::int32_t HXLocationSourceIndex::intIdforStringId(const std::optional<std::string>& stringId) {
+  if (!stringId) return -1;
+  std::lock_guard lock(mutex_);
+  if (const auto known = locationIdMap_.find(*stringId); known != locationIdMap_.end()) return known->second;
+  while (stringIdsByIntId_.count(nextIntId_)) ++nextIntId_;
+  const std::int32_t id = nextIntId_++;
+  locationIdMap_.emplace(*stringId, id);
+  stringIdsByIntId_.emplace(id, *stringId);
+  return id;
+}
+
+std::string HXLocationSourceIndex::stringIdForIntId(std::int32_t intId) {
+  std::string text = std::to_string(intId);
+  std::lock_guard lock(mutex_);
+  if (const auto known = stringIdsByIntId_.find(intId); known != stringIdsByIntId_.end())
+    return known->second;
+  // The decimal text may already name another number (a text id "7" given 0): it keeps that.
+  if (intId < 0 || locationIdMap_.count(text)) return text;
+  locationIdMap_.emplace(text, intId);
+  stringIdsByIntId_.emplace(intId, text);
+  return text;
+}
+
+std::map<std::string, std::int32_t> HXLocationSourceIndex::locationIdMap() const {
+  std::lock_guard lock(mutex_);
+  return {locationIdMap_.begin(), locationIdMap_.end()};
+}
+
+void HXLocationSourceIndex::setReadableLocationId(const std::string& readableId,
+                                                  const std::string& locationId) {
+  std::lock_guard lock(mutex_);
+  readableLocationIdMap_[readableId] = locationId;
+}
+
+std::optional<std::string> HXLocationSourceIndex::readableLocationId(const std::string& readableId) const {
+  std::lock_guard lock(mutex_);
+  const auto found = readableLocationIdMap_.find(readableId);
+  if (found == readableLocationIdMap_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::map<std::string, std::string> HXLocationSourceIndex::readableLocationIdMap() const {
+  std::lock_guard lock(mutex_);
+  return {readableLocationIdMap_.begin(), readableLocationIdMap_.end()};
+}
+
+void HXLocationSourceIndex::setLocationForCRLocationId(std::int32_t crLocationId,
+                                                       std::shared_ptr<HXLocation> location) {
+  std::shared_ptr<HXLocation> previous;
+  std::lock_guard lock(mutex_);
+  auto& entry = crLocationIdToHXLocationMap_[crLocationId];
+  previous = std::exchange(entry, std::move(location));
+}
+
+std::shared_ptr<HXLocation> HXLocationSourceIndex::locationForCRLocationId(std::int32_t crLocationId) const {
+  std::lock_guard lock(mutex_);
+  const auto found = crLocationIdToHXLocationMap_.find(crLocationId);
+  return found == crLocationIdToHXLocationMap_.end() ? nullptr : found->second;
+}
+
+}  // namespace corvella

@@ -1,0 +1,191 @@
+// The location's core record and the values it is built from: dense ids through the
+// current API key's location index, the parent chain through its readable keys, and the
+// texts, status, geometry and floor the core searches.
+#include <chrono>
+
+#include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Private/data/services/HXServices.h"
+#include "Public/data/geometry/HXGeometryQueryProtocol.h"
+#include "Public/data/geometry/HXMultiPolygonGeometry.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Public/data/locations/HXCoreGeometry.h"
+#include "Public/data/records/HXLocation.h"
+#include "platform/dispatch/clock.h"
+#include "platform/foundation/number_text.h"
+#include "platform/foundation/text.h"
+
+namespace corvella {
+
+namespace {
+
+std::string contentLanguage() {
+  const auto services = HXServices::current();
+  auto language = services->entryClass.language ? services->entryClass.language() : std::nullopt;
+  return language.value_or("en");
+}
+
+double nowInWholeSeconds() {
+  const auto now = platform::clock().wallNow();
+  return static_cast<double>(std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count());
+}
+
+std::optional<std::string> nonEmptyLowerCased(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return platform::lowerAscii(*text);
+}
+
+}  // namespace
+
+std::shared_ptr<const CRCommon::Location> HXLocation::crLocation() const {
+  const auto index = HXLocationSourceIndex::current();
+  if (!index) return std::make_shared<const CRCommon::Location>(initialiseCRLocation());
+  if (auto self = weak_from_this().lock())
+    index->setLocationForCRLocationId(crLocationId(), std::const_pointer_cast<HXLocation>(self));
+  {
+    std::lock_guard lock(mutex_);
+    if (crLocation_) return crLocation_;
+  }
+  auto record = std::make_shared<const CRCommon::Location>(initialiseCRLocation());
+  std::lock_guard lock(mutex_);
+  if (!crLocation_) crLocation_ = std::move(record);
+  return crLocation_;
+}
+
+void HXLocation::setCrLocation(std::shared_ptr<const CRCommon::Location> record) {
+  std::lock_guard lock(mutex_);
+  crLocation_ = std::move(record);
+}
+
+CRCommon::Location HXLocation::initialiseCRLocation() const {
+  CRCommon::Location record;
+  record.locationId = crLocationId();
+  record.parentId = crParentId();
+  record.aliases = crAliases();
+  record.groups = groups();
+  if (hx_isActive()) {
+    record.status |= CRCommon::kLocationStatusActive;
+    if (!isActiveForDate(nowInWholeSeconds())) record.status |= CRCommon::kLocationStatusOutsideActivePeriod;
+  }
+  if (hx_isSearchable()) record.status |= CRCommon::kLocationStatusSearchable;
+  record.baseType = crBaseType();
+
+  const std::string language = contentLanguage();
+  record.properties.push_back({language, std::string(CRCommon::NAME), name()});
+  record.properties.push_back({language, std::string(CRCommon::EXTERNAL_ID), externalId_.value_or("")});
+  for (const auto& [key, field] : fields_) {
+    if (field && field->value() && !field->value()->empty())
+      record.properties.push_back({language, platform::lowerAscii(key), *field->value()});
+  }
+
+  record.geometry = crGeometry();
+  const auto floorNumber = floor();
+  record.altitude = floorNumber ? crAltitude(*floorNumber) : 0.0f;
+  record.typeId = crTypeId();
+  record.sourceId = 0;
+  record.isIndoor = isIndoors();
+  return record;
+}
+
+std::int32_t HXLocation::crLocationId() const { return HXLocationSourceIndex::currentIntId(locationId_); }
+
+std::int32_t HXLocation::crParentId() const { return HXLocationSourceIndex::currentIntId(parentId()); }
+
+std::int32_t HXLocation::crTypeId() const { return HXLocationSourceIndex::currentIntId(type_); }
+
+std::optional<std::string> HXLocation::parentId() const {
+  std::optional<std::string> key;
+  const auto base = baseType();
+  if (isIndoors() && base != HXLocationBaseTypeFloor && base != HXLocationBaseTypeBuilding &&
+      base != HXLocationBaseTypeVenue)
+    key = readableLocationIdForBuildingFloor();
+  if (!key)
+    if (const auto building = nonEmptyLowerCased(building_)) key = "cr_b_" + *building;
+  if (!key)
+    if (const auto venue = nonEmptyLowerCased(venue_)) key = "cr_v_" + *venue;
+  if (!key) return locationId_;
+  const auto index = HXLocationSourceIndex::current();
+  return index ? index->readableLocationId(*key) : std::nullopt;
+}
+
+std::optional<std::string> HXLocation::readableLocationIdForBuildingFloor() const {
+  const auto floorNumber = floor();
+  if (!building_ || !floorNumber) return std::nullopt;
+  return platform::lowerAscii(*building_ + "-" + platform::formatShortest(*floorNumber));
+}
+
+std::vector<std::int32_t> HXLocation::groups() const {
+  std::vector<std::int32_t> ids;
+  ids.reserve(categories_.size());
+  for (const auto& [key, value] : categories_)
+    ids.push_back(HXLocationSourceIndex::currentIntId(platform::lowerAscii(key)));
+  return ids;
+}
+
+std::vector<std::string> HXLocation::crAliases() const {
+  std::string joined;
+  for (std::size_t i = 0; i < aliases_.size(); ++i) joined += (i ? "," : "") + aliases_[i];
+  joined = platform::lowerAscii(joined);
+  std::vector<std::string> aliases;
+  std::size_t start = 0;
+  for (std::size_t comma = joined.find(','); comma != std::string::npos; comma = joined.find(',', start)) {
+    aliases.push_back(joined.substr(start, comma - start));
+    start = comma + 1;
+  }
+  aliases.push_back(joined.substr(start));
+  return aliases;
+}
+
+std::int32_t HXLocation::crBaseType() const {
+  switch (baseType()) {
+    case HXLocationBaseTypeRoom:
+      return 1;
+    case HXLocationBaseTypeFloor:
+      return 3;
+    case HXLocationBaseTypeBuilding:
+      return 4;
+    case HXLocationBaseTypeVenue:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
+CRCommon::Geometry HXLocation::crGeometry() const {
+  const auto point = geometry();
+  CRCommon::Geometry core = point ? corvella::crGeometry(*point) : CRCommon::Geometry{};
+  if (!hx_effectiveGeometry()) return core;
+  std::optional<std::vector<double>> box;
+  if (const auto& polygon = hx_polygon())
+    box = polygon->bbox();
+  else if (const auto& multiPolygon = hx_multiPolygon())
+    box = multiPolygon->bbox();
+  if (box && box->size() >= 4) {
+    const auto& b = *box;
+    core.bounds = {{b[3], b[2]}, {b[1], b[0]}};
+  }
+  return core;
+}
+
+std::shared_ptr<HXLocation> HXLocation::parentLocation() const {
+  const auto index = HXLocationSourceIndex::current();
+  return index ? index->locationForCRLocationId(crParentId()) : nullptr;
+}
+
+std::shared_ptr<platform::Operation> HXLocation::imageLoadingOperation() const {
+  std::lock_guard lock(mutex_);
+  return imageLoadingOperation_;
+}
+
+void HXLocation::setImageLoadingOperation(std::shared_ptr<platform::Operation> operation) {
+  std::unique_lock lock(mutex_);
+  auto previous = std::exchange(imageLoadingOperation_, std::move(operation));
+  lock.unlock();
+  if (previous) previous->cancel();
+}
+
+double HXLocation::area() const {
+  const auto geometry = hx_effectiveGeometry();
+  return geometry ? geometry->area() : 0.0;
+}
+
+}  // namespace corvella

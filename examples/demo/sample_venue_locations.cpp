@@ -1,0 +1,60 @@
+#include "sample_venue_locations.h"
+
+#include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Private/data/services/HXServices.h"
+#include "Public/data/records/HXBuilding.h"
+#include "Public/data/records/HXCategories.h"
+#include "Public/data/records/HXDataField.h"
+#include "Public/data/records/HXLocationDataset.h"
+#include "Public/data/records/HXVenueCollection.h"
+#include "platform/foundation/text.h"
+#include "sample_venue_summary.h"
+
+using namespace corvella;
+
+void provideSampleVenueKey(const std::string& apiKey, const std::string& language) {
+  HXServices services = *HXServices::current();
+  services.entryClass.apiKey = [apiKey] { return std::optional<std::string>(apiKey); };
+  services.entryClass.language = [language] { return std::optional<std::string>(language); };
+  services.locations = HXLocationSourceIndex::serviceHooks();
+  HXServices::install(std::move(services));
+}
+
+std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesystem::path& resources,
+                                                             const std::string& language, HXError& error) {
+  auto file = [&](const std::string& endpoint) { return readSampleVenueFile(resources, endpoint, language); };
+  const auto venues = HXVenueCollection::initWithData(file("venues"), &error);
+  const auto buildings = HXBuildingCollection::initWithData(file("buildings"), &error);
+  const auto dataset = HXLocationDataset::initWithData(file("locations"), &error);
+  const auto categories = HXCategories::initWithData(file("categories"), &error);
+  if (!venues || !buildings || !dataset || !dataset->list() || !categories) return std::nullopt;
+
+  // The venue and each building with its floors are locations too, and the parents of
+  // the rooms inside them; a building hangs under its venue.
+  std::vector<std::shared_ptr<HXLocation>> locations;
+  for (const auto& venue : venues->venues()) locations.push_back(venue->getLocation());
+  for (const auto& building : buildings->buildings()) {
+    const auto made = building->getLocationsForBuildingAndFloors();
+    for (const auto& venue : venues->venues())
+      if (building->venueId() == venue->venueId()) made.front()->setVenue(venue->venueKey());
+    locations.insert(locations.end(), made.begin(), made.end());
+  }
+  locations.insert(locations.end(), dataset->list()->begin(), dataset->list()->end());
+
+  SampleVenueLocations converted;
+  for (const auto& location : locations) {
+    const auto record = location->crLocation();
+    converted.locationsByCoreId[record->locationId] = location;
+    converted.records.push_back(*record);
+  }
+  for (const auto& category : categories->list()) {
+    if (!category->key()) continue;
+    CRCommon::Group group;
+    group.groupId = HXLocationSourceIndex::currentIntId(platform::lowerAscii(*category->key()));
+    // The core compares group names with the lower-cased search text.
+    group.properties.push_back({language, "name", platform::lowerAscii(category->value())});
+    group.status = CRCommon::kLocationStatusActive | CRCommon::kLocationStatusSearchable;
+    converted.groups.push_back(std::move(group));
+  }
+  return converted;
+}
