@@ -7,9 +7,10 @@
 // Every request carries "Corvella-SDK-Version" and, when the application set an access
 // token, "Authorization"; requests other than uploads also carry "Corvella-Session-Token"
 // and, unless told otherwise, wait until a session exists. The two credentials go only to
-// the service's own hosts (mayReceiveCredentials): content names images on any host. Answers with status 400
-// or more become errors of the SDK's domain (403: 101500, others: 101300), which are also handed to the entry
-// class's delegate (the installed services' onError).
+// the service's own hosts (mayReceiveCredentials): content names images on any host.
+// Answers with status 400 or more become errors of the SDK's domain (403: 101500, others:
+// 101300), which are also handed to the entry class's delegate (the installed services'
+// onError).
 //
 // Completions (and the delegate calls) run on the session's serial callback queue, except
 // refusals made before anything is sent, which run on the calling thread before the call

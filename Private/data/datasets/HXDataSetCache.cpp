@@ -17,8 +17,9 @@ namespace {
 using Json = nlohmann::json;
 
 HXError invalidParameter(const std::string& condition) {
-  return HXSDKError(HXErrorCode::InvalidParameter, {{"msg", "Invalid parameter not satisfying: " + condition +
-                                                                " in HXDataSetCache initWithId"}});
+  return HXSDKError(
+      HXErrorCode::InvalidParameter,
+      {{"msg", "Invalid parameter not satisfying: " + condition + " in HXDataSetCache initWithId"}});
 }
 
 }  // namespace
