@@ -1,7 +1,10 @@
 #include "Public/data/providers/HXPngImageProvider.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/datasets/HXDataSetCache.h"
@@ -47,11 +50,23 @@ std::optional<std::string> urlFromText(const std::string& text) {
   return url;
 }
 
-// The URL's path, escapes decoded, as NSURL's relative path gives it: the whole text up to
-// its query or fragment for a URL without scheme and host.
+bool isScheme(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+// The URL's path, escapes decoded, as NSURL's relative path gives it: without query and
+// fragment, and without scheme and authority when the text has them (even an empty host).
 std::string relativePathOf(const std::string& url) {
-  if (auto parts = UrlParts::parse(url)) return platform::percentDecode(parts->path);
-  return platform::percentDecode(url.substr(0, url.find_first_of("?#")));
+  std::string_view path(url);
+  path = path.substr(0, path.find_first_of("?#"));
+  const auto authority = path.find("://");
+  if (authority != std::string_view::npos && isScheme(path.substr(0, authority))) {
+    const auto start = path.find('/', authority + 3);
+    path = start == std::string_view::npos ? std::string_view() : path.substr(start);
+  }
+  return platform::percentDecode(path);
 }
 
 // "res/cr<path, "/" as "_">" in the application's resources; nullopt for a name no file
