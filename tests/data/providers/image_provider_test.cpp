@@ -281,11 +281,12 @@ TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedAtOnce) {
 // A host named by content, not the service: its own loopback server.
 class ThirdPartyImageTest : public ImageProviderTest {
  protected:
-  LoopbackServer imageHost;
-  std::string png = [] {
+  const std::string png = [] {
     auto image = platform::Image::transparent(platform::Size{3, 3}, 1.0);
     return *platform::encodePng(*image);
   }();
+  // Last, so that it stops before anything its handlers read goes.
+  LoopbackServer imageHost;
 };
 
 TEST_F(ThirdPartyImageTest, ATextWithASpaceIsEncodedAndAFileThatIsNoImageIsAnError) {
@@ -304,7 +305,8 @@ TEST_F(ThirdPartyImageTest, ATextWithASpaceIsEncodedAndAFileThatIsNoImageIsAnErr
 }
 
 TEST_F(ThirdPartyImageTest, OnlyTheServiceReceivesTheSessionAndAccessTokens) {
-  imageHost.answerUnrouted([this](const RecordedRequest&) { return LoopbackAnswer::ok(png, "image/png"); });
+  imageHost.answerUnrouted(
+      [png = png](const RecordedRequest&) { return LoopbackAnswer::ok(png, "image/png"); });
   // The backend sends one image elsewhere: the tokens must not follow the redirect.
   backend.failOn(iconPath() + "?width=8&height=8&fitMode=cover",
                  LoopbackAnswer::redirect(imageHost.url("/moved.png")));
