@@ -238,7 +238,7 @@ TEST_F(ImageProviderTest, OfflineFindsOnlyWhatIsStoredWithoutSize) {
 
 TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedAtOnce) {
   writePng(resource("/images/pin.png"), 7, 7);
-  const std::string noKeyUrl = icon();
+  const std::string iconUrl = icon();
   struct Case {
     std::string text;
     bool offlineFindsResource;
@@ -267,13 +267,17 @@ TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedAtOnce) {
   }
   EXPECT_EQ(backend.server().requestCount(), 0u);
 
-  // No API key: no data set to store into or read from.
+  // No API key, or one that is no folder name: no data set to store into or read from.
   offline->store(false);
-  installServices([](HXServices& services) { services.entryClass.apiKey = {}; });
-  for (Outcome refused : {fetch(noKeyUrl, {20, 20}), fetchLocal(noKeyUrl)}) {
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->code, HXErrorCode::ImageNotFound);
-    EXPECT_TRUE(refused.beforeTheCallReturned);
+  for (std::optional<std::string> key :
+       {std::optional<std::string>(), std::optional<std::string>("../escape")}) {
+    SCOPED_TRACE(key.value_or("no key"));
+    installServices([key](HXServices& services) { services.entryClass.apiKey = [key] { return key; }; });
+    for (Outcome refused : {fetch(iconUrl, {20, 20}), fetchLocal(iconUrl)}) {
+      ASSERT_TRUE(refused.error);
+      EXPECT_EQ(refused.error->code, HXErrorCode::ImageNotFound);
+      EXPECT_TRUE(refused.beforeTheCallReturned);
+    }
   }
   EXPECT_EQ(backend.server().requestCount(), 0u);
 }
