@@ -43,6 +43,8 @@
 #include "Public/data/network/HXBackendDetails.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/network/HXStringFetching.h"
+#include "Public/data/providers/HXImageProvider.h"
+#include "Public/data/providers/HXPngImageProvider.h"
 #include "Public/data/records/HXAppData.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXBuildingDataset.h"

@@ -1,6 +1,9 @@
 #include "Private/data/backend/HXDataProvider.h"
 
+#include <algorithm>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXRequestLogText.h"
@@ -17,6 +20,8 @@ namespace corvella {
 
 using corvella::platform::HttpRequest;
 using corvella::platform::HttpSession;
+using corvella::platform::isLoopbackHost;
+using corvella::platform::lowerAscii;
 using corvella::platform::WallTime;
 
 namespace {
@@ -49,6 +54,7 @@ std::optional<HXError> waitForSession(bool wait, const HttpRequest& request) {
 }
 
 void addSessionTokenHeader(HttpRequest& request) {
+  if (!HXDataProvider::mayReceiveCredentials(request.url)) return;
   auto token = HXCRAPI::sharedInstance()->sessionToken();
   if (!token.empty()) request.headers.add("Corvella-Session-Token", token);
 }
@@ -97,9 +103,33 @@ HXError serializationError(const std::string& reason) {
                  {{corvella::platform::HXErrorDescriptionKey, "the JSON body cannot be written: " + reason}});
 }
 
+// The scheme, host and port of a URL, compared without regard to case; the port is the
+// scheme's default when the URL names none.
+std::optional<std::tuple<std::string, std::string, int>> originOf(const std::string& url) {
+  auto parts = corvella::platform::UrlParts::parse(url);
+  if (!parts || parts->host.empty()) return std::nullopt;
+  const std::string scheme = lowerAscii(parts->scheme);
+  const int port = parts->port.value_or(scheme == "https" ? 443 : scheme == "http" ? 80 : -1);
+  return std::tuple(scheme, lowerAscii(parts->host), port);
+}
+
 }  // namespace
 
 // ---- building blocks ---------------------------------------------------------------------
+
+bool HXDataProvider::mayReceiveCredentials(const std::string& url) {
+  const auto origin = originOf(url);
+  if (!origin) return false;
+  if (!isLoopbackHost(std::get<1>(*origin)) && HXCRAPI::isTrustedBackendUrl(url)) return true;
+  const auto& endpoints = HXServices::current()->backend.endpoints;
+  std::vector<std::string> serviceUrls = {HXCRAPI::baseUrl(),      endpoints.productionApiUrl,
+                                          endpoints.stagingApiUrl, endpoints.developmentApiUrl,
+                                          endpoints.liveDataUrl,   endpoints.liveDataDevelopmentUrl,
+                                          endpoints.bookingUrl,    endpoints.bookingDevelopmentUrl};
+  serviceUrls.insert(serviceUrls.end(), endpoints.regionalApiUrls.begin(), endpoints.regionalApiUrls.end());
+  return std::any_of(serviceUrls.begin(), serviceUrls.end(),
+                     [&](const std::string& serviceUrl) { return originOf(serviceUrl) == origin; });
+}
 
 HttpRequest HXDataProvider::newUrlRequestWithUrl(const std::string& url) {
   HttpRequest request;
@@ -111,6 +141,7 @@ HttpRequest HXDataProvider::newUrlRequestWithUrl(const std::string& url) {
 }
 
 void HXDataProvider::addAuthHeader(HttpRequest& request) {
+  if (!mayReceiveCredentials(request.url)) return;
   auto token = HXCRAPI::sharedInstance()->accessToken();
   if (!token.empty()) request.headers.add("Authorization", "Bearer " + token);
 }

@@ -6,9 +6,11 @@
 //
 // Every request carries "Corvella-SDK-Version" and, when the application set an access
 // token, "Authorization"; requests other than uploads also carry "Corvella-Session-Token"
-// and, unless told otherwise, wait until a session exists. Answers with status 400 or
-// more become errors of the SDK's domain (403: 101500, others: 101300), which are also
-// handed to the entry class's delegate (the installed services' onError).
+// and, unless told otherwise, wait until a session exists. The two credentials go only to
+// the service's own hosts (mayReceiveCredentials): content names images on any host.
+// Answers with status 400 or more become errors of the SDK's domain (403: 101500, others:
+// 101300), which are also handed to the entry class's delegate (the installed services'
+// onError).
 //
 // Completions (and the delegate calls) run on the session's serial callback queue, except
 // refusals made before anything is sent, which run on the calling thread before the call
@@ -101,9 +103,15 @@ class HXDataProvider {
                                    DataCompletion completion);
 
   // ---- building blocks -----------------------------------------------------------------
+  // Whether a request to `url` may carry the session and access tokens: an https URL on the
+  // service's domain (HXCRAPI::isTrustedBackendUrl, loopback hosts aside), or the origin
+  // (scheme, host, port) of the current base URL or of a configured service address. Any
+  // other host, loopback ones included, gets neither token.
+  static bool mayReceiveCredentials(const std::string& url);
   // A GET request for the URL with the SDK's version header and, when set, the bearer header.
   static corvella::platform::HttpRequest newUrlRequestWithUrl(const std::string& url);
-  // Adds "Authorization: Bearer <token>" when an access token of length above 0 is set.
+  // Adds "Authorization: Bearer <token>" when an access token of length above 0 is set and
+  // the request's URL may receive credentials.
   static void addAuthHeader(corvella::platform::HttpRequest& request);
   static corvella::platform::HttpSession& urlSessionForDataProvider();
   // The SDK's error for an answer with status 400 or more (403: 101500, else 101300) with

@@ -309,6 +309,31 @@ TEST_F(DataProviderTest, AnEmptyAccessTokenSendsNoAuthorisationAndAnUnwaitedRequ
   EXPECT_FALSE(seen.header("Corvella-Session-Token"));
 }
 
+TEST_F(DataProviderTest, OnlyTheServicesOwnHostsMayReceiveCredentials) {
+  corvella::testing::installServices([](HXServices& services) {
+    services.backend.loopbackBackendsAllowed = true;
+    services.backend.endpoints.serviceDomain = "corvella.example";
+    services.backend.endpoints.bookingUrl = "http://127.0.0.1:9/booking";
+  });
+  const std::string port = std::to_string(server.port());
+  const std::pair<std::string, bool> cases[] = {
+      {server.url("/sync/venues"), true},  // the current backend
+      {"HTTP://127.0.0.1:" + port + "/x", true},
+      {"http://127.0.0.1:9/bookings/1", true},  // a configured service
+      {"https://api.corvella.example/sync/venues", true},
+      {"https://cdn.corvella.example/icons/a.png", true},
+      {"http://127.0.0.1:1/icons/a.png", false},  // loopback, but nobody's service
+      {"http://localhost:" + port + "/x", false},
+      {"http://api.corvella.example/sync/venues", false},  // not https
+      {"https://corvella.example.images.example/a.png", false},
+      {"https://images.example/a.png", false},
+      {"/icons/a.png", false},
+      {"", false},
+  };
+  for (const auto& [url, trusted] : cases)
+    EXPECT_EQ(HXDataProvider::mayReceiveCredentials(url), trusted) << url;
+}
+
 TEST_F(DataProviderTest, AFailedSessionRefreshRefusesRequestsOnTheCallingThreadWithoutSending) {
   api->setSessionToken("");
   api->setSessionTokenRefreshError(HXSDKError(HXErrorCode::Forbidden));

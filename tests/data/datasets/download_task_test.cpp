@@ -1,6 +1,7 @@
 // The download task against a loopback server: the maximum age, conditional requests,
 // what each answer makes of the task and the memory cache, at most six downloads at once,
-// a cancelled download whose answer comes later, and the bounded wait for a session.
+// a cancelled download whose answer comes later, the bounded wait for a session, and
+// credentials only for the backend.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -194,6 +195,30 @@ TEST_F(DownloadTaskTest, WaitingForASessionEndsAtTheRequestTimeOut) {
   ASSERT_TRUE(task->error());
   EXPECT_EQ(task->error()->code, HXURLError::TimedOut);
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(DownloadTaskTest, ExternalImagesOfASynchronisationGetNoCredentials) {
+  // `server` is the backend; the data set's "externalimages" may name any other host.
+  api->setUseFixedBackendUrl(false);
+  api->setCurrentBaseUrl(server.baseUrl());
+  api->setAccessToken("access");
+  LoopbackServer imageHost;
+  server.answer("GET", "/icon.png", LoopbackAnswer::ok("backend"));
+  imageHost.answer("GET", "/photo.jpg", LoopbackAnswer::ok("elsewhere"));
+  auto fromBackend = download("/icon.png");
+  auto fromImageHost = HXDataSetUrlDownloadTask::newWithOwner(
+      owner, imageHost.url("/photo.jpg"), (folder / "photo").string(), std::nullopt, std::nullopt);
+  run({fromBackend, fromImageHost});
+  api->setAccessToken("");
+
+  EXPECT_EQ(fromImageHost->status(), Status::Finished);
+  EXPECT_EQ(contentOf(folder / "photo"), "elsewhere");
+  const auto external = imageHost.requests().at(0);
+  EXPECT_FALSE(external.header("Corvella-Session-Token"));
+  EXPECT_FALSE(external.header("Authorization"));
+  const auto own = server.requests().at(0);
+  EXPECT_EQ(own.header("Corvella-Session-Token"), "session");
+  EXPECT_EQ(own.header("Authorization"), "Bearer access");
 }
 
 }  // namespace

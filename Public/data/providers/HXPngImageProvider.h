@@ -1,0 +1,38 @@
+#pragma once
+// The SDK's own image provider, the entry class's default.
+//
+// A request asks for the image at the size it is drawn at: "width" and "height" in pixels
+// of the main screen (points times its scale) and "fitMode" "cover" are added after the
+// URL's own query items. The answer is downloaded, conditionally, into the current API
+// key's data set, one file per sized URL. When the download fails, or in offline mode,
+// the image comes from what is stored: the data set's file of the URL without size, then
+// the application's resource "res/cr<the URL's path, "/" as "_">".
+//
+// Images arrive on the main thread, decoded at the main screen's scale when a size was
+// asked for (so they measure that size in points), else at scale 1. Errors (101110, the
+// SDK's domain, no user info) arrive on the thread where they are found: the calling
+// thread for a text that gives no URL with a host, no API key, or offline with nothing
+// stored; the HTTP layer's queue after a failed download with nothing stored; the main
+// thread for a downloaded file that is not an image. Holds no state: one instance may
+// serve any number of callers at once.
+#include <string>
+
+#include "Public/data/providers/HXImageProvider.h"
+#include "platform/foundation/export.h"
+
+namespace corvella {
+
+class CORVELLA_EXPORT HXPngImageProvider : public HXImageProvider {
+ public:
+  HXPngImageProvider();
+
+  void getImageFromUrlStringAsync(const std::string& url, platform::Size size,
+                                  HXImageCompletion completion) override;
+  using HXImageProvider::getImageFromUrlStringAsync;
+
+  // The image of a URL text from what is stored only: the data set's file of the URL,
+  // then the application's resource. No image: 101110 at once on the calling thread.
+  void getLocalImageFromUrlStringAsync(const std::string& url, HXImageCompletion completion);
+};
+
+}  // namespace corvella
