@@ -128,6 +128,7 @@ TEST_F(DownloadTaskTest, AtMostSixDownloadsReachTheServerAtOnce) {
     changed.notify_all();
     changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
     --inFlight;
+    changed.notify_all();
     return LoopbackAnswer::ok("x");
   });
   std::vector<std::shared_ptr<HXDataSetCacheTask>> tasks;
@@ -150,6 +151,9 @@ TEST_F(DownloadTaskTest, AtMostSixDownloadsReachTheServerAtOnce) {
   }
   changed.notify_all();
   ASSERT_TRUE(runUntilEnded(tasks));
+  // Every answer has left its handler before the shared counters are read and go away.
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return inFlight == 0; }));
   EXPECT_EQ(most, 6);
   EXPECT_EQ(server.requestCount(), 10u);
 }
