@@ -38,4 +38,10 @@ bool HXServices::currentOfflineMode() {
   return services->entryClass.offlineMode && services->entryClass.offlineMode();
 }
 
+std::string HXServices::currentLanguage() {
+  auto services = current();
+  auto language = services->entryClass.language ? services->entryClass.language() : std::nullopt;
+  return language.value_or("en");
+}
+
 }  // namespace corvella

@@ -23,6 +23,7 @@
 namespace corvella {
 
 class HXBuilding;
+class HXMemoryCache;
 class HXPoint;
 class HXSolution;
 class HXUserRole;
@@ -77,6 +78,9 @@ struct HXServices {
 
   // The content providers.
   struct Content {
+    // The process's cache of parsed content (the entry class's `memoryCache`), where the
+    // providers keep what they load; none: nothing is kept in memory.
+    std::shared_ptr<HXMemoryCache> memoryCache;
     // The solution the SDK currently uses (`Corvella currentSolution`).
     std::function<std::shared_ptr<HXSolution>()> currentSolution;
     // The solution of the current key and language (`HXSolutionProvider
@@ -132,6 +136,8 @@ struct HXServices {
   // The installed entry class's API key (nullopt without one) and offline mode.
   static std::optional<std::string> currentAPIKey();
   static bool currentOfflineMode();
+  // The entry class's content language (`getLanguage`): the stored one, else "en".
+  static std::string currentLanguage();
 };
 
 }  // namespace corvella
