@@ -1,5 +1,7 @@
 #include "Private/data/providers/HXContentLookup.h"
 
+#include <filesystem>
+
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
@@ -30,7 +32,9 @@ bool HXContentLookupBase::isStoredInDataSet(const std::string& url, const std::s
 void HXContentLookupBase::download(const std::string& url, const std::string& dataSetId,
                                    DownloadCompletion completion) {
   auto target = HXDataSetPaths::pathForCachingUrl(url, dataSetId);
-  if (!target) {
+  std::error_code failure;
+  if (target) std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), failure);
+  if (!target || failure) {
     completion(DownloadResult::Failed, std::nullopt);
     return;
   }

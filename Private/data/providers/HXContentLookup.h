@@ -47,7 +47,8 @@ class HXContentLookupBase {
   static std::optional<std::string> localBytes(const std::string& url, const std::string& dataSetId);
   // Whether the data set holds a file for the URL.
   static bool isStoredInDataSet(const std::string& url, const std::string& dataSetId);
-  // Downloads the URL into the data set's file; `completion` gets the file's text after any
+  // Downloads the URL into the data set's file (making the data set's folder when it has
+  // none); `completion` gets the file's text after any
   // answer but a failure or 304 (none when it cannot be read), on the HTTP layer's queue.
   static void download(const std::string& url, const std::string& dataSetId, DownloadCompletion completion);
 };

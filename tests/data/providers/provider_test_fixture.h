@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Private/data/backend/HXCRAPI.h"
+#include "Private/data/caches/HXFileCache.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXMemoryCache.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
@@ -33,6 +34,8 @@ class ProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HXOfflineBundleHelper::resetForTesting();
+    // As the entry class does: a URL of any of the service's hosts lands in one file.
+    HXFileCache::setCacheKeyGenerator(std::make_shared<HXFileCacheUrlSanitizingKeyGenerator>());
     api->setSessionToken("session");
     api->setSessionTokenRefreshError(std::nullopt);
     api->setUseFixedBackendUrl(false);
@@ -51,6 +54,7 @@ class ProviderTest : public ::testing::Test {
     HXServices::reset();
     api->setSessionToken("");
     HXOfflineBundleHelper::resetForTesting();
+    HXFileCache::setCacheKeyGenerator(nullptr);
   }
 
   // Writes the data set's file for the URL, with the attributes a download leaves.
