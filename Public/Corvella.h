@@ -40,6 +40,8 @@
 #include "Public/data/network/HXBackendDetails.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/network/HXStringFetching.h"
+#include "Public/data/providers/HXSolutionProvider.h"
+#include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXAppData.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXBuildingDataset.h"
