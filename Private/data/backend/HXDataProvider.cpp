@@ -1,6 +1,7 @@
 #include "Private/data/backend/HXDataProvider.h"
 
 #include <mutex>
+#include <tuple>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXRequestLogText.h"
@@ -48,7 +49,25 @@ std::optional<HXError> waitForSession(bool wait, const HttpRequest& request) {
   }
 }
 
+// The origin (scheme, host, port) of a URL, comparable without regard to case.
+std::optional<std::tuple<std::string, std::string, int>> originOf(const std::string& url) {
+  auto parts = corvella::platform::UrlParts::parse(url);
+  if (!parts || parts->host.empty()) return std::nullopt;
+  const auto scheme = corvella::platform::lowerAscii(parts->scheme);
+  return std::tuple(scheme, corvella::platform::lowerAscii(parts->host),
+                    parts->port.value_or(scheme == "https" ? 443 : 80));
+}
+
+// Credentials go only to the service's own hosts: a trusted backend, or the backend the
+// SDK is set to use (the origin of the current base URL).
+bool mayCarryCredentials(const std::string& url) {
+  if (HXCRAPI::isTrustedBackendUrl(url)) return true;
+  auto origin = originOf(url);
+  return origin && origin == originOf(HXCRAPI::sharedInstance()->currentBaseUrl());
+}
+
 void addSessionTokenHeader(HttpRequest& request) {
+  if (!mayCarryCredentials(request.url)) return;
   auto token = HXCRAPI::sharedInstance()->sessionToken();
   if (!token.empty()) request.headers.add("Corvella-Session-Token", token);
 }
@@ -111,6 +130,7 @@ HttpRequest HXDataProvider::newUrlRequestWithUrl(const std::string& url) {
 }
 
 void HXDataProvider::addAuthHeader(HttpRequest& request) {
+  if (!mayCarryCredentials(request.url)) return;
   auto token = HXCRAPI::sharedInstance()->accessToken();
   if (!token.empty()) request.headers.add("Authorization", "Bearer " + token);
 }

@@ -6,7 +6,9 @@
 //
 // Every request carries "Corvella-SDK-Version" and, when the application set an access
 // token, "Authorization"; requests other than uploads also carry "Corvella-Session-Token"
-// and, unless told otherwise, wait until a session exists. Answers with status 400 or
+// and, unless told otherwise, wait until a session exists. The two credentials go only to
+// the service's own hosts: a trusted backend (HXCRAPI::isTrustedBackendUrl) or the origin
+// of the current base URL; a request anywhere else goes without them. Answers with status 400 or
 // more become errors of the SDK's domain (403: 101500, others: 101300), which are also
 // handed to the entry class's delegate (the installed services' onError).
 //
@@ -103,7 +105,8 @@ class HXDataProvider {
   // ---- building blocks -----------------------------------------------------------------
   // A GET request for the URL with the SDK's version header and, when set, the bearer header.
   static corvella::platform::HttpRequest newUrlRequestWithUrl(const std::string& url);
-  // Adds "Authorization: Bearer <token>" when an access token of length above 0 is set.
+  // Adds "Authorization: Bearer <token>" when an access token of length above 0 is set
+  // and the request goes to the service's own hosts.
   static void addAuthHeader(corvella::platform::HttpRequest& request);
   static corvella::platform::HttpSession& urlSessionForDataProvider();
   // The SDK's error for an answer with status 400 or more (403: 101500, else 101300) with
