@@ -1,10 +1,9 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 
-#include <mutex>
-
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/providers/HXContentLookup.h"
+#include "Private/data/providers/HXDelegateSlot.h"
 #include "Private/data/providers/HXProviderArguments.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXLanguageStore.h"
@@ -39,13 +38,7 @@ std::shared_ptr<HXSolution> parseSolution(std::string_view bytes) {
 // The provider's state and work: what its fetches and its observation capture, so that
 // they run on after the provider has gone.
 struct HXSolutionProvider::Shared : std::enable_shared_from_this<Shared> {
-  mutable std::mutex mutex;
-  std::weak_ptr<HXSolutionProviderDelegate> delegate;
-
-  std::shared_ptr<HXSolutionProviderDelegate> currentDelegate() const {
-    std::lock_guard lock(mutex);
-    return delegate.lock();
-  }
+  HXDelegateSlot<HXSolutionProviderDelegate> delegate;
 
   void fetch(const std::optional<std::string>& solutionId, SolutionCompletion completion) {
     if (auto error = HXSolutionIdArgumentError(solutionId, "getSolutionAsync", __FILE__, __LINE__)) {
@@ -60,7 +53,7 @@ struct HXSolutionProvider::Shared : std::enable_shared_from_this<Shared> {
       request.downloadErrorCode = HXErrorCode::SolutionNotLoaded;
       request.deliver = [self, completion](const std::shared_ptr<HXSolution>& solution) {
         validateCorvellaLanguage(*solution);
-        if (auto delegate = self->currentDelegate()) delegate->onSolutionsReady(solution);
+        if (auto delegate = self->delegate.get()) delegate->onSolutionsReady(solution);
         if (completion) completion(solution, std::nullopt);
       };
       if (completion) request.fail = [completion](const HXError& error) { completion(nullptr, error); };
@@ -77,12 +70,11 @@ HXSolutionProvider::HXSolutionProvider() : shared_(std::make_shared<Shared>()) {
 }
 
 std::shared_ptr<HXSolutionProviderDelegate> HXSolutionProvider::delegate() const {
-  return shared_->currentDelegate();
+  return shared_->delegate.get();
 }
 
 void HXSolutionProvider::setDelegate(std::weak_ptr<HXSolutionProviderDelegate> delegate) {
-  std::lock_guard lock(shared_->mutex);
-  shared_->delegate = std::move(delegate);
+  shared_->delegate.set(std::move(delegate));
 }
 
 void HXSolutionProvider::getSolution() { getSolutionAsync(HXServices::currentAPIKey()); }

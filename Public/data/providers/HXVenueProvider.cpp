@@ -1,11 +1,11 @@
 #include "Public/data/providers/HXVenueProvider.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/providers/HXContentLookup.h"
+#include "Private/data/providers/HXDelegateSlot.h"
 #include "Private/data/providers/HXProviderArguments.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXGeometryContainmentMetadata.h"
@@ -20,8 +20,6 @@ namespace corvella {
 namespace {
 
 using platform::DispatchQueue;
-using VenueLookup = HXContentLookup<HXVenueCollection>;
-using BuildingLookup = HXContentLookup<HXBuildingCollection>;
 
 // The one queue of every venue provider.
 const std::shared_ptr<DispatchQueue>& sharedVenueProviderQueue() {
@@ -41,14 +39,6 @@ std::string venuesUrl(const std::optional<std::string>& solutionId, const std::o
 std::string buildingsUrl(const std::optional<std::string>& solutionId,
                          const std::optional<std::string>& lang) {
   return HXCRAPI::sharedInstance()->buildingSyncUrlForSolutionId(solutionId, language(lang));
-}
-
-std::shared_ptr<HXVenueCollection> parseVenues(std::string_view bytes) {
-  return HXVenueCollection::initWithData(bytes);
-}
-
-std::shared_ptr<HXBuildingCollection> parseBuildings(std::string_view bytes) {
-  return HXBuildingCollection::initWithData(bytes);
 }
 
 // What lies at the point, in the venues and buildings given.
@@ -117,118 +107,98 @@ std::shared_ptr<HXBuilding> buildingWithin(const HXBuildingCollection& buildings
 
 }  // namespace
 
+// What differs between the two lists.
+template <class Collection>
+struct ListKind;
+
+template <>
+struct ListKind<HXVenueCollection> {
+  static constexpr const char* kOperation = "getVenuesAsync";
+  static constexpr std::int64_t kNotLoaded = HXErrorCode::VenuesNotLoaded;
+  static std::string url(const std::optional<std::string>& solutionId,
+                         const std::optional<std::string>& language) {
+    return venuesUrl(solutionId, language);
+  }
+  static void tell(HXVenueProviderDelegate& delegate, const std::shared_ptr<HXVenueCollection>& venues) {
+    delegate.onVenuesReady(venues);
+  }
+};
+
+template <>
+struct ListKind<HXBuildingCollection> {
+  static constexpr const char* kOperation = "getBuildingsAsync";
+  static constexpr std::int64_t kNotLoaded = HXErrorCode::BuildingsNotLoaded;
+  static std::string url(const std::optional<std::string>& solutionId,
+                         const std::optional<std::string>& language) {
+    return buildingsUrl(solutionId, language);
+  }
+  static void tell(HXVenueProviderDelegate& delegate,
+                   const std::shared_ptr<HXBuildingCollection>& buildings) {
+    delegate.onBuildingsReady(buildings->buildings());
+  }
+};
+
 // The provider's state and work: what its requests capture, so that they run on after
 // the provider has gone.
 struct HXVenueProvider::Shared : std::enable_shared_from_this<Shared> {
-  mutable std::mutex mutex;
-  std::weak_ptr<HXVenueProviderDelegate> delegate;
+  HXDelegateSlot<HXVenueProviderDelegate> delegate;
 
-  // The delegate, read when a result is delivered.
-  std::shared_ptr<HXVenueProviderDelegate> currentDelegate() const {
-    std::lock_guard lock(mutex);
-    return delegate.lock();
-  }
-
-  void venues(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
-              VenuesCompletion completion) {
-    if (auto error = HXSolutionIdArgumentError(solutionId, "getVenuesAsync", __FILE__, __LINE__)) {
+  // A list through the shared lookup: the delegate hears it, then the completion (when
+  // given), which alone hears an error.
+  template <class Collection>
+  void list(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
+            std::function<void(std::shared_ptr<Collection>, Error)> completion) {
+    using Kind = ListKind<Collection>;
+    if (auto error = HXSolutionIdArgumentError(solutionId, Kind::kOperation, __FILE__, __LINE__)) {
       if (completion) completion(nullptr, error);
       return;
     }
-    VenueLookup::Fetch request;
-    request.url = venuesUrl(solutionId, language);
+    typename HXContentLookup<Collection>::Fetch request;
+    request.url = Kind::url(solutionId, language);
     request.dataSetId = *solutionId;
-    request.parse = parseVenues;
-    request.downloadErrorCode = HXErrorCode::VenuesNotLoaded;
-    request.deliver = [self = shared_from_this(),
-                       completion](const std::shared_ptr<HXVenueCollection>& venues) {
-      if (auto delegate = self->currentDelegate()) delegate->onVenuesReady(venues);
-      if (completion) completion(venues, std::nullopt);
+    request.parse = [](std::string_view bytes) { return Collection::initWithData(bytes); };
+    request.downloadErrorCode = Kind::kNotLoaded;
+    request.deliver = [self = shared_from_this(), completion](const std::shared_ptr<Collection>& collection) {
+      if (auto delegate = self->delegate.get()) Kind::tell(*delegate, collection);
+      if (completion) completion(collection, std::nullopt);
     };
     if (completion) request.fail = [completion](const HXError& error) { completion(nullptr, error); };
     request.downloadQueue = sharedVenueProviderQueue();
     request.offline = HXServices::currentOfflineMode();
-    VenueLookup::fetch(std::move(request));
+    HXContentLookup<Collection>::fetch(std::move(request));
   }
 
-  // The collection rather than its array, for the lookups that follow.
-  void buildings(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
-                 std::function<void(std::shared_ptr<HXBuildingCollection>, Error)> completion,
-                 bool withCompletion) {
-    if (auto error = HXSolutionIdArgumentError(solutionId, "getBuildingsAsync", __FILE__, __LINE__)) {
-      if (withCompletion) completion(nullptr, error);
-      return;
-    }
-    BuildingLookup::Fetch request;
-    request.url = buildingsUrl(solutionId, language);
-    request.dataSetId = *solutionId;
-    request.parse = parseBuildings;
-    request.downloadErrorCode = HXErrorCode::BuildingsNotLoaded;
-    request.deliver = [self = shared_from_this(), completion,
-                       withCompletion](const std::shared_ptr<HXBuildingCollection>& buildings) {
-      if (auto delegate = self->currentDelegate()) delegate->onBuildingsReady(buildings->buildings());
-      if (withCompletion) completion(buildings, std::nullopt);
-    };
-    if (withCompletion) request.fail = [completion](const HXError& error) { completion(nullptr, error); };
-    request.downloadQueue = sharedVenueProviderQueue();
-    request.offline = HXServices::currentOfflineMode();
-    BuildingLookup::fetch(std::move(request));
-  }
-
-  // Runs `use` on the provider queue with the venues: those in memory, else those a fetch
-  // delivers. A fetch that fails answers `failed` with its error instead. The list is
-  // handed on rather than looked up in memory again, so a memory cache emptied meanwhile
-  // cannot send the request round again.
-  void withVenues(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
-                  std::function<void(const HXVenueCollection&)> use,
-                  std::function<void(const HXError&)> failed) {
+  // Runs `use` on the provider queue with the list: the one in memory, else the one a
+  // fetch delivers; a fetch that fails answers `failed` with its error instead. The list
+  // is handed on rather than looked up in memory again, so a memory cache emptied
+  // meanwhile cannot send the request round again.
+  template <class Collection>
+  void withList(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
+                std::function<void(const Collection&)> use, std::function<void(const HXError&)> failed) {
     sharedVenueProviderQueue()->async([self = shared_from_this(), solutionId, language, use, failed] {
-      if (auto venues = VenueLookup::cached(venuesUrl(solutionId, language))) {
-        use(*venues);
+      if (auto collection =
+              HXContentLookup<Collection>::cached(ListKind<Collection>::url(solutionId, language))) {
+        use(*collection);
         return;
       }
-      self->venues(solutionId, language,
-                   [use, failed](std::shared_ptr<HXVenueCollection> venues, Error error) {
-                     if (!venues) {
-                       failed(*error);
-                       return;
-                     }
-                     sharedVenueProviderQueue()->async([use, venues] { use(*venues); });
-                   });
-    });
-  }
-
-  void withBuildings(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,
-                     std::function<void(const HXBuildingCollection&)> use,
-                     std::function<void(const HXError&)> failed) {
-    sharedVenueProviderQueue()->async([self = shared_from_this(), solutionId, language, use, failed] {
-      if (auto buildings = BuildingLookup::cached(buildingsUrl(solutionId, language))) {
-        use(*buildings);
-        return;
-      }
-      self->buildings(
-          solutionId, language,
-          [use, failed](std::shared_ptr<HXBuildingCollection> buildings, Error error) {
-            if (!buildings) {
-              failed(*error);
-              return;
-            }
-            sharedVenueProviderQueue()->async([use, buildings] { use(*buildings); });
-          },
-          true);
+      self->list<Collection>(solutionId, language,
+                             [use, failed](std::shared_ptr<Collection> collection, Error error) {
+                               if (!collection) {
+                                 failed(*error);
+                                 return;
+                               }
+                               sharedVenueProviderQueue()->async([use, collection] { use(*collection); });
+                             });
     });
   }
 };
 
 HXVenueProvider::HXVenueProvider() : shared_(std::make_shared<Shared>()) {}
 
-std::shared_ptr<HXVenueProviderDelegate> HXVenueProvider::delegate() const {
-  return shared_->currentDelegate();
-}
+std::shared_ptr<HXVenueProviderDelegate> HXVenueProvider::delegate() const { return shared_->delegate.get(); }
 
 void HXVenueProvider::setDelegate(std::weak_ptr<HXVenueProviderDelegate> delegate) {
-  std::lock_guard lock(shared_->mutex);
-  shared_->delegate = std::move(delegate);
+  shared_->delegate.set(std::move(delegate));
 }
 
 // ---- the current solution ------------------------------------------------------------------
@@ -270,19 +240,20 @@ void HXVenueProvider::getDataFromPoint(const HXPoint& point, DataAtPointCompleti
 void HXVenueProvider::getVenuesAsync(const std::optional<std::string>& solutionId,
                                      const std::optional<std::string>& language,
                                      VenuesCompletion completion) {
-  shared_->venues(solutionId, language, std::move(completion));
+  shared_->list<HXVenueCollection>(solutionId, language, std::move(completion));
 }
 
 void HXVenueProvider::getBuildingsAsync(const std::string&, const std::optional<std::string>& solutionId,
                                         const std::optional<std::string>& language,
                                         BuildingsCompletion completion) {
-  const bool withCompletion = static_cast<bool>(completion);
-  shared_->buildings(
-      solutionId, language,
-      [completion = std::move(completion)](std::shared_ptr<HXBuildingCollection> buildings, Error error) {
-        completion(buildings ? buildings->buildings() : std::vector<std::shared_ptr<HXBuilding>>{}, error);
-      },
-      withCompletion);
+  std::function<void(std::shared_ptr<HXBuildingCollection>, Error)> listCompletion;
+  if (completion) {
+    listCompletion = [completion = std::move(completion)](std::shared_ptr<HXBuildingCollection> buildings,
+                                                          Error error) {
+      completion(buildings ? buildings->buildings() : std::vector<std::shared_ptr<HXBuilding>>{}, error);
+    };
+  }
+  shared_->list<HXBuildingCollection>(solutionId, language, std::move(listCompletion));
 }
 
 void HXVenueProvider::getVenueDetailsAsync(const std::string& venueId,
@@ -305,14 +276,14 @@ void HXVenueProvider::getVenueDetailsAsync(const std::string& venueId,
     }
     auto venue = *found;
     DispatchQueue::main().async([shared, venue] {
-      if (auto delegate = shared->currentDelegate()) delegate->onVenueDetailsReady(venue);
+      if (auto delegate = shared->delegate.get()) delegate->onVenueDetailsReady(venue);
     });
     if (completion) DispatchQueue::main().async([completion, venue] { completion(venue, std::nullopt); });
   };
   auto failed = [completion](const HXError& error) {
     if (completion) completion(nullptr, error);
   };
-  shared_->withVenues(solutionId, language, std::move(answer), std::move(failed));
+  shared_->withList<HXVenueCollection>(solutionId, language, std::move(answer), std::move(failed));
 }
 
 void HXVenueProvider::getBuildingDetailsAsync(const std::string& buildingId,
@@ -336,14 +307,14 @@ void HXVenueProvider::getBuildingDetailsAsync(const std::string& buildingId,
       return;
     }
     DispatchQueue::main().async([shared, completion, building = *found] {
-      if (auto delegate = shared->currentDelegate()) delegate->onBuildingDetailsReady(building);
+      if (auto delegate = shared->delegate.get()) delegate->onBuildingDetailsReady(building);
       if (completion) completion(building, std::nullopt);
     });
   };
   auto failed = [completion](const HXError& error) {
     if (completion) completion(nullptr, error);
   };
-  shared_->withBuildings(solutionId, language, std::move(answer), std::move(failed));
+  shared_->withList<HXBuildingCollection>(solutionId, language, std::move(answer), std::move(failed));
 }
 
 void HXVenueProvider::getBuildingWithinBoundsAsync(const HXMapExtend& bounds,
@@ -358,13 +329,13 @@ void HXVenueProvider::getBuildingWithinBoundsAsync(const HXMapExtend& bounds,
   auto answer = [shared = shared_, bounds, completion](const HXBuildingCollection& buildings) {
     DispatchQueue::main().async([shared, completion, building = buildingWithin(buildings, bounds)] {
       if (completion) completion(building, std::nullopt);
-      if (auto delegate = shared->currentDelegate()) delegate->onBuildingWithinBoundsReady(building);
+      if (auto delegate = shared->delegate.get()) delegate->onBuildingWithinBoundsReady(building);
     });
   };
   auto failed = [completion](const HXError& error) {
     if (completion) completion(nullptr, error);
   };
-  shared_->withBuildings(solutionId, language, std::move(answer), std::move(failed));
+  shared_->withList<HXBuildingCollection>(solutionId, language, std::move(answer), std::move(failed));
 }
 
 void HXVenueProvider::getDataFromPointAsync(const HXPoint& point,
@@ -384,7 +355,7 @@ void HXVenueProvider::getDataFromPointAsync(const HXPoint& point,
   auto withBoth = [shared = shared_, point, solutionId, language, completion,
                    failed](const HXVenueCollection& venues) {
     auto kept = std::make_shared<HXVenueCollection>(venues);
-    shared->withBuildings(
+    shared->withList<HXBuildingCollection>(
         solutionId, language,
         [kept, point, completion](const HXBuildingCollection& buildings) {
           auto found = dataAtPoint(*kept, buildings, point);
@@ -392,7 +363,7 @@ void HXVenueProvider::getDataFromPointAsync(const HXPoint& point,
         },
         failed);
   };
-  shared_->withVenues(solutionId, language, std::move(withBoth), std::move(failed));
+  shared_->withList<HXVenueCollection>(solutionId, language, std::move(withBoth), std::move(failed));
 }
 
 // ---- at once -----------------------------------------------------------------------------
@@ -405,8 +376,8 @@ std::optional<HXVenueDataAtPoint> HXVenueProvider::getDataFromPoint(const HXPoin
 
 std::optional<HXVenueDataAtPoint> HXVenueProvider::getDataFromPoint(
     const HXPoint& point, const std::string& solutionId, const std::optional<std::string>& language) {
-  auto venues = VenueLookup::cached(venuesUrl(solutionId, language));
-  auto buildings = BuildingLookup::cached(buildingsUrl(solutionId, language));
+  auto venues = HXContentLookup<HXVenueCollection>::cached(venuesUrl(solutionId, language));
+  auto buildings = HXContentLookup<HXBuildingCollection>::cached(buildingsUrl(solutionId, language));
   if (!venues || !buildings) return std::nullopt;
   return dataAtPoint(*venues, *buildings, point);
 }

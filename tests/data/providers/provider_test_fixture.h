@@ -8,7 +8,9 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXFileCache.h"
@@ -17,12 +19,37 @@
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
 #include "Public/data/entry/HXLanguageStore.h"
+#include "platform/dispatch/main_loop.h"
 #include "platform/storage/file_system.h"
 #include "tests/data/services/test_services.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
 namespace corvella::testing {
+
+// What a test heard, in order, from any thread; and whether any of it came off the main
+// thread.
+class HeardEvents {
+ public:
+  void add(std::string event) {
+    std::lock_guard lock(mutex_);
+    offMain_ |= !platform::isMainThread();
+    events_.push_back(std::move(event));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(events_, {});
+  }
+  bool offMain() const {
+    std::lock_guard lock(mutex_);
+    return offMain_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+  bool offMain_ = false;
+};
 
 // The entry class's state as a test sets it.
 struct EntryClassState {

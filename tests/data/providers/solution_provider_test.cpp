@@ -21,39 +21,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Everything a test hears, in order: the delegates' and the callbacks' answers.
-class Heard {
- public:
-  void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    offMain_ |= !platform::isMainThread();
-    events_.push_back(std::move(event));
-  }
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(events_, {});
-  }
-  bool offMain() const {
-    std::lock_guard lock(mutex_);
-    return offMain_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-  bool offMain_ = false;
-};
-
 class Delegate : public HXSolutionProviderDelegate {
  public:
-  Delegate(std::shared_ptr<Heard> heard, std::string name)
+  Delegate(std::shared_ptr<HeardEvents> heard, std::string name)
       : heard_(std::move(heard)), name_(std::move(name)) {}
   void onSolutionsReady(const std::shared_ptr<HXSolution>& solution) override {
     heard_->add(name_ + " " + solution->name());
   }
 
  private:
-  std::shared_ptr<Heard> heard_;
+  std::shared_ptr<HeardEvents> heard_;
   std::string name_;
 };
 
@@ -85,7 +62,7 @@ class SolutionProviderTest : public ProviderTest {
   }
 
   SampleVenueBackend backend;
-  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+  std::shared_ptr<HeardEvents> heard = std::make_shared<HeardEvents>();
   std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>(heard, "delegate");
   HXSolutionProvider provider;
 };

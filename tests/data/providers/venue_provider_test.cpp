@@ -18,7 +18,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Records what the delegate heard, in order, and whether anything came off the main thread.
-class DelegateRecorder : public HXVenueProviderDelegate {
+class DelegateRecorder : public HXVenueProviderDelegate, public HeardEvents {
  public:
   void onVenuesReady(const std::shared_ptr<HXVenueCollection>& venues) override {
     add("delegate venues " + std::to_string(venues->venues().size()));
@@ -35,24 +35,6 @@ class DelegateRecorder : public HXVenueProviderDelegate {
   void onBuildingsReady(const std::vector<std::shared_ptr<HXBuilding>>& buildings) override {
     add("delegate buildings " + std::to_string(buildings.size()));
   }
-  void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    offMain_ |= !platform::isMainThread();
-    events_.push_back(std::move(event));
-  }
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(events_, {});
-  }
-  bool offMain() const {
-    std::lock_guard lock(mutex_);
-    return offMain_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-  bool offMain_ = false;
 };
 
 std::string errorText(const HXVenueProvider::Error& error) {
