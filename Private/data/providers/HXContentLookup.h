@@ -12,7 +12,9 @@
 //
 // A fetch with an error handler is answered exactly once: by one delivery, or by one
 // error: 101010 when offline with nothing local; the provider's own code when the download
-// failed, brought nothing readable, or answered 304 for stored bytes that did not parse.
+// failed or brought nothing readable. A 304 for a fetch that has delivered nothing yet
+// delivers the stored copy as it is now (another fetch may have stored it meanwhile), or
+// the provider's error when that does not parse either.
 // A fetch without one hears only deliveries. Errors carry no user info.
 //
 // The lookup (steps 1 to 3) runs on the calling thread; the download starts on the given
@@ -132,11 +134,17 @@ class HXContentLookup : public HXContentLookupBase {
   static void downloaded(const std::shared_ptr<const Fetch>& request,
                          const std::shared_ptr<std::atomic<bool>>& answered, DownloadResult result,
                          const std::optional<std::string>& text) {
-    // A 304 confirms what was delivered; with nothing delivered the stored bytes did not
-    // parse, and the fetch must still be answered.
-    Content content = result == DownloadResult::Answered && text ? request->parse(*text) : nullptr;
+    Content content;
+    if (result == DownloadResult::Answered && text) {
+      content = request->parse(*text);
+    } else if (result == DownloadResult::NotModified && !answered->load()) {
+      // The stored copy is current, and nothing was delivered: it was not there or did
+      // not parse when this fetch looked, or another fetch has stored it since. Read it
+      // now; the fetch must be answered either way.
+      content = lookUp(request->url, request->dataSetId, request->parse);
+    }
     if (!content) {
-      failOnce(request, answered, request->downloadErrorCode);
+      failOnce(request, answered, request->downloadErrorCode);  // nothing when answered before
       return;
     }
     keep(request->url, content);

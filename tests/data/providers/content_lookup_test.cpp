@@ -179,6 +179,17 @@ TEST_F(ContentLookupTest, WithNothingLocalTheDownloadAnswersExactlyOnce) {
   }
 }
 
+TEST_F(ContentLookupTest, A304ForAFetchThatDeliveredNothingDeliversTheCopyStoredMeanwhile) {
+  // Nothing local when the fetch looked; another fetch stores the file before this one's
+  // conditional answer comes.
+  server.answer("GET", "/sync/notes", [this](const RecordedRequest&) {
+    storeInDataSet(url, kSolution, note("stored meanwhile"), kLastModified);
+    return LoopbackAnswer::withStatus(304);
+  });
+  EXPECT_EQ(fetch()->answers, std::vector<std::string>{"note stored meanwhile"});
+  EXPECT_EQ(inMemory(), "stored meanwhile");
+}
+
 TEST_F(ContentLookupTest, AFailedRefreshAfterALocalDeliveryIsNotReported) {
   storeInDataSet(url, kSolution, note("stored"), kLastModified);
   server.answer("GET", "/sync/notes", LoopbackAnswer::withStatus(500));

@@ -78,11 +78,14 @@ class VenueProviderTest : public ProviderTest {
     return storeInDataSet(url, backend.apiKey(), *backend.content(url),
                           platform::httpDateString(platform::WallTime(backend.contentTime())));
   }
-  // Runs until everything the requests started has ended.
-  std::vector<std::string> settled() {
+  // Runs until everything the requests started has ended. Independent requests may end in
+  // any order: `sorted` puts their answers in order.
+  std::vector<std::string> settled(bool sorted = false) {
     EXPECT_TRUE(platform.settle());
     std::lock_guard lock(mutex);
-    return std::exchange(answers, {});
+    auto heard = std::exchange(answers, {});
+    if (sorted) std::sort(heard.begin(), heard.end());
+    return heard;
   }
   void answer(std::string text) {
     std::lock_guard lock(mutex);
@@ -175,12 +178,12 @@ TEST_F(VenueProviderTest, EveryListRequestIsAnsweredOnceWithTheListsError) {
     state->offline = c.offline;
     provider.getVenuesWithCompletion(venuesCallback());
     provider.getBuildingsWithCompletion(buildingsCallback());
-    EXPECT_EQ(settled(), (std::vector<std::string>{c.venues, c.buildings})) << c.name;
+    EXPECT_EQ(settled(true), (std::vector<std::string>{c.venues, c.buildings})) << c.name;
     // The requests that first need a list answer with its error.
     provider.getVenueWithId(
         "x", [this](std::shared_ptr<HXVenue>, HXVenueProvider::Error error) { answer(errorText(error)); });
     provider.getBuildingWithId("x", buildingCallback());
-    EXPECT_EQ(settled(), (std::vector<std::string>{c.venues, c.buildings})) << c.name;
+    EXPECT_EQ(settled(true), (std::vector<std::string>{c.venues, c.buildings})) << c.name;
     provider.getBuildingWithinBounds(HXMapExtend(), buildingCallback());
     EXPECT_EQ(settled(), std::vector<std::string>{c.buildings}) << c.name;
     provider.getDataFromPoint(HXPoint(55.786, 12.52), [this](auto, auto, auto, HXVenueProvider::Error error) {
@@ -225,10 +228,8 @@ TEST_F(VenueProviderTest, ByIdFromTheLoadedLists) {
     provider.getVenueWithId("unknown", venueCallback);
     provider.getBuildingWithId(buildingId, buildingCallback());
     provider.getBuildingWithId("unknown", buildingCallback());
-    auto heard = settled();
-    std::sort(heard.begin(), heard.end());
-    EXPECT_EQ(heard, (std::vector<std::string>{"building " + buildingId, "error 100200", "error 100300",
-                                               "venue " + venueId}))
+    EXPECT_EQ(settled(true), (std::vector<std::string>{"building " + buildingId, "error 100200",
+                                                       "error 100300", "venue " + venueId}))
         << round;
     auto told = recorder->take();
     EXPECT_EQ(std::count(told.begin(), told.end(), "delegate venue " + venueId), 1) << round;
