@@ -45,6 +45,8 @@
 #include "Public/data/network/HXStringFetching.h"
 #include "Public/data/providers/HXImageProvider.h"
 #include "Public/data/providers/HXPngImageProvider.h"
+#include "Public/data/providers/HXSolutionProvider.h"
+#include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXAppData.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXBuildingDataset.h"

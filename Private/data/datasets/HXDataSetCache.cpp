@@ -8,7 +8,6 @@
 #include "Private/data/caches/HXSafeFileName.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/storage/file_system.h"
-#include "platform/storage/paths.h"
 
 namespace corvella {
 
@@ -73,17 +72,6 @@ HXDataSetCache::HXDataSetCache(std::string dataSetId, std::shared_ptr<HXFileCach
       lastUsedTime_(platform::clock().wallNow()) {}
 
 std::string HXDataSetCache::filenameForDataSet(const std::string& dataSetId) { return dataSetId + ".json"; }
-
-std::string HXDataSetCache::dataSetCachesRootFolder() {
-  return (platform::paths().cachesDirectory / "datasets").string();
-}
-
-std::optional<std::string> HXDataSetCache::pathForCachingUrl(const std::string& url,
-                                                             const std::string& dataSetId) {
-  if (!HXIsSafeFileName(dataSetId)) return std::nullopt;
-  return HXFileCache::pathForCachingItem(
-      url, (std::filesystem::path(dataSetCachesRootFolder()) / dataSetId).string());
-}
 
 Json HXDataSetCache::asDictionary() const {
   return Json{{"cachingStrategy", static_cast<std::uint32_t>(cacheItem_->cachingStrategy())},

@@ -40,11 +40,6 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
                                                     HXError* error = nullptr);
   // "<id>.json"
   static std::string filenameForDataSet(const std::string& dataSetId);
-  // The folder of all data sets: the caches folder followed by "datasets".
-  static std::string dataSetCachesRootFolder();
-  // The file a URL's download is stored in within the data set `dataSetId` (the file need
-  // not exist); nullopt for an id that is no safe file name. Safe from any thread.
-  static std::optional<std::string> pathForCachingUrl(const std::string& url, const std::string& dataSetId);
 
   // {"cachingStrategy", "cacheItem", "dataSetId", "realDatasetId" ("" when none)}
   nlohmann::json asDictionary() const;

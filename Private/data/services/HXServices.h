@@ -24,6 +24,7 @@ namespace corvella {
 
 class HXBuilding;
 class HXRoutingServiceInterface;
+class HXMemoryCache;
 class HXPoint;
 class HXSolution;
 class HXUserRole;
@@ -80,6 +81,9 @@ struct HXServices {
 
   // The content providers.
   struct Content {
+    // The process's cache of parsed content (the entry class's `memoryCache`), where the
+    // providers keep what they load; none: nothing is kept in memory.
+    std::shared_ptr<HXMemoryCache> memoryCache;
     // The solution the SDK currently uses (`Corvella currentSolution`).
     std::function<std::shared_ptr<HXSolution>()> currentSolution;
     // The solution of the current key and language (`HXSolutionProvider

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Private/data/backend/HXDataProvider.h"
-#include "Private/data/datasets/HXDataSetCache.h"
+#include "Private/data/datasets/HXDataSetPaths.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/text/HXURLText.h"
 #include "corvella_build_config.h"
@@ -97,7 +97,7 @@ std::string sizedUrl(const std::string& url, const UrlParts& parts, double pixel
 std::optional<std::string> dataSetFileFor(const std::string& url) {
   auto apiKey = HXServices::currentAPIKey();
   if (!apiKey) return std::nullopt;
-  return HXDataSetCache::pathForCachingUrl(url, *apiKey);
+  return HXDataSetPaths::pathForCachingUrl(url, *apiKey);
 }
 
 bool isUsableSize(platform::Size size) {

@@ -297,6 +297,41 @@ TEST_F(DataProviderTest, ForbiddenReachesTheDelegateFirstAndTheLogMasksCredentia
   }
 }
 
+TEST_F(DataProviderTest, CredentialsGoOnlyToTheServicesOwnHosts) {
+  // Another host than the backend the SDK uses: another port of the loopback interface.
+  LoopbackServer elsewhere;
+  elsewhere.answer("GET", "/file", LoopbackAnswer::ok("{}"));
+  server.answer("GET", "/file", LoopbackAnswer::ok("{}"));
+  api->setAccessToken("secret-access");
+  struct Case {
+    const char* name;
+    std::string url;
+    bool loopbackTrusted;
+    bool credentials;
+  };
+  const Case cases[] = {
+      {"the current base URL's origin", server.url("/file"), false, true},
+      {"another host", elsewhere.url("/file"), false, false},
+      {"another loopback host where loopback backends are allowed", elsewhere.url("/file"), true, false},
+  };
+  for (const auto& c : cases) {
+    corvella::testing::installServices(
+        [&](HXServices& services) { services.backend.loopbackBackendsAllowed = c.loopbackTrusted; });
+    auto& target = c.url.starts_with(server.baseUrl()) ? server : elsewhere;
+    const auto before = target.requestCount();
+    EXPECT_FALSE(get(c.url).error) << c.name;
+    auto file = folder / "credentials";
+    EXPECT_FALSE(download(c.url, file).error) << c.name;
+    const auto requests = target.requests();
+    ASSERT_EQ(requests.size(), before + 2) << c.name;
+    for (auto seen = requests.begin() + before; seen != requests.end(); ++seen) {
+      EXPECT_EQ(seen->header("Authorization").has_value(), c.credentials) << c.name;
+      EXPECT_EQ(seen->header("Corvella-Session-Token").has_value(), c.credentials) << c.name;
+      EXPECT_TRUE(seen->header("Corvella-SDK-Version")) << c.name;
+    }
+  }
+}
+
 TEST_F(DataProviderTest, AnEmptyAccessTokenSendsNoAuthorisationAndAnUnwaitedRequestNoSessionToken) {
   server.answer("GET", "/gateway", LoopbackAnswer::ok("{}"));
   api->setSessionToken("");

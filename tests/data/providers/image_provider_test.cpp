@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/datasets/HXDataSetCache.h"
+#include "Private/data/datasets/HXDataSetPaths.h"
 #include "Private/data/services/HXImageLoadingServices.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/providers/HXImageProvider.h"
@@ -101,7 +101,7 @@ class ImageProviderTest : public ::testing::Test {
 
   // The data set's file of a URL.
   std::filesystem::path stored(const std::string& url) {
-    return *HXDataSetCache::pathForCachingUrl(url, backend.apiKey());
+    return *HXDataSetPaths::pathForCachingUrl(url, backend.apiKey());
   }
   // The application's resource of an image whose URL has `relativePath`, named as the
   // application places it: "cr" and the path with "/" as "_", in "res".
