@@ -14,7 +14,7 @@ namespace {
 
 using platform::DispatchQueue;
 
-constexpr const char* kEntryOperation = "routingFrom:to:by:avoid:depart:arrive:userRoles:completionHandler:";
+constexpr char kEntryOperation[] = "routingFrom";
 
 std::atomic<std::uint64_t>& maxElements() {
   static std::atomic<std::uint64_t> limit{

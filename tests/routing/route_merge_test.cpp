@@ -16,6 +16,7 @@
 #include "platform/mapkit/encoded_path.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 #include "tests/data/services/test_services.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella;
@@ -115,6 +116,7 @@ class RouteMergeTest : public ::testing::Test {
   }
 
   corvella::testing::TestPlatform testPlatform;
+  corvella::testing::TestEnvironment environment;
   std::shared_ptr<HXDirectionsServiceImpl> engine;
   std::vector<std::string> events;
   std::shared_ptr<Listener> listener;
@@ -253,6 +255,49 @@ TEST_F(RouteMergeTest, TransitPutsAStepForTheWholeIndoorLegBeforeAVendorTransitS
   EXPECT_DOUBLE_EQ(*vendor.distance(), 5110);
   EXPECT_FLOAT_EQ(merged->distance(), 5110);
   EXPECT_EQ(vendor.steps()[1]->geometry().size(), 3u);  // the transit step was decoded
+}
+
+TEST_F(RouteMergeTest, TransitFoldsTheIndoorLegAfterTheVendorLegIntoItsLastStep) {
+  // The vendor's last step walks (sub-steps) or rides (one whole-leg step); the indoor leg's
+  // first step walks, so it is folded only when the vendor's last step walks too.
+  const json straight = {{"maneuver", "straight"}};
+  const json indoor = leg({step("walking", at(44.0, -127.0), at(44.01, -127.0), 30, 20, straight),
+                           step("walking", at(44.01, -127.0), at(44.02, -127.0, 3), 40, 25, straight)},
+                          70, 45);
+  const json bus = step("TRANSIT", at(43.0, -126.0), at(43.9, -126.9), 5000, 900);
+  const json walk = step(
+      "WALKING", at(43.9, -126.9), at(44.0, -127.0), 100, 80,
+      {{"steps", json::array({step("WALKING", at(43.9, -126.9), at(44.0, -127.0), 100, 80, straight)})}});
+  auto merged =
+      merge("transit", {vendorPart(route({leg({bus, walk}, 5100, 980)})), ownPart(route({indoor}))});
+  ASSERT_TRUE(merged);
+  ASSERT_EQ(merged->legs().size(), 1u);
+  const auto& vendor = *merged->legs()[0];
+  ASSERT_EQ(vendor.steps().size(), 2u);
+  const auto& last = *vendor.steps()[1];
+  ASSERT_EQ(last.steps().size(), 3u);
+  EXPECT_DOUBLE_EQ(last.steps()[2]->end_location()->lat(), 44.02);
+  ASSERT_EQ(last.geometry().size(), 4u);  // its own two points, then each indoor step's end
+  EXPECT_DOUBLE_EQ(last.geometry()[3]->lat(), 44.02);
+  EXPECT_DOUBLE_EQ(*last.distance(), 170);
+  EXPECT_EQ(last.end_location()->zLevel(), 3);
+  EXPECT_EQ(vendor.end_location()->zLevel(), 3);
+  EXPECT_FLOAT_EQ(merged->distance(), 5170);
+
+  // A vendor leg that ends riding is followed by the indoor leg only when the indoor leg's
+  // first step names transit too; then it becomes one step for the whole leg.
+  events.clear();
+  json riding = indoor;
+  riding["steps"][0]["travel_mode"] = "transit";
+  merged = merge("transit", {vendorPart(route({leg({bus}, 5000, 900)})), ownPart(route({riding}))});
+  ASSERT_TRUE(merged);
+  ASSERT_EQ(merged->legs().size(), 1u);
+  ASSERT_EQ(merged->legs()[0]->steps().size(), 2u);
+  const auto& whole = *merged->legs()[0]->steps()[1];
+  EXPECT_DOUBLE_EQ(*whole.distance(), 70);
+  EXPECT_EQ(whole.geometry().size(), 4u);
+  EXPECT_EQ(merged->legs()[0]->end_location()->zLevel(), 3);
+  EXPECT_FLOAT_EQ(merged->distance(), 5070);
 }
 
 TEST_F(RouteMergeTest, MergedBoundsAndOverviewLineCoverEveryStep) {
