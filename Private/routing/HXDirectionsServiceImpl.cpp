@@ -68,11 +68,12 @@ std::shared_ptr<HXDirectionsServiceImpl> HXDirectionsServiceImpl::initWithCorvel
 std::shared_ptr<HXDirectionsServiceImpl> HXDirectionsServiceImpl::forService(
     const HXDirectionsService& service) {
   auto engine = init();
-  engine->setSolutionId(service.solutionId() ? service.solutionId() : HXServices::currentAPIKey());
-  engine->setLanguage(service.language() ? service.language()
-                                         : std::optional<std::string>(HXServices::currentLanguage()));
-  engine->setGoogleApiKey(service.googleApiKey() ? service.googleApiKey()
-                                                 : HXServices::currentGoogleAPIKey());
+  auto solutionId = service.solutionId();
+  engine->setSolutionId(solutionId ? std::move(solutionId) : HXServices::currentAPIKey());
+  auto language = service.language();
+  engine->setLanguage(language ? std::move(language) : HXServices::currentLanguage());
+  auto googleApiKey = service.googleApiKey();
+  engine->setGoogleApiKey(googleApiKey ? std::move(googleApiKey) : HXServices::currentGoogleAPIKey());
   engine->setDelegate(service.delegate());
   return engine;
 }

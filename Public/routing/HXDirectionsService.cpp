@@ -27,6 +27,46 @@ void HXDirectionsService::routingFrom(const std::shared_ptr<HXLocation>& from,
                                                           std::move(completion));
 }
 
+std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsService::delegate() const {
+  std::lock_guard lock(mutex_);
+  return delegate_;
+}
+
+void HXDirectionsService::setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate) {
+  std::lock_guard lock(mutex_);
+  delegate_ = std::move(delegate);
+}
+
+std::optional<std::string> HXDirectionsService::solutionId() const {
+  std::lock_guard lock(mutex_);
+  return solutionId_;
+}
+
+void HXDirectionsService::setSolutionId(std::optional<std::string> solutionId) {
+  std::lock_guard lock(mutex_);
+  solutionId_ = std::move(solutionId);
+}
+
+std::optional<std::string> HXDirectionsService::googleApiKey() const {
+  std::lock_guard lock(mutex_);
+  return googleApiKey_;
+}
+
+void HXDirectionsService::setGoogleApiKey(std::optional<std::string> key) {
+  std::lock_guard lock(mutex_);
+  googleApiKey_ = std::move(key);
+}
+
+std::optional<std::string> HXDirectionsService::language() const {
+  std::lock_guard lock(mutex_);
+  return language_;
+}
+
+void HXDirectionsService::setLanguage(std::optional<std::string> language) {
+  std::lock_guard lock(mutex_);
+  language_ = std::move(language);
+}
+
 std::uint64_t HXDirectionsService::maxElementsPerGoogleDistanceMatrixRequest() {
   return HXDirectionsServiceImpl::maxElementsPerGoogleDistanceMatrixRequest();
 }

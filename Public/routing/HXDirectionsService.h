@@ -2,12 +2,13 @@
 // The application's door to routing: describe a trip with an HXDirectionsQuery (or loose
 // arguments) and receive one route of legs and steps, indoors and out.
 //
-// Every request runs on its own and may be made from any thread. Its outcome reaches the
+// Every request runs on its own; requests and settings may be made from any thread. Its outcome reaches the
 // completion (a route, or an error of the SDK's domain) and then, for a delivered route,
 // the delegate, both on the main queue and never before the request operation returned.
 // Missing origin, destination or either's position: error 101200 naming it under "msg".
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,17 +47,18 @@ class CORVELLA_EXPORT HXDirectionsService {
   static std::uint64_t maxElementsPerGoogleDistanceMatrixRequest();
   static void setMaxElementsPerGoogleDistanceMatrixRequest(std::uint64_t maxElements);
 
-  std::weak_ptr<HXRoutingProviderDelegate> delegate() const { return delegate_; }
-  void setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate) { delegate_ = std::move(delegate); }
-  const std::optional<std::string>& solutionId() const { return solutionId_; }
-  void setSolutionId(std::optional<std::string> solutionId) { solutionId_ = std::move(solutionId); }
-  const std::optional<std::string>& googleApiKey() const { return googleApiKey_; }
-  void setGoogleApiKey(std::optional<std::string> key) { googleApiKey_ = std::move(key); }
+  std::weak_ptr<HXRoutingProviderDelegate> delegate() const;
+  void setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate);
+  std::optional<std::string> solutionId() const;
+  void setSolutionId(std::optional<std::string> solutionId);
+  std::optional<std::string> googleApiKey() const;
+  void setGoogleApiKey(std::optional<std::string> key);
   // None: the entry class's language at each request.
-  const std::optional<std::string>& language() const { return language_; }
-  void setLanguage(std::optional<std::string> language) { language_ = std::move(language); }
+  std::optional<std::string> language() const;
+  void setLanguage(std::optional<std::string> language);
 
  private:
+  mutable std::mutex mutex_;
   std::weak_ptr<HXRoutingProviderDelegate> delegate_;
   std::optional<std::string> solutionId_;
   std::optional<std::string> googleApiKey_;
