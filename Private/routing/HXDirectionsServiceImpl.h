@@ -1,16 +1,16 @@
 #pragma once
 // One directions request: the engine behind HXDirectionsService. It checks the request's
 // arguments, keeps the usage event's parameters, and starts the request's work on the
-// shared background queue. That work fills the request's slots with distance matrices
-// and route parts; once every part slot holds a route, the parts are merged into one route
-// (the vendor leg absorbing the own-routing legs at its ends) and delivered: the
-// completion first, then the delegate, both on the main queue.
+// shared background queue. The work stores the route parts into the request's part slots;
+// once every slot holds a route, the parts are merged into one route (the vendor leg
+// absorbing the own-routing legs at its ends) and delivered: the completion first, then
+// the delegate, both on the main queue. Loading the route networks and choosing the parts
+// is not part of the work yet: a request that passes the checks ends with 100610.
 //
 // Answers of one request may arrive on several threads; the slot store and everything
 // that follows from it run under the request's own lock, so exactly one answer finds the
 // set complete. The first error ends the request; later answers are dropped. Every
 // outstanding callback keeps the request object alive.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Private/routing/HXDirectionsServiceImpl.h"
@@ -376,6 +378,34 @@ TEST_F(RouteMergeTest, TheFirstFailedPartEndsTheRequestAndNothingIsMerged) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->code, HXErrorCode::NoRoute);
   EXPECT_TRUE(events.empty());  // the delegate hears only of a delivered route
+}
+
+TEST_F(RouteMergeTest, PartsAnsweringAtOnceOnSeveralThreadsMergeExactlyOnce) {
+  const json own = leg({step("walking", at(55.0, 12.0), at(55.0001, 12.0), 11, 8)}, 11, 8);
+  const json v = leg({step("WALKING", at(55.0001, 12.0), at(55.01, 12.01), 1000, 700)}, 1000, 700);
+  for (int round = 0; round < 20; ++round) {
+    auto request = HXDirectionsServiceImpl::initWithCorvellaSolutionId("KEY", "G");
+    request->setTravelMode("walking");
+    std::atomic<int> deliveries{0};
+    request->setCurrentHandler([&](std::shared_ptr<HXRoute> route, std::optional<HXError>) {
+      if (route) ++deliveries;
+    });
+    request->layOutRouteSlots(3);
+    std::vector<std::shared_ptr<HXRoute>> parts = {ownPart(route({own})), vendorPart(route({v})),
+                                                   ownPart(route({own}))};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> answers;
+    for (std::size_t slot = 0; slot < parts.size(); ++slot) {
+      answers.emplace_back([&, slot] {
+        while (!go.load()) std::this_thread::yield();
+        request->storeRoutePart(slot, parts[slot], std::nullopt);
+      });
+    }
+    go = true;
+    for (auto& answer : answers) answer.join();
+    testPlatform.settle();
+    EXPECT_EQ(deliveries.load(), 1) << round;
+  }
 }
 
 TEST_F(RouteMergeTest, TravelModesOfTheUsageEventAreTheDistinctLowerCasedStepModes) {
