@@ -79,6 +79,8 @@
 #include "Public/data/text/HXDateText.h"
 #include "Public/data/text/HXRecordText.h"
 #include "Public/data/text/HXURLText.h"
+#include "Public/routing/HXDirectionsQuery.h"
+#include "Public/routing/HXDirectionsService.h"
 #include "Public/routing/HXDistanceMatrixProvider.h"
 #include "Public/routing/HXDistanceMatrixResult.h"
 #include "Public/routing/HXHighwayType.h"

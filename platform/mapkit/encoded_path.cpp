@@ -1,5 +1,6 @@
 #include "platform/mapkit/encoded_path.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace corvella::platform {
@@ -29,6 +30,18 @@ bool readValue(std::string_view text, std::size_t& position, std::int64_t& value
   return true;
 }
 
+void writeValue(std::int64_t value, std::string& text) {
+  auto bits = static_cast<std::uint64_t>(value) << 1;
+  if (value < 0) bits = ~bits;
+  while (bits >= static_cast<std::uint64_t>(kMoreGroupsBit)) {
+    text.push_back(static_cast<char>((kMoreGroupsBit | (bits & (kMoreGroupsBit - 1))) + kFirstCharacter));
+    bits >>= 5;
+  }
+  text.push_back(static_cast<char>(bits + kFirstCharacter));
+}
+
+std::int64_t units(double degrees) { return static_cast<std::int64_t>(std::llround(degrees / kUnit)); }
+
 }  // namespace
 
 std::optional<MapPath> pathFromEncodedPath(std::string_view encoded) {
@@ -47,6 +60,21 @@ std::optional<MapPath> pathFromEncodedPath(std::string_view encoded) {
     path.addCoordinate({static_cast<double>(latitude) * kUnit, static_cast<double>(longitude) * kUnit});
   }
   return path;
+}
+
+std::string encodedPathFromPath(const MapPath& path) {
+  std::string text;
+  std::int64_t latitude = 0;
+  std::int64_t longitude = 0;
+  for (const auto& coordinate : path.coordinates()) {
+    const std::int64_t nextLatitude = units(coordinate.latitude);
+    const std::int64_t nextLongitude = units(coordinate.longitude);
+    writeValue(nextLatitude - latitude, text);
+    writeValue(nextLongitude - longitude, text);
+    latitude = nextLatitude;
+    longitude = nextLongitude;
+  }
+  return text;
 }
 
 }  // namespace corvella::platform

@@ -5,6 +5,7 @@
 // negative), cut into 5-bit groups from the least significant end, every group but the
 // last OR 0x20, plus 63, one ASCII character per group.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/export.h"
@@ -16,5 +17,9 @@ namespace corvella::platform {
 // not in the format: a character outside '?'..'~', a value cut off before its last
 // group, a value too long to be a coordinate, or a latitude without its longitude.
 CORVELLA_EXPORT std::optional<MapPath> pathFromEncodedPath(std::string_view encoded);
+
+// The text of a path, each coordinate rounded to the nearest 1e-5 degree; an empty path
+// gives an empty text.
+CORVELLA_EXPORT std::string encodedPathFromPath(const MapPath& path);
 
 }  // namespace corvella::platform

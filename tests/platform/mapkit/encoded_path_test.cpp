@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using corvella::platform::encodedPathFromPath;
 using corvella::platform::MapPath;
 using corvella::platform::pathFromEncodedPath;
 
@@ -26,4 +27,20 @@ TEST(EncodedPath, EmptyTextIsAnEmptyPathAndBrokenTextsAreRefused) {
       "~~~~~~~~~~~~~~~~~~~~~~~~~~~~?",  // more groups than any coordinate needs
   };
   for (const char* text : broken) EXPECT_FALSE(pathFromEncodedPath(text)) << text;
+}
+
+TEST(EncodedPath, EncodesThePublishedExampleAndRoundTripsToTheUnit) {
+  const MapPath example{{38.5, -120.2}, {40.7, -120.95}, {43.252, -126.453}};
+  EXPECT_EQ(encodedPathFromPath(example), "_p~iF~ps|U_ulLnnqC_mqNvxq`@");
+  EXPECT_EQ(encodedPathFromPath(MapPath()), "");
+
+  const MapPath line{
+      {55.676098, 12.568337}, {-33.868820, 151.209296}, {0.000004, -0.000006}, {89.99999, -180}};
+  const auto decoded = pathFromEncodedPath(encodedPathFromPath(line));
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->count(), line.count());
+  for (std::size_t i = 0; i < line.count(); ++i) {
+    EXPECT_NEAR(decoded->coordinateAtIndex(i).latitude, line.coordinateAtIndex(i).latitude, 0.5e-5) << i;
+    EXPECT_NEAR(decoded->coordinateAtIndex(i).longitude, line.coordinateAtIndex(i).longitude, 0.5e-5) << i;
+  }
 }
