@@ -3,6 +3,8 @@
 // where the URL has none and none of the SDK's own headers.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+
 #include "Private/routing/HXGoogleApiDataProvider.h"
 #include "platform/foundation/application.h"
 #include "tests/routing/routing_requests_fixture.h"
@@ -31,6 +33,7 @@ class GoogleApiDataProviderTest : public corvella::testing::RoutingRequestsTest 
     vendor.answer("GET", "/json", [this](const RecordedRequest&) {
       std::lock_guard lock(mutex);
       arrivals.push_back(platform.clock().monotonicNow() - start);
+      arrived.notify_all();
       std::string body = answers.empty() ? R"({"status":"OK"})" : answers.front();
       if (answers.size() > 1) answers.erase(answers.begin());
       return LoopbackAnswer::ok(body);
@@ -69,13 +72,17 @@ class GoogleApiDataProviderTest : public corvella::testing::RoutingRequestsTest 
     EXPECT_EQ(arrivalAt(count - 1), platform.clock().monotonicNow() - start);
   }
 
+  // The time request `index` was stamped with; the server counts a request before its
+  // handler stamps it, so this waits (boundedly) for the stamp.
   platform::Duration arrivalAt(std::size_t index) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, std::chrono::seconds(20), [&] { return index < arrivals.size(); });
     return index < arrivals.size() ? arrivals[index] : platform::Duration::max();
   }
 
   platform::MonoTime start;
   std::mutex mutex;
+  std::condition_variable arrived;
   std::vector<platform::Duration> arrivals;
   std::vector<std::string> answers;
 };
