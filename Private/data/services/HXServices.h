@@ -23,6 +23,7 @@
 namespace corvella {
 
 class HXBuilding;
+class HXMemoryCache;
 class HXPoint;
 class HXSolution;
 class HXUserRole;
@@ -87,6 +88,9 @@ struct HXServices {
     std::function<void(std::function<void(std::optional<HXLoggingConfig>)>)> appDataLoggingConfig;
     // The venue and building at a point (`HXVenueProvider getDataFromPoint:`).
     std::function<HXVenueAtPoint(const HXPoint&)> venueAtPoint;
+    // The process's memory cache of parsed content: a data set's download that replaces a
+    // URL's file evicts the URL's entry there. None: nothing is evicted.
+    std::shared_ptr<HXMemoryCache> memoryCache;
   };
 
   // The location-source index.
