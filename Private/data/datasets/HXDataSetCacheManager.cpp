@@ -29,23 +29,31 @@ void assertMainThread(const char* method, int line) {
 
 std::string scopeName(std::uint32_t scope) {
   switch (scope) {
-    case HXCachingScopeBasic: return "basic";
-    case HXCachingScopeDetailed: return "detailed";
-    case HXCachingScopeFull: return "full";
-    default: return "unknown";
+    case HXCachingScopeBasic:
+      return "basic";
+    case HXCachingScopeDetailed:
+      return "detailed";
+    case HXCachingScopeFull:
+      return "full";
+    default:
+      return "unknown";
   }
 }
 
 std::string strategyName(std::uint32_t strategy) {
   switch (strategy) {
-    case HXCachingStrategyEvictable: return "evictable";
-    case HXCachingStrategyKeep: return "keep";
-    default: return "unknown";
+    case HXCachingStrategyEvictable:
+      return "evictable";
+    case HXCachingStrategyKeep:
+      return "keep";
+    default:
+      return "unknown";
   }
 }
 
 nlohmann::json scopeAndStrategy(const HXDataSetCacheItem& item) {
-  return {{"sync_scope", scopeName(item.cachingScope())}, {"sync_strategy", strategyName(item.cachingStrategy())}};
+  return {{"sync_scope", scopeName(item.cachingScope())},
+          {"sync_strategy", strategyName(item.cachingStrategy())}};
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -106,7 +114,8 @@ std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::dataSetWithId(const std::
   return nullptr;
 }
 
-std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::existingDataSetCacheForId(const std::string& dataSetId) const {
+std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::existingDataSetCacheForId(
+    const std::string& dataSetId) const {
   return dataSetWithId(dataSetId);
 }
 
@@ -165,7 +174,8 @@ bool HXDataSetCacheManager::iRemoveDataSet(const std::shared_ptr<HXDataSetCache>
   workScheduler()->cancelTasksWithOwner(managed->cacheItem());
   workScheduler()->cancelTasksWithOwner(managed);
   const std::string folder = managed->cache()->cacheFolder();
-  HXTileCache::defaultTileCache()->tilePackageCacheWasRemoved(HXTileCache::pathForTilePackageCacheInFolder(folder));
+  HXTileCache::defaultTileCache()->tilePackageCacheWasRemoved(
+      HXTileCache::pathForTilePackageCacheInFolder(folder));
   managed->cache()->removeCacheFolder();
   {
     std::lock_guard lock(mutex_);
@@ -185,7 +195,8 @@ bool HXDataSetCacheManager::setCachingStrategy(HXCachingStrategy strategy,
   return true;
 }
 
-bool HXDataSetCacheManager::setCachingScope(HXCachingScope scope, const std::shared_ptr<HXDataSetCacheItem>& item) {
+bool HXDataSetCacheManager::setCachingScope(HXCachingScope scope,
+                                            const std::shared_ptr<HXDataSetCacheItem>& item) {
   auto dataSet = item ? item->owner() : nullptr;
   if (!dataSet || !dataSet->setCachingScope(scope, item)) return false;
   item->setIsScheduledForSync(true);
@@ -232,11 +243,13 @@ void HXDataSetCacheManager::recordEvent(HXLogEventName name, nlohmann::json para
 
 std::string HXDataSetCacheManager::dataSetCachesRootFolder() const {
   std::lock_guard lock(mutex_);
-  if (!dataSetCachesRootFolder_) dataSetCachesRootFolder_ = (platform::paths().cachesDirectory / "datasets").string();
+  if (!dataSetCachesRootFolder_)
+    dataSetCachesRootFolder_ = (platform::paths().cachesDirectory / "datasets").string();
   return *dataSetCachesRootFolder_;
 }
 
-std::optional<std::string> HXDataSetCacheManager::pathForCachingDataSetId(const std::string& dataSetId) const {
+std::optional<std::string> HXDataSetCacheManager::pathForCachingDataSetId(
+    const std::string& dataSetId) const {
   if (!HXIsSafeFileName(dataSetId)) return std::nullopt;
   return (std::filesystem::path(dataSetCachesRootFolder()) / dataSetId).string();
 }
@@ -253,8 +266,8 @@ std::optional<std::string> HXDataSetCacheManager::pathForCachedUrl(const std::st
   return folder ? HXFileCache::pathForCachedItem(url, *folder) : std::nullopt;
 }
 
-std::optional<HXFileCache::Bytes> HXDataSetCacheManager::dataForCachedUrl(const std::string& url,
-                                                                          const std::string& dataSetId) const {
+std::optional<HXFileCache::Bytes> HXDataSetCacheManager::dataForCachedUrl(
+    const std::string& url, const std::string& dataSetId) const {
   auto path = pathForCachedUrl(url, dataSetId);
   if (!path) return std::nullopt;
   auto text = fsx::readFile(*path);
@@ -384,12 +397,15 @@ HXDataSetCacheManager::CacheItems HXDataSetCacheManager::scheduleCacheItemsForSy
   }
   for (const auto& dataSet : newDataSets) {
     tellDelegate(
-        [&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerWillStartSynchronizingDataSet(*this, dataSet); },
+        [&](HXDataSetCacheManagerDelegate& d) {
+          d.dataSetManagerWillStartSynchronizingDataSet(*this, dataSet);
+        },
         __LINE__);
   }
   for (const auto& item : newItems) {
-    tellDelegate([&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerWillStartSynchronizingItem(*this, item); },
-                 __LINE__);
+    tellDelegate(
+        [&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerWillStartSynchronizingItem(*this, item); },
+        __LINE__);
   }
   return newItems;
 }
@@ -434,8 +450,9 @@ void HXDataSetCacheManager::manageCacheItemFinishedSync(const std::shared_ptr<HX
   if (running == syncingCacheItems_.end() || running->second != item) return;
   syncingCacheItems_.erase(running);
   finishedCacheItems_[itemId] = item;
-  tellDelegate([&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidFinishSynchronizingItem(*this, item); },
-               __LINE__);
+  tellDelegate(
+      [&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidFinishSynchronizingItem(*this, item); },
+      __LINE__);
 
   auto dataSet = item->owner();
   if (!dataSet) return;
@@ -448,13 +465,16 @@ void HXDataSetCacheManager::manageCacheItemFinishedSync(const std::shared_ptr<HX
   setIsSyncing(!syncingCaches_.empty());
   recordEvent(HXLogEventName::DatasetSynchronized, scopeAndStrategy(*item));
   tellDelegate(
-      [&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidFinishSynchronizingDataSet(*this, dataSet); },
+      [&](HXDataSetCacheManagerDelegate& d) {
+        d.dataSetManagerDidFinishSynchronizingDataSet(*this, dataSet);
+      },
       __LINE__);
 
   if (isSyncing_) return;
   resetSyncStateVariables();
   syncOperation_->start();
-  tellDelegate([&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidFinishSynchronizing(*this); }, __LINE__);
+  tellDelegate([&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidFinishSynchronizing(*this); },
+               __LINE__);
   removeDataSetsInactiveForMoreThan(kInactiveDataSetAge);
 }
 
@@ -490,12 +510,13 @@ void HXDataSetCacheManager::cancelSynchronizationOfCacheItems(const CacheItems& 
   assertMainThread("cancelSynchronizationOfCacheItems", __LINE__);
   for (const auto& item : items) {
     auto running = item ? syncingCacheItems_.find(item->cachingItemId()) : syncingCacheItems_.end();
-    if (running != syncingCacheItems_.end() && running->second == item) workScheduler()->cancelTasksWithOwner(item);
+    if (running != syncingCacheItems_.end() && running->second == item)
+      workScheduler()->cancelTasksWithOwner(item);
   }
 }
 
-void HXDataSetCacheManager::fetchSyncSizesForDataSetCaches(const DataSets& dataSets,
-                                                           std::shared_ptr<HXDataSetCacheManagerDelegate> delegate) {
+void HXDataSetCacheManager::fetchSyncSizesForDataSetCaches(
+    const DataSets& dataSets, std::shared_ptr<HXDataSetCacheManagerDelegate> delegate) {
   assertMainThread("fetchSyncSizesForDataSetCaches", __LINE__);
   auto self = shared_from_this();
   if (delegate) delegate->dataSetManagerWillStartFetchingSyncSizes(*this);
@@ -534,7 +555,8 @@ std::string HXDataSetCacheManager::debugDescription() const {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
   auto yesNo = [](bool value) { return std::string(value ? "YES" : "NO"); };
-  std::string text = "<HXDataSetCacheManager " + std::string(address) + ": isSyncing=" + yesNo(isSyncing_) + ">";
+  std::string text =
+      "<HXDataSetCacheManager " + std::string(address) + ": isSyncing=" + yesNo(isSyncing_) + ">";
   auto list = [&](const char* title, const std::map<std::string, std::shared_ptr<HXDataSetCache>>& caches) {
     text += "\n    " + std::string(title) + "[ " + std::to_string(caches.size()) + " ]";
     for (const auto& [id, dataSet] : caches) {

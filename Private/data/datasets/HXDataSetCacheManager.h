@@ -83,7 +83,8 @@ class HXDataSetCacheManager : public std::enable_shared_from_this<HXDataSetCache
   std::optional<std::string> pathForCachingUrl(const std::string& url, const std::string& dataSetId) const;
   // The same path, only when the file exists.
   std::optional<std::string> pathForCachedUrl(const std::string& url, const std::string& dataSetId) const;
-  std::optional<HXFileCache::Bytes> dataForCachedUrl(const std::string& url, const std::string& dataSetId) const;
+  std::optional<HXFileCache::Bytes> dataForCachedUrl(const std::string& url,
+                                                     const std::string& dataSetId) const;
   static std::shared_ptr<HXFileCache> createFileCacheForDataSet(const std::string& dataSetId,
                                                                 const std::string& baseFolder);
 

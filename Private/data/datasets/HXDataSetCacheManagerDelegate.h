@@ -17,7 +17,8 @@ class HXDataSetCacheManagerDelegate {
   // Added on request (not the data sets found at start).
   virtual void dataSetManagerDidAddDataSet(HXDataSetCacheManager&, const std::shared_ptr<HXDataSetCache>&) {}
   // Removed on request or after a week without use.
-  virtual void dataSetManagerDidRemoveDataSet(HXDataSetCacheManager&, const std::shared_ptr<HXDataSetCache>&) {}
+  virtual void dataSetManagerDidRemoveDataSet(HXDataSetCacheManager&,
+                                              const std::shared_ptr<HXDataSetCache>&) {}
 
   virtual void dataSetManagerWillStartSynchronizing(HXDataSetCacheManager&) {}
   virtual void dataSetManagerWillStartSynchronizingDataSet(HXDataSetCacheManager&,
