@@ -336,6 +336,40 @@ TEST_F(DataSetManagerTest, EveryCompletionRunsOnceWhenARequestJoinsTheRunningCyc
   EXPECT_EQ(backend->requestCount(backend->syncUrl("venues", "en")), 1u);
 }
 
+TEST_F(DataSetManagerTest, ASynchronisationJoinsTheSyncFileFetchOfASizeFetchAndCanBeCancelled) {
+  auto manager = makeManager();
+  auto dataSet = manager->addDataSet(key);
+  auto syncFileGate = std::make_shared<LoopbackGate>();
+  const std::string syncFile = backend->syncUrl("dataset", "en");
+  backend->holdOn(syncFile, syncFileGate);
+  auto sizes = std::make_shared<ManagerEvents>();
+  manager->fetchSyncSizesForDataSetCaches({dataSet}, sizes);
+  ASSERT_TRUE(backend->waitForRequests(syncFile, 1));
+
+  // The item waits for the fetch already running, then its graph runs; one of its
+  // downloads is held so that the run can be cancelled while it goes.
+  auto venuesGate = std::make_shared<LoopbackGate>();
+  const std::string venues = backend->syncUrl("venues", "en");
+  backend->holdOn(venues, venuesGate);
+  std::optional<Result> itemResult;
+  bool cycleEnded = false;
+  manager->synchronizeCacheItems(
+      dataSet->allCacheItems(), [&](Result) { cycleEnded = true; }, [&](Result r) { itemResult = r; });
+  EXPECT_NE(manager->debugDescription().find("isSyncing=YES>\n    syncingCaches[ 1 ]"), std::string::npos)
+      << manager->debugDescription();
+  syncFileGate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return backend->requestCount(venues) == 1; }));
+  EXPECT_EQ(backend->requestCount(syncFile), 1u);
+  manager->cancelSynchronization();
+  ASSERT_TRUE(platform.runMainUntil([&] { return cycleEnded; }));
+  venuesGate->open();
+  ASSERT_TRUE(itemResult && *itemResult);
+  EXPECT_EQ((*itemResult)->code, HXErrorCode::SynchronisationCancelled);
+  EXPECT_FALSE(dataSet->isCached());
+  EXPECT_EQ(sizes->calls.back(), "sizes end");
+  EXPECT_NE(manager->debugDescription().find("isSyncing=NO>\n    syncingCaches[ 0 ]"), std::string::npos);
+}
+
 TEST_F(DataSetManagerTest, SynchronisingContentTakesTheKeptDataSetsAndTheCurrentOne) {
   fs::create_directories(root / "kept");
   fs::create_directories(root / "evictable");
