@@ -370,6 +370,32 @@ TEST_F(DataSetManagerTest, ASynchronisationJoinsTheSyncFileFetchOfASizeFetchAndC
   EXPECT_NE(manager->debugDescription().find("isSyncing=NO>\n    syncingCaches[ 0 ]"), std::string::npos);
 }
 
+TEST_F(DataSetManagerTest, TheCurrentDataSetsCompletionIsAnsweredOnceWhenNothingCanRun) {
+  struct Case {
+    const char* name;
+    bool offline;
+    bool added;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {"offline", true, true, HXErrorCode::SynchronisationRefusedOffline},
+      {"no data set for the key", false, false, HXErrorCode::DataLoadingFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    offline = c.offline;
+    fs::remove_all(root);
+    auto manager = makeManager();
+    if (c.added) manager->addDataSet(key);
+    std::vector<std::int64_t> codes;
+    manager->synchronizeCurrentDataSetContent([&](Result r) { codes.push_back(r ? r->code : 0); });
+    platform.settle();
+    EXPECT_EQ(codes, (std::vector<std::int64_t>{c.code}));
+    EXPECT_FALSE(manager->isSyncing());
+  }
+  EXPECT_EQ(backend->server().requests().size(), 0u);
+}
+
 TEST_F(DataSetManagerTest, SynchronisingContentTakesTheKeptDataSetsAndTheCurrentOne) {
   fs::create_directories(root / "kept");
   fs::create_directories(root / "evictable");
