@@ -413,10 +413,11 @@ HXDataSetCacheManager::CacheItems HXDataSetCacheManager::scheduleCacheItemsForSy
 void HXDataSetCacheManager::scopingTaskEnded(const std::shared_ptr<HXDataSetCacheItem>& item,
                                              const HXDataSetCacheTask& scoping) {
   auto dataSet = item->owner();
-  const bool removed = !dataSet || dataSetWithId(dataSet->dataSetId()) != dataSet;
+  const bool removed = !dataSet || !fsx::isDirectory(dataSet->cache()->cacheFolder());
   const bool fetched = scoping.status() == HXDataSetCacheTaskStatus::Finished && !scoping.error();
-  // A data set removed meanwhile is not synchronised into a folder that has gone; one that
-  // never got its sync file has nothing to fetch, which is no success.
+  // A data set removed meanwhile is not synchronised into a folder that has gone (nor is
+  // its folder made again); one that never got its sync file has nothing to fetch, which
+  // is no success.
   if (removed || (!fetched && item->syncResources().empty())) {
     std::vector<HXError> errors;
     if (auto error = scoping.error()) errors.push_back(*error);
