@@ -16,7 +16,7 @@ std::string invalidParameterMessage(std::string_view condition, std::string_view
                                     std::string_view file, int line);
 
 std::string assertionFailureMessage(std::string_view condition, std::string_view method,
-                                   std::string_view file, int line);
+                                    std::string_view file, int line);
 
 inline void requireParameter(bool satisfied, std::string_view condition, std::string_view method,
                              std::string_view file, int line) {

@@ -29,9 +29,8 @@ std::optional<platform::WallTime> wallTimeOf(const Json& value) {
 }
 
 HXError invalidParameter(const std::string& condition) {
-  return HXSDKError(
-      HXErrorCode::InvalidParameter,
-      {{"msg", "Invalid parameter not satisfying: " + condition + " in HXDataSetCache initWithId"}});
+  return HXSDKError(HXErrorCode::InvalidParameter, {{"msg", "Invalid parameter not satisfying: " + condition +
+                                                                " in HXDataSetCache initWithId"}});
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
-#include "platform/dispatch/clock.h"
 #include "Public/data/entry/HXError.h"
+#include "platform/dispatch/clock.h"
 
 namespace corvella {
 
