@@ -521,22 +521,32 @@ void HXDataSetCacheManager::fetchSyncSizesForDataSetCaches(
   assertMainThread("fetchSyncSizesForDataSetCaches", __LINE__);
   auto self = shared_from_this();
   if (delegate) delegate->dataSetManagerWillStartFetchingSyncSizes(*this);
+  // The aggregate ends once every sync file has been fetched, but its main-thread
+  // continuation may arrive before those of the data sets (which follow each data set's
+  // reading of its file): the end is told once all of them, and the aggregate's, have run.
+  auto remaining = std::make_shared<std::size_t>(1);
+  auto arrive = [self, delegate, remaining] {
+    if (--*remaining > 0) return;
+    self->saveCacheInfoToDisk();
+    if (delegate) delegate->dataSetManagerDidFinishFetchingSyncSizes(*self);
+  };
   auto aggregate = std::make_shared<HXDataSetCacheTask>();
   aggregate->setName("SyncSize aggregate operation");
   for (const auto& dataSet : dataSets) {
     if (!dataSet) continue;
     auto scoping = dataSet->getOrCreateTaskForScopingDataSetSize();
     if (delegate) delegate->dataSetManagerWillStartFetchingSyncSizesForDataSet(*this, dataSet);
-    scoping->addMainQueueCompletionBlock([self, delegate, dataSet] {
+    ++*remaining;
+    scoping->addMainQueueCompletionBlock([self, delegate, dataSet, arrive] {
       assertMainThread("dataSetManagerDidFetchSyncSizesForDataSet", __LINE__);
       if (delegate) delegate->dataSetManagerDidFetchSyncSizesForDataSet(*self, dataSet);
+      arrive();
     });
     aggregate->addDependency(scoping);
   }
-  aggregate->addMainQueueCompletionBlock([self, delegate] {
+  aggregate->addMainQueueCompletionBlock([arrive] {
     assertMainThread("dataSetManagerDidFinishFetchingSyncSizes", __LINE__);
-    self->saveCacheInfoToDisk();
-    if (delegate) delegate->dataSetManagerDidFinishFetchingSyncSizes(*self);
+    arrive();
   });
   workScheduler()->addWorkItems({aggregate}, true);
 }
