@@ -149,7 +149,10 @@ TEST_F(DownloadTaskTest, AtMostSixDownloadsReachTheServerAtOnce) {
   }
   changed.notify_all();
   ASSERT_TRUE(runUntilEnded(tasks));
-  EXPECT_EQ(most, 6);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(most, 6);
+  }
   EXPECT_EQ(server.requestCount(), 10u);
 }
 
