@@ -257,8 +257,9 @@ void Operation::runCompletionBlocks(std::vector<CompletionEntry> blocks) {
     std::lock_guard lock(mutex_);
     qos = qos_;
   }
-  // Off the main thread, one after another in the order they were chained.
-  WorkerPool::instance().submit(qos, [blocks = std::move(blocks)]() mutable {
+  // Off the main thread, one after another in the order they were chained. The operation
+  // stays alive until they have run, so a block may look at it through a weak reference.
+  WorkerPool::instance().submit(qos, [self = weak_from_this().lock(), blocks = std::move(blocks)]() mutable {
     for (auto& entry : blocks) {
       if (entry.onMain) {
         DispatchQueue::main().async(std::move(entry.block));

@@ -1,5 +1,6 @@
 #include "Private/data/datasets/HXDataSetCache.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Private/data/backend/HXCRAPI.h"
@@ -15,10 +16,21 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Last use is kept in microseconds' precision as seconds since 1970.
+double secondsSince1970(platform::WallTime time) {
+  return static_cast<double>(time.time_since_epoch().count()) / 1e6;
+}
+
+std::optional<platform::WallTime> wallTimeOf(const Json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double micros = value.get<double>() * 1e6;
+  if (!(micros > 0 && micros < 1e17)) return std::nullopt;  // "never", or no date at all
+  return platform::WallTime(std::chrono::microseconds(static_cast<std::int64_t>(std::llround(micros))));
+}
+
 HXError invalidParameter(const std::string& condition) {
-  return HXSDKError(
-      HXErrorCode::InvalidParameter,
-      {{"msg", "Invalid parameter not satisfying: " + condition + " in HXDataSetCache initWithId"}});
+  return HXSDKError(HXErrorCode::InvalidParameter, {{"msg", "Invalid parameter not satisfying: " + condition +
+                                                                " in HXDataSetCache initWithId"}});
 }
 
 }  // namespace
@@ -34,6 +46,7 @@ std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& da
   }
   std::shared_ptr<HXDataSetCacheItem> item;
   std::optional<std::string> realId;
+  std::optional<Date> lastUsed;
   if (auto bytes = cache->cachedDataForFilename(filenameForDataSet(dataSetId))) {
     auto stored = Json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
     if (stored.is_object()) {
@@ -46,6 +59,7 @@ std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& da
       if (stored.contains("realDatasetId") && stored["realDatasetId"].is_string()) {
         realId = stored["realDatasetId"].get<std::string>();
       }
+      if (stored.contains("lastUsedTime")) lastUsed = wallTimeOf(stored["lastUsedTime"]);
     }
   }
   if (!item) item = HXDataSetCacheItem::initWithId(dataSetId);
@@ -54,6 +68,7 @@ std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& da
   item->setCache(cache);
   item->setName(dataSetId);
   dataSet->realDatasetId_ = realId;
+  if (lastUsed) dataSet->lastUsedTime_ = *lastUsed;
   dataSet->corvellaContentLanguage_ = item->language();
   if (auto json = cache->dictionaryFromCachedFileForUrl(dataSet->syncFileUrl())) {
     if (auto collection = HXUrlResourceCollection::initWithJsonValue(*json)) {
@@ -77,7 +92,8 @@ Json HXDataSetCache::asDictionary() const {
   return Json{{"cachingStrategy", static_cast<std::uint32_t>(cacheItem_->cachingStrategy())},
               {"cacheItem", cacheItem_->asDictionary()},
               {"dataSetId", dataSetId_},
-              {"realDatasetId", realDatasetId().value_or("")}};
+              {"realDatasetId", realDatasetId().value_or("")},
+              {"lastUsedTime", secondsSince1970(lastUsedTime())}};
 }
 
 bool HXDataSetCache::saveToDisk() const {

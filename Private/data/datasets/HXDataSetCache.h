@@ -20,8 +20,8 @@
 #include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
-#include "platform/dispatch/clock.h"
 #include "Public/data/entry/HXError.h"
+#include "platform/dispatch/clock.h"
 
 namespace corvella {
 
@@ -41,7 +41,9 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
   // "<id>.json"
   static std::string filenameForDataSet(const std::string& dataSetId);
 
-  // {"cachingStrategy", "cacheItem", "dataSetId", "realDatasetId" ("" when none)}
+  // {"cachingStrategy", "cacheItem", "dataSetId", "realDatasetId" ("" when none),
+  // "lastUsedTime" (seconds since 1970)}. The last use is kept so that a data set unused
+  // for a week is found across restarts; a file without it counts as used when loaded.
   nlohmann::json asDictionary() const;
   // Writes the JSON file atomically; true when it was written.
   bool saveToDisk() const;

@@ -2,6 +2,8 @@
 
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
+#include "Private/data/caches/HXMemoryCache.h"
+#include "Private/data/services/HXServices.h"
 #include "Public/data/text/HXURLText.h"
 #include "platform/foundation/date_format.h"
 #include "platform/storage/file_system.h"
@@ -10,16 +12,9 @@ namespace corvella {
 
 namespace {
 
-std::mutex memoryCacheMutex;
-std::weak_ptr<HXMemoryCache> memoryCache;
-
 void forgetInMemoryCache(const std::string& url) {
-  std::shared_ptr<HXMemoryCache> cache;
-  {
-    std::lock_guard lock(memoryCacheMutex);
-    cache = memoryCache.lock();
-  }
-  if (cache) cache->removeObjectForKey(HXMemoryCache::cacheKeyForUrl(url));
+  if (const auto& cache = HXServices::current()->content.memoryCache)
+    cache->removeObjectForKey(HXMemoryCache::cacheKeyForUrl(url));
 }
 
 std::string taskName(const std::string& url, const std::optional<platform::WallTime>& since) {
@@ -48,11 +43,6 @@ HXDataSetUrlDownloadTask::HXDataSetUrlDownloadTask(const std::shared_ptr<void>& 
       maxAge_(maxAge) {
   setPriority(2);
   setName(taskName(url_, ifModifiedSince_));
-}
-
-void HXDataSetUrlDownloadTask::setMemoryCache(std::weak_ptr<HXMemoryCache> cache) {
-  std::lock_guard lock(memoryCacheMutex);
-  memoryCache = std::move(cache);
 }
 
 bool HXDataSetUrlDownloadTask::didUpdateTargetFile() const {

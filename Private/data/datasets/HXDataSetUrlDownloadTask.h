@@ -2,14 +2,13 @@
 // Fetches one URL of a data set into its file. A file fetched less than `maxAge` ago that
 // carries no "last-modified" attribute is not asked for again; otherwise the download is
 // conditional (the given If-Modified-Since date, else the file's own last-modified).
-// 2xx: the file was replaced and the memory cache forgets the URL (Finished); 304:
-// nothing changed (Finished); any other answer, or a failure: Failed with the error.
-// The task ends on the thread of the HTTP answer.
+// 2xx: the file was replaced and the installed services' memory cache forgets the URL
+// (Finished); 304: nothing changed (Finished); any other answer, or a failure: Failed
+// with the error. The task ends on the thread of the HTTP answer.
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Private/data/caches/HXMemoryCache.h"
 #include "Private/data/datasets/HXDataSetCacheTask.h"
 #include "platform/net/http.h"
 
@@ -24,10 +23,6 @@ class HXDataSetUrlDownloadTask : public HXDataSetCacheTask {
   // Priority 2; named "Fetch <url>", with " (since <date>)" when a date is given.
   HXDataSetUrlDownloadTask(const std::shared_ptr<void>& owner, std::string url, std::string targetFilePath,
                            std::optional<Date> ifModifiedSince, std::optional<double> maxAge);
-
-  // The memory cache whose entry of a URL goes when its file is replaced (the process's
-  // one memory cache; none set: nothing is evicted).
-  static void setMemoryCache(std::weak_ptr<HXMemoryCache> cache);
 
   const std::string& url() const { return url_; }
   const std::string& targetFilePath() const { return targetFilePath_; }

@@ -82,7 +82,8 @@ struct HXServices {
   // The content providers.
   struct Content {
     // The process's cache of parsed content (the entry class's `memoryCache`), where the
-    // providers keep what they load; none: nothing is kept in memory.
+    // providers keep what they load and where a data set's download that replaces a URL's
+    // file evicts the URL's entry. None: nothing is kept in memory.
     std::shared_ptr<HXMemoryCache> memoryCache;
     // The solution the SDK currently uses (`Corvella currentSolution`).
     std::function<std::shared_ptr<HXSolution>()> currentSolution;

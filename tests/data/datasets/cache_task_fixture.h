@@ -1,7 +1,7 @@
 #pragma once
 // A data set's folder in a sandbox, a started work scheduler, a session token for the
-// downloads, the process's memory cache, and a task whose work ends only when the test
-// says so.
+// downloads, the process's memory cache in the installed services, and a task whose
+// work ends only when the test says so.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "Private/data/datasets/HXDataSetCacheTask.h"
 #include "Private/data/datasets/HXDataSetCacheWorkScheduler.h"
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
+#include "tests/data/services/test_services.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
@@ -51,12 +52,12 @@ class CacheTaskTest : public ::testing::Test {
     api->setAccessToken("");
     folder = environment.paths().cachesDirectory / "datasets" / "KEY";
     std::filesystem::create_directories(folder);
-    HXDataSetUrlDownloadTask::setMemoryCache(memoryCache);
+    installServices([this](HXServices& services) { services.content.memoryCache = memoryCache; });
     scheduler->start();
   }
   void TearDown() override {
     platform.settle();
-    HXDataSetUrlDownloadTask::setMemoryCache({});
+    HXServices::reset();
     api->setSessionToken("");
   }
 

@@ -202,6 +202,21 @@ TEST(OperationTest, CompletionBlocksRunOffMainAfterTheEndInTheOrderAdded) {
   EXPECT_NE(std::find(events.begin(), events.end(), "third"), events.end());
 }
 
+TEST(OperationTest, AnOperationNobodyHoldsLivesUntilItsCompletionBlocksHaveRun) {
+  TestPlatform tp;
+  OperationQueue queue("test.keepalive");
+  Journal journal;
+  Semaphore gate(0);
+  auto op = blockingOp(gate);
+  std::weak_ptr<Operation> weak = op;
+  op->addCompletionBlock([&journal, weak] { journal.add(weak.lock() ? "alive" : "gone"); });
+  queue.addOperation(op);
+  op.reset();  // only the queue holds it now, and lets go when it ends
+  gate.signal();
+  ASSERT_TRUE(tp.runMainUntil([&] { return journal.size() == 1; }));
+  EXPECT_EQ(journal.events(), (std::vector<std::string>{"alive"}));
+}
+
 TEST(OperationTest, OperationStartedByHandRunsOnTheCallingThreadWithItsCompletionBlocks) {
   TestPlatform tp;
   Journal journal;
