@@ -15,9 +15,11 @@ std::shared_ptr<HXMemoryCache> HXContentLookupBase::memoryCache() {
 }
 
 std::optional<std::string> HXContentLookupBase::localBytes(const std::string& url,
-                                                           const std::string& dataSetId) {
+                                                           const std::string& dataSetId,
+                                                           EmptyStoredFile emptyStoredFile) {
   auto bytes = HXDataSetPaths::dataForCachedUrl(url, dataSetId);
   if (bytes && !bytes->empty()) return bytes;
+  if (bytes && emptyStoredFile == EmptyStoredFile::FindsNothing) return std::nullopt;
   auto resource = HXOfflineBundleHelper::offlinePathForEndpointUrl(url, dataSetId);
   if (!resource) return std::nullopt;
   bytes = platform::fsx::readFile(*resource);

@@ -40,13 +40,19 @@ class HXContentLookupBase {
   enum class DownloadResult { Failed, NotModified, Answered };
   using DownloadCompletion =
       std::function<void(DownloadResult result, const std::optional<std::string>& text)>;
+  // What an empty file in the data set means: absent, so that the application's resource
+  // is read, or content that is nothing (the resource is not read).
+  enum class EmptyStoredFile { FallsBackToResources, FindsNothing };
 
   // The memory cache the installed services hold; none: nothing is kept in memory.
   static std::shared_ptr<HXMemoryCache> memoryCache();
   static std::string cacheKeyForUrl(const std::string& url) { return HXMemoryCache::cacheKeyForUrl(url); }
   // The non-empty bytes of the data set's file for the URL, else those of the
-  // application's offline resource for it.
-  static std::optional<std::string> localBytes(const std::string& url, const std::string& dataSetId);
+  // application's offline resource for it (when the data set has no such file, or has an
+  // empty one and `emptyStoredFile` lets that fall back).
+  static std::optional<std::string> localBytes(
+      const std::string& url, const std::string& dataSetId,
+      EmptyStoredFile emptyStoredFile = EmptyStoredFile::FallsBackToResources);
   // Whether the data set holds a file for the URL.
   static bool isStoredInDataSet(const std::string& url, const std::string& dataSetId);
   // Downloads the URL into the data set's file (making the data set's folder when it has
@@ -76,6 +82,7 @@ class HXContentLookup : public HXContentLookupBase {
     // Where the download starts; none: on the calling thread.
     std::shared_ptr<platform::DispatchQueue> downloadQueue;
     bool offline = false;
+    EmptyStoredFile emptyStoredFile = EmptyStoredFile::FallsBackToResources;
   };
 
   // The content in memory, or none.
@@ -85,9 +92,10 @@ class HXContentLookup : public HXContentLookupBase {
   }
 
   // Steps 1 and 2: the content in memory, else from the local files (kept in memory).
-  static Content lookUp(const std::string& url, const std::string& dataSetId, const Parse& parse) {
+  static Content lookUp(const std::string& url, const std::string& dataSetId, const Parse& parse,
+                        EmptyStoredFile emptyStoredFile = EmptyStoredFile::FallsBackToResources) {
     if (auto content = cached(url)) return content;
-    auto bytes = localBytes(url, dataSetId);
+    auto bytes = localBytes(url, dataSetId, emptyStoredFile);
     Content content = bytes ? parse(*bytes) : nullptr;
     if (!content) return nullptr;
     keep(url, content);
@@ -99,7 +107,7 @@ class HXContentLookup : public HXContentLookupBase {
   static void fetch(Fetch request) {
     auto shared = std::make_shared<const Fetch>(std::move(request));
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    if (auto content = lookUp(shared->url, shared->dataSetId, shared->parse)) {
+    if (auto content = lookUp(shared->url, shared->dataSetId, shared->parse, shared->emptyStoredFile)) {
       answered->store(true);
       platform::DispatchQueue::main().async([shared, content] { shared->deliver(content); });
     }
@@ -141,7 +149,7 @@ class HXContentLookup : public HXContentLookupBase {
       // The stored copy is current, and nothing was delivered: it was not there or did
       // not parse when this fetch looked, or another fetch has stored it since. Read it
       // now; the fetch must be answered either way.
-      content = lookUp(request->url, request->dataSetId, request->parse);
+      content = lookUp(request->url, request->dataSetId, request->parse, request->emptyStoredFile);
     }
     if (!content) {
       failOnce(request, answered, request->downloadErrorCode);  // nothing when answered before

@@ -2,6 +2,7 @@
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/providers/HXContentLookup.h"
+#include "Public/data/providers/HXAppDataProvider.h"
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
 
@@ -18,6 +19,13 @@ void fillContentServicesFromProviders(HXServices::Content& content) {
     HXSolutionProvider().getSolutionWithCompletion(
         [completion = std::move(completion)](std::shared_ptr<HXSolution> solution, std::optional<HXError>) {
           if (completion) completion(std::move(solution));
+        });
+  };
+  content.appDataLoggingConfig = [](std::function<void(std::optional<HXLoggingConfig>)> completion) {
+    HXAppDataProvider().getAppDataWithCompletion(
+        [completion = std::move(completion)](std::shared_ptr<HXAppData> appData, std::optional<HXError>) {
+          if (!completion) return;
+          completion(appData ? std::optional<HXLoggingConfig>(appData->loggingConfig()) : std::nullopt);
         });
   };
   content.venueAtPoint = [](const HXPoint& point) {

@@ -8,8 +8,10 @@ namespace corvella {
 
 // Sets `currentSolution` (the current API key's solution in the current language, as the
 // solution provider last loaded it into memory), `solution` (a fetch through a new
-// solution provider; none on an error) and `venueAtPoint` (the venue provider's lookup in
-// memory).
+// solution provider; none on an error), `venueAtPoint` (the venue provider's lookup in
+// memory) and `appDataLoggingConfig` (the logging configuration of the current API key's
+// app data in the current language, fetched through a new app-data provider; none on an
+// error).
 void fillContentServicesFromProviders(HXServices::Content& content);
 
 }  // namespace corvella

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Private/data/services/HXServices.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/parameter_check.h"
 
@@ -21,6 +22,10 @@ std::optional<HXError> HXSolutionIdArgumentError(const std::optional<std::string
   if (!solutionId) return HXInvalidParameterError("solutionId", method, file, line);
   if (solutionId->empty()) return HXInvalidParameterError("solutionId.length", method, file, line);
   return std::nullopt;
+}
+
+std::string HXContentLanguage(const std::optional<std::string>& language) {
+  return language.value_or(HXServices::currentLanguage());
 }
 
 }  // namespace corvella

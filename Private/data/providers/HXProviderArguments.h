@@ -19,4 +19,7 @@ HXError HXInvalidParameterError(std::string_view condition, std::string_view met
 std::optional<HXError> HXSolutionIdArgumentError(const std::optional<std::string>& solutionId,
                                                  std::string_view method, std::string_view file, int line);
 
+// The content language a fetch uses: the given one, else the SDK's current language.
+std::string HXContentLanguage(const std::optional<std::string>& language);
+
 }  // namespace corvella

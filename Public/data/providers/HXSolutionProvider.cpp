@@ -1,5 +1,7 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 
+#include <mutex>
+
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/providers/HXContentLookup.h"
@@ -39,6 +41,8 @@ std::shared_ptr<HXSolution> parseSolution(std::string_view bytes) {
 // they run on after the provider has gone.
 struct HXSolutionProvider::Shared : std::enable_shared_from_this<Shared> {
   HXDelegateSlot<HXSolutionProviderDelegate> delegate;
+  mutable std::mutex userRoleMutex;
+  std::shared_ptr<HXUserRoleProvider> userRoleProvider;
 
   void fetch(const std::optional<std::string>& solutionId, SolutionCompletion completion) {
     if (auto error = HXSolutionIdArgumentError(solutionId, "getSolutionAsync", __FILE__, __LINE__)) {
@@ -75,6 +79,21 @@ std::shared_ptr<HXSolutionProviderDelegate> HXSolutionProvider::delegate() const
 
 void HXSolutionProvider::setDelegate(std::weak_ptr<HXSolutionProviderDelegate> delegate) {
   shared_->delegate.set(std::move(delegate));
+}
+
+std::shared_ptr<HXUserRoleProvider> HXSolutionProvider::userRoleProvider() const {
+  std::lock_guard lock(shared_->userRoleMutex);
+  if (!shared_->userRoleProvider) shared_->userRoleProvider = std::make_shared<HXUserRoleProvider>();
+  return shared_->userRoleProvider;
+}
+
+void HXSolutionProvider::setUserRoleProvider(std::shared_ptr<HXUserRoleProvider> provider) {
+  std::lock_guard lock(shared_->userRoleMutex);
+  shared_->userRoleProvider = std::move(provider);
+}
+
+void HXSolutionProvider::getUserRolesWithCompletion(HXUserRoleProvider::UserRolesCompletion completion) {
+  userRoleProvider()->getUserRolesWithCompletion(std::move(completion));
 }
 
 void HXSolutionProvider::getSolution() { getSolutionAsync(HXServices::currentAPIKey()); }

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "Public/data/entry/HXError.h"
+#include "Public/data/providers/HXUserRoleProvider.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/foundation/export.h"
 #include "platform/foundation/notification_center.h"
@@ -54,6 +55,13 @@ class CORVELLA_EXPORT HXSolutionProvider {
   // The current API key's solution.
   void getSolutionWithCompletion(SolutionCompletion completion);
   void getSolutionAsync(const std::optional<std::string>& solutionId, SolutionCompletion completion);
+
+  // The provider that answers getUserRolesWithCompletion; made on first use when none was
+  // set.
+  std::shared_ptr<HXUserRoleProvider> userRoleProvider() const;
+  void setUserRoleProvider(std::shared_ptr<HXUserRoleProvider> provider);
+  // The current API key's user roles in the current language, from the user-role provider.
+  void getUserRolesWithCompletion(HXUserRoleProvider::UserRolesCompletion completion);
 
   // Stores the solution's languages and switches to its default language when the current
   // one is not among them.

@@ -28,17 +28,13 @@ const std::shared_ptr<DispatchQueue>& sharedVenueProviderQueue() {
   return queue;
 }
 
-std::string language(const std::optional<std::string>& language) {
-  return language.value_or(HXServices::currentLanguage());
-}
-
 std::string venuesUrl(const std::optional<std::string>& solutionId, const std::optional<std::string>& lang) {
-  return HXCRAPI::sharedInstance()->venueSyncUrlForSolutionId(solutionId, language(lang));
+  return HXCRAPI::sharedInstance()->venueSyncUrlForSolutionId(solutionId, HXContentLanguage(lang));
 }
 
 std::string buildingsUrl(const std::optional<std::string>& solutionId,
                          const std::optional<std::string>& lang) {
-  return HXCRAPI::sharedInstance()->buildingSyncUrlForSolutionId(solutionId, language(lang));
+  return HXCRAPI::sharedInstance()->buildingSyncUrlForSolutionId(solutionId, HXContentLanguage(lang));
 }
 
 // What lies at the point, in the venues and buildings given.
@@ -394,14 +390,14 @@ bool HXVenueProvider::isOfflineVenueDataAvailableForSolutionId(const std::string
                                                                const std::optional<std::string>& language) {
   return isOfflineDataAvailableForKey(venuesCacheKeyForSolutionId(solutionId, language), solutionId) ||
          HXOfflineBundleHelper::offlinePathForEndpointData("sync/venues", solutionId,
-                                                           ::corvella::language(language));
+                                                           HXContentLanguage(language));
 }
 
 bool HXVenueProvider::isOfflineBuildingDataAvailableForSolutionId(
     const std::string& solutionId, const std::optional<std::string>& language) {
   return isOfflineDataAvailableForKey(buildingsCacheKeyForSolutionId(solutionId, language), solutionId) ||
          HXOfflineBundleHelper::offlinePathForEndpointData("sync/buildings", solutionId,
-                                                           ::corvella::language(language));
+                                                           HXContentLanguage(language));
 }
 
 bool HXVenueProvider::isOfflineDataAvailableForKey(const std::string& cacheKey,
