@@ -196,6 +196,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::shared_ptr<HXAuthDetails> authDetails();
   // Keeps `completion` in place of one still pending. Offline: a local token (while the
   // key is valid) and the completion, on the caller's thread; online: asks the gateway.
+  // A refresh for another API key than the last one first forgets that key's token and
+  // refresh error, so requests for the new key wait for its own session.
   void refreshSessionWithCompletion(Completion completion);
   void generateLocalSessionToken();
   void completeSessionTokenRefresh();
@@ -228,6 +230,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
 
  private:
   std::string resolvedSolutionId(const std::optional<std::string>& solutionId) const;
+  // Forgets the token and refresh error of a session opened for another API key.
+  void beginSessionForKey(const std::optional<std::string>& apiKey);
 
   // The base URL and what fixes it, changed together.
   struct BaseUrl {
@@ -249,6 +253,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::uint64_t sessionGeneration_ = 0;
   std::string sessionToken_;
   std::optional<HXError> sessionTokenRefreshError_;
+  // The API key of the last refresh, once one started.
+  std::optional<std::optional<std::string>> sessionApiKey_;
 };
 
 }  // namespace corvella
