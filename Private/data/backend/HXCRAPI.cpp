@@ -5,6 +5,7 @@
 
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
+#include "Public/data/entry/HXLanguageStore.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
@@ -21,9 +22,10 @@ namespace {
 
 constexpr int kSyncProtocolVersion = 5;
 
+// The entry class's language; without an installed entry class, the stored one.
 std::optional<std::string> entryClassLanguage() {
   const auto services = HXServices::current();
-  return services->entryClass.language ? services->entryClass.language() : std::nullopt;
+  return services->entryClass.language ? services->entryClass.language() : cr_getLanguage();
 }
 
 std::vector<std::shared_ptr<HXUserRole>> entryClassUserRoles() {

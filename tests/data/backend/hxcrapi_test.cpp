@@ -134,6 +134,23 @@ TEST(HXCRAPIBaseUrl, SettingTheUrlAddsTheFinalSlashAndSavingStoresIt) {
   EXPECT_EQ(next.currentBaseUrl(), api.currentBaseUrl());
 }
 
+// Until an entry class is installed, sync URLs ask for the language stored in the user
+// defaults ("en" without one).
+TEST(HXCRAPIUrls, WithoutAnEntryClassTheStoredLanguageIsAskedFor) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXServices::reset();
+  HXCRAPI api;
+  EXPECT_EQ(api.venueSyncUrlForSolutionId("S", std::nullopt),
+            "https://b.test/sync/venues?solutionId=S&lr=en&v=5");
+  UserDefaults::standard().set("cr-language", std::string("da"));
+  EXPECT_EQ(api.venueSyncUrlForSolutionId("S", std::nullopt),
+            "https://b.test/sync/venues?solutionId=S&lr=da&v=5");
+  EntryClass entry("KEY", "fr");
+  EXPECT_EQ(api.venueSyncUrlForSolutionId("S", std::nullopt),
+            "https://b.test/sync/venues?solutionId=S&lr=fr&v=5")
+      << "the entry class's own language comes first";
+}
+
 TEST(HXCRAPIUrls, SyncUrlsFillKeyLanguageAndVersion) {
   TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
   HXCRAPI api;
