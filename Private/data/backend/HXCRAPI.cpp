@@ -15,6 +15,7 @@ namespace corvella {
 using corvella::platform::isLoopbackHost;
 using corvella::platform::lowerAscii;
 using corvella::platform::percentEncodeComponent;
+using corvella::platform::percentEncodePathSegment;
 using corvella::platform::ProxySettings;
 using corvella::platform::UrlParts;
 
@@ -242,17 +243,20 @@ std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(
 
 std::string HXCRAPI::gatewayUrl() const {
   auto key = HXServices::currentAPIKey();
-  if (key && !key->empty()) return currentBaseUrl() + percentEncodeComponent(*key) + "/api";
-  return currentBaseUrl() + "api";
+  if (!key || key->empty()) return currentBaseUrl() + "api";
+  auto segment = percentEncodePathSegment(*key);
+  return segment ? currentBaseUrl() + *segment + "/api" : std::string();
 }
 
 std::string HXCRAPI::validateKeyURL(const std::string& apiKey) const {
-  return currentBaseUrl() + percentEncodeComponent(apiKey) + "/api/validateapikey/";
+  auto segment = percentEncodePathSegment(apiKey);
+  return segment ? currentBaseUrl() + *segment + "/api/validateapikey/" : std::string();
 }
 
 std::string HXCRAPI::loggingUrl(const std::string& apiKey) const {
-  return appendingPathComponent(appendingPathComponent(currentBaseUrl(), percentEncodeComponent(apiKey)),
-                                "api/logpackage");
+  auto segment = percentEncodePathSegment(apiKey);
+  if (!segment) return {};
+  return appendingPathComponent(appendingPathComponent(currentBaseUrl(), *segment), "api/logpackage");
 }
 
 std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
@@ -261,7 +265,11 @@ std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
   url = appendingPathComponent(url + "/api", pathComponent);
-  if (apiKey) url = appendingPathComponent(url, percentEncodeComponent(*apiKey));
+  if (apiKey) {
+    auto segment = percentEncodePathSegment(*apiKey);
+    if (!segment) return {};
+    url = appendingPathComponent(url, *segment);
+  }
   return url;
 }
 
@@ -279,7 +287,9 @@ std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::strin
   auto endpoints = HXServices::current()->backend.endpoints;
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
-  url += "/" + percentEncodeComponent(resolvedSolutionId(solutionId)) + "/api/booking";
+  auto segment = percentEncodePathSegment(resolvedSolutionId(solutionId));
+  if (!segment) return {};
+  url += "/" + *segment + "/api/booking";
   if (endpoint) url += "/" + *endpoint;
   return url;
 }

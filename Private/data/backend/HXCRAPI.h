@@ -131,6 +131,10 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
       const std::optional<std::string>& solutionId, const std::optional<std::string>& language) const;
 
   // ---- other service URLs --------------------------------------------------------------
+  // A key or solution id goes into these URLs as one path segment, percent-encoded. One
+  // that no encoding keeps a segment of its own ("." or "..", which servers read as this
+  // or the upper folder, so the request would reach another endpoint without the key)
+  // gives "" instead: a URL the transport refuses.
   // "<base><key>/api", or "<base>api" without a key.
   std::string gatewayUrl() const;
   std::string validateKeyURL(const std::string& apiKey) const;

@@ -187,6 +187,26 @@ TEST(HXCRAPIUrls, ValuesFromOutsideCannotChangeTheShapeOfAUrl) {
   EXPECT_EQ(api.validateKeyURL("a/b"), "https://b.test/a%2Fb/api/validateapikey/");
 }
 
+// A key or solution id of "." or ".." would be read by servers as a folder step, and the
+// request would reach another endpoint without the key: such URLs are refused ("").
+TEST(HXCRAPIUrls, DotSegmentKeysGiveNoUrl) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXCRAPI api;
+  for (const char* key : {".", ".."}) {
+    EntryClass entry(key);
+    EXPECT_EQ(api.gatewayUrl(), "") << key;
+    EXPECT_EQ(api.validateKeyURL(key), "") << key;
+    EXPECT_EQ(api.loggingUrl(key), "") << key;
+    EXPECT_EQ(api.liveDataUrl("livedata/details", std::string(key)), "") << key;
+    EXPECT_EQ(api.urlForBooking(std::nullopt), "") << key;
+    EXPECT_EQ(api.urlForFetchingUserBookings(std::string(key)), "") << key;
+    // In a query a dot is only a value.
+    EXPECT_EQ(api.venueSyncUrl(), std::string("https://b.test/sync/venues?solutionId=") + key + "&lr=en&v=5");
+  }
+  EntryClass entry("...");
+  EXPECT_EQ(api.gatewayUrl(), "https://b.test/.../api") << "three dots are a plain name";
+}
+
 TEST(HXCRAPIUrls, ServiceUrls) {
   TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
   HXCRAPI api;

@@ -182,6 +182,23 @@ TEST_F(SessionRefreshTest, TheAnswerToAReplacedRefreshIsDropped) {
   EXPECT_TRUE(api->apiKeyValid());
 }
 
+// A key of "." or ".." would reach the gateway's parent path without any key: nothing
+// goes out, and the refresh ends with the transport's refusal.
+TEST_F(SessionRefreshTest, DotSegmentKeysSendNothing) {
+  gateway.answerUnrouted([](const auto&) { return LoopbackAnswer::ok(R"({"sessionToken":"wrong"})"); });
+  for (const char* key : {".", ".."}) {
+    SCOPED_TRACE(key);
+    HXServices changed = *HXServices::current();
+    changed.entryClass.apiKey = [key] { return std::optional<std::string>(key); };
+    HXServices::install(std::move(changed));
+    refresh();
+    EXPECT_EQ(gateway.requestCount(), 0u);
+    ASSERT_TRUE(api->sessionTokenRefreshError());
+    EXPECT_EQ(api->sessionTokenRefreshError()->domain, HXURLErrorDomain);
+    EXPECT_NE(api->sessionToken(), "wrong");
+  }
+}
+
 TEST_F(SessionRefreshTest, ALaterRefreshTakesThePlaceOfThePendingCompletion) {
   auto gate = std::make_shared<LoopbackGate>();
   auto held = LoopbackAnswer::ok(R"({"sessionToken":"T"})");
