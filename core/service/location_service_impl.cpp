@@ -6,6 +6,30 @@
 
 namespace CRCommon {
 
+namespace {
+
+// Passes a source's reports on to the service while the service exists.
+class WeakServiceObserver : public LocationsObserver {
+ public:
+  explicit WeakServiceObserver(std::weak_ptr<LocationServiceImpl> service) : service_(std::move(service)) {}
+  void onLocationsUpdated(const std::vector<Location>& locations,
+                          const std::shared_ptr<LocationSource>& source) override {
+    if (auto service = service_.lock()) service->onLocationsUpdated(locations, source);
+  }
+  void onLocationsDeleted(const std::vector<std::int32_t>& locationIds,
+                          const std::shared_ptr<LocationSource>& source) override {
+    if (auto service = service_.lock()) service->onLocationsDeleted(locationIds, source);
+  }
+  void onStatusChange(LocationSourceStatus status, const std::shared_ptr<LocationSource>& source) override {
+    if (auto service = service_.lock()) service->onStatusChange(status, source);
+  }
+
+ private:
+  std::weak_ptr<LocationServiceImpl> service_;
+};
+
+}  // namespace
+
 std::shared_ptr<LocationService> LocationService::create() { return LocationServiceImpl::create(); }
 
 std::shared_ptr<LocationServiceImpl> LocationServiceImpl::create() {
@@ -21,14 +45,19 @@ void LocationServiceImpl::registerLocationSources(
   // Emptied first: a source may report locations from within addLocationsObserver, and
   // they stay (refreshed by what getLocations then delivers).
   store_.clear();
-  const std::shared_ptr<LocationsObserver> self = shared_from_this();
-  for (const auto& previous : sources_) previous->removeLocationsObserver(self);
-  for (const auto& source : sources) source->addLocationsObserver(self);
+  const std::shared_ptr<LocationsObserver> observer = sourceObserver();
+  for (const auto& previous : sources_) previous->removeLocationsObserver(observer);
+  for (const auto& source : sources) source->addLocationsObserver(observer);
   sources_ = sources;
   std::vector<std::vector<Location>> locationLists;
   locationLists.reserve(sources_.size());
   for (const auto& source : sources_) locationLists.push_back(source->getLocations());
   store_.storeLocations(locationLists);
+}
+
+const std::shared_ptr<LocationsObserver>& LocationServiceImpl::sourceObserver() {
+  if (!sourceObserver_) sourceObserver_ = std::make_shared<WeakServiceObserver>(weak_from_this());
+  return sourceObserver_;
 }
 
 void LocationServiceImpl::addLocationsObserver(const std::shared_ptr<LocationsObserver>& observer) {

@@ -1,6 +1,10 @@
 #pragma once
 // The location core's service: keeps the store filled from its registered sources,
 // follows their changes as their observer and answers searches.
+//
+// The service owns its sources, so the sources must not own the service: what it adds to
+// a source is a small observer that holds the service weakly and passes every report on
+// to it (once the service is gone, reports go nowhere).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,11 +38,14 @@ class LocationServiceImpl : public LocationService,
 
  private:
   LocationServiceImpl() = default;
+  // The observer added to the sources, made on first registration.
+  const std::shared_ptr<LocationsObserver>& sourceObserver();
 
   LocationSourceStatus aggregateStatus_ = LocationSourceStatus::IDLE;
   LocationStore store_;
   std::vector<std::shared_ptr<LocationsObserver>> observers_;
   std::vector<std::shared_ptr<LocationSource>> sources_;
+  std::shared_ptr<LocationsObserver> sourceObserver_;
 };
 
 // The status the sources' statuses add up to: all unavailable, all synchronising or all

@@ -5,6 +5,7 @@
 
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
+#include "Public/data/entry/HXLanguageStore.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
@@ -14,6 +15,7 @@ namespace corvella {
 using corvella::platform::isLoopbackHost;
 using corvella::platform::lowerAscii;
 using corvella::platform::percentEncodeComponent;
+using corvella::platform::percentEncodePathSegment;
 using corvella::platform::ProxySettings;
 using corvella::platform::UrlParts;
 
@@ -21,9 +23,10 @@ namespace {
 
 constexpr int kSyncProtocolVersion = 5;
 
+// The entry class's language; without an installed entry class, the stored one.
 std::optional<std::string> entryClassLanguage() {
   const auto services = HXServices::current();
-  return services->entryClass.language ? services->entryClass.language() : std::nullopt;
+  return services->entryClass.language ? services->entryClass.language() : cr_getLanguage();
 }
 
 std::vector<std::shared_ptr<HXUserRole>> entryClassUserRoles() {
@@ -240,17 +243,20 @@ std::vector<std::string> HXCRAPI::allEndpointUrlsForSyncingSolutionId(
 
 std::string HXCRAPI::gatewayUrl() const {
   auto key = HXServices::currentAPIKey();
-  if (key && !key->empty()) return currentBaseUrl() + percentEncodeComponent(*key) + "/api";
-  return currentBaseUrl() + "api";
+  if (!key || key->empty()) return currentBaseUrl() + "api";
+  auto segment = percentEncodePathSegment(*key);
+  return segment ? currentBaseUrl() + *segment + "/api" : std::string();
 }
 
 std::string HXCRAPI::validateKeyURL(const std::string& apiKey) const {
-  return currentBaseUrl() + percentEncodeComponent(apiKey) + "/api/validateapikey/";
+  auto segment = percentEncodePathSegment(apiKey);
+  return segment ? currentBaseUrl() + *segment + "/api/validateapikey/" : std::string();
 }
 
 std::string HXCRAPI::loggingUrl(const std::string& apiKey) const {
-  return appendingPathComponent(appendingPathComponent(currentBaseUrl(), percentEncodeComponent(apiKey)),
-                                "api/logpackage");
+  auto segment = percentEncodePathSegment(apiKey);
+  if (!segment) return {};
+  return appendingPathComponent(appendingPathComponent(currentBaseUrl(), *segment), "api/logpackage");
 }
 
 std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
@@ -259,7 +265,11 @@ std::string HXCRAPI::liveDataUrl(const std::string& pathComponent,
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.liveDataDevelopmentUrl : endpoints.liveDataUrl);
   url = appendingPathComponent(url + "/api", pathComponent);
-  if (apiKey) url = appendingPathComponent(url, percentEncodeComponent(*apiKey));
+  if (apiKey) {
+    auto segment = percentEncodePathSegment(*apiKey);
+    if (!segment) return {};
+    url = appendingPathComponent(url, *segment);
+  }
   return url;
 }
 
@@ -277,7 +287,9 @@ std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::strin
   auto endpoints = HXServices::current()->backend.endpoints;
   std::string url =
       withoutFinalSlash(useDevEnvironment() ? endpoints.bookingDevelopmentUrl : endpoints.bookingUrl);
-  url += "/" + percentEncodeComponent(resolvedSolutionId(solutionId)) + "/api/booking";
+  auto segment = percentEncodePathSegment(resolvedSolutionId(solutionId));
+  if (!segment) return {};
+  url += "/" + *segment + "/api/booking";
   if (endpoint) url += "/" + *endpoint;
   return url;
 }

@@ -131,6 +131,10 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
       const std::optional<std::string>& solutionId, const std::optional<std::string>& language) const;
 
   // ---- other service URLs --------------------------------------------------------------
+  // A key or solution id goes into these URLs as one path segment, percent-encoded. One
+  // that no encoding keeps a segment of its own ("." or "..", which servers read as this
+  // or the upper folder, so the request would reach another endpoint without the key)
+  // gives "" instead: a URL the transport refuses.
   // "<base><key>/api", or "<base>api" without a key.
   std::string gatewayUrl() const;
   std::string validateKeyURL(const std::string& apiKey) const;
@@ -196,6 +200,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::shared_ptr<HXAuthDetails> authDetails();
   // Keeps `completion` in place of one still pending. Offline: a local token (while the
   // key is valid) and the completion, on the caller's thread; online: asks the gateway.
+  // A refresh for another API key than the last one first forgets that key's token and
+  // refresh error, so requests for the new key wait for its own session.
   void refreshSessionWithCompletion(Completion completion);
   void generateLocalSessionToken();
   void completeSessionTokenRefresh();
@@ -228,6 +234,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
 
  private:
   std::string resolvedSolutionId(const std::optional<std::string>& solutionId) const;
+  // Forgets the token and refresh error of a session opened for another API key.
+  void beginSessionForKey(const std::optional<std::string>& apiKey);
 
   // The base URL and what fixes it, changed together.
   struct BaseUrl {
@@ -249,6 +257,8 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::uint64_t sessionGeneration_ = 0;
   std::string sessionToken_;
   std::optional<HXError> sessionTokenRefreshError_;
+  // The API key of the last refresh, once one started.
+  std::optional<std::optional<std::string>> sessionApiKey_;
 };
 
 }  // namespace corvella

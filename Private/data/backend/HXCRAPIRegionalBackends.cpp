@@ -7,6 +7,7 @@
 #include "Private/data/services/HXServices.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/semaphore.h"
+#include "platform/json/json_parse.h"
 #include "platform/net/http_session.h"
 #include "platform/storage/user_defaults.h"
 
@@ -19,10 +20,10 @@ constexpr auto kGatewayListWait = std::chrono::seconds(10);
 // The list under "backendUrls" of a gateway answer, only its acceptable backends;
 // nullopt when the answer has no such list.
 std::optional<std::vector<std::string>> backendListFromGatewayAnswer(const platform::Bytes& body) {
-  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return std::nullopt;
-  auto it = json.find("backendUrls");
-  if (it == json.end() || !it->is_array()) return std::nullopt;
+  auto json = platform::parseJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+  if (!json || !json->is_object()) return std::nullopt;
+  auto it = json->find("backendUrls");
+  if (it == json->end() || !it->is_array()) return std::nullopt;
   std::vector<std::string> urls;
   for (const auto& url : *it) {
     if (url.is_string()) urls.push_back(url.get<std::string>());

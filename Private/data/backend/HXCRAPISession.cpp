@@ -17,7 +17,19 @@ std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
 
 std::shared_ptr<HXAuthDetails> HXCRAPI::authDetails() { return sessionManager()->authDetails(); }
 
+void HXCRAPI::beginSessionForKey(const std::optional<std::string>& apiKey) {
+  std::lock_guard lock(sessionMutex_);
+  const bool otherKey = sessionApiKey_ && *sessionApiKey_ != apiKey;
+  sessionApiKey_ = apiKey;
+  if (!otherKey) return;
+  sessionToken_.clear();
+  sessionTokenRefreshError_.reset();
+  ++sessionGeneration_;
+  sessionChanged_.notify_all();
+}
+
 void HXCRAPI::refreshSessionWithCompletion(Completion completion) {
+  beginSessionForKey(HXServices::currentAPIKey());
   setRefreshSessionCompletionBlock(std::move(completion));
   if (HXServices::currentOfflineMode()) {
     if (apiKeyValid()) generateLocalSessionToken();

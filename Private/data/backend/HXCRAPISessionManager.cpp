@@ -11,26 +11,41 @@ std::shared_ptr<HXCRAPISessionManager> HXCRAPISessionManager::newAPISessionManag
 }
 
 void HXCRAPISessionManager::refreshSession(const std::string& gatewayUrl) {
-  setBackendDetails(nullptr);
+  std::uint64_t refresh = 0;
+  {
+    std::lock_guard lock(mutex_);
+    backendDetails_ = nullptr;
+    refresh = ++refreshes_;
+  }
   std::weak_ptr<HXCRAPISessionManager> weakSelf = weak_from_this();
-  platform::DispatchQueue::global(platform::Qos::Background).async([weakSelf, gatewayUrl] {
+  platform::DispatchQueue::global(platform::Qos::Background).async([weakSelf, gatewayUrl, refresh] {
     HXDataProvider::RequestOptions options;
     options.waitForSessionToken = false;
     HXDataProvider::dataWithContentsOfURL(
         gatewayUrl, std::nullopt, std::nullopt, options,
-        [weakSelf](std::optional<HXDataProvider::Bytes> data, std::optional<HXError> error,
-                   std::optional<HXDataProvider::HttpResponse> response) {
+        [weakSelf, refresh](std::optional<HXDataProvider::Bytes> data, std::optional<HXError> error,
+                            std::optional<HXDataProvider::HttpResponse> response) {
           auto self = weakSelf.lock();
           if (!self) return;
           if (response && response->statusCode == 200) {
             HXError parseError;
             auto details = HXAuthDetailsFromData(
                 data ? std::string(data->begin(), data->end()) : std::string(), &parseError);
-            self->setBackendDetails(std::dynamic_pointer_cast<HXBackendDetails>(details));
+            {
+              std::lock_guard lock(self->mutex_);
+              if (refresh != self->refreshes_) return;
+              self->backendDetails_ = std::dynamic_pointer_cast<HXBackendDetails>(details);
+            }
             if (!error && !details) error = parseError;
           }
-          platform::DispatchQueue::main().async([weakSelf, error] {
-            if (auto manager = weakSelf.lock()) manager->handleResultSessionToken(error);
+          platform::DispatchQueue::main().async([weakSelf, error, refresh] {
+            auto manager = weakSelf.lock();
+            if (!manager) return;
+            {
+              std::lock_guard lock(manager->mutex_);
+              if (refresh != manager->refreshes_) return;
+            }
+            manager->handleResultSessionToken(error);
           });
         });
   });

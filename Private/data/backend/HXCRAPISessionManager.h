@@ -2,6 +2,7 @@
 // Opens a session with the content backend: one GET of the gateway answers the session
 // token, the regional backends and the authorisation the solution requires. The result
 // goes to the delegate on the main queue.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,9 @@ class HXCRAPISessionManager : public std::enable_shared_from_this<HXCRAPISession
 
   // Forgets the last details and asks the gateway at `gatewayUrl` on the background
   // queue; returns at once. Status 200 with a JSON object gives new details; 403 gives
-  // 101500, other statuses of 400 and more 101300, no answer the transport's error.
+  // 101500, other statuses of 400 and more 101300, a body that is no JSON object the
+  // reader's error, no answer the transport's error. Only the latest refresh counts: the
+  // answer to one that a later refresh replaced (for another API key, say) is dropped.
   void refreshSession(const std::string& gatewayUrl);
   // Hands the result to the delegate (main queue).
   void handleResultSessionToken(const std::optional<HXError>& error);
@@ -49,6 +52,7 @@ class HXCRAPISessionManager : public std::enable_shared_from_this<HXCRAPISession
   std::weak_ptr<HXCRAPISessionManagerDelegate> delegate_;
   mutable std::mutex mutex_;
   std::shared_ptr<HXBackendDetails> backendDetails_;
+  std::uint64_t refreshes_ = 0;  // refreshes started; the latest one's number
 };
 
 }  // namespace corvella

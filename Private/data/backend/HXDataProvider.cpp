@@ -184,7 +184,11 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url,
                                            DataCompletion completion) {
   const bool waitForSessionToken = options.waitForSessionToken;
   HttpRequest request = newUrlRequestWithUrl(url);
-  if (!waitForSessionToken) request.timeout = kNoWaitTimeout;
+  if (!waitForSessionToken) {
+    // The whole answer within the time, however steadily a server drips it.
+    request.timeout = kNoWaitTimeout;
+    request.totalTimeout = kNoWaitTimeout;
+  }
   addHeaders(request, headers);
   if (ifModifiedSince) request.headers.add("If-Modified-Since", *ifModifiedSince);
   if (auto refusal = waitForSession(waitForSessionToken, request)) {

@@ -43,7 +43,9 @@ class HXDataProvider {
   // (target file path, error, answer)
   using DownloadCompletion = std::function<void(std::optional<std::string> path, std::optional<HXError> error,
                                                 std::optional<HttpResponse> response)>;
-  // Time-out of requests that do not wait for a session (the gateway, the backend probes).
+  // Time-out of requests that do not wait for a session (the gateway, the backend probes):
+  // both the idle time-out and a limit on the whole transfer, so a server that drips its
+  // answer cannot hold the refresh or a probe open.
   static constexpr std::chrono::seconds kNoWaitTimeout{10};
 
   // How a request behaves besides its URL and headers.

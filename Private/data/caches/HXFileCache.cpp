@@ -4,6 +4,7 @@
 
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXSafeFileName.h"
+#include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 
 namespace corvella {
@@ -140,8 +141,9 @@ std::optional<nlohmann::json> HXFileCache::dictionaryFromCachedFileForUrl(
     const std::optional<std::string>& item) const {
   auto bytes = cachedDataForItem(item);
   if (!bytes) return std::nullopt;
-  auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded() || !(json.is_object() || json.is_array())) return std::nullopt;
+  auto json =
+      platform::parseJson(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!json || !(json->is_object() || json->is_array())) return std::nullopt;
   return json;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
+#include "platform/net/url_text.h"
 
 namespace corvella {
 
@@ -62,7 +63,13 @@ void HXMemoryCache::shouldClearCache() {
     if (services->locations.clearKeyScopedTables) services->locations.clearKeyScopedTables(std::nullopt);
     return;
   }
-  std::erase_if(table(), [&](const auto& entry) { return entry.first.find(*apiKey) == std::string::npos; });
+  // URLs carry the key percent-encoded: a key with a reserved character ("ab|cd") stands
+  // in them only in that form.
+  const std::string encodedKey = platform::percentEncodeComponent(*apiKey);
+  std::erase_if(table(), [&](const auto& entry) {
+    return entry.first.find(*apiKey) == std::string::npos &&
+           entry.first.find(encodedKey) == std::string::npos;
+  });
   if (services->locations.clearKeyScopedTables) services->locations.clearKeyScopedTables(apiKey);
 }
 

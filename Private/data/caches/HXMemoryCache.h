@@ -5,7 +5,8 @@
 //
 // On a memory warning, and when the entry class switches to another API key
 // ("HXRequestClearCacheMemoryNotification"), only the entries of the current API key
-// stay: their keys contain it, since every sync URL carries the key. The tables kept per
+// stay: their keys contain it, as it is or percent-encoded, since every sync URL carries
+// the key. The tables kept per
 // API key elsewhere (the location-source index's, reached through the installed services)
 // are cleared the same way. The clearing runs on the thread that posts the notification.
 #include <any>

@@ -8,6 +8,7 @@
 
 #include "Private/data/caches/HXSafeFileName.h"
 #include "Private/data/services/HXServices.h"
+#include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
@@ -43,13 +44,11 @@ std::optional<nlohmann::json> readJsonResource(const std::string& name) {
   if (!path) return std::nullopt;
   auto text = platform::fsx::readFile(*path);
   if (!text) return std::nullopt;
-  auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return std::nullopt;
-  return json;
+  return platform::parseJson(*text);
 }
 
 bool resourcesIncludeTiles() {
-  auto path = resourcePath("cr_sync_tiles", "");
+  auto path = resourcePath("cr_sync_tiles", "json");
   auto size = path ? platform::fsx::fileSize(*path) : std::nullopt;
   return size && *size > 0;
 }
@@ -137,7 +136,7 @@ bool HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(const std:
   const auto services = HXServices::current();
   const auto& cached = services->routing.hasCachedRouteNetworks;
   if (cached && cached(solutionId)) return true;
-  return offlineDataSolutionId() == solutionId && resourcePath("cr_sync_graph", "").has_value();
+  return offlineDataSolutionId() == solutionId && resourcePath("cr_sync_graph", "json").has_value();
 }
 
 std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointData(

@@ -7,8 +7,8 @@
 // Layout (all under the application's resources folder):
 //   res/cr_sync_solutionid.json  {"solutionId": "<api key>"}
 //   res/cr_sync_timestamp.json   {"timestamp": <seconds since 1970>}
-//   res/cr_sync_tiles            non-empty when tiles are included
-//   res/cr_sync_graph            present when route networks are included
+//   res/cr_sync_tiles.json       non-empty when tiles are included
+//   res/cr_sync_graph.json       present when route networks are included
 //   res/cr_<endpoint path, "/" as "_">[_<language>][.json]
 // Every resource but the solution-id file is used only for that solution.
 #include <optional>

@@ -8,6 +8,7 @@
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/caches/HXSafeFileName.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 
 namespace corvella {
@@ -48,7 +49,9 @@ std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& da
   std::optional<std::string> realId;
   std::optional<Date> lastUsed;
   if (auto bytes = cache->cachedDataForFilename(filenameForDataSet(dataSetId))) {
-    auto stored = Json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
+    auto stored =
+        platform::parseJson(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+            .value_or(Json());
     if (stored.is_object()) {
       // The item belongs to this data set whatever the file says (a file without an id, or
       // one copied from another folder).
@@ -147,7 +150,7 @@ void HXDataSetCache::scopingTaskEnded(const HXDataSetUrlDownloadTask& task) {
   }
   auto text = platform::fsx::readFile(target);
   if (!text) return;
-  auto json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  auto json = platform::parseJson(*text).value_or(Json());
   auto collection = HXUrlResourceCollection::initWithJsonValue(json);
   if (!collection) return;  // not a JSON object: ignored, and fetched again for the scope next time
   xattr_setCachingScope(target, static_cast<std::int64_t>(cacheItem_->cachingScope()));

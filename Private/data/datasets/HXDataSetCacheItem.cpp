@@ -10,6 +10,7 @@
 #include "Private/data/datasets/HXSwitchToOnlineTilesTask.h"
 #include "Private/data/datasets/HXTilePackageUnzipTask.h"
 #include "Public/data/entry/HXLanguageStore.h"
+#include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
@@ -108,7 +109,7 @@ std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithDictionary(const
 }
 
 std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithData(const std::string& bytes) {
-  return initWithDictionary(Json::parse(bytes, nullptr, /*allow_exceptions=*/false));
+  return initWithDictionary(platform::parseJson(bytes).value_or(Json()));
 }
 
 Json HXDataSetCacheItem::asDictionary() const {
@@ -292,7 +293,7 @@ std::optional<HXError> HXDataSetCacheItem::createSyncResultWithErrors(const std:
     info[HXSyncUnderlyingErrorKey] = std::move(list);
   }
   return HXSDKError(cancelled ? HXErrorCode::SynchronisationCancelled : HXErrorCode::DataLoadingFailed,
-                      std::move(info));
+                    std::move(info));
 }
 
 void HXDataSetCacheItem::addSyncResult(const HXError& error, const std::optional<std::string>& url) {

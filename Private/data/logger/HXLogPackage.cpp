@@ -71,7 +71,9 @@ nlohmann::json HXLogPackage::asDictionary() const {
 
 std::optional<std::string> HXLogPackage::asData() const {
   try {
-    return asDictionary().dump();
+    // One text that is not UTF-8 (an event parameter, a device name) must not cost the
+    // package its other events: its bad bytes are written as U+FFFD.
+    return asDictionary().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }

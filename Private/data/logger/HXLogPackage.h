@@ -61,7 +61,8 @@ class HXLogPackage {
   static std::string apiKeyFromFilename(const std::string& filename);
 
   nlohmann::json asDictionary() const;
-  // Compact JSON; nullopt when it cannot be written (texts that are not UTF-8).
+  // Compact JSON. Bytes of a text that are not UTF-8 are written as U+FFFD, so every
+  // event stays; nullopt only when the JSON library fails otherwise.
   std::optional<std::string> asData() const;
 
  private:

@@ -5,7 +5,7 @@
 //
 // The entry class `Corvella` fills the object and installs it as a whole when it is
 // initialised; tests install their own and reset it. An empty collaborator means the
-// built-in behaviour: no API key, online, no language, no user roles, nobody told of
+// built-in behaviour: no API key, online, the stored language, no user roles, nobody told of
 // errors, lookups that find nothing. An installed object never changes: a reader keeps
 // the snapshot it took, and a new install replaces the whole object. Safe from any thread.
 #include <functional>
@@ -71,7 +71,8 @@ struct HXServices {
     std::function<std::optional<std::string>()> googleApiKey;
     // Whether the application switched the SDK to offline mode (`getOfflineMode`).
     std::function<bool()> offlineMode;
-    // The current content language (`getLanguage`); nullopt: none stored.
+    // The current content language (`getLanguage`); nullopt: none stored. Empty: the
+    // language stored in the user defaults (cr_getLanguage).
     std::function<std::optional<std::string>()> language;
     // The current user roles (`userRoles`).
     std::function<std::vector<std::shared_ptr<HXUserRole>>()> userRoles;

@@ -1,15 +1,44 @@
 #include "Public/data/geometry/HXPoint.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <string_view>
+
+#include "platform/foundation/number_text.h"
 
 namespace corvella {
 
 namespace {
 constexpr double kHaversineEarthRadiusMeters = 6371000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of a text (after ASCII blanks), in any locale: an
+// optional sign, digits with an optional '.' and fraction, an optional exponent. A text
+// that does not start with one, or a number beyond a double's range, reads as 0.
+double leadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && isDigit(text[i]); ++i) ++digits;
+  if (digits == 0) return 0;
+  std::size_t end = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t e = i + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (e < text.size() && isDigit(text[e])) {
+      while (e < text.size() && isDigit(text[e])) ++e;
+      end = e;
+    }
+  }
+  return corvella::platform::parseNumber(text.substr(start, end - start)).value_or(0);
 }
+
+}  // namespace
 
 HXPoint::HXPoint(double lat, double lon) {
   type_ = "Point";
@@ -32,6 +61,7 @@ double HXPoint::z() const { return coordinateValue(2); }
 
 std::int32_t HXPoint::zIndex() const {
   const double rounded = std::round(z());  // halves away from zero
+  if (std::isnan(rounded)) return 0;
   if (rounded >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   if (rounded <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(rounded);
@@ -65,16 +95,10 @@ double HXPoint::distanceTo(const HXPoint& other) const {
   return 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a)) * kHaversineEarthRadiusMeters;
 }
 
-std::string HXPoint::description() const {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%f,%f,%d", lat(), lng(), zIndex());
-  return buffer;
-}
+std::string HXPoint::description() const { return latLngString() + "," + std::to_string(zIndex()); }
 
 std::string HXPoint::latLngString() const {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%f,%f", lat(), lng());
-  return buffer;
+  return corvella::platform::formatFixed(lat(), 6) + "," + corvella::platform::formatFixed(lng(), 6);
 }
 
 std::shared_ptr<HXPoint> HXPoint::parse(const std::string& text) {
@@ -82,9 +106,8 @@ std::shared_ptr<HXPoint> HXPoint::parse(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    const std::string part =
-        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    parts.push_back(std::strtod(part.c_str(), nullptr));
+    parts.push_back(leadingNumber(std::string_view(text).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

@@ -40,13 +40,15 @@ class CORVELLA_EXPORT HXPoint : public HXGeometry {
   // Degrees to radians.
   static double getRad(double degrees);
 
-  // "<lat>,<lng>,<zIndex>" with six decimals for the angles.
+  // "<lat>,<lng>,<zIndex>" with six decimals for the angles. Number texts here are the
+  // same in every locale ('.' before the decimals).
   std::string description() const;
   // "<lat>,<lng>" with six decimals; routing puts it into request URLs.
   std::string latLngString() const;
 
   // "lat,lng" or "lat,lng,z" (further parts ignored); none with fewer than two parts.
-  // Each part is read as a decimal number; a part without a leading number reads as 0.
+  // Each part is read as a decimal number with '.' in any locale; a part without a
+  // leading number, or with one beyond a double's range, reads as 0.
   static std::shared_ptr<HXPoint> parse(const std::string& text);
 
   // A point holding a copy of the coordinates only (no type, no stored box).

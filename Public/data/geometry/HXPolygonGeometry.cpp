@@ -6,6 +6,7 @@
 #include "Public/data/geometry/HXGeometryFormatting.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/data/geometry/HXPoint.h"
+#include "platform/foundation/number_text.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 #include "platform/mapkit/sphere_geometry.h"
 
@@ -234,8 +235,7 @@ const CRCommon::Polygon& HXPolygonGeometry::crPolygon() const {
 std::string HXPolygonGeometry::debugDescription() const {
   std::size_t points = 0;
   for (const auto& path : paths_) points += path->count();
-  char area[64];
-  std::snprintf(area, sizeof area, "%.1f", area_);
+  const std::string area = corvella::platform::formatFixed(area_, 1);
   return "<HXPolygonGeometry " + hxGeometryAddressText(this) + ": polygon with " +
          std::to_string(paths_.size() > 1 ? paths_.size() - 1 : 0) + " holes (" + std::to_string(points) +
          " points, area " + area + "m2)>";

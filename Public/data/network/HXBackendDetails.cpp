@@ -1,10 +1,14 @@
 #include "Public/data/network/HXBackendDetails.h"
 
 #include "platform/json/json_mapping.h"
+#include "platform/json/json_parse.h"
 
 namespace corvella {
 
 namespace {
+
+// The domain of errors in reading the gateway's answer.
+constexpr const char* kJsonSerializationDomain = "JSONSerialization";
 
 // Readers that never fail: a value of another kind leaves the field as it was.
 platform::JsonConversion<std::optional<std::string>> lenientText() {
@@ -100,14 +104,24 @@ std::shared_ptr<HXBackendDetails> HXBackendDetails::fromJSONDictionary(const nlo
 }
 
 std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HXError* error) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(data);
-  } catch (const nlohmann::json::parse_error& e) {
-    if (error) *error = HXError("JSONSerialization", -1, {{"exception", std::string(e.what())}});
+  platform::JsonParseError parseError;
+  const auto json = platform::parseJson(data, &parseError);
+  if (!json) {
+    if (error)
+      *error = HXError(kJsonSerializationDomain, -1,
+                       {{"exception", parseError.description()},
+                        {"position", static_cast<std::int64_t>(parseError.position)}});
     return nullptr;
   }
-  return HXBackendDetails::fromJSONDictionary(json);
+  // A body that parses but holds no object ("[]", "null", a text) is no answer either: a
+  // refresh that ended without details and without an error would leave requests
+  // waiting for a session that never comes.
+  if (!json->is_object()) {
+    if (error)
+      *error = HXError(kJsonSerializationDomain, -1, {{"exception", std::string("not a JSON object")}});
+    return nullptr;
+  }
+  return HXBackendDetails::fromJSONDictionary(*json);
 }
 
 std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error) {

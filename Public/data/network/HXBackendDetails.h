@@ -71,8 +71,11 @@ class CORVELLA_EXPORT HXBackendDetails final : public HXAuthDetails {
   std::optional<std::string> sessionToken_;
 };
 
-// Reads the details from JSON data (a top-level fragment is allowed). nullptr when the
-// data is not JSON, with the parse error in `error` (required).
+// Reads the details from JSON data. nullptr when the data is not JSON (malformed, nested
+// too deeply, a number beyond a double such as 1e400) or its top level is not an object:
+// `error` (required) then holds domain "JSONSerialization", code -1, the reason under
+// "exception" and, for malformed data, the byte where reading stopped under "position".
+// Never throws.
 CORVELLA_EXPORT std::shared_ptr<HXAuthDetails> HXAuthDetailsFromData(const std::string& data, HXError* error);
 // The same for a text; the text is taken as UTF-8.
 CORVELLA_EXPORT std::shared_ptr<HXAuthDetails> HXAuthDetailsFromJSON(const std::string& json, HXError* error);

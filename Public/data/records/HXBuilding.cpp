@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "Public/data/entry/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/text/HXRecordText.h"
+#include "platform/foundation/number_text.h"
 
 namespace corvella {
 
 using namespace corvella::platform;
 
 namespace {
-// The floor index as the floors table writes it ("0", "1", "-1").
-std::string floorKey(double floor) { return std::to_string(static_cast<long long>(floor)); }
+// The floor index as the floors table writes it ("0", "1", "-1"); a floor that is no
+// finite number within 64 bits names no entry.
+std::string floorKey(double floor) {
+  if (!std::isfinite(floor) || std::fabs(floor) >= 9.2e18) return {};
+  return std::to_string(static_cast<long long>(floor));
+}
+
+// The floor index a key of the floors table names: its whole-number part, in any
+// locale; 0 for a key that is no number.
+double floorIndexOfKey(const std::string& key) { return std::trunc(parseNumber(key).value_or(0)); }
 }  // namespace
 
 std::shared_ptr<HXBuilding> HXBuilding::fromJson(const nlohmann::json& object, HXError* error) {
@@ -62,7 +70,7 @@ std::vector<std::shared_ptr<HXFloor>> HXBuilding::getFloorArray() {
   {
     std::lock_guard lock(floorsMutex_);
     for (const auto& [key, floor] : floors_) {
-      floor->setZIndex(static_cast<double>(std::atoi(key.c_str())));
+      floor->setZIndex(floorIndexOfKey(key));
       floors.push_back(floor);
     }
   }

@@ -8,7 +8,7 @@ namespace corvella {
 using namespace corvella::platform;
 
 std::shared_ptr<HXCategories> HXCategories::initWithData(std::string_view data, HXError* error) {
-  auto object = HXCollectionObjectFromData(data, "list");
+  auto object = HXCollectionObjectFromData(data, "list", error);
   if (!object) return nullptr;
   return readJsonRecord<HXCategories>(*object, error);
 }

@@ -18,6 +18,7 @@ class CORVELLA_EXPORT HXCategories {
 
   // From the endpoint's bytes: an object is read as the record, an array as its "list";
   // other content gives none. One category that cannot be read fails the whole list.
+  // A failure puts its reason in *error, as for the venue collection.
   static std::shared_ptr<HXCategories> initWithData(std::string_view data, HXError* error = nullptr);
 
   static const corvella::platform::JsonMapping<HXCategories>& jsonMapping();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
@@ -30,6 +31,23 @@ std::shared_ptr<HXPoint> pointOnFloor(const HXPoint& point, double floor) {
   moved->setType(point.type());
   moved->setZValue(floor);
   return moved;
+}
+
+// The floor's integer value as a point's 32-bit floor index: floors beyond that range
+// are clamped to its ends; a floor that is no number gives none.
+std::optional<std::int32_t> floorIndexOf(double floor) {
+  if (std::isnan(floor)) return std::nullopt;
+  const double whole = std::trunc(floor);
+  if (whole >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (whole <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(whole);
+}
+
+// The point of a location update: its floor as third value only when the update set one.
+std::shared_ptr<HXPoint> updatePoint(const HXLocationUpdateContent& update) {
+  const auto& at = update.position;
+  if (!update.floorIsValid) return std::make_shared<HXPoint>(at.latitude, at.longitude);
+  return std::make_shared<HXPoint>(at.latitude, at.longitude, static_cast<double>(update.floor));
 }
 
 std::optional<std::string> textOf(const std::shared_ptr<HXLocationField>& field) {
@@ -114,8 +132,8 @@ std::shared_ptr<HXLocation> HXLocation::initWithPoint(const HXPoint& point, std:
 
 std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other) {
   auto location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
-  const auto point = other.geometry();
-  location->geometry_ = std::make_shared<HXPoint>(point->lat(), point->lng(), other.floor().value_or(0));
+  if (const auto point = other.geometry())
+    location->geometry_ = std::make_shared<HXPoint>(point->lat(), point->lng(), other.floor().value_or(0));
   location->name_ = other.name_;
   location->categories_ = other.categories_;
   location->floor_ = other.floor();
@@ -128,7 +146,10 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other
 std::shared_ptr<HXLocation> HXLocation::copy() const {
   auto c = std::make_shared<HXLocation>();
   c->type_ = type_;
-  c->geometry_ = std::static_pointer_cast<HXPoint>(geometry()->copy());
+  if (const auto point = geometry())
+    c->geometry_ = std::static_pointer_cast<HXPoint>(point->copy());
+  else
+    c->geometry_ = nullptr;
   c->locationId_ = locationId_;
   c->marker_ = marker_;
   c->displayRule_ = displayRule_ ? displayRule_->copy() : nullptr;
@@ -191,9 +212,9 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     location->locationBaseTypeString_ = "poi";
     location->type_ = update.type;
     location->name_ = update.name;
-    location->geometry_ = std::make_shared<HXPoint>(update.position.latitude, update.position.longitude,
-                                                    static_cast<double>(update.floor));
-    location->floor_ = static_cast<double>(update.floor);
+    // A floor the update never set stays out of the point and the location.
+    location->geometry_ = updatePoint(update);
+    if (update.floorIsValid) location->floor_ = static_cast<double>(update.floor);
     location->sourceId_ = update.sourceId;
     location->locationId_ = std::to_string(update.sourceId) + "-" + std::to_string(update.locationId);
     location->categories_ = categoryTable();
@@ -213,8 +234,7 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
       changed = true;
     }
     if (isValidCoordinate(update.position)) {
-      location->geometry_ = std::make_shared<HXPoint>(update.position.latitude, update.position.longitude,
-                                                      static_cast<double>(update.floor));
+      location->geometry_ = updatePoint(update);
       changed = true;
     }
     if (update.floorIsValid) {
@@ -249,8 +269,9 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     }
   }
   HXVenueAtPoint found;
-  if (const auto services = HXServices::current(); services->content.venueAtPoint)
-    found = services->content.venueAtPoint(*location->geometry());
+  const auto point = location->geometry();
+  if (const auto services = HXServices::current(); services->content.venueAtPoint && point)
+    found = services->content.venueAtPoint(*point);
   location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
   location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
   location->iconMapAnchorValue_ = update.iconMapAnchor;
@@ -283,8 +304,8 @@ void HXLocation::setFloor(std::optional<double> floor) {
 std::shared_ptr<HXPoint> HXLocation::geometry() const {
   std::lock_guard lock(mutex_);
   if (geometry_ && floor_) {
-    const auto floorIndex = static_cast<std::int32_t>(*floor_);
-    if (geometry_->zIndex() != floorIndex) geometry_ = pointOnFloor(*geometry_, floorIndex);
+    const auto floorIndex = floorIndexOf(*floor_);
+    if (floorIndex && geometry_->zIndex() != *floorIndex) geometry_ = pointOnFloor(*geometry_, *floorIndex);
   }
   return geometry_;
 }

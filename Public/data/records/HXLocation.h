@@ -87,11 +87,14 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // At the other's point and floor, with its name, categories, floor, image, a copy of its
   // properties and its display rule; nothing else.
   static std::shared_ptr<HXLocation> initWithLocation(const HXLocation& other);
-  // As a location source describes it; the venue and building come from the venue at the point.
+  // As a location source describes it; the venue and building come from the venue at the
+  // point. An update whose floor was never set (`floorIsValid` false) gives a point of two
+  // values and, without a prototype, no floor.
   static std::shared_ptr<HXLocation> initWithLocationUpdate(const HXLocationUpdateContent& update);
   // A copy; its tables are its own. The active period, bookable flag, restrictions,
   // image address, source id, floor name, image, live updates, icon anchor, multipolygon
-  // and cached core record are not carried.
+  // and cached core record are not carried. A location without a point gives a copy
+  // without one.
   std::shared_ptr<HXLocation> copy() const;
 
   // The one concurrent queue the live updates of all locations go through.
@@ -134,7 +137,9 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   void setAliases(std::vector<std::string> v) { aliases_ = std::move(v); }
   const std::optional<std::string>& imageURL() const { return imageURL_; }
   void setImageURL(std::optional<std::string> v) { imageURL_ = std::move(v); }
-  // The point, its third value aligned with the floor first.
+  // The point (none for a location made without one, such as a venue without an anchor),
+  // its third value first aligned with the floor's integer value; a floor beyond the
+  // 32-bit range of a point's floor index is clamped to that range's ends.
   std::shared_ptr<HXPoint> geometry() const;
   // Stores a copy of the point; also moves the marker.
   void setGeometry(const std::shared_ptr<HXPoint>& point);

@@ -13,7 +13,7 @@ const JsonMapping<HXLocationDataset>& HXLocationDataset::jsonMapping() {
 }
 
 std::shared_ptr<HXLocationDataset> HXLocationDataset::initWithData(std::string_view data, HXError* error) {
-  auto object = HXCollectionObjectFromData(data, "list");
+  auto object = HXCollectionObjectFromData(data, "list", error);
   if (!object) return nullptr;
   auto dataset = std::make_shared<HXLocationDataset>();
   if (!fillJsonFields(*dataset, *object, error)) return nullptr;

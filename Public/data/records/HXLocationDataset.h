@@ -28,7 +28,7 @@ class CORVELLA_EXPORT HXLocationDataset {
   void setList(std::optional<std::vector<std::shared_ptr<HXLocation>>> v) { list_ = std::move(v); }
 
   // Strict: an object is read by the mapping, an array as its "list"; other content
-  // gives none.
+  // gives none, with the reason in *error as for the venue collection.
   static std::shared_ptr<HXLocationDataset> initWithData(std::string_view data, HXError* error = nullptr);
   // Tolerant: every feature of "list" that gives a location, in order. When "list" is
   // missing or not an array, a data set without a list and the mapping's bad-JSON error.

@@ -9,7 +9,7 @@ namespace corvella {
 using namespace corvella::platform;
 
 std::shared_ptr<HXVenueCollection> HXVenueCollection::initWithData(std::string_view data, HXError* error) {
-  auto object = HXCollectionObjectFromData(data, "venues");
+  auto object = HXCollectionObjectFromData(data, "venues", error);
   return object ? readJsonRecord<HXVenueCollection>(*object, error) : nullptr;
 }
 
@@ -43,7 +43,7 @@ std::shared_ptr<HXVenue> HXVenueCollection::getNearestVenue(const HXPoint& point
 
 std::shared_ptr<HXBuildingCollection> HXBuildingCollection::initWithData(std::string_view data,
                                                                          HXError* error) {
-  auto object = HXCollectionObjectFromData(data, "buildings");
+  auto object = HXCollectionObjectFromData(data, "buildings", error);
   return object ? readJsonRecord<HXBuildingCollection>(*object, error) : nullptr;
 }
 

@@ -23,6 +23,9 @@ class CORVELLA_EXPORT HXVenueCollection {
 
   // From the endpoint's bytes: an object is read as the collection, an array as its
   // "venues"; other content gives none. One venue that cannot be read fails them all.
+  // A failure puts its reason in *error: a JSON-mapping error, BadJSON with the byte
+  // where parsing stopped for bytes that are not JSON, else the key path of the value
+  // that could not be read. Never throws.
   static std::shared_ptr<HXVenueCollection> initWithData(std::string_view data, HXError* error = nullptr);
   static const corvella::platform::JsonMapping<HXVenueCollection>& jsonMapping();
 

@@ -39,7 +39,7 @@ TEST(StoreService, RegistrationReplacesSourcesAndContent) {
   service->registerLocationSources({first, second});
   EXPECT_EQ(first->log, (std::vector<std::string>{"add"}));
   ASSERT_EQ(first->observers.size(), 1u);
-  EXPECT_EQ(first->observers[0].get(), static_cast<LocationsObserver*>(service.get()));
+  ASSERT_EQ(second->observers, first->observers) << "one observer stands for the service at every source";
   // The later delivery of id 2 refreshed the earlier one: one tree entry, new name only.
   const LocationStore& store = service->store();
   EXPECT_EQ(store.locationIds(), (std::vector<std::int32_t>{1, 2}));
@@ -151,6 +151,36 @@ TEST(StoreService, ChangesReachTheStoreThenTheObservers) {
   const std::vector<std::string> expected{"updated 1", "updated 0", "deleted 2", "deleted 0"};
   EXPECT_EQ(observer->calls, expected);
   EXPECT_EQ(other->calls, expected);
+}
+
+// The service owns its sources; what a source holds must not keep the service alive.
+TEST(StoreService, SourcesReachTheServiceWithoutKeepingItAlive) {
+  auto service = LocationServiceImpl::create();
+  auto source = std::make_shared<FakeSource>(std::vector<Location>{makeLocation(1, "Lobby")},
+                                             LocationSourceStatus::NOT_INITIALISED);
+  service->registerLocationSources({source});
+  auto listener = std::make_shared<RecordingObserver>();
+  service->addLocationsObserver(listener);
+  ASSERT_EQ(source->observers.size(), 1u);
+  const auto toService = source->observers[0];
+
+  // A source's reports go through what it was given, to the store and the observers.
+  toService->onLocationsUpdated({makeLocation(2, "Shop")}, source);
+  EXPECT_NE(service->store().findLocation(2), nullptr);
+  toService->onLocationsDeleted({1}, source);
+  EXPECT_EQ(service->store().findLocation(1), nullptr);
+  toService->onStatusChange(LocationSourceStatus::NOT_INITIALISED, source);
+  EXPECT_EQ(listener->calls, (std::vector<std::string>{"updated 1", "deleted 1", "status 3"}));
+
+  // Released by its owner, the service goes, though the source still holds its observer.
+  const std::weak_ptr<LocationServiceImpl> watched = service;
+  service.reset();
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(source.use_count(), 1) << "nothing of the service holds the source any more";
+  // A source that reports later reaches nobody.
+  toService->onLocationsUpdated({makeLocation(3, "Desk")}, source);
+  toService->onStatusChange(LocationSourceStatus::AVAILABLE, source);
+  EXPECT_EQ(listener->calls.size(), 3u);
 }
 
 TEST(StoreService, AggregatesSourceStatuses) {

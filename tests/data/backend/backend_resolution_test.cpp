@@ -15,9 +15,11 @@ using corvella::testing::LoopbackServer;
 
 namespace {
 
-LoopbackAnswer after(int status, int milliseconds) {
+// An answer held back until the gate opens: the order in which backends answer is the
+// test's to decide, whatever the load on the machine.
+LoopbackAnswer heldBack(int status, const std::shared_ptr<LoopbackGate>& gate) {
   auto answer = LoopbackAnswer::withStatus(status);
-  answer.delay = std::chrono::milliseconds(milliseconds);
+  answer.gate = gate;
   return answer;
 }
 
@@ -32,20 +34,24 @@ class BackendResolutionTest : public SessionTest {
 };
 
 TEST_F(BackendResolutionTest, TheFastestAnswerWinsAndAFailedOneNever) {
-  slow.answer("GET", "/", after(200, 80));
-  fast.answer("GET", "/", after(204, 30));
+  auto slowGate = std::make_shared<LoopbackGate>();
+  slow.answer("GET", "/", heldBack(200, slowGate));
+  fast.answer("GET", "/", LoopbackAnswer::withStatus(204));
   missing.answer("GET", "/", LoopbackAnswer::withStatus(404));
   auto api = makeApi();
   api->setKnownBackends(std::vector<std::string>{slow.baseUrl(), fast.baseUrl(), missing.baseUrl()});
   api->resolveBackendUrl();
   auto resolver = api->apiBackendResolver();
-  ASSERT_TRUE(platform.runMainUntil([&] {
-    for (auto* server : {&slow, &fast, &missing}) {
+  const auto answered = [&](const std::vector<LoopbackServer*>& servers) {
+    for (auto* server : servers) {
       auto result = resolver->resultForBackend(server->baseUrl());
       if (!result || !result->responseTime) return false;
     }
     return true;
-  }));
+  };
+  ASSERT_TRUE(platform.runMainUntil([&] { return answered({&fast, &missing}); }));
+  slowGate->open();  // the slow backend answers only after the others
+  ASSERT_TRUE(platform.runMainUntil([&] { return answered({&slow, &fast, &missing}); }));
   EXPECT_EQ(api->currentBaseUrl(), fast.baseUrl());
   EXPECT_EQ(defaults().string("cr-baseurl"), fast.baseUrl());
   EXPECT_EQ(resolver->resultForBackend(missing.baseUrl())->responseTime, std::numeric_limits<double>::max());
@@ -68,10 +74,13 @@ TEST_F(BackendResolutionTest, NothingIsProbedUntilTheResolutionIsAskedFor) {
 
 TEST_F(BackendResolutionTest, ABackendDroppedFromANewerListIsNoLongerChosen) {
   fast.answer("GET", "/", LoopbackAnswer::withStatus(200));
-  slow.answer("GET", "/", after(200, 30));
+  auto slowGate = std::make_shared<LoopbackGate>();
+  slow.answer("GET", "/", heldBack(200, slowGate));
   auto api = makeApi();
   api->setKnownBackends(std::vector<std::string>{fast.baseUrl(), slow.baseUrl()});
   api->resolveBackendUrl();
+  ASSERT_TRUE(platform.runMainUntil([&] { return api->currentBaseUrl() == fast.baseUrl(); }));
+  slowGate->open();
   ASSERT_TRUE(platform.runMainUntil([&] {
     return slow.requestCount() == 1 &&
            api->apiBackendResolver()->resultForBackend(slow.baseUrl())->responseTime;

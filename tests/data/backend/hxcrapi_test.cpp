@@ -134,6 +134,23 @@ TEST(HXCRAPIBaseUrl, SettingTheUrlAddsTheFinalSlashAndSavingStoresIt) {
   EXPECT_EQ(next.currentBaseUrl(), api.currentBaseUrl());
 }
 
+// Until an entry class is installed, sync URLs ask for the language stored in the user
+// defaults ("en" without one).
+TEST(HXCRAPIUrls, WithoutAnEntryClassTheStoredLanguageIsAskedFor) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXServices::reset();
+  HXCRAPI api;
+  EXPECT_EQ(api.venueSyncUrlForSolutionId("S", std::nullopt),
+            "https://b.test/sync/venues?solutionId=S&lr=en&v=5");
+  UserDefaults::standard().set("cr-language", std::string("da"));
+  EXPECT_EQ(api.venueSyncUrlForSolutionId("S", std::nullopt),
+            "https://b.test/sync/venues?solutionId=S&lr=da&v=5");
+  EntryClass entry("KEY", "fr");
+  EXPECT_EQ(api.venueSyncUrlForSolutionId("S", std::nullopt),
+            "https://b.test/sync/venues?solutionId=S&lr=fr&v=5")
+      << "the entry class's own language comes first";
+}
+
 TEST(HXCRAPIUrls, SyncUrlsFillKeyLanguageAndVersion) {
   TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
   HXCRAPI api;
@@ -168,6 +185,26 @@ TEST(HXCRAPIUrls, ValuesFromOutsideCannotChangeTheShapeOfAUrl) {
       "https://b.test/sync/locations?solutionId=K%26lr%3Dxx%2F..&lr=en-US%3F&v=5&appUserRoleIds=r%2C1,r%202");
   EXPECT_EQ(api.gatewayUrl(), "https://b.test/K%26lr%3Dxx%2F../api");
   EXPECT_EQ(api.validateKeyURL("a/b"), "https://b.test/a%2Fb/api/validateapikey/");
+}
+
+// A key or solution id of "." or ".." would be read by servers as a folder step, and the
+// request would reach another endpoint without the key: such URLs are refused ("").
+TEST(HXCRAPIUrls, DotSegmentKeysGiveNoUrl) {
+  TestEnvironment environment(Variables{{"CORVELLA_API", "https://b.test/"}});
+  HXCRAPI api;
+  for (const char* key : {".", ".."}) {
+    EntryClass entry(key);
+    EXPECT_EQ(api.gatewayUrl(), "") << key;
+    EXPECT_EQ(api.validateKeyURL(key), "") << key;
+    EXPECT_EQ(api.loggingUrl(key), "") << key;
+    EXPECT_EQ(api.liveDataUrl("livedata/details", std::string(key)), "") << key;
+    EXPECT_EQ(api.urlForBooking(std::nullopt), "") << key;
+    EXPECT_EQ(api.urlForFetchingUserBookings(std::string(key)), "") << key;
+    // In a query a dot is only a value.
+    EXPECT_EQ(api.venueSyncUrl(), std::string("https://b.test/sync/venues?solutionId=") + key + "&lr=en&v=5");
+  }
+  EntryClass entry("...");
+  EXPECT_EQ(api.gatewayUrl(), "https://b.test/.../api") << "three dots are a plain name";
 }
 
 TEST(HXCRAPIUrls, ServiceUrls) {

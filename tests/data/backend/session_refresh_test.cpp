@@ -1,6 +1,10 @@
 // Opening a session at a loopback gateway.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
+#include "platform/dispatch/dispatch_queue.h"
 #include "tests/data/backend/session_test_support.h"
 
 using namespace corvella;
@@ -58,6 +62,12 @@ TEST_F(SessionRefreshTest, OutcomesWithoutAServerTokenStillLeaveALocalOne) {
   const Case cases[] = {
       {"no token", LoopbackAnswer::ok(R"({"authRequired":false})"), std::nullopt},
       {"not JSON", LoopbackAnswer::ok("<html>"), -1},
+      // JSON, but no object: no details, and an error rather than a refresh that ends
+      // with neither.
+      {"a list", LoopbackAnswer::ok("[]"), -1},
+      {"null", LoopbackAnswer::ok("null"), -1},
+      {"a text", LoopbackAnswer::ok(R"("text")"), -1},
+      {"a number beyond a double", LoopbackAnswer::ok(R"({"sessionToken": "T", "n": 1e400})"), -1},
       {"server error", LoopbackAnswer::withStatus(500), HXErrorCode::HTTPError},
       {"no answer", dropped, HXURLError::NetworkConnectionLost},
   };
@@ -91,6 +101,102 @@ TEST_F(SessionRefreshTest, ARefusedKeyIsRememberedAndLosesItsSession) {
   EXPECT_TRUE(api->apiKeyValid());
   EXPECT_FALSE(defaults().contains("cr-apikeyvalid-KEY"));
   EXPECT_EQ(api->sessionToken(), "new-session");
+}
+
+// After the gateway refused one key, the application switches to another: its requests
+// wait for the new key's session instead of failing with the old key's refusal.
+TEST_F(SessionRefreshTest, AKeyChangeAfterARefusalWaitsForTheNewKeysSession) {
+  // The process-wide object is the one requests wait on.
+  api = HXCRAPI::sharedInstance();
+  api->setUseFixedBackendUrl(false);
+  api->setCurrentBaseUrl(gateway.baseUrl());
+  answer(LoopbackAnswer::withStatus(403));
+  refresh();
+  ASSERT_EQ(api->sessionTokenRefreshError()->code, HXErrorCode::Forbidden);
+
+  HXServices changed = *HXServices::current();
+  changed.entryClass.apiKey = [] { return std::optional<std::string>("NEW"); };
+  HXServices::install(std::move(changed));
+  auto gate = std::make_shared<LoopbackGate>();
+  auto held = LoopbackAnswer::ok(R"({"sessionToken":"new-session"})");
+  held.gate = gate;
+  gateway.answer("GET", "/NEW/api", held);
+  gateway.answer("GET", "/NEW/data", LoopbackAnswer::ok("content"));
+  std::atomic<int> refreshed{0};
+  api->refreshSessionWithCompletion([&] { ++refreshed; });
+  EXPECT_EQ(api->sessionTokenRefreshError(), std::nullopt) << "the old key's refusal is gone";
+  EXPECT_EQ(api->sessionToken(), "");
+
+  std::mutex resultMutex;
+  std::optional<std::string> body;
+  std::optional<HXError> failure;
+  std::atomic<bool> answered{false};
+  corvella::platform::DispatchQueue::global().async([&] {
+    HXDataProvider::dataWithContentsOfURL(
+        gateway.url("/NEW/data"), std::nullopt, std::nullopt, /*waitForSessionToken=*/true,
+        [&](std::optional<HXDataProvider::Bytes> data, std::optional<HXError> error, auto) {
+          std::lock_guard lock(resultMutex);
+          if (data) body = std::string(data->begin(), data->end());
+          failure = error;
+          answered = true;
+        });
+  });
+  ASSERT_TRUE(gateway.waitForRequests(2));  // the refusal and the new key's refresh
+  EXPECT_FALSE(answered) << "the request waits for the new session";
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return refreshed == 1 && answered; }));
+  EXPECT_TRUE(platform.settle());
+  std::lock_guard lock(resultMutex);
+  EXPECT_EQ(failure, std::nullopt);
+  EXPECT_EQ(body, "content");
+  const auto sent = gateway.requestsTo("/NEW/data");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header("Corvella-Session-Token"), "new-session");
+
+  api->setSessionToken("");
+  api->setSessionTokenRefreshError(std::nullopt);
+  api->setUseFixedBackendUrl(true);
+}
+
+// A refresh that a later one replaced (the key changed while it was under way) leaves no
+// trace: its answer neither sets the session nor marks the new key as refused.
+TEST_F(SessionRefreshTest, TheAnswerToAReplacedRefreshIsDropped) {
+  auto oldGate = std::make_shared<LoopbackGate>();
+  auto refused = LoopbackAnswer::withStatus(403);
+  refused.gate = oldGate;
+  answer(refused);
+  api->refreshSessionWithCompletion([] {});
+  ASSERT_TRUE(gateway.waitForRequests(1));
+
+  HXServices changed = *HXServices::current();
+  changed.entryClass.apiKey = [] { return std::optional<std::string>("NEW"); };
+  HXServices::install(std::move(changed));
+  gateway.answer("GET", "/NEW/api", LoopbackAnswer::ok(R"({"sessionToken":"new-session"})"));
+  int refreshed = 0;
+  api->refreshSessionWithCompletion([&] { ++refreshed; });
+  ASSERT_TRUE(platform.runMainUntil([&] { return refreshed == 1; }));
+  oldGate->open();
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(api->sessionToken(), "new-session");
+  EXPECT_EQ(api->sessionTokenRefreshError(), std::nullopt);
+  EXPECT_TRUE(api->apiKeyValid());
+}
+
+// A key of "." or ".." would reach the gateway's parent path without any key: nothing
+// goes out, and the refresh ends with the transport's refusal.
+TEST_F(SessionRefreshTest, DotSegmentKeysSendNothing) {
+  gateway.answerUnrouted([](const auto&) { return LoopbackAnswer::ok(R"({"sessionToken":"wrong"})"); });
+  for (const char* key : {".", ".."}) {
+    SCOPED_TRACE(key);
+    HXServices changed = *HXServices::current();
+    changed.entryClass.apiKey = [key] { return std::optional<std::string>(key); };
+    HXServices::install(std::move(changed));
+    refresh();
+    EXPECT_EQ(gateway.requestCount(), 0u);
+    ASSERT_TRUE(api->sessionTokenRefreshError());
+    EXPECT_EQ(api->sessionTokenRefreshError()->domain, HXURLErrorDomain);
+    EXPECT_NE(api->sessionToken(), "wrong");
+  }
 }
 
 TEST_F(SessionRefreshTest, ALaterRefreshTakesThePlaceOfThePendingCompletion) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Private/data/caches/HXMemoryCache.h"
 #include "tests/data/caches/caches_test_folder.h"
 #include "tests/data/services/test_services.h"
@@ -72,6 +74,22 @@ TEST_F(MemoryCacheTest, ClearingKeepsOnlyTheCurrentKeysEntries) {
         << notification;
     EXPECT_EQ(tables->calls, std::vector<std::string>{"except key-one"}) << notification;
   }
+}
+
+// Sync URLs carry the key percent-encoded; a key with reserved characters keeps its
+// entries all the same.
+TEST_F(MemoryCacheTest, AKeyWithReservedCharactersKeepsItsEntries) {
+  state->setAPIKey("ab|cd e");
+  const auto urls = {"https://api.example/sync/venues?solutionId=ab%7Ccd%20e&lr=en",
+                     "https://api.example/ab%7Ccd%20e/api/booking",
+                     "https://api.example/sync/venues?lr=ab|cd e"};
+  for (const char* url : urls) cache->setObject(std::make_shared<Record>(Record{2}), url);
+  platform::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+  auto kept = cache->allKeys();
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> expected(urls.begin(), urls.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
 }
 
 TEST_F(MemoryCacheTest, ANewInstanceStartsEmptyAndAReleasedOneStopsListening) {

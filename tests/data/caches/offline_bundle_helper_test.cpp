@@ -35,7 +35,7 @@ class OfflineBundleHelperTest : public CachesTest {
 
 TEST_F(OfflineBundleHelperTest, WithoutSolutionIdNothingIsRead) {
   writeFile(res() / "cr_sync_venues_en.json", "[]");
-  writeFile(res() / "cr_sync_tiles", "x");
+  writeFile(res() / "cr_sync_tiles.json", "x");
   EXPECT_EQ(HXOfflineBundleHelper::offlineDataSolutionId(), std::nullopt);
   EXPECT_EQ(HXOfflineBundleHelper::offlinePathForEndpointData("sync/venues", "abc", "en"), std::nullopt);
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("abc"));
@@ -96,12 +96,12 @@ TEST_F(OfflineBundleHelperTest, TileTimestampIsNeverEarlierThanBundledTiles) {
   state->setAPIKey("abc");
   EXPECT_EQ(HXOfflineBundleHelper::userDefaultsKeyForTileDataTimestamp(), "cr-tileDataTimestamp-abc");
 
-  writeFile(res() / "cr_sync_tiles", "");
+  writeFile(res() / "cr_sync_tiles.json", "");
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("abc"))
       << "an empty file is no tiles";
   EXPECT_EQ(HXOfflineBundleHelper::tileDataTimestamp(), std::nullopt);
 
-  writeFile(res() / "cr_sync_tiles", "tiles");
+  writeFile(res() / "cr_sync_tiles.json", "tiles");
   EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("abc"));
   EXPECT_EQ(HXOfflineBundleHelper::tileDataTimestamp(), at(1000));
   HXOfflineBundleHelper::setTileDataTimestamp(at(500));
@@ -142,9 +142,45 @@ TEST_F(OfflineBundleHelperTest, RouteNetworksFromTheDataSetOrTheResources) {
   EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("cached"));
   bundleSolution("abc");
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));
-  writeFile(res() / "cr_sync_graph", "g");
+  writeFile(res() / "cr_sync_graph.json", "g");
   EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("xyz"));
+}
+
+// The four fixed resources are files of type "json"; the same names without it, or as
+// folders, count for nothing.
+TEST_F(OfflineBundleHelperTest, TilesAndRouteNetworksAreJsonResources) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name under res/, content ("/" a folder)
+    bool tiles;
+    bool graphs;
+  };
+  const Case cases[] = {
+      {"both", {{"cr_sync_tiles.json", "1"}, {"cr_sync_graph.json", "{}"}}, true, true},
+      {"empty files", {{"cr_sync_tiles.json", ""}, {"cr_sync_graph.json", ""}}, false, true},
+      {"without type", {{"cr_sync_tiles", "1"}, {"cr_sync_graph", "{}"}}, false, false},
+      {"other type", {{"cr_sync_tiles.zip", "1"}, {"cr_sync_graph.xml", "{}"}}, false, false},
+      {"folders", {{"cr_sync_tiles.json", "/"}, {"cr_sync_graph.json", "/"}}, false, false},
+      {"none", {}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(res());
+    HXOfflineBundleHelper::resetForTesting();
+    bundleSolution("abc");
+    for (const auto& [name, content] : c.files) {
+      if (content == "/") {
+        fs::create_directories(res() / name);
+      } else {
+        writeFile(res() / name, content);
+      }
+    }
+    EXPECT_EQ(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("abc"), c.tiles);
+    EXPECT_EQ(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"), c.graphs);
+    EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution("xyz"));
+    EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("xyz"));
+  }
 }
 
 TEST_F(OfflineBundleHelperTest, TheSampleVenueIsReadableAsItStands) {
@@ -158,6 +194,7 @@ TEST_F(OfflineBundleHelperTest, TheSampleVenueIsReadableAsItStands) {
                                "sync/categories", "sync/appconfig", "sync/appuserroles"}) {
     EXPECT_TRUE(HXOfflineBundleHelper::offlinePathForEndpointData(endpoint, *id, "en")) << endpoint;
   }
+  EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(*id));
 }
 
 }  // namespace

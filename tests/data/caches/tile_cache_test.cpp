@@ -178,7 +178,7 @@ TEST_F(TileCacheTest, PreloadedTilesComeFromTheResourcesUnderTilePackageOnly) {
   writeFile(resources / "res" / "10_18_543_321.png", pngOf(4));
   writeFile(resources / "res" / "cr_sync_solutionid.json", R"({"solutionId":"KEY"})");
   writeFile(resources / "res" / "cr_sync_timestamp.json", R"({"timestamp":1700000000})");
-  writeFile(resources / "res" / "cr_sync_tiles", "1");
+  writeFile(resources / "res" / "cr_sync_tiles.json", "1");
   state->setAPIKey("KEY");
   cache->setBasePath(dataSet.string());
   EXPECT_TRUE(cache->haveEmbeddedTiles());

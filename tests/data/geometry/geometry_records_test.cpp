@@ -11,6 +11,7 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/geometry/HXVector.h"
 #include "tests/data/geometry/geometry_fixture.h"
+#include "tests/support/comma_decimal_locale.h"
 
 using namespace corvella;
 
@@ -86,6 +87,47 @@ TEST(HXPoint, HaversineDistanceAndParsing) {
   EXPECT_DOUBLE_EQ(decimals->lat(), 55.67);
   EXPECT_EQ(decimals->coordinates().size(), 2u);
   EXPECT_FALSE(HXPoint::parse("55"));
+}
+
+TEST(HXPoint, ParsingReadsTheLeadingNumberOfEachPart) {
+  const struct {
+    const char* text;
+    double lat;
+    double lng;
+  } cases[] = {
+      {" 55.5x,12", 55.5, 12},  // what follows the number is ignored
+      {"abc,12", 0, 12},        // no leading number
+      {"-7.25e1,+3.", -72.5, 3},
+      {"1e400,1", 0, 1},  // beyond a double
+      {"2e,.5", 2, 0.5},  // an exponent without digits is not part of the number
+      {",", 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto point = HXPoint::parse(c.text);
+    ASSERT_TRUE(point) << c.text;
+    EXPECT_EQ(point->lat(), c.lat) << c.text;
+    EXPECT_EQ(point->lng(), c.lng) << c.text;
+  }
+}
+
+// An application that chose a locale with a decimal comma (setlocale(LC_ALL, "") for a
+// Danish user) changes none of the number texts: routing puts them into request URLs.
+TEST(HXGeometry, NumberTextsAreTheSameInEveryLocale) {
+  corvella::testing::CommaDecimalLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.unavailableReason();
+  HXPoint point(55.6, 12.5, 3);
+  EXPECT_EQ(point.latLngString(), "55.600000,12.500000");
+  EXPECT_EQ(point.description(), "55.600000,12.500000,3");
+  auto parsed = HXPoint::parse("55.6,12.5,3");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->lat(), 55.6);
+  EXPECT_EQ(parsed->lng(), 12.5);
+  EXPECT_EQ(parsed->zIndex(), 3);
+  auto polygon = HXPolygonGeometry::initWithDictionary(
+      json{{"type", "Polygon"}, {"coordinates", {{{0, 0}, {0.001, 0}, {0.001, 0.001}, {0, 0.001}, {0, 0}}}}});
+  ASSERT_TRUE(polygon);
+  EXPECT_TRUE(std::regex_search(polygon->debugDescription(), std::regex(R"(area [0-9]+\.[0-9]m2)")))
+      << polygon->debugDescription();
 }
 
 TEST(HXGeometry, CopiesArePlainRecordsExceptPoints) {

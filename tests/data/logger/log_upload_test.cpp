@@ -163,6 +163,21 @@ TEST(LogPackage, JsonAndFileName) {
   EXPECT_EQ(package.asData()->find('\n'), std::string::npos) << "compact JSON";
 }
 
+// One event parameter that is not UTF-8 loses neither the package nor its other events.
+TEST(LogPackage, TextThatIsNotUtf8IsReplacedNotDropped) {
+  corvella::testing::TestPlatform platform;
+  HXLogPackage package(
+      "KEY", "S-1", corvella::platform::clock().wallNow(),
+      {HXLogEntry::eventWithName("search", "map", nlohmann::json{{"query", "caf\xE9 \xFF"}}),
+       HXLogEntry::eventWithName("map_clicked", "map", nlohmann::json{{"location_type", "Room"}})},
+      "iOS Core SDK", "1.0");
+  const auto data = package.asData();
+  ASSERT_TRUE(data);
+  auto json = nlohmann::json::parse(*data);
+  EXPECT_EQ(json["entries"][0]["parameters"]["query"], "caf\uFFFD \uFFFD");
+  EXPECT_EQ(json["entries"][1]["parameters"]["location_type"], "Room");
+}
+
 TEST(LogPackage, DeviceTypeFromModel) {
   const std::pair<const char*, const char*> cases[] = {{"iPod9,1", "phone"},    {"iPad13,4", "tablet"},
                                                        {"iPhone14,2", "phone"}, {"MacBookPro18,1", "desktop"},

@@ -48,4 +48,37 @@ TEST(BackendDetails, MalformedDataGivesNothingWithAnError) {
   EXPECT_EQ(HXAuthDetailsFromData("42", &error), nullptr) << "a fragment parses but is no object";
 }
 
+// Hostile or broken gateways: every answer that gives no details says why, and nothing
+// escapes the reader.
+TEST(BackendDetails, AnswersWithoutDetailsAlwaysCarryAnError) {
+  const char* answers[] = {
+      "[]",
+      "null",
+      R"("text")",
+      "42",
+      "",
+      "{not json",
+      R"({"sessionToken": 1e400})",
+      R"({"a": [[[[)",
+      "\xff\xfe",
+      R"({"sessionToken": "T"} trailing)",
+  };
+  for (const char* answer : answers) {
+    HXError error;
+    EXPECT_EQ(HXAuthDetailsFromData(answer, &error), nullptr) << answer;
+    EXPECT_EQ(error.domain, "JSONSerialization") << answer;
+    EXPECT_EQ(error.code, -1) << answer;
+    EXPECT_TRUE(error.stringInfo("exception")) << answer;
+  }
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  HXError error;
+  EXPECT_EQ(HXAuthDetailsFromData(deep, &error), nullptr);
+  EXPECT_EQ(error.code, -1);
+  // Large numbers that fit a double are only values of the wrong kind.
+  auto d = details(R"({"sessionToken": "T", "authRequired": 1e308, "backendUrls": [1e300, "https://b"]})");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->isAuthRequired());
+  EXPECT_EQ(d->backendUrls(), std::vector<std::string>{"https://b"});
+}
+
 }  // namespace

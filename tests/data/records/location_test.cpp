@@ -2,6 +2,7 @@
 // and points, the icon address, copies and locations built from a source's update.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "Private/data/services/HXServices.h"
@@ -116,6 +117,30 @@ TEST(LocationFloors, FollowIntoThePointAndTheProperties) {
   EXPECT_EQ(poi->getPoint()->coordinates().size(), 3u);
 }
 
+// A point's floor index is 32 bits; the floor is a number of any size.
+TEST(LocationFloors, BeyondThePointsRangeAreClampedToItsEnds) {
+  constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    const char* floor;
+    double kept;
+    std::int32_t index;
+  } cases[] = {
+      {"3000000000", 3e9, kMax},        {"-3e10", -3e10, kMin}, {"1e300", 1e300, kMax},
+      {"2147483647", 2147483647, kMax}, {"-2.7", -2.7, -2},     {"4.5", 4.5, 4},
+  };
+  for (const auto& c : cases) {
+    auto location = readLocation((std::string(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
+        "properties": {"floor": )") +
+                                  c.floor + "}}")
+                                     .c_str());
+    ASSERT_TRUE(location) << c.floor;
+    EXPECT_EQ(location->floor(), c.kept) << c.floor;
+    EXPECT_EQ(location->geometry()->zIndex(), c.index) << c.floor;
+    EXPECT_EQ(location->geometry()->zIndex(), c.index) << c.floor << ": the aligned point stays as it is";
+  }
+}
+
 TEST(LocationFloors, CanChangeWhileOtherThreadsReadThePoint) {
   auto location = readLocation(
       R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"floor": 0}})");
@@ -168,8 +193,37 @@ TEST(LocationCopies, CarryTheirOwnTablesAndLeaveThePeriodAndBookingBehind) {
   EXPECT_EQ(original->categories().size(), 1u);
 }
 
+// A venue without an anchor gives a location without a point; nothing that copies or
+// reads it may take a point for granted.
+TEST(LocationCopies, OfALocationWithoutAPointHaveNone) {
+  auto venue = readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
+      "styles": [], "geometry": {"coordinates": []}})"));
+  ASSERT_TRUE(venue);
+  auto location = venue->getLocation();
+  ASSERT_FALSE(location->geometry());
+  auto copy = location->copy();
+  EXPECT_EQ(copy->locationId(), "v");
+  EXPECT_FALSE(copy->geometry());
+  EXPECT_FALSE(HXLocation::initWithLocation(*location)->geometry());
+  EXPECT_FALSE(location->getPoint());
+  EXPECT_FALSE(location->getCoordinateBounds());
+
+  HXLocationUpdateContent update;
+  update.prototypeLocation = location;
+  update.name = "Renamed";
+  auto updated = HXLocation::initWithLocationUpdate(update);
+  EXPECT_EQ(updated->name(), "Renamed");
+  EXPECT_FALSE(updated->geometry());
+  EXPECT_FALSE(updated->venue()) << "no point, no venue found at it";
+}
+
 class LocationUpdates : public ::testing::Test {
  protected:
+  static HXLocationUpdateContent at(double lat, double lng) {
+    HXLocationUpdateContent update;
+    update.position = {lat, lng};
+    return update;
+  }
   void SetUp() override {
     found_->venue = readJsonRecord<HXVenue>(json::parse(R"({"id": "v", "name": "CAMPUS", "tilesUrl": "t",
         "styles": [], "geometry": {"coordinates": []}})"));
@@ -212,6 +266,32 @@ TEST_F(LocationUpdates, WithoutPrototypeMakeAPointOfInterestOfTheSource) {
   EXPECT_EQ(location->geometry()->zIndex(), 1);
   EXPECT_EQ(location->venue(), "campus");
   EXPECT_EQ(location->building(), "NEX");
+}
+
+// An update whose floor was never set (HXLocationUpdateFloorInvalid) puts no floor into
+// the point or the location; one whose floor is beyond 32 bits is clamped in the point.
+TEST_F(LocationUpdates, AFloorNeverSetStaysOutOfThePoint) {
+  auto unset = HXLocation::initWithLocationUpdate(at(55.6, 12.5));
+  EXPECT_FALSE(unset->floor());
+  EXPECT_EQ(unset->geometry()->coordinates().size(), 2u);
+  EXPECT_EQ(unset->geometry()->zIndex(), 0);
+
+  auto huge = at(55.6, 12.5);
+  huge.floor = std::numeric_limits<std::int64_t>::max() - 1;
+  huge.floorIsValid = true;
+  auto high = HXLocation::initWithLocationUpdate(huge);
+  EXPECT_EQ(high->floor(), static_cast<double>(huge.floor));
+  EXPECT_EQ(high->geometry()->zIndex(), std::numeric_limits<std::int32_t>::max());
+
+  // With a prototype on floor 2, a new position without a floor stays on floor 2.
+  auto prototype = readLocation(R"({"id": "p", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
+      "properties": {"floor": 2}})");
+  auto moved = at(55.7, 12.6);
+  moved.prototypeLocation = prototype;
+  auto location = HXLocation::initWithLocationUpdate(moved);
+  EXPECT_EQ(location->floor(), 2.0);
+  EXPECT_EQ(location->geometry()->lat(), 55.7);
+  EXPECT_EQ(location->geometry()->zIndex(), 2);
 }
 
 TEST_F(LocationUpdates, WithPrototypeAndOnlyAFloorKeepTheRestAndAskForTheVenueAgain) {

@@ -148,6 +148,46 @@ TEST(LocationLists, FromDataFailWholeFromAnObjectSkipTheBadFeature) {
   EXPECT_EQ(error.code, corvella::platform::JsonMappingError::BadJSON);
 }
 
+// Collections read from an endpoint's bytes never throw, and a failure says why: the
+// byte where parsing stopped, the kind of value found, or the key path that failed.
+TEST(CollectionsFromData, FailWithAReason) {
+  using corvella::platform::HXJSONMappingErrorDomain;
+  namespace Code = corvella::platform::JsonMappingError;
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  const struct {
+    const char* name;
+    std::string data;
+    std::int64_t code;
+    const char* mentions;  // in the error's "position", "keyPath" or message
+  } cases[] = {
+      {"malformed", R"([{"id": "a",)", Code::BadJSON, "position"},
+      {"number beyond a double", R"([{"id": 1e400}])", Code::BadJSON, "position"},
+      {"nested too deeply", deep, Code::BadJSON, "position"},
+      {"not UTF-8", "[\"\xFF\"]", Code::BadJSON, "position"},
+      {"a text at the top", R"("venues")", Code::BadJSON, "msg"},
+      {"null", "null", Code::BadJSON, "msg"},
+      {"a list that is not a list", R"({"venues": 5, "buildings": 5, "list": 5})", Code::InvalidData,
+       "keyPath"},
+      {"an element that cannot be read", R"([{"id": ["x"]}])", Code::InvalidData, "keyPath"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HXError venues, buildings, categories, locations;
+    EXPECT_FALSE(HXVenueCollection::initWithData(c.data, &venues));
+    EXPECT_FALSE(HXBuildingCollection::initWithData(c.data, &buildings));
+    EXPECT_FALSE(HXCategories::initWithData(c.data, &categories));
+    for (const HXError* error : {&venues, &buildings, &categories}) {
+      EXPECT_EQ(error->domain, HXJSONMappingErrorDomain);
+      EXPECT_EQ(error->code, c.code) << error->description();
+      EXPECT_TRUE(error->userInfo.count(c.mentions)) << error->description();
+    }
+    if (std::string(c.name) != "an element that cannot be read") {  // a bad location is only skipped there
+      EXPECT_FALSE(HXLocationDataset::initWithData(c.data, &locations));
+      EXPECT_EQ(locations.domain, HXJSONMappingErrorDomain) << c.name;
+    }
+  }
+}
+
 TEST(RecordNames, ReadEscapedLineBreaksAsLineBreaks) {
   json feature = pointFeature("a");
   feature["properties"]["name"] = "Reception\\nInformation";  // the JSON string holds a backslash and an n

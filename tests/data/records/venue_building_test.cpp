@@ -2,6 +2,7 @@
 // check, the venue as a location, and the nearest venue.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "Private/data/services/HXServices.h"
@@ -55,6 +56,11 @@ TEST(BuildingFloors, ComeHighestFirstWithTheirTableKeysAsIndex) {
   EXPECT_EQ(building->currentFloor(), 0);
   building->showBuilding(-1.0, {});
   EXPECT_EQ(building->getFloor()->floorId(), "basement");
+  // A current floor beyond any integer names no floor.
+  for (double outside : {1e300, -1e19, std::numeric_limits<double>::quiet_NaN()}) {
+    building->setCurrentFloor(outside);
+    EXPECT_FALSE(building->getFloor()) << outside;
+  }
 
   // One floor that cannot be read costs the building.
   json bad = floorJson("x");
