@@ -27,4 +27,8 @@ CORVELLA_EXPORT std::optional<double> parseNumber(std::string_view text);
 // it and a leading '+' allowed).
 CORVELLA_EXPORT std::optional<std::int64_t> parseInteger(std::string_view text);
 
+// A double read from outside as a whole number: the fraction cut off, values beyond the
+// 64-bit range held at its ends, NaN as 0 (a plain cast of such values is undefined).
+CORVELLA_EXPORT std::int64_t clampedInt64(double value);
+
 }  // namespace corvella::platform

@@ -1,5 +1,6 @@
 #include "Private/data/datasets/HXDataSetCacheItem.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Private/data/caches/HXOfflineBundleHelper.h"
@@ -10,6 +11,7 @@
 #include "Private/data/datasets/HXSwitchToOnlineTilesTask.h"
 #include "Private/data/datasets/HXTilePackageUnzipTask.h"
 #include "Public/data/entry/HXLanguageStore.h"
+#include "platform/foundation/number_text.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
 
@@ -38,7 +40,7 @@ std::uint64_t unsignedOf(const Json& dictionary, const char* key) {
   if (found->is_number_unsigned()) return found->get<std::uint64_t>();
   if (found->is_number_integer()) return std::max<std::int64_t>(found->get<std::int64_t>(), 0);
   const double value = found->get<double>();
-  return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+  return value > 0 ? static_cast<std::uint64_t>(platform::clampedInt64(value)) : 0;
 }
 
 std::uint32_t unsigned32Of(const Json& dictionary, const char* key) {
@@ -49,8 +51,10 @@ std::uint32_t unsigned32Of(const Json& dictionary, const char* key) {
 std::optional<platform::WallTime> dateOf(const Json& dictionary, const char* key) {
   auto found = dictionary.find(key);
   if (found == dictionary.end() || !found->is_number()) return std::nullopt;
-  const auto seconds =
-      found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
+  // Beyond some thousands of years a number is no date the clock can hold.
+  const double value = found->get<double>();
+  if (!(std::abs(value) < 1e11)) return std::nullopt;
+  const auto seconds = static_cast<std::int64_t>(value);
   if (seconds == 0) return std::nullopt;
   return platform::WallTime(std::chrono::seconds(seconds));
 }

@@ -1,5 +1,7 @@
 #include "Public/data/datasets/HXUrlResourceCollection.h"
 
+#include "platform/foundation/number_text.h"
+
 namespace corvella {
 
 namespace {
@@ -33,8 +35,7 @@ std::shared_ptr<HXUrlResourceCollection> HXUrlResourceCollection::initWithJsonDi
   }
   auto size = dictionary.find("totalEstimatedSize");
   if (size != dictionary.end() && size->is_number()) {
-    total =
-        size->is_number_float() ? static_cast<std::int64_t>(size->get<double>()) : size->get<std::int64_t>();
+    total = size->is_number_float() ? platform::clampedInt64(size->get<double>()) : size->get<std::int64_t>();
   }
   return std::make_shared<HXUrlResourceCollection>(std::move(groups), total, textOf(dictionary, "name"),
                                                    textOf(dictionary, "id"));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/number_text.h"
+
 namespace corvella {
 
 const char* const HXUrlResourceGroupType_JSON = "json";
@@ -29,8 +31,8 @@ std::shared_ptr<HXUrlResourceGroup> HXUrlResourceGroup::initWithJsonDictionary(
     }
     auto size = dictionary.find("estimatedSize");
     if (size != dictionary.end() && size->is_number()) {
-      estimatedSize = size->is_number_float() ? static_cast<std::int64_t>(size->get<double>())
-                                              : size->get<std::int64_t>();
+      estimatedSize =
+          size->is_number_float() ? platform::clampedInt64(size->get<double>()) : size->get<std::int64_t>();
     }
     auto found = dictionary.find("type");
     if (found != dictionary.end()) type = typeFromThing(*found);

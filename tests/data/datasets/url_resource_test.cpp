@@ -22,6 +22,12 @@ TEST(UrlResourceGroup, TypesAreCanonicalAndOnlyTextUrlsCount) {
   EXPECT_EQ(group->urls(), (std::vector<std::string>{"https://a", "https://b"}));
   EXPECT_EQ(group->estimatedSize(), 0);
   EXPECT_EQ(HXUrlResourceGroup::initWithJsonValue(Json{{"estimatedSize", 5}})->estimatedSize(), 5);
+  // Sizes beyond 64 bits are held at the range's end, not wrapped.
+  EXPECT_EQ(HXUrlResourceGroup::initWithJsonValue(Json{{"estimatedSize", 1e300}})->estimatedSize(),
+            INT64_MAX);
+  EXPECT_EQ(
+      HXUrlResourceCollection::initWithJsonValue(Json{{"totalEstimatedSize", -1e300}})->totalEstimatedSize(),
+      INT64_MIN);
   EXPECT_TRUE(HXUrlResourceGroup::initWithJsonValue(Json{{"urls", "https://a"}})->urls().empty());
   EXPECT_FALSE(HXUrlResourceGroup::initWithJsonValue(Json::array()));
 }

@@ -49,6 +49,16 @@ TEST(NumberText, ParsesOneDecimalNumberAndNothingElse) {
   EXPECT_EQ(parseInteger("4.0"), std::nullopt);
 }
 
+TEST(NumberText, WholeNumbersFromDoublesStayInTheRange) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const std::pair<double, std::int64_t> cases[] = {
+      {12.9, 12},     {-12.9, -12},    {1e300, kMax},     {-1e300, kMin},
+      {9.3e18, kMax}, {-9.3e18, kMin}, {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), kMax},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(clampedInt64(value), expected) << value;
+}
+
 // An application that chose a locale with a comma as decimal separator (as setlocale(LC_ALL,
 // "") does for a Danish user) changes nothing in the texts the SDK writes and reads.
 TEST(NumberText, TextsDoNotFollowTheApplicationsLocale) {
