@@ -1,16 +1,14 @@
 // Fuzz target of the route-network reader: any bytes go through the document reader, and
 // every graph it makes is used as a request would: the settings applied, its nodes' and
 // edges' properties read, the nearest nodes and edges looked up and a path searched.
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined ... (see the fuzz build option)
-//   ./fuzz_route_network_reader -max_total_time=600 fuzz/corpus/route_network_reader
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "Private/routing/HXRouteNetworkData.h"
+#include "fuzz/fuzz_entry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+CORVELLA_FUZZ_ENTRY(route_network_reader) {
   using namespace corvella;
   const auto document =
       HXRouteNetworkData::initWithData(std::string_view(reinterpret_cast<const char*>(data), size));
