@@ -142,7 +142,10 @@ TEST_F(OfflineBundleHelperTest, RouteNetworksFromTheDataSetOrTheResources) {
   EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("cached"));
   bundleSolution("abc");
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));
+  // The route-network document is a json resource.
   writeFile(res() / "cr_sync_graph", "g");
+  EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));
+  writeFile(res() / "cr_sync_graph.json", "[]");
   EXPECT_TRUE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("abc"));
   EXPECT_FALSE(HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution("xyz"));
 }
