@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Private/routing/HXRouteLayerService.h"
-#include "platform/dispatch/main_loop.h"
-#include "platform/foundation/date_format.h"
-#include "tests/data/providers/provider_test_fixture.h"
-#include "tests/support/sample_venue_backend.h"
+#include "tests/routing/route_loading_fixture.h"
 
 namespace corvella::testing {
 namespace {
@@ -146,30 +142,16 @@ TEST(RouteObstacleTest, FilteringGivesEachObstacleOfTheRoomsOnce) {
   EXPECT_TRUE(before.obstaclesForLocationsWithIds({"r1"}).empty());
 }
 
-class RouteLayerServiceTest : public ProviderTest {
+class RouteLayerServiceTest : public RouteLoadingTest {
  protected:
-  void SetUp() override {
-    ProviderTest::SetUp();
-    api->setCurrentBaseUrl(backend.baseUrl());
-    state->apiKey = backend.apiKey();
-  }
   std::string layerUrl() const { return backend.syncUrl("routelayer", "en"); }
   std::filesystem::path storeAsSynchronised(const std::string& content) {
-    return storeInDataSet(layerUrl(), backend.apiKey(), content,
-                          platform::httpDateString(platform::WallTime(backend.contentTime())));
+    return RouteLoadingTest::storeAsSynchronised(layerUrl(), content);
   }
-  void synchronize() {
-    service.synchronizeObstacles([this](std::optional<HXError> error) {
-      std::string heard = error ? "error " + std::to_string(error->code) : "done";
-      if (!platform::isMainThread()) heard += " off main";
-      std::lock_guard lock(mutex);
-      answers.push_back(std::move(heard));
+  void synchronize(HXRouteLayerService& loader) {
+    loader.synchronizeObstacles([this](std::optional<HXError> error) {
+      heard(error ? "error " + std::to_string(error->code) : "done");
     });
-  }
-  std::vector<std::string> settled() {
-    EXPECT_TRUE(platform.settle());
-    std::lock_guard lock(mutex);
-    return std::exchange(answers, {});
   }
   std::string obstacles() const { return idsText(service.allObstacles()); }
   std::size_t warnings() const {
@@ -180,29 +162,21 @@ class RouteLayerServiceTest : public ProviderTest {
   }
   std::size_t downloads() const { return backend.requestCount("/sync/routelayer"); }
 
-  SampleVenueBackend backend;
   HXRouteLayerService service;
-  std::mutex mutex;
-  std::vector<std::string> answers;
 };
-
-using Answers = std::vector<std::string>;
 
 TEST_F(RouteLayerServiceTest, AStoredLayerAnswersOnceAndTheRefreshReplacesItSilently) {
   const std::string before = Json({obstacle("old", {"r"})}).dump();
   storeAsSynchronised(before);
   backend.changeContent(layerUrl(), Json({obstacle("new", {"r"})}).dump(),
                         backend.contentTime() + std::chrono::hours(1));
-  synchronize();
+  synchronize(service);
   EXPECT_EQ(settled(), Answers{"done"});
   EXPECT_EQ(obstacles(), "[new;]");
   EXPECT_EQ(downloads(), 1u);
   // The next one comes from memory and the refresh brings nothing new (304).
   HXRouteLayerService another;
-  another.synchronizeObstacles([this](std::optional<HXError> error) {
-    std::lock_guard lock(mutex);
-    answers.push_back(error ? "error" : "done");
-  });
+  synchronize(another);
   EXPECT_EQ(settled(), Answers{"done"});
   EXPECT_EQ(backend.answerCount("/sync/routelayer", 304), 1u);
   EXPECT_EQ(another.obstaclesForLocationsWithIds({"r"}).size(), 1u);
@@ -240,10 +214,7 @@ TEST_F(RouteLayerServiceTest, ALayerThatCannotBeHadLeavesNoObstaclesAndNoError) 
     if (c.stored) file = storeAsSynchronised(*c.stored);
     if (c.fault) backend.failOn("/sync/routelayer", *c.fault);
     HXRouteLayerService fresh;
-    fresh.synchronizeObstacles([this](std::optional<HXError> error) {
-      std::lock_guard lock(mutex);
-      answers.push_back(error ? "error " + std::to_string(error->code) : "done");
-    });
+    synchronize(fresh);
     EXPECT_EQ(settled(), Answers{"done"});
     EXPECT_EQ(idsText(fresh.allObstacles()), c.obstacles);
     EXPECT_EQ(warnings() > warningsBefore, c.warned);
@@ -256,7 +227,7 @@ TEST_F(RouteLayerServiceTest, ALayerThatCannotBeHadLeavesNoObstaclesAndNoError) 
 TEST_F(RouteLayerServiceTest, AnswersOnTheMainThreadAndAnEmptyListIsALayer) {
   storeAsSynchronised("[]");
   state->offline = true;
-  synchronize();
+  synchronize(service);
   EXPECT_EQ(settled(), Answers{"done"});
   EXPECT_EQ(obstacles(), "[]");
   EXPECT_EQ(downloads(), 0u);

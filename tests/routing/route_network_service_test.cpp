@@ -4,26 +4,19 @@
 // answered, kept in memory or stored over a good copy.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/routing/HXRouteNetworkService.h"
 #include "Private/routing/HXRoutingServices.h"
-#include "platform/dispatch/main_loop.h"
-#include "platform/foundation/date_format.h"
 #include "platform/storage/paths.h"
-#include "tests/data/providers/provider_test_fixture.h"
-#include "tests/support/sample_venue_backend.h"
+#include "tests/routing/route_loading_fixture.h"
 
 namespace corvella::testing {
 namespace {
 
-class RouteNetworkServiceTest : public ProviderTest {
+class RouteNetworkServiceTest : public RouteLoadingTest {
  protected:
   void SetUp() override {
-    ProviderTest::SetUp();
-    api->setCurrentBaseUrl(backend.baseUrl());
-    state->apiKey = backend.apiKey();
+    RouteLoadingTest::SetUp();
     document = *backend.content(graphUrl());
     networkCount = HXRouteNetworkData::initWithData(document)->networks().size();
     ASSERT_GT(networkCount, 0u);
@@ -33,39 +26,24 @@ class RouteNetworkServiceTest : public ProviderTest {
   }
   std::string networks(std::size_t count) const { return "networks " + std::to_string(count); }
   std::string sampleNetworks() const { return networks(networkCount); }
-  // Stores the backend's current document in the data set, as a synchronisation leaves it.
   std::filesystem::path storeAsSynchronised(const std::string& content) {
-    return storeInDataSet(graphUrl(), backend.apiKey(), content,
-                          platform::httpDateString(platform::WallTime(backend.contentTime())));
+    return RouteLoadingTest::storeAsSynchronised(graphUrl(), content);
   }
   // Asks for the current solution's networks; the answer is recorded, with a mark when
   // it came off the main thread.
   bool request() {
     return HXRouteNetworkService::getRouteNetworkForCurrentSolutionWithCompletion(
         [this](std::shared_ptr<HXRouteNetworkData> data, std::optional<HXError> error) {
-          std::string heard =
+          std::string answer =
               data ? networks(data->networks().size()) : "error " + std::to_string(error->code);
-          if (data && error) heard += " and an error";
-          if (!platform::isMainThread()) heard += " off main";
-          std::lock_guard lock(mutex);
-          answers.push_back(std::move(heard));
+          heard(data && error ? answer + " and an error" : answer);
         });
-  }
-  std::vector<std::string> settled() {
-    EXPECT_TRUE(platform.settle());
-    std::lock_guard lock(mutex);
-    return std::exchange(answers, {});
   }
   std::size_t downloads() const { return backend.requestCount("/sync/graph"); }
 
-  SampleVenueBackend backend;
   std::string document;
   std::size_t networkCount = 0;
-  std::mutex mutex;
-  std::vector<std::string> answers;
 };
-
-using Answers = std::vector<std::string>;
 
 TEST_F(RouteNetworkServiceTest, AMemoryHitAnswersOnceAndTheRefreshOnlyReachesLaterRequests) {
   // Nothing stored: the download is the answer.
