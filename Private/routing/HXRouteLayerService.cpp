@@ -84,7 +84,7 @@ struct HXRouteLayerService::Shared : std::enable_shared_from_this<Shared> {
                            } else if (result == HXCheckedDownload::Result::Refused) {
                              warn("the download is no list of obstacles; the stored copy stays");
                            } else if (!answered) {
-                             warn("the download failed");
+                             warn("the download brought none");
                            }
                            if (!answered) answer();
                          });
