@@ -136,7 +136,15 @@ bool HXOfflineBundleHelper::offlineDataHaveDirectionGraphsForSolution(const std:
   const auto services = HXServices::current();
   const auto& cached = services->routing.hasCachedRouteNetworks;
   if (cached && cached(solutionId)) return true;
-  return offlineDataSolutionId() == solutionId && resourcePath("cr_sync_graph", "json").has_value();
+  return offlinePathForDirectionGraphs(solutionId).has_value();
+}
+
+std::optional<std::string> HXOfflineBundleHelper::offlinePathForDirectionGraphs(
+    const std::string& solutionId) {
+  if (offlineDataSolutionId() != solutionId) return std::nullopt;
+  auto path = resourcePath("cr_sync_graph", "json");
+  if (!path) return std::nullopt;
+  return path->string();
 }
 
 std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointData(

@@ -38,6 +38,9 @@ class HXOfflineBundleHelper {
   // Route networks cached in the solution's data set (the installed services' routing
   // answers), or in the resources of the resources' own solution.
   static bool offlineDataHaveDirectionGraphsForSolution(const std::string& solutionId);
+  // The full path of the route-network document in the resources ("res/cr_sync_graph" of
+  // type json) when the resources belong to the solution, else nullopt.
+  static std::optional<std::string> offlinePathForDirectionGraphs(const std::string& solutionId);
 
   // The full path of an endpoint's file in the resources, or nullopt. A language or
   // endpoint that would make the name leave the resources folder gives nullopt.

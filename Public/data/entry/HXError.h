@@ -41,6 +41,7 @@ inline constexpr std::int64_t ImageNotFound = 101110;
 inline constexpr std::int64_t InvalidParameter = 101200;
 inline constexpr std::int64_t TilePackageFailed = 101210;
 inline constexpr std::int64_t HTTPError = 101300;
+inline constexpr std::int64_t RouteNetworkNotLoaded = 101400;
 inline constexpr std::int64_t Forbidden = 101500;
 inline constexpr std::int64_t DistanceMatrixNoGraphId = 101510;
 inline constexpr std::int64_t DistanceMatrixNoSolutionId = 101520;

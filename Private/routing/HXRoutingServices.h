@@ -1,0 +1,14 @@
+#pragma once
+// The routing lookups the other subsystems reach through the services object, answered
+// by the route-network service. The entry class fills its services with these when it
+// installs them.
+#include "Private/data/services/HXServices.h"
+
+namespace corvella {
+
+// Sets `routeNetworkGraphIds` (the graph ids of the current solution's route networks, in
+// document order; no list when the networks cannot be had) and `hasCachedRouteNetworks`
+// (whether the solution's data set holds the route-network document).
+void fillRoutingServicesFromRouteNetworkService(HXServices::Routing& routing);
+
+}  // namespace corvella
