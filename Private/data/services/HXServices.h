@@ -118,6 +118,15 @@ struct HXServices {
     std::function<std::shared_ptr<HXRoutingServiceInterface>()> makeOfflineRoutingService;
   };
 
+  // The live-data manager, as the default location source uses it.
+  struct LiveData {
+    // Forgets which topics' live state was fetched, so that all are subscribed and
+    // fetched again (`invalidateSubscriptionState`); returns at once.
+    std::function<void()> invalidateSubscriptionState;
+    // Schedules the renewal of the subscriptions (`updateSubscriptions`); returns at once.
+    std::function<void()> updateSubscriptions;
+  };
+
   // The deployed service.
   struct Backend {
     HXServiceEndpoints endpoints = HXServiceEndpoints::builtIn();
@@ -129,6 +138,7 @@ struct HXServices {
   Content content;
   Locations locations;
   Routing routing;
+  LiveData liveData;
   // Map display; none: rules show no images and keep a zero icon size.
   std::shared_ptr<HXDisplayRuleServices> displayRules;
   Backend backend;
