@@ -1,6 +1,7 @@
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "Private/data/caches/HXMemoryCache.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
+#include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Private/data/providers/HXContentLookup.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
@@ -388,6 +390,72 @@ std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset
     }
   }
   return std::make_shared<HXLocationDataset>(std::move(locations));
+}
+
+// ---- live values -----------------------------------------------------------------------------
+
+void HXCorvellaLocationSource::notifyLiveUpdate(const std::shared_ptr<HXLiveUpdate>& update) {
+  if (!update) return;
+  {
+    std::lock_guard lock(liveUpdatesMutex_);
+    pendingLiveUpdates_.push_back(update);
+  }
+  dispatchLiveUpdatesIfNeeded();
+}
+
+void HXCorvellaLocationSource::dispatchLiveUpdatesIfNeeded() {
+  const auto now = platform::clock().wallNow();
+  {
+    std::lock_guard lock(liveUpdatesMutex_);
+    if (pendingLiveUpdates_.empty()) return;
+    const bool due =
+        pendingLiveUpdates_.size() >= kLiveUpdateBatchSize ||
+        (lastLiveBatch_ == platform::WallTime::min() || now - lastLiveBatch_ > kLiveUpdateBatchInterval);
+    if (!due) {
+      if (!liveBatchCall_.pending()) {
+        std::weak_ptr<HXCorvellaLocationSource> weak = weak_from_this();
+        liveBatchCall_ =
+            platform::DelayedCall::schedule(DispatchQueue::main(), kLiveUpdateBatchInterval, [weak] {
+              if (auto self = weak.lock()) self->dispatchLiveUpdates(platform::clock().wallNow());
+            });
+      }
+      return;
+    }
+    liveBatchCall_.cancel();
+  }
+  dispatchLiveUpdates(now);
+}
+
+void HXCorvellaLocationSource::dispatchLiveUpdates(platform::WallTime date) {
+  std::vector<std::shared_ptr<HXLiveUpdate>> updates;
+  {
+    std::lock_guard lock(liveUpdatesMutex_);
+    updates.swap(pendingLiveUpdates_);
+    liveBatchCall_.cancel();
+  }
+  const auto services = HXServices::current();
+  const auto index = HXLocationSourceIndex::current();
+  if (updates.empty() || !index || !services->liveData.liveUpdateItemId ||
+      !services->liveData.assignLiveUpdate)
+    return;
+  const double seconds = std::floor(std::chrono::duration<double>(date.time_since_epoch()).count());
+  Locations kept;
+  for (const auto& update : updates) {
+    auto location =
+        index->locationForCRLocationId(index->intIdforStringId(services->liveData.liveUpdateItemId(update)));
+    if (location && location->isActiveForDate(seconds) &&
+        services->liveData.assignLiveUpdate(*location, update))
+      kept.push_back(std::move(location));
+  }
+  if (kept.empty()) return;
+  notifyLocationUpdates(kept);
+  std::lock_guard lock(liveUpdatesMutex_);
+  lastLiveBatch_ = date;
+}
+
+void HXCorvellaLocationSource::notifyLocationUpdates(const Locations& locations) {
+  auto self = shared_from_this();
+  for (const auto& observer : liveObservers()) observer->onLocationsUpdate(locations, self);
 }
 
 // ---- user roles ------------------------------------------------------------------------------

@@ -29,10 +29,14 @@
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXLocationDataset.h"
 #include "Public/data/records/HXUserRole.h"
+#include "platform/dispatch/clock.h"
+#include "platform/dispatch/delayed_call.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/export.h"
 
 namespace corvella {
+
+class HXLiveUpdate;
 
 class CORVELLA_EXPORT HXCorvellaLocationSource
     : public HXLocationSource,
@@ -104,6 +108,21 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
   static bool isOfflineDataAvailableForSolutionId(const std::string& solutionId,
                                                   const std::optional<std::string>& language);
 
+  // ---- live values -------------------------------------------------------------------------
+  // Live updates wait in a queue and go out in batches: at once when 50 or more wait or
+  // the last batch went out more than 0.5 s ago, else 0.5 s later (on the main queue).
+  // A batch gives each update to the location of its item (the current location index's
+  // location, when active at the batch's time and it takes the update) and tells the
+  // observers of the locations that took one. The list, the status and the
+  // synchronisation counter stay as they are.
+  static constexpr std::size_t kLiveUpdateBatchSize = 50;
+  static constexpr std::chrono::milliseconds kLiveUpdateBatchInterval{500};
+  void notifyLiveUpdate(const std::shared_ptr<HXLiveUpdate>& update);
+  void dispatchLiveUpdatesIfNeeded();
+  void dispatchLiveUpdates(corvella::platform::WallTime date);
+  // Tells every observer of these locations as an update.
+  void notifyLocationUpdates(const Locations& locations);
+
   // Reads a "locations" answer location by location: unreadable ones are logged with
   // their index and reason and left out. None when the text holds no list at all.
   static std::shared_ptr<HXLocationDataset> readLocationDataset(std::string_view text);
@@ -130,6 +149,11 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
   std::optional<Locations> locations_;
   std::optional<std::string> latestSyncUrl_;
   UserRoles userRoles_;
+
+  std::mutex liveUpdatesMutex_;  // pendingLiveUpdates_, lastLiveBatch_, liveBatchCall_
+  std::vector<std::shared_ptr<HXLiveUpdate>> pendingLiveUpdates_;
+  corvella::platform::WallTime lastLiveBatch_ = corvella::platform::WallTime::min();
+  corvella::platform::DelayedCall liveBatchCall_;
 
   std::mutex observersMutex_;
   std::vector<std::weak_ptr<HXLocationsObserver>> observers_;

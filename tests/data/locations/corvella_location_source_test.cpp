@@ -9,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/date_format.h"
@@ -296,6 +297,57 @@ TEST_F(CorvellaLocationSourceTest, AFailedSynchronisationShowsAtOnceAndALaterSuc
   EXPECT_EQ(observer->take(),
             (Events{"status 2", "status 1", "update " + std::to_string(sampleCount + structureCount()),
                     "status 0"}));
+}
+
+TEST_F(CorvellaLocationSourceTest, LiveUpdatesGoOutAtFiftyOrAfterHalfASecond) {
+  HXLocationSourceIndex::clearAll();
+  // Live updates are opaque to the source (the live-data hooks read them): tokens stand in.
+  std::map<const HXLiveUpdate*, std::string> itemOf;
+  std::vector<std::shared_ptr<int>> tokens;
+  std::atomic<int> assigned{0};
+  installServices([&](HXServices& services) {
+    services.liveData.liveUpdateItemId = [&](const std::shared_ptr<HXLiveUpdate>& update) {
+      return itemOf.at(update.get());
+    };
+    services.liveData.assignLiveUpdate = [&](HXLocation&, const std::shared_ptr<HXLiveUpdate>&) {
+      ++assigned;
+      return true;
+    };
+  });
+  auto liveUpdate = [&](const std::string& item) {
+    auto token = tokens.emplace_back(std::make_shared<int>(0));
+    std::shared_ptr<HXLiveUpdate> update(token, reinterpret_cast<HXLiveUpdate*>(token.get()));
+    itemOf[update.get()] = item;
+    return update;
+  };
+  auto index = HXLocationSourceIndex::current();
+  ASSERT_TRUE(index);
+  for (const std::string id : {"desk", "closed"}) {
+    auto location = std::make_shared<HXLocation>();
+    location->setLocationId(id);
+    if (id == "closed") location->setActiveTo(1000.0);  // long over
+    index->setLocationForCRLocationId(index->intIdforStringId(id), location);
+  }
+
+  source->notifyLiveUpdate(liveUpdate("desk"));  // the first batch goes at once
+  EXPECT_EQ(observer->take(), Events{"update 1"});
+
+  for (int i = 0; i < 48; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
+  source->notifyLiveUpdate(liveUpdate("closed"));
+  EXPECT_TRUE(observer->take().empty()) << "49 wait";
+  source->notifyLiveUpdate(liveUpdate("unknown"));
+  EXPECT_EQ(observer->take(), Events{"update 48"})
+      << "the 50th sends; inactive and unknown items are left out";
+
+  for (int i = 0; i < 3; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
+  platform.advance(std::chrono::milliseconds(499));
+  EXPECT_TRUE(observer->take().empty());
+  platform.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(observer->take(), Events{"update 3"});
+  EXPECT_EQ(assigned.load(), 52);
+  EXPECT_EQ(source->status(), HXLocationSourceStatusNotInitialised);
+  EXPECT_TRUE(source->getLocations().empty());
+  HXLocationSourceIndex::clearAll();
 }
 
 }  // namespace
