@@ -13,6 +13,7 @@
 #include "Private/data/services/HXServices.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "core/service/location_service_impl.h"
+#include "examples/demo/sample_venue_locations.h"
 #include "tools/sample_venue/catalogue.cpp"
 #include "tools/sample_venue/sync_json.cpp"
 #include "tools/sample_venue/venue_plan.cpp"
@@ -50,19 +51,6 @@ void BM_ReadLocationList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLocationList)->Unit(benchmark::kMillisecond);
 
-class FixedSource : public CRCommon::LocationSource {
- public:
-  explicit FixedSource(std::vector<CRCommon::Location> locations) : locations_(std::move(locations)) {}
-  std::vector<CRCommon::Location> getLocations() override { return locations_; }
-  void addLocationsObserver(const std::shared_ptr<CRCommon::LocationsObserver>&) override {}
-  void removeLocationsObserver(const std::shared_ptr<CRCommon::LocationsObserver>&) override {}
-  CRCommon::LocationSourceStatus status() override { return CRCommon::LocationSourceStatus::AVAILABLE; }
-  std::int32_t sourceId() override { return 888888; }
-
- private:
-  std::vector<CRCommon::Location> locations_;
-};
-
 // Read, build the core records (entering the ids into the key's index) and register them.
 void BM_ReadAndStoreInCore(benchmark::State& state) {
   using namespace corvella;
@@ -78,7 +66,7 @@ void BM_ReadAndStoreInCore(benchmark::State& state) {
     records.reserve(dataset->list()->size());
     for (const auto& location : *dataset->list()) records.push_back(*location->crLocation());
     auto service = CRCommon::LocationServiceImpl::create();
-    service->registerLocationSources({std::make_shared<FixedSource>(std::move(records))});
+    service->registerLocationSources({std::make_shared<SampleVenueLocationSource>(std::move(records))});
     benchmark::DoNotOptimize(service->store().locations().size());
   }
   HXLocationSourceIndex::clearAll();
