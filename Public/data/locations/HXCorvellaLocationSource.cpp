@@ -21,12 +21,12 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXBuilding.h"
-#include "Public/data/records/HXCollectionData.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXType.h"
 #include "Public/data/records/HXVenue.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
+#include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
@@ -373,22 +373,51 @@ void HXCorvellaLocationSource::getLocationsWithBuildingsAndVenues(Locations loca
 }
 
 std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset(std::string_view text) {
-  auto object = HXCollectionObjectFromData(text, "list");
-  if (!object || !object->is_object()) return nullptr;
-  const auto list = object->find("list");
-  if (list == object->end() || !list->is_array()) return nullptr;
   Locations locations;
-  locations.reserve(list->size());
-  for (std::size_t index = 0; index < list->size(); ++index) {
+  std::size_t index = 0;
+  auto take = [&](const nlohmann::json& feature) {
     HXError error;
-    if (auto location = HXLocation::fromJson((*list)[index], &error)) {
+    if (auto location = HXLocation::fromJson(feature, &error)) {
       locations.push_back(std::move(location));
     } else {
       platform::devLog("Location " + std::to_string(index) + " of the location list was left out: " +
                            (error.domain.empty() ? std::string("no readable geometry") : error.description()),
                        platform::LogLevel::Warning);
     }
+    ++index;
+  };
+
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '[') {
+    // The backend's answer is a list: each location is read as soon as its feature was
+    // parsed and the feature is dropped, so the whole document is never held at once.
+    bool tooDeep = false;
+    using Event = nlohmann::json::parse_event_t;
+    const nlohmann::json top = nlohmann::json::parse(
+        text.begin(), text.end(),
+        [&](int depth, Event event, nlohmann::json& parsed) {
+          if (static_cast<std::size_t>(depth) > platform::kJsonMaxDepth) {
+            tooDeep = true;
+            return false;
+          }
+          if (depth != 1 ||
+              (event != Event::object_end && event != Event::array_end && event != Event::value))
+            return true;
+          take(parsed);
+          return false;
+        },
+        /*allow_exceptions=*/false);
+    if (top.is_discarded() || tooDeep) return nullptr;
+    return std::make_shared<HXLocationDataset>(std::move(locations));
   }
+
+  // An object holding the list under "list".
+  auto object = platform::parseJson(text);
+  if (!object || !object->is_object()) return nullptr;
+  const auto list = object->find("list");
+  if (list == object->end() || !list->is_array()) return nullptr;
+  locations.reserve(list->size());
+  for (const auto& feature : *list) take(feature);
   return std::make_shared<HXLocationDataset>(std::move(locations));
 }
 

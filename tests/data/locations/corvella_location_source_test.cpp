@@ -223,6 +223,32 @@ TEST_F(CorvellaLocationSourceTest, OneUnreadableLocationDoesNotLoseTheOthers) {
   EXPECT_EQ(source->getLocations().size(), sampleCount - 1 + structureCount());
 }
 
+TEST(LocationListReading, KeepsEveryReadableLocationOfEitherForm) {
+  TestPlatform platform;
+  const std::string point = R"({"id": "p", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
+                                "properties": {"name": "P"}})";
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> count;  // none: no list at all
+  };
+  const Case cases[] = {
+      {"[" + point + "," + point + "]", 2},
+      {R"({"list": [)" + point + R"(, 5]})", 1},
+      {"[" + point + R"(, "text", [1], {"geometry": "x"}, )" + point + "]", 2},
+      {"[]", 0},
+      {"[" + point + ",", std::nullopt},  // cut short
+      {"[" + deep + "]", std::nullopt},   // nested past the bound
+      {R"({"other": []})", std::nullopt},
+      {"not json", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto dataset = HXCorvellaLocationSource::readLocationDataset(c.text);
+    ASSERT_EQ(dataset != nullptr, c.count.has_value()) << c.text.substr(0, 80);
+    if (dataset) EXPECT_EQ(dataset->list()->size(), *c.count) << c.text.substr(0, 80);
+  }
+}
+
 TEST_F(CorvellaLocationSourceTest, NewUserRolesFetchTheirOwnListAndRemoveOtherRoleLists) {
   ASSERT_FALSE(synchronize());
   const auto noRolesFile = *HXDataSetPaths::pathForCachingUrl(locationsUrl(), backend.apiKey());
