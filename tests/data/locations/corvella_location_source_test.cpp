@@ -102,7 +102,9 @@ class CorvellaLocationSourceTest : public ProviderTest {
       done->store(true);
     });
     EXPECT_TRUE(platform.runMainUntil([&] { return done->load(); }));
-    if (settle) EXPECT_TRUE(platform.settle());
+    if (settle) {
+      EXPECT_TRUE(platform.settle());
+    }
     std::lock_guard lock(*mutex);
     return *result;
   }
@@ -245,7 +247,9 @@ TEST(LocationListReading, KeepsEveryReadableLocationOfEitherForm) {
   for (const auto& c : cases) {
     auto dataset = HXCorvellaLocationSource::readLocationDataset(c.text);
     ASSERT_EQ(dataset != nullptr, c.count.has_value()) << c.text.substr(0, 80);
-    if (dataset) EXPECT_EQ(dataset->list()->size(), *c.count) << c.text.substr(0, 80);
+    if (dataset) {
+      EXPECT_EQ(dataset->list()->size(), *c.count) << c.text.substr(0, 80);
+    }
   }
 }
 
