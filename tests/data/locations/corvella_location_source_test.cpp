@@ -293,6 +293,28 @@ TEST_F(CorvellaLocationSourceTest, NewUserRolesFetchTheirOwnListAndRemoveOtherRo
   EXPECT_EQ(backend.requestCount(locationsUrl()), 2u);
 }
 
+TEST_F(CorvellaLocationSourceTest, AListFetchedForRolesThatChangedMeanwhileIsNotApplied) {
+  auto gate = std::make_shared<LoopbackGate>();
+  backend.holdOn("/sync/locations", gate);
+  auto firstDone = std::make_shared<std::atomic<bool>>(false);
+  auto firstError = std::make_shared<std::optional<HXError>>();
+  source->synchronizeContentWithCompletion([=](std::optional<HXError> error) {
+    *firstError = error;
+    firstDone->store(true);
+  });
+  ASSERT_TRUE(backend.waitForRequests("/sync/locations", 1));
+  source->setUserRoles(HXCorvellaLocationSource::UserRoles{std::make_shared<HXUserRole>("staff", "Staff")});
+  ASSERT_TRUE(backend.waitForRequests("/sync/locations", 2));
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return firstDone->load() && subscriptionUpdates.load() == 1; }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_FALSE(*firstError) << "a stale list ends its synchronisation without error";
+  EXPECT_EQ(observer->take(),
+            (Events{"status 2", "update " + std::to_string(sampleCount + structureCount()), "status 0"}))
+      << "only the list of the current roles is applied";
+  EXPECT_EQ(source->ongoingSynchronizations(), 0);
+}
+
 TEST_F(CorvellaLocationSourceTest, ObserversAndStatusChanges) {
   source->setInternalStatus(HXLocationSourceStatusNotInitialised);
   EXPECT_TRUE(observer->take().empty()) << "an equal status tells no one";
