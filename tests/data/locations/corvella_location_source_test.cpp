@@ -315,6 +315,21 @@ TEST_F(CorvellaLocationSourceTest, AListFetchedForRolesThatChangedMeanwhileIsNot
   EXPECT_EQ(source->ongoingSynchronizations(), 0);
 }
 
+TEST_F(CorvellaLocationSourceTest, OfflineAvailabilityIgnoresTheResourcesWhenRolesAreSet) {
+  const std::string id = backend.apiKey();
+  EXPECT_FALSE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+  storeInResources(id, "cr_sync_locations_en.json", "[]");
+  EXPECT_TRUE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+  installServices([](HXServices& services) {
+    services.entryClass.userRoles = [] {
+      return HXCorvellaLocationSource::UserRoles{std::make_shared<HXUserRole>("staff", "Staff")};
+    };
+  });
+  EXPECT_FALSE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+  storeInDataSet(locationsUrl() + "&appUserRoleIds=staff", id, "[]");
+  EXPECT_TRUE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+}
+
 TEST_F(CorvellaLocationSourceTest, ObserversAndStatusChanges) {
   source->setInternalStatus(HXLocationSourceStatusNotInitialised);
   EXPECT_TRUE(observer->take().empty()) << "an equal status tells no one";
