@@ -23,6 +23,8 @@
 namespace corvella {
 
 class HXBuilding;
+class HXLiveUpdate;
+class HXLocation;
 class HXRoutingServiceInterface;
 class HXMemoryCache;
 class HXPoint;
@@ -120,6 +122,19 @@ struct HXServices {
     std::function<std::shared_ptr<HXRoutingServiceInterface>()> makeOfflineRoutingService;
   };
 
+  // The live-data manager, as the default location source uses it.
+  struct LiveData {
+    // Forgets which topics' live state was fetched, so that all are subscribed and
+    // fetched again (`invalidateSubscriptionState`); returns at once.
+    std::function<void()> invalidateSubscriptionState;
+    // Schedules the renewal of the subscriptions (`updateSubscriptions`); returns at once.
+    std::function<void()> updateSubscriptions;
+    // The item id a live update is for (its topic's item).
+    std::function<std::string(const std::shared_ptr<HXLiveUpdate>&)> liveUpdateItemId;
+    // Hands the update to the location (`assignLiveUpdate:`): whether it was taken.
+    std::function<bool(HXLocation&, const std::shared_ptr<HXLiveUpdate>&)> assignLiveUpdate;
+  };
+
   // The deployed service.
   struct Backend {
     HXServiceEndpoints endpoints = HXServiceEndpoints::builtIn();
@@ -131,6 +146,7 @@ struct HXServices {
   Content content;
   Locations locations;
   Routing routing;
+  LiveData liveData;
   // Map display; none: rules show no images and keep a zero icon size.
   std::shared_ptr<HXDisplayRuleServices> displayRules;
   Backend backend;

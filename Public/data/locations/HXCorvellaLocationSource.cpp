@@ -1,0 +1,569 @@
+#include "Public/data/locations/HXCorvellaLocationSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "Private/data/backend/HXCRAPI.h"
+#include "Private/data/caches/HXFileCache.h"
+#include "Private/data/caches/HXFileCacheAttributes.h"
+#include "Private/data/caches/HXMemoryCache.h"
+#include "Private/data/caches/HXOfflineBundleHelper.h"
+#include "Private/data/datasets/HXDataSetPaths.h"
+#include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Private/data/providers/HXContentLookup.h"
+#include "Private/data/services/HXServices.h"
+#include "Public/data/geometry/HXGeometryHelper.h"
+#include "Public/data/providers/HXSolutionProvider.h"
+#include "Public/data/providers/HXVenueProvider.h"
+#include "Public/data/records/HXBuilding.h"
+#include "Public/data/records/HXSolution.h"
+#include "Public/data/records/HXType.h"
+#include "Public/data/records/HXVenue.h"
+#include "corvella_build_config.h"
+#include "platform/foundation/log.h"
+#include "platform/json/json_parse.h"
+#include "platform/net/url_text.h"
+
+namespace corvella {
+
+using platform::DispatchQueue;
+
+namespace {
+
+// The query text of a URL ("" without one).
+std::string queryOf(const std::string& url) {
+  auto parts = platform::UrlParts::parse(url);
+  return parts && parts->query ? *parts->query : std::string();
+}
+
+// The query's items but the user roles, in order: what tells a language and a solution.
+std::vector<std::string> queryItemsWithoutRoles(const std::string& query) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string item = query.substr(start, end - start);
+    if (!item.starts_with("appUserRoleIds=")) items.push_back(std::move(item));
+    start = end + 1;
+  }
+  return items;
+}
+
+HXCorvellaLocationSource::UserRoles withoutDuplicates(const HXCorvellaLocationSource::UserRoles& roles) {
+  HXCorvellaLocationSource::UserRoles distinct;
+  std::set<std::string> seen;
+  for (const auto& role : roles)
+    if (role && seen.insert(role->userRoleId()).second) distinct.push_back(role);
+  return distinct;
+}
+
+}  // namespace
+
+std::shared_ptr<HXCorvellaLocationSource> HXCorvellaLocationSource::create() {
+  return std::shared_ptr<HXCorvellaLocationSource>(new HXCorvellaLocationSource());
+}
+
+const std::shared_ptr<DispatchQueue>& HXCorvellaLocationSource::sharedLocationsProviderQueue() {
+  static const auto queue =
+      DispatchQueue::makeSerial(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXCorvellaLocationSource");
+  return queue;
+}
+
+// ---- observers and status --------------------------------------------------------------------
+
+HXCorvellaLocationSource::Locations HXCorvellaLocationSource::getLocations() {
+  std::lock_guard lock(contentMutex_);
+  return locations_.value_or(Locations{});
+}
+
+void HXCorvellaLocationSource::addLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) {
+  if (!observer) return;
+  std::lock_guard lock(observersMutex_);
+  observers_.push_back(observer);
+}
+
+void HXCorvellaLocationSource::removeLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) {
+  removeEmptyObservers(observer);
+}
+
+void HXCorvellaLocationSource::removeEmptyObservers(const std::shared_ptr<HXLocationsObserver>& observer) {
+  std::lock_guard lock(observersMutex_);
+  std::erase_if(observers_, [&](const std::weak_ptr<HXLocationsObserver>& entry) {
+    auto held = entry.lock();
+    return !held || (observer && held == observer);
+  });
+}
+
+std::vector<std::shared_ptr<HXLocationsObserver>> HXCorvellaLocationSource::liveObservers() {
+  std::vector<std::shared_ptr<HXLocationsObserver>> live;
+  std::lock_guard lock(observersMutex_);
+  std::erase_if(observers_, [](const std::weak_ptr<HXLocationsObserver>& entry) { return entry.expired(); });
+  for (const auto& entry : observers_)
+    if (auto held = entry.lock()) live.push_back(std::move(held));
+  return live;
+}
+
+HXLocationSourceStatus HXCorvellaLocationSource::status() {
+  std::lock_guard lock(stateMutex_);
+  return internalStatus_;
+}
+
+std::int32_t HXCorvellaLocationSource::ongoingSynchronizations() const {
+  std::lock_guard lock(stateMutex_);
+  return ongoingSynchronizations_;
+}
+
+void HXCorvellaLocationSource::setInternalStatus(HXLocationSourceStatus status) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (internalStatus_ == status) return;
+    internalStatus_ = status;
+  }
+  tellStatus(status);
+}
+
+void HXCorvellaLocationSource::tellStatus(HXLocationSourceStatus status) {
+  auto self = shared_from_this();
+  for (const auto& observer : liveObservers()) observer->onStatusChange(status, self);
+}
+
+void HXCorvellaLocationSource::setLocations(Locations locations) {
+  std::vector<std::string> deleted;
+  {
+    std::lock_guard lock(contentMutex_);
+    if (locations_ && !locations_->empty()) {
+      std::set<std::string> kept;
+      for (const auto& location : locations)
+        if (location && location->locationId()) kept.insert(*location->locationId());
+      std::set<std::string> gone;
+      for (const auto& location : *locations_)
+        if (location && location->locationId() && !kept.contains(*location->locationId()))
+          gone.insert(*location->locationId());
+      deleted.assign(gone.begin(), gone.end());
+    }
+  }
+  if (!deleted.empty()) {
+    auto self = shared_from_this();
+    for (const auto& observer : liveObservers()) observer->onLocationsDelete(deleted, self);
+  }
+  std::lock_guard lock(contentMutex_);
+  locations_ = std::move(locations);
+}
+
+std::optional<std::string> HXCorvellaLocationSource::latestSyncUrl() const {
+  std::lock_guard lock(contentMutex_);
+  return latestSyncUrl_;
+}
+
+// ---- synchronisation -------------------------------------------------------------------------
+
+std::string HXCorvellaLocationSource::url() const {
+  return HXCRAPI::sharedInstance()->locationSyncUrlForSolutionId(HXServices::currentAPIKey(),
+                                                                 HXServices::currentLanguage(), userRoles());
+}
+
+void HXCorvellaLocationSource::synchronizeContentWithCompletion(SyncCompletion completion) {
+  synchronizeContent(false, std::move(completion));
+}
+
+void HXCorvellaLocationSource::fetchData() {
+  if (status() == HXLocationSourceStatusSynchronising) return;
+  synchronizeContentWithCompletion();
+}
+
+void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion completion) {
+  bool changed = false;
+  {
+    std::lock_guard lock(stateMutex_);
+    ++ongoingSynchronizations_;
+    changed = internalStatus_ != HXLocationSourceStatusSynchronising;
+    internalStatus_ = HXLocationSourceStatusSynchronising;
+  }
+  if (changed) tellStatus(HXLocationSourceStatusSynchronising);
+  auto self = shared_from_this();
+  SyncCompletion finish = [self, completion = std::move(completion)](std::optional<HXError> error) {
+    self->endSynchronization(error, completion);
+  };
+
+  const auto apiKey = HXServices::currentAPIKey();
+  if (!apiKey || apiKey->empty()) {
+    platform::devLog("The location list cannot be synchronised without an API key.",
+                     platform::LogLevel::Error);
+    finish(HXSDKError(HXErrorCode::InvalidParameter));
+    return;
+  }
+  const std::string syncUrl = url();
+  const bool fromLocal = localOnly || HXServices::currentOfflineMode();
+  sharedLocationsProviderQueue()->async([self, finish, syncUrl, apiKey = *apiKey, fromLocal] {
+    if (fromLocal) {
+      self->serveFromLocal(apiKey, finish, syncUrl);
+      return;
+    }
+    HXContentLookupBase::download(
+        syncUrl, apiKey,
+        [self, finish, syncUrl, apiKey](HXContentLookupBase::DownloadResult result,
+                                        const std::optional<std::string>& text) {
+          using Result = HXContentLookupBase::DownloadResult;
+          if (result == Result::Failed) {
+            self->handleUpdates(std::nullopt, HXSDKError(HXErrorCode::LocationsNotLoaded), syncUrl, finish);
+            return;
+          }
+          if (result == Result::NotModified) {
+            const auto latest = self->latestSyncUrl();
+            if (latest && queryOf(*latest) == queryOf(syncUrl)) {
+              finish(std::nullopt);  // the list of this very query is applied already
+            } else {
+              self->serveFromLocal(apiKey, finish, syncUrl);
+            }
+            return;
+          }
+          auto dataset = text ? readLocationDataset(*text) : nullptr;
+          if (!dataset) {
+            self->handleUpdates(std::nullopt, HXSDKError(HXErrorCode::LocationsNotLoaded), syncUrl, finish);
+            return;
+          }
+          self->applyOnMain(std::move(dataset), syncUrl, finish);
+        });
+  });
+}
+
+void HXCorvellaLocationSource::serveFromLocal(const std::string& apiKey, const SyncCompletion& finish,
+                                              const std::string& syncUrl) {
+  auto bytes = HXContentLookupBase::localBytes(syncUrl, apiKey);
+  if (!bytes) {
+    auto self = shared_from_this();
+    DispatchQueue::main().async([self, finish, syncUrl] {
+      self->handleUpdates(std::nullopt, HXSDKError(HXErrorCode::OfflineNothingCached), syncUrl, finish);
+    });
+    return;
+  }
+  auto dataset = readLocationDataset(*bytes);
+  if (!dataset) {
+    handleUpdates(std::nullopt, HXSDKError(HXErrorCode::LocationsNotLoaded), syncUrl, finish);
+    return;
+  }
+  applyOnMain(std::move(dataset), syncUrl, finish);
+}
+
+void HXCorvellaLocationSource::applyOnMain(std::shared_ptr<HXLocationDataset> dataset,
+                                           const std::string& syncUrl, const SyncCompletion& finish) {
+  auto self = shared_from_this();
+  DispatchQueue::main().async([self, dataset = std::move(dataset), syncUrl, finish] {
+    self->handleUpdates(dataset->list().value_or(Locations{}), std::nullopt, syncUrl, finish);
+  });
+}
+
+void HXCorvellaLocationSource::handleUpdates(std::optional<Locations> locations, std::optional<HXError> error,
+                                             const std::string& syncUrl, SyncCompletion completion) {
+  if (!completion) completion = [](std::optional<HXError>) {};
+  if (error || !locations) {
+    completion(error ? error : HXSDKError(HXErrorCode::LocationsNotLoaded));
+    return;
+  }
+  auto self = shared_from_this();
+  getLocationsWithBuildingsAndVenues(
+      std::move(*locations),
+      [self, syncUrl, completion](std::optional<Locations> completed, std::optional<HXError> error) {
+        if (error || !completed) {
+          completion(error ? error : HXSDKError(HXErrorCode::LocationsNotLoaded));
+          return;
+        }
+        if (self->url() != syncUrl) {
+          completion(std::nullopt);  // the roles, the language or the key changed meanwhile
+          return;
+        }
+        self->setLocations(*completed);
+        for (const auto& observer : self->liveObservers()) observer->onLocationsUpdate(*completed, self);
+        {
+          std::lock_guard lock(self->contentMutex_);
+          self->latestSyncUrl_ = syncUrl;
+        }
+        completion(std::nullopt);
+      });
+}
+
+void HXCorvellaLocationSource::endSynchronization(const std::optional<HXError>& error,
+                                                  const SyncCompletion& completion) {
+  std::optional<HXLocationSourceStatus> told;
+  {
+    std::lock_guard lock(stateMutex_);
+    --ongoingSynchronizations_;
+    HXLocationSourceStatus next = internalStatus_;
+    if (error) {
+      next = HXLocationSourceStatusFailed;
+    } else if (ongoingSynchronizations_ <= 0) {
+      next = HXLocationSourceStatusReady;
+    }
+    if (next != internalStatus_) {
+      internalStatus_ = next;
+      told = next;
+    }
+  }
+  if (told) tellStatus(*told);
+  if (completion) completion(error);
+}
+
+void HXCorvellaLocationSource::getLocationsWithBuildingsAndVenues(Locations locations,
+                                                                  LocationsCompletion completion) {
+  auto solutions = std::make_shared<HXSolutionProvider>();
+  auto list = std::make_shared<Locations>(std::move(locations));
+  solutions->getSolutionWithCompletion([solutions, list, completion](std::shared_ptr<HXSolution> solution,
+                                                                     std::optional<HXError>) {
+    if (solution) {
+      std::map<std::string, std::vector<nlohmann::json>> restrictionsByType;
+      for (const auto& type : solution->types())
+        if (type && type->restrictions() && !type->restrictions()->empty())
+          restrictionsByType[type->name()] = *type->restrictions();
+      for (const auto& location : *list) {
+        if (!location || !location->type() ||
+            (location->restrictions() && !location->restrictions()->empty()))
+          continue;
+        if (auto found = restrictionsByType.find(*location->type()); found != restrictionsByType.end())
+          location->setRestrictions(found->second);
+      }
+    }
+    auto venues = std::make_shared<HXVenueProvider>();
+    venues->getVenuesWithCompletion([venues, list, completion](std::shared_ptr<HXVenueCollection> collection,
+                                                               HXVenueProvider::Error error) {
+      if (error) {
+        completion(std::nullopt, error);
+        return;
+      }
+      std::vector<std::shared_ptr<HXVenue>> venueList;
+      if (collection) venueList = collection->venues();
+      venues->getBuildingsWithCompletion(
+          [venues, venueList, list, completion](std::vector<std::shared_ptr<HXBuilding>> buildings,
+                                                HXVenueProvider::Error error) {
+            if (error) {
+              completion(std::nullopt, error);
+              return;
+            }
+            Locations venueLocations;
+            for (const auto& venue : venueList)
+              if (venue)
+                if (auto location = venue->getLocation()) venueLocations.push_back(std::move(location));
+            Locations buildingLocations;
+            for (const auto& building : buildings) {
+              if (!building) continue;
+              for (auto& location : building->getLocationsForBuildingAndFloors())
+                if (location) buildingLocations.push_back(std::move(location));
+            }
+            for (const auto& venue : venueList) {
+              if (!venue) continue;
+              for (const auto& location : buildingLocations) {
+                const auto point = location->geometry();
+                if (point &&
+                    HXGeometryHelper::boundsContainsCoordinate(venue->bounds(), {point->lat(), point->lng()}))
+                  location->setVenue(venue->venueKey());
+              }
+            }
+            Locations completed = *list;
+            completed.insert(completed.end(), venueLocations.begin(), venueLocations.end());
+            completed.insert(completed.end(), buildingLocations.begin(), buildingLocations.end());
+            completion(std::move(completed), std::nullopt);
+          });
+    });
+  });
+}
+
+std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset(std::string_view text) {
+  Locations locations;
+  std::size_t index = 0;
+  auto take = [&](const nlohmann::json& feature) {
+    HXError error;
+    if (auto location = HXLocation::fromJson(feature, &error)) {
+      locations.push_back(std::move(location));
+    } else {
+      platform::devLog("Location " + std::to_string(index) + " of the location list was left out: " +
+                           (error.domain.empty() ? std::string("no readable geometry") : error.description()),
+                       platform::LogLevel::Warning);
+    }
+    ++index;
+  };
+
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '[') {
+    // The backend's answer is a list: each location is read as soon as its feature was
+    // parsed and the feature is dropped, so the whole document is never held at once.
+    bool tooDeep = false;
+    using Event = nlohmann::json::parse_event_t;
+    const nlohmann::json top = nlohmann::json::parse(
+        text.begin(), text.end(),
+        [&](int depth, Event event, nlohmann::json& parsed) {
+          if (static_cast<std::size_t>(depth) > platform::kJsonMaxDepth) {
+            tooDeep = true;
+            return false;
+          }
+          if (depth != 1 ||
+              (event != Event::object_end && event != Event::array_end && event != Event::value))
+            return true;
+          take(parsed);
+          return false;
+        },
+        /*allow_exceptions=*/false);
+    if (top.is_discarded() || tooDeep) return nullptr;
+    return std::make_shared<HXLocationDataset>(std::move(locations));
+  }
+
+  // An object holding the list under "list".
+  auto object = platform::parseJson(text);
+  if (!object || !object->is_object()) return nullptr;
+  const auto list = object->find("list");
+  if (list == object->end() || !list->is_array()) return nullptr;
+  locations.reserve(list->size());
+  for (const auto& feature : *list) take(feature);
+  return std::make_shared<HXLocationDataset>(std::move(locations));
+}
+
+// ---- live values -----------------------------------------------------------------------------
+
+void HXCorvellaLocationSource::notifyLiveUpdate(const std::shared_ptr<HXLiveUpdate>& update) {
+  if (!update) return;
+  {
+    std::lock_guard lock(liveUpdatesMutex_);
+    pendingLiveUpdates_.push_back(update);
+  }
+  dispatchLiveUpdatesIfNeeded();
+}
+
+void HXCorvellaLocationSource::dispatchLiveUpdatesIfNeeded() {
+  const auto now = platform::clock().wallNow();
+  {
+    std::lock_guard lock(liveUpdatesMutex_);
+    if (pendingLiveUpdates_.empty()) return;
+    const bool due =
+        pendingLiveUpdates_.size() >= kLiveUpdateBatchSize ||
+        (lastLiveBatch_ == platform::WallTime::min() || now - lastLiveBatch_ > kLiveUpdateBatchInterval);
+    if (!due) {
+      if (!liveBatchCall_.pending()) {
+        std::weak_ptr<HXCorvellaLocationSource> weak = weak_from_this();
+        liveBatchCall_ =
+            platform::DelayedCall::schedule(DispatchQueue::main(), kLiveUpdateBatchInterval, [weak] {
+              if (auto self = weak.lock()) self->dispatchLiveUpdates(platform::clock().wallNow());
+            });
+      }
+      return;
+    }
+    liveBatchCall_.cancel();
+  }
+  dispatchLiveUpdates(now);
+}
+
+void HXCorvellaLocationSource::dispatchLiveUpdates(platform::WallTime date) {
+  std::vector<std::shared_ptr<HXLiveUpdate>> updates;
+  {
+    std::lock_guard lock(liveUpdatesMutex_);
+    updates.swap(pendingLiveUpdates_);
+    liveBatchCall_.cancel();
+  }
+  const auto services = HXServices::current();
+  const auto index = HXLocationSourceIndex::current();
+  if (updates.empty() || !index || !services->liveData.liveUpdateItemId ||
+      !services->liveData.assignLiveUpdate)
+    return;
+  const double seconds = std::floor(std::chrono::duration<double>(date.time_since_epoch()).count());
+  Locations kept;
+  for (const auto& update : updates) {
+    auto location =
+        index->locationForCRLocationId(index->intIdforStringId(services->liveData.liveUpdateItemId(update)));
+    if (location && location->isActiveForDate(seconds) &&
+        services->liveData.assignLiveUpdate(*location, update))
+      kept.push_back(std::move(location));
+  }
+  if (kept.empty()) return;
+  notifyLocationUpdates(kept);
+  std::lock_guard lock(liveUpdatesMutex_);
+  lastLiveBatch_ = date;
+}
+
+void HXCorvellaLocationSource::notifyLocationUpdates(const Locations& locations) {
+  auto self = shared_from_this();
+  for (const auto& observer : liveObservers()) observer->onLocationsUpdate(locations, self);
+}
+
+// ---- user roles ------------------------------------------------------------------------------
+
+HXCorvellaLocationSource::UserRoles HXCorvellaLocationSource::userRoles() const {
+  std::lock_guard lock(contentMutex_);
+  return userRoles_;
+}
+
+std::string HXCorvellaLocationSource::userRolesString(const UserRoles& roles) {
+  std::string joined;
+  for (const auto& role : roles) {
+    if (!role) continue;
+    if (!joined.empty()) joined += ',';
+    joined += role->userRoleId();
+  }
+  return joined;
+}
+
+bool HXCorvellaLocationSource::userRolesHasChanged(const UserRoles& roles) const {
+  const UserRoles current = userRoles();
+  if (roles.empty() && current.empty()) return false;
+  if (roles.empty() != current.empty()) return true;
+  return userRolesString(roles) != userRolesString(current);
+}
+
+void HXCorvellaLocationSource::setUserRoles(const std::optional<UserRoles>& roles) {
+  UserRoles distinct = withoutDuplicates(roles.value_or(UserRoles{}));
+  if (!userRolesHasChanged(distinct)) return;
+  const auto services = HXServices::current();
+  if (services->liveData.invalidateSubscriptionState) services->liveData.invalidateSubscriptionState();
+  {
+    std::lock_guard lock(contentMutex_);
+    userRoles_ = std::move(distinct);
+  }
+  std::weak_ptr<HXCorvellaLocationSource> weak = weak_from_this();
+  synchronizeContent(false, [weak](std::optional<HXError>) {
+    if (auto self = weak.lock()) self->deleteRestrictedContent();
+    const auto services = HXServices::current();
+    if (services->liveData.updateSubscriptions) services->liveData.updateSubscriptions();
+  });
+  deleteRestrictedContent();
+}
+
+void HXCorvellaLocationSource::deleteRestrictedContent() {
+  const auto apiKey = HXServices::currentAPIKey();
+  if (!apiKey) return;
+  const auto folder = HXDataSetPaths::pathForCachingDataSetId(*apiKey);
+  const std::string current = url();
+  const auto parts = platform::UrlParts::parse(current);
+  if (!folder || !parts) return;
+  const std::string currentQuery = parts->query.value_or("");
+  const auto currentChoice = queryItemsWithoutRoles(currentQuery);
+  for (const auto& path :
+       HXFileCache::pathsForCacheItemsWithApiEndpointAttr(platform::percentDecode(parts->path), *folder)) {
+    const auto stored = xattr_downloadUrl(path);
+    if (!stored) continue;
+    const std::string storedQuery = queryOf(*stored);
+    // Only other role choices of this very language and solution leave.
+    if (storedQuery == currentQuery || queryItemsWithoutRoles(storedQuery) != currentChoice) continue;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+}
+
+bool HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(
+    const std::string& solutionId, const std::optional<std::string>& language) {
+  const auto services = HXServices::current();
+  const UserRoles roles = services->entryClass.userRoles ? services->entryClass.userRoles() : UserRoles{};
+  std::optional<std::string> resource;
+  if (roles.empty())
+    resource = HXOfflineBundleHelper::offlinePathForEndpointData("sync/locations", solutionId, language);
+  const std::string syncUrl =
+      HXCRAPI::sharedInstance()->locationSyncUrlForSolutionId(solutionId, language, roles);
+  if (auto memory = services->content.memoryCache;
+      memory && memory->objectForKey(HXMemoryCache::cacheKeyForUrl(syncUrl)).has_value())
+    return true;
+  if (HXDataSetPaths::pathForCachedUrl(syncUrl, solutionId)) return true;
+  return resource.has_value();
+}
+
+}  // namespace corvella

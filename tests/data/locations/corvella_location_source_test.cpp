@@ -1,0 +1,421 @@
+// The SDK's own location source against the sample venue's loopback backend, with real
+// files in a temporary data set and a recording observer: the status sequence, one update
+// with the whole list, deletions before it, conditional downloads, offline reading, user
+// roles and the tolerant reading of the list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Public/data/locations/HXCorvellaLocationSource.h"
+#include "platform/dispatch/main_loop.h"
+#include "platform/foundation/date_format.h"
+#include "tests/data/providers/provider_test_fixture.h"
+#include "tests/support/sample_venue_backend.h"
+
+namespace corvella::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// Records every call, and calls back into the source from each one (which must not
+// deadlock).
+class RecordingObserver : public HXLocationsObserver, public HeardEvents {
+ public:
+  void onLocationsUpdate(const std::vector<std::shared_ptr<HXLocation>>& locations,
+                         const std::shared_ptr<HXLocationSource>& source) override {
+    source->status();
+    {
+      std::lock_guard lock(mutex_);
+      lastUpdate_ = locations;
+    }
+    add("update " + std::to_string(locations.size()));
+  }
+  void onLocationsDelete(const std::vector<std::string>& ids,
+                         const std::shared_ptr<HXLocationSource>& source) override {
+    source->getLocations();
+    auto sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    std::string text = "delete";
+    for (const auto& id : sorted) text += " " + id;
+    add(text);
+  }
+  void onStatusChange(HXLocationSourceStatus status,
+                      const std::shared_ptr<HXLocationSource>& source) override {
+    source->getLocations();
+    add("status " + std::to_string(status));
+  }
+  std::vector<std::shared_ptr<HXLocation>> lastUpdate() const {
+    std::lock_guard lock(mutex_);
+    return lastUpdate_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<HXLocation>> lastUpdate_;
+};
+
+using Events = std::vector<std::string>;
+
+class CorvellaLocationSourceTest : public ProviderTest {
+ protected:
+  void SetUp() override {
+    ProviderTest::SetUp();
+    api->setCurrentBaseUrl(backend.baseUrl());
+    state->apiKey = backend.apiKey();
+    installServices([this](HXServices& services) {
+      services.liveData.invalidateSubscriptionState = [this] { invalidations++; };
+      services.liveData.updateSubscriptions = [this] { subscriptionUpdates++; };
+    });
+    source->addLocationsObserver(observer);
+    const auto sample = Json::parse(*backend.content(locationsUrl()));
+    sampleCount = sample.size();
+    for (const auto& feature : sample) sampleIds.push_back(feature["id"]);
+  }
+
+  std::string locationsUrl(const std::string& language = "en") const {
+    return backend.syncUrl("locations", language);
+  }
+  // The venue, building and floor locations the sample adds to its list.
+  std::size_t structureCount() const {
+    std::size_t count = Json::parse(*backend.content(backend.syncUrl("venues", "en"))).size();
+    for (const auto& building : Json::parse(*backend.content(backend.syncUrl("buildings", "en"))))
+      count += 1 + building["floors"].size();
+    return count;
+  }
+  // Serves `features` as the location list, newer than anything before.
+  void serveLocations(const Json& features) {
+    contentTime += std::chrono::hours(1);
+    backend.changeContent("/sync/locations", features.dump(), contentTime);
+  }
+
+  std::optional<HXError> synchronize(bool localOnly = false, bool settle = true) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<std::optional<HXError>>();
+    auto mutex = std::make_shared<std::mutex>();
+    source->synchronizeContent(localOnly, [=](std::optional<HXError> error) {
+      std::lock_guard lock(*mutex);
+      *result = error;
+      done->store(true);
+    });
+    EXPECT_TRUE(platform.runMainUntil([&] { return done->load(); }));
+    if (settle) {
+      EXPECT_TRUE(platform.settle());
+    }
+    std::lock_guard lock(*mutex);
+    return *result;
+  }
+
+  SampleVenueBackend backend;
+  std::shared_ptr<HXCorvellaLocationSource> source = HXCorvellaLocationSource::create();
+  std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
+  std::atomic<int> invalidations{0};
+  std::atomic<int> subscriptionUpdates{0};
+  std::size_t sampleCount = 0;
+  std::vector<std::string> sampleIds;
+  std::chrono::sys_seconds contentTime = backend.contentTime();
+};
+
+TEST_F(CorvellaLocationSourceTest, FirstSynchronisationServesTheListWithVenuesBuildingsAndFloors) {
+  EXPECT_EQ(source->status(), HXLocationSourceStatusNotInitialised);
+  EXPECT_TRUE(source->getLocations().empty());
+  EXPECT_EQ(source->sourceId(), 888888);
+
+  EXPECT_FALSE(synchronize());
+  const std::size_t total = sampleCount + structureCount();
+  EXPECT_EQ(observer->take(), (Events{"status 2", "update " + std::to_string(total), "status 0"}));
+  EXPECT_FALSE(observer->offMain());
+  EXPECT_EQ(source->getLocations().size(), total);
+  EXPECT_EQ(source->ongoingSynchronizations(), 0);
+
+  const auto locations = observer->lastUpdate();
+  // The list's own locations first, then the venue, then buildings and floors in the venue.
+  EXPECT_EQ(locations.front()->locationId(), sampleIds.front());
+  const auto& venue = locations[sampleCount];
+  EXPECT_EQ(venue->baseType(), HXLocationBaseTypeVenue);
+  for (std::size_t i = sampleCount + 1; i < total; ++i)
+    EXPECT_EQ(locations[i]->venue(), "molleacampus") << locations[i]->name();
+  // Locations of a type with restrictions and none of their own take the type's.
+  std::size_t restricted = 0;
+  for (const auto& location : locations) {
+    if (location->type() != "TechnicalRoom") continue;
+    ++restricted;
+    ASSERT_TRUE(location->restrictions());
+    EXPECT_EQ(*location->restrictions(), std::vector<Json>{"4f6e2c1a9b8d4e7f"});
+  }
+  EXPECT_GT(restricted, 0u);
+  EXPECT_TRUE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(backend.apiKey(), "en"));
+}
+
+TEST_F(CorvellaLocationSourceTest, ALaterListTellsTheMissingIdsBeforeTheUpdate) {
+  ASSERT_FALSE(synchronize());
+  observer->take();
+  auto features = Json::parse(*backend.content(locationsUrl()));
+  const std::string first = features[0]["id"], last = features.back()["id"];
+  features.erase(features.begin());
+  features.erase(features.end() - 1);
+  serveLocations(features);
+
+  EXPECT_FALSE(synchronize());
+  const std::string expectedDelete = "delete " + std::min(first, last) + " " + std::max(first, last);
+  EXPECT_EQ(observer->take(),
+            (Events{"status 2", expectedDelete,
+                    "update " + std::to_string(sampleCount - 2 + structureCount()), "status 0"}));
+}
+
+TEST_F(CorvellaLocationSourceTest, AnUnchangedListForTheSameQueryTellsNoLocations) {
+  ASSERT_FALSE(synchronize());
+  observer->take();
+  EXPECT_FALSE(synchronize());
+  EXPECT_EQ(backend.answerCount(locationsUrl(), 304), 1u);
+  EXPECT_EQ(observer->take(), (Events{"status 2", "status 0"}));
+}
+
+TEST_F(CorvellaLocationSourceTest, OfflineWithNothingStoredFailsAndKeepsTheList) {
+  ASSERT_FALSE(synchronize());
+  const std::size_t applied = source->getLocations().size();
+  observer->take();
+  std::filesystem::remove(*HXDataSetPaths::pathForCachingUrl(locationsUrl(), backend.apiKey()));
+  state->offline = true;
+
+  const auto error = synchronize();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, HXErrorCode::OfflineNothingCached);
+  EXPECT_EQ(source->status(), HXLocationSourceStatusFailed);
+  EXPECT_EQ(observer->take(), (Events{"status 2", "status 1"}));
+  EXPECT_EQ(source->getLocations().size(), applied);
+  EXPECT_EQ(backend.requestCount("/sync/locations"), 1u);
+}
+
+TEST_F(CorvellaLocationSourceTest, OfflineReadsTheApplicationsResources) {
+  state->offline = true;
+  for (const char* endpoint : {"locations", "venues", "buildings", "solutions"})
+    storeInResources(backend.apiKey(), std::string("cr_sync_") + endpoint + "_en.json",
+                     *backend.content(backend.syncUrl(endpoint, "en")));
+  EXPECT_FALSE(synchronize());
+  EXPECT_EQ(source->getLocations().size(), sampleCount + structureCount());
+  EXPECT_EQ(backend.requestCount("/sync/locations"), 0u);
+}
+
+TEST_F(CorvellaLocationSourceTest, WithoutAnApiKeyTheSynchronisationFails) {
+  state->apiKey.clear();
+  const auto error = synchronize();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, HXErrorCode::InvalidParameter);
+  EXPECT_EQ(source->status(), HXLocationSourceStatusFailed);
+  EXPECT_EQ(source->ongoingSynchronizations(), 0);
+  EXPECT_EQ(observer->take(), (Events{"status 2", "status 1"}));
+}
+
+TEST_F(CorvellaLocationSourceTest, OneUnreadableLocationDoesNotLoseTheOthers) {
+  auto features = Json::parse(*backend.content(locationsUrl()));
+  features[3]["geometry"] = "not a geometry";
+  serveLocations(features);
+  EXPECT_FALSE(synchronize());
+  EXPECT_EQ(source->getLocations().size(), sampleCount - 1 + structureCount());
+  EXPECT_TRUE(platform.logContains("Location 3 of the location list was left out"));
+
+  serveLocations(Json{{"not", "a list"}});
+  const auto error = synchronize();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, HXErrorCode::LocationsNotLoaded);
+  EXPECT_EQ(source->getLocations().size(), sampleCount - 1 + structureCount());
+}
+
+TEST(LocationListReading, KeepsEveryReadableLocationOfEitherForm) {
+  TestPlatform platform;
+  const std::string point = R"({"id": "p", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]},
+                                "properties": {"name": "P"}})";
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> count;  // none: no list at all
+  };
+  const Case cases[] = {
+      {"[" + point + "," + point + "]", 2},
+      {R"({"list": [)" + point + R"(, 5]})", 1},
+      {"[" + point + R"(, "text", [1], {"geometry": "x"}, )" + point + "]", 2},
+      {"[]", 0},
+      {"[" + point + ",", std::nullopt},  // cut short
+      {"[" + deep + "]", std::nullopt},   // nested past the bound
+      {R"({"other": []})", std::nullopt},
+      {"not json", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto dataset = HXCorvellaLocationSource::readLocationDataset(c.text);
+    ASSERT_EQ(dataset != nullptr, c.count.has_value()) << c.text.substr(0, 80);
+    if (dataset) {
+      EXPECT_EQ(dataset->list()->size(), *c.count) << c.text.substr(0, 80);
+    }
+  }
+}
+
+TEST_F(CorvellaLocationSourceTest, NewUserRolesFetchTheirOwnListAndRemoveOtherRoleLists) {
+  ASSERT_FALSE(synchronize());
+  const auto noRolesFile = *HXDataSetPaths::pathForCachingUrl(locationsUrl(), backend.apiKey());
+  ASSERT_TRUE(std::filesystem::exists(noRolesFile));
+  // The stored list of another language stays whatever the roles.
+  const auto danish = storeInDataSet(locationsUrl("da"), backend.apiKey(), "[]");
+  xattr_setApiEndpoint(danish, "/sync/locations");
+  observer->take();
+
+  const auto staff = std::make_shared<HXUserRole>("staff", "Staff");
+  const auto guest = std::make_shared<HXUserRole>("guest", "Guest");
+  source->setUserRoles(HXCorvellaLocationSource::UserRoles{staff, guest, staff});
+  EXPECT_EQ(HXCorvellaLocationSource::userRolesString(source->userRoles()), "staff,guest");
+  ASSERT_TRUE(platform.runMainUntil([&] { return subscriptionUpdates.load() == 1; }));
+  EXPECT_TRUE(platform.settle());
+  const std::string rolesUrl = locationsUrl() + "&appUserRoleIds=staff,guest";
+  EXPECT_EQ(source->url(), rolesUrl);
+  EXPECT_EQ(backend.requestCount(rolesUrl), 1u);
+  EXPECT_EQ(invalidations.load(), 1);
+  EXPECT_FALSE(std::filesystem::exists(noRolesFile));
+  EXPECT_TRUE(std::filesystem::exists(danish));
+  EXPECT_TRUE(std::filesystem::exists(*HXDataSetPaths::pathForCachingUrl(rolesUrl, backend.apiKey())));
+  EXPECT_EQ(observer->take(),
+            (Events{"status 2", "update " + std::to_string(sampleCount + structureCount()), "status 0"}));
+
+  // The same roles in the same order change nothing; another order is another query.
+  source->setUserRoles(HXCorvellaLocationSource::UserRoles{staff, guest});
+  EXPECT_TRUE(platform.settle());
+  EXPECT_TRUE(observer->take().empty());
+  EXPECT_EQ(invalidations.load(), 1);
+  source->setUserRoles(HXCorvellaLocationSource::UserRoles{guest, staff});
+  ASSERT_TRUE(platform.runMainUntil([&] { return subscriptionUpdates.load() == 2; }));
+  EXPECT_EQ(backend.requestCount(locationsUrl() + "&appUserRoleIds=guest,staff"), 1u);
+  // No roles after some: a synchronisation without roles.
+  source->setUserRoles(std::nullopt);
+  ASSERT_TRUE(platform.runMainUntil([&] { return subscriptionUpdates.load() == 3; }));
+  EXPECT_EQ(source->url(), locationsUrl());
+  EXPECT_EQ(backend.requestCount(locationsUrl()), 2u);
+}
+
+TEST_F(CorvellaLocationSourceTest, AListFetchedForRolesThatChangedMeanwhileIsNotApplied) {
+  auto gate = std::make_shared<LoopbackGate>();
+  backend.holdOn("/sync/locations", gate);
+  auto firstDone = std::make_shared<std::atomic<bool>>(false);
+  auto firstError = std::make_shared<std::optional<HXError>>();
+  source->synchronizeContentWithCompletion([=](std::optional<HXError> error) {
+    *firstError = error;
+    firstDone->store(true);
+  });
+  ASSERT_TRUE(backend.waitForRequests("/sync/locations", 1));
+  source->setUserRoles(HXCorvellaLocationSource::UserRoles{std::make_shared<HXUserRole>("staff", "Staff")});
+  ASSERT_TRUE(backend.waitForRequests("/sync/locations", 2));
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return firstDone->load() && subscriptionUpdates.load() == 1; }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_FALSE(*firstError) << "a stale list ends its synchronisation without error";
+  EXPECT_EQ(observer->take(),
+            (Events{"status 2", "update " + std::to_string(sampleCount + structureCount()), "status 0"}))
+      << "only the list of the current roles is applied";
+  EXPECT_EQ(source->ongoingSynchronizations(), 0);
+}
+
+TEST_F(CorvellaLocationSourceTest, OfflineAvailabilityIgnoresTheResourcesWhenRolesAreSet) {
+  const std::string id = backend.apiKey();
+  EXPECT_FALSE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+  storeInResources(id, "cr_sync_locations_en.json", "[]");
+  EXPECT_TRUE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+  installServices([](HXServices& services) {
+    services.entryClass.userRoles = [] {
+      return HXCorvellaLocationSource::UserRoles{std::make_shared<HXUserRole>("staff", "Staff")};
+    };
+  });
+  EXPECT_FALSE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+  storeInDataSet(locationsUrl() + "&appUserRoleIds=staff", id, "[]");
+  EXPECT_TRUE(HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(id, "en"));
+}
+
+TEST_F(CorvellaLocationSourceTest, ObserversAndStatusChanges) {
+  source->setInternalStatus(HXLocationSourceStatusNotInitialised);
+  EXPECT_TRUE(observer->take().empty()) << "an equal status tells no one";
+  source->addLocationsObserver(observer);  // now held twice
+  source->setInternalStatus(HXLocationSourceStatusReady);
+  EXPECT_EQ(observer->take(), (Events{"status 0", "status 0"}));
+  source->removeLocationsObserver(observer);
+  source->setInternalStatus(HXLocationSourceStatusFailed);
+  EXPECT_TRUE(observer->take().empty()) << "both entries are gone";
+
+  auto gone = std::make_shared<RecordingObserver>();
+  source->addLocationsObserver(gone);
+  gone.reset();
+  source->setInternalStatus(HXLocationSourceStatusReady);  // an observer that went is skipped
+}
+
+TEST_F(CorvellaLocationSourceTest, AFailedSynchronisationShowsAtOnceAndALaterSuccessEndsIt) {
+  auto gate = std::make_shared<LoopbackGate>();
+  backend.holdOn("/sync/locations", gate);
+  auto firstDone = std::make_shared<std::atomic<bool>>(false);
+  source->synchronizeContentWithCompletion([firstDone](std::optional<HXError>) { firstDone->store(true); });
+  ASSERT_TRUE(backend.waitForRequests("/sync/locations", 1));
+  state->offline = true;  // the second reads stored content only, and finds none
+  auto secondError = synchronize(false, false);
+  ASSERT_TRUE(secondError);
+  EXPECT_EQ(source->status(), HXLocationSourceStatusFailed);
+  EXPECT_EQ(source->ongoingSynchronizations(), 1);
+  state->offline = false;
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return firstDone->load(); }));
+  EXPECT_EQ(source->status(), HXLocationSourceStatusReady);
+  EXPECT_EQ(observer->take(),
+            (Events{"status 2", "status 1", "update " + std::to_string(sampleCount + structureCount()),
+                    "status 0"}));
+}
+
+TEST_F(CorvellaLocationSourceTest, LiveUpdatesGoOutAtFiftyOrAfterHalfASecond) {
+  HXLocationSourceIndex::clearAll();
+  // Live updates are opaque to the source (the live-data hooks read them): tokens stand in.
+  std::map<const HXLiveUpdate*, std::string> itemOf;
+  std::vector<std::shared_ptr<int>> tokens;
+  std::atomic<int> assigned{0};
+  installServices([&](HXServices& services) {
+    services.liveData.liveUpdateItemId = [&](const std::shared_ptr<HXLiveUpdate>& update) {
+      return itemOf.at(update.get());
+    };
+    services.liveData.assignLiveUpdate = [&](HXLocation&, const std::shared_ptr<HXLiveUpdate>&) {
+      ++assigned;
+      return true;
+    };
+  });
+  auto liveUpdate = [&](const std::string& item) {
+    auto token = tokens.emplace_back(std::make_shared<int>(0));
+    std::shared_ptr<HXLiveUpdate> update(token, reinterpret_cast<HXLiveUpdate*>(token.get()));
+    itemOf[update.get()] = item;
+    return update;
+  };
+  auto index = HXLocationSourceIndex::current();
+  ASSERT_TRUE(index);
+  for (const std::string id : {"desk", "closed"}) {
+    auto location = std::make_shared<HXLocation>();
+    location->setLocationId(id);
+    if (id == "closed") location->setActiveTo(1000.0);  // long over
+    index->setLocationForCRLocationId(index->intIdforStringId(id), location);
+  }
+
+  source->notifyLiveUpdate(liveUpdate("desk"));  // the first batch goes at once
+  EXPECT_EQ(observer->take(), Events{"update 1"});
+
+  for (int i = 0; i < 48; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
+  source->notifyLiveUpdate(liveUpdate("closed"));
+  EXPECT_TRUE(observer->take().empty()) << "49 wait";
+  source->notifyLiveUpdate(liveUpdate("unknown"));
+  EXPECT_EQ(observer->take(), Events{"update 48"})
+      << "the 50th sends; inactive and unknown items are left out";
+
+  for (int i = 0; i < 3; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
+  platform.advance(std::chrono::milliseconds(499));
+  EXPECT_TRUE(observer->take().empty());
+  platform.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(observer->take(), Events{"update 3"});
+  EXPECT_EQ(assigned.load(), 52);
+  EXPECT_EQ(source->status(), HXLocationSourceStatusNotInitialised);
+  EXPECT_TRUE(source->getLocations().empty());
+  HXLocationSourceIndex::clearAll();
+}
+
+}  // namespace
+}  // namespace corvella::testing
