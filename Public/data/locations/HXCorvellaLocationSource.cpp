@@ -63,7 +63,7 @@ std::vector<std::string> queryItemsWithoutRoles(const std::string& query) {
 class FeatureListReader {
  public:
   using json = nlohmann::json;
-  using Take = std::function<void(const json&)>;
+  using Take = std::function<void(json&&)>;
 
   explicit FeatureListReader(Take take) : take_(std::move(take)) {}
 
@@ -131,7 +131,7 @@ class FeatureListReader {
     if (!built) return false;
     if (--depth_ == 1) {
       builder_.reset();
-      take_(element_);
+      take_(std::move(element_));
       element_ = json();
     }
     return true;
@@ -470,9 +470,9 @@ void HXCorvellaLocationSource::getLocationsWithBuildingsAndVenues(Locations loca
 std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset(std::string_view text) {
   Locations locations;
   std::size_t index = 0;
-  auto take = [&](const nlohmann::json& feature) {
+  auto take = [&](nlohmann::json&& feature) {
     HXError error;
-    if (auto location = HXLocation::fromJson(feature, &error)) {
+    if (auto location = HXLocation::fromJson(std::move(feature), &error)) {
       locations.push_back(std::move(location));
     } else {
       platform::devLog("Location " + std::to_string(index) + " of the location list was left out: " +
@@ -497,7 +497,7 @@ std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset
   const auto list = object->find("list");
   if (list == object->end() || !list->is_array()) return nullptr;
   locations.reserve(list->size());
-  for (const auto& feature : *list) take(feature);
+  for (auto& feature : *list) take(std::move(feature));
   return std::make_shared<HXLocationDataset>(std::move(locations));
 }
 
