@@ -119,7 +119,8 @@ void LocationStore::evaluateLocationForDataStore(const Location& location) { sto
 void LocationStore::storeLocation(const Location& location, bool incremental) {
   const auto newBox = locationBoxOf(location.geometry.bounds);
   auto stored = locations_.find(location.locationId);
-  if (stored == locations_.end()) {
+  const bool isNew = stored == locations_.end();
+  if (isNew) {
     if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
     stored = locations_.emplace(location.locationId, CRLocation(location)).first;
     if (incremental) {
@@ -151,7 +152,13 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       orderName(position, location);
     }
   }
-  if (hasParent(location)) addChild(location.parentId, location.locationId);
+  if (hasParent(location)) {
+    // A new location is nobody's child yet: no need to look through its siblings.
+    if (isNew)
+      children_[location.parentId].push_back(location.locationId);
+    else
+      addChild(location.parentId, location.locationId);
+  }
   indexTexts(location);
   commitIndexSlots(location.locationId);
 }

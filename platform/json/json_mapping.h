@@ -435,6 +435,7 @@ template <class R>
 class JsonMapping {
  public:
   JsonMapping(std::initializer_list<JsonField<R>> fields) : fields_(fields) {}
+  explicit JsonMapping(std::vector<JsonField<R>> fields) : fields_(std::move(fields)) {}
 
   template <class Base>
   requires(std::is_base_of_v<Base, R> && !std::is_same_v<Base, R>)
@@ -502,16 +503,22 @@ class JsonMapping {
 // that asked a value for the wrong kind, say).
 CORVELLA_EXPORT HXError jsonMappingException(const std::exception& exception);
 
-// Fills an existing record by its table (for records with their own fromJson). False on
-// failure, with the reason in *error; never throws.
-template <JsonMappable T>
-bool fillJsonFields(T& record, const nlohmann::json& object, HXError* error = nullptr) {
+// Fills an existing record by its table, or by the table given (for records with their own
+// fromJson). False on failure, with the reason in *error; never throws.
+template <class T>
+bool fillJsonFields(T& record, const JsonMapping<T>& mapping, const nlohmann::json& object,
+                    HXError* error = nullptr) {
   try {
-    return T::jsonMapping().fill(record, object, error);
+    return mapping.fill(record, object, error);
   } catch (const nlohmann::json::exception& exception) {
     if (error) *error = jsonMappingException(exception);
     return false;
   }
+}
+
+template <JsonMappable T>
+bool fillJsonFields(T& record, const nlohmann::json& object, HXError* error = nullptr) {
+  return fillJsonFields(record, T::jsonMapping(), object, error);
 }
 
 // Reads one record; empty on failure, with the reason in *error when asked for. Never

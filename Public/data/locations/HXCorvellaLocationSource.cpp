@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -54,6 +56,99 @@ std::vector<std::string> queryItemsWithoutRoles(const std::string& query) {
   }
   return items;
 }
+
+// Reads a JSON list element by element: each element is built with the library's own DOM
+// builder and handed to `take` once complete, then dropped. Nesting deeper than
+// platform::kJsonMaxDepth stops the reading, as does any parse error.
+class FeatureListReader {
+ public:
+  using json = nlohmann::json;
+  using Take = std::function<void(json&&)>;
+
+  explicit FeatureListReader(Take take) : take_(std::move(take)) {}
+
+  bool null() {
+    if (!builder_) return element(nullptr);
+    return inBounds() && builder_->null();
+  }
+  bool boolean(bool value) {
+    if (!builder_) return element(value);
+    return inBounds() && builder_->boolean(value);
+  }
+  bool number_integer(json::number_integer_t value) {
+    if (!builder_) return element(value);
+    return inBounds() && builder_->number_integer(value);
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    if (!builder_) return element(value);
+    return inBounds() && builder_->number_unsigned(value);
+  }
+  bool number_float(json::number_float_t value, const std::string& text) {
+    if (!builder_) return element(value);
+    return inBounds() && builder_->number_float(value, text);
+  }
+  bool string(json::string_t& value) {
+    if (!builder_) return element(std::move(value));
+    return inBounds() && builder_->string(value);
+  }
+  bool binary(json::binary_t& value) {
+    if (!builder_) return element(json::binary_t(std::move(value)));
+    return inBounds() && builder_->binary(value);
+  }
+  bool key(json::string_t& value) { return inBounds() && builder_ && builder_->key(value); }
+  bool start_object(std::size_t elements) {
+    return enter() && (builder_ || startElement()) && builder_->start_object(elements);
+  }
+  bool start_array(std::size_t elements) {
+    if (depth_ == 0) return enter();  // the list itself
+    return enter() && (builder_ || startElement()) && builder_->start_array(elements);
+  }
+  bool end_object() { return leave(builder_->end_object()); }
+  bool end_array() {
+    if (!builder_) {  // the list itself
+      --depth_;
+      return true;
+    }
+    return leave(builder_->end_array());
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  // Whether an event inside the current level is within the bound.
+  bool inBounds() const { return depth_ <= platform::kJsonMaxDepth; }
+  bool enter() {
+    if (!inBounds()) return false;
+    ++depth_;
+    return true;
+  }
+  bool startElement() {
+    element_ = json();
+    builder_.emplace(element_, /*allow_exceptions=*/false);
+    return true;
+  }
+  // Closes a level; the element is complete once the level of its own container closes.
+  bool leave(bool built) {
+    if (!built) return false;
+    if (--depth_ == 1) {
+      builder_.reset();
+      take_(std::move(element_));
+      element_ = json();
+    }
+    return true;
+  }
+  // A list element that is no container.
+  template <typename Value>
+  bool element(Value&& value) {
+    if (!inBounds()) return false;
+    take_(json(std::forward<Value>(value)));
+    return true;
+  }
+
+  Take take_;
+  json element_;
+  std::optional<nlohmann::detail::json_sax_dom_parser<json>> builder_;
+  std::size_t depth_ = 0;
+};
 
 HXCorvellaLocationSource::UserRoles withoutDuplicates(const HXCorvellaLocationSource::UserRoles& roles) {
   HXCorvellaLocationSource::UserRoles distinct;
@@ -375,9 +470,9 @@ void HXCorvellaLocationSource::getLocationsWithBuildingsAndVenues(Locations loca
 std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset(std::string_view text) {
   Locations locations;
   std::size_t index = 0;
-  auto take = [&](const nlohmann::json& feature) {
+  auto take = [&](nlohmann::json&& feature) {
     HXError error;
-    if (auto location = HXLocation::fromJson(feature, &error)) {
+    if (auto location = HXLocation::fromJson(std::move(feature), &error)) {
       locations.push_back(std::move(location));
     } else {
       platform::devLog("Location " + std::to_string(index) + " of the location list was left out: " +
@@ -391,23 +486,8 @@ std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset
   if (first != std::string_view::npos && text[first] == '[') {
     // The backend's answer is a list: each location is read as soon as its feature was
     // parsed and the feature is dropped, so the whole document is never held at once.
-    bool tooDeep = false;
-    using Event = nlohmann::json::parse_event_t;
-    const nlohmann::json top = nlohmann::json::parse(
-        text.begin(), text.end(),
-        [&](int depth, Event event, nlohmann::json& parsed) {
-          if (static_cast<std::size_t>(depth) > platform::kJsonMaxDepth) {
-            tooDeep = true;
-            return false;
-          }
-          if (depth != 1 ||
-              (event != Event::object_end && event != Event::array_end && event != Event::value))
-            return true;
-          take(parsed);
-          return false;
-        },
-        /*allow_exceptions=*/false);
-    if (top.is_discarded() || tooDeep) return nullptr;
+    FeatureListReader reader(take);
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) return nullptr;
     return std::make_shared<HXLocationDataset>(std::move(locations));
   }
 
@@ -417,7 +497,7 @@ std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset
   const auto list = object->find("list");
   if (list == object->end() || !list->is_array()) return nullptr;
   locations.reserve(list->size());
-  for (const auto& feature : *list) take(feature);
+  for (auto& feature : *list) take(std::move(feature));
   return std::make_shared<HXLocationDataset>(std::move(locations));
 }
 

@@ -96,13 +96,38 @@ const JsonMapping<HXLocation>& HXLocation::jsonMapping() {
   return mapping;
 }
 
+namespace {
+// The field table but its "properties" row: for a feature whose properties object is taken over whole.
+const JsonMapping<HXLocation>& mappingWithoutProperties() {
+  static const JsonMapping<HXLocation> mapping = [] {
+    std::vector<JsonField<HXLocation>> fields;
+    for (const auto& field : HXLocation::jsonMapping().fields())
+      if (field.keyPath() != "properties") fields.push_back(field);
+    return JsonMapping<HXLocation>(std::move(fields));
+  }();
+  return mapping;
+}
+}  // namespace
+
 std::shared_ptr<HXLocation> HXLocation::fromJson(const nlohmann::json& feature, HXError* error) {
+  return readFeature(feature, nullptr, error);
+}
+
+std::shared_ptr<HXLocation> HXLocation::fromJson(nlohmann::json&& feature, HXError* error) {
+  const auto properties = feature.is_object() ? feature.find("properties") : feature.end();
+  if (properties == feature.end() || !properties->is_object()) return readFeature(feature, nullptr, error);
+  return readFeature(feature, &*properties, error);
+}
+
+std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& feature,
+                                                    nlohmann::json* ownProperties, HXError* error) {
   const nlohmann::json* geometry = feature.is_object() ? jsonValueAtKeyPath(feature, "geometry") : nullptr;
   if (!geometry || !geometry->is_object()) return nullptr;
   const nlohmann::json* anchor = jsonValueAtKeyPath(feature, "properties.anchor");
 
   auto location = std::make_shared<HXLocation>();
-  if (!fillJsonFields(*location, feature, error)) return nullptr;
+  const auto& mapping = ownProperties ? mappingWithoutProperties() : jsonMapping();
+  if (!fillJsonFields(*location, mapping, feature, error)) return nullptr;
 
   const nlohmann::json* type = jsonValueAtKeyPath(*geometry, "type");
   if (type && *type == "Polygon") {
@@ -120,6 +145,7 @@ std::shared_ptr<HXLocation> HXLocation::fromJson(const nlohmann::json& feature, 
   if (location->displayRule_ && !location->displayRule_->clusteringId())
     location->displayRule_->setClusteringId(location->type_);
   location->hx_updateGeoDataStatusFromDict(feature);
+  if (ownProperties) location->properties_ = std::move(*ownProperties);
   return location;
 }
 

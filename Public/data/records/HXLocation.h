@@ -81,6 +81,8 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // polygon has no readable "properties.anchor", or when the mapping fails (its error
   // goes to `error`).
   static std::shared_ptr<HXLocation> fromJson(const nlohmann::json& feature, HXError* error = nullptr);
+  // The same from a feature the caller gives up: its properties object is taken over, not copied.
+  static std::shared_ptr<HXLocation> fromJson(nlohmann::json&& feature, HXError* error = nullptr);
   static const corvella::platform::JsonMapping<HXLocation>& jsonMapping();
   // A location with only a name and a point; every other value absent.
   static std::shared_ptr<HXLocation> initWithPoint(const HXPoint& point, std::string name);
@@ -242,6 +244,10 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::optional<std::string> hx_name() const override { return name_; }
 
  private:
+  // Reads a feature; with `ownProperties`, the feature's properties object (known to be an
+  // object) is moved into the location rather than copied.
+  static std::shared_ptr<HXLocation> readFeature(const nlohmann::json& feature, nlohmann::json* ownProperties,
+                                                 HXError* error);
   struct Empty {};
   explicit HXLocation(Empty);
   void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
