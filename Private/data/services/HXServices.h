@@ -23,6 +23,7 @@
 namespace corvella {
 
 class HXBuilding;
+class HXFilter;
 class HXLiveUpdate;
 class HXLocation;
 class HXRoutingServiceInterface;
@@ -107,6 +108,11 @@ struct HXServices {
     // Clears the tables kept per API key together with the memory cache: all of them
     // without a key, else all but the key's.
     std::function<void(const std::optional<std::string>& keptApiKey)> clearKeyScopedTables;
+    // The locations that pass each filter, one list per filter in the same order, answered
+    // synchronously by the location service (`getLocationsUsingFilters:`); the same location
+    // is the same object in every list. None: every list is empty.
+    std::function<std::vector<std::vector<std::shared_ptr<HXLocation>>>(const std::vector<HXFilter>& filters)>
+        locationsUsingFilters;
   };
 
   // The route-network service.
