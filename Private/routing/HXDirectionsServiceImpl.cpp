@@ -58,6 +58,7 @@ std::shared_ptr<HXDirectionsServiceImpl> HXDirectionsServiceImpl::initWithCorvel
   engine->setLanguage(HXServices::currentLanguage());
   auto distanceMatrix = std::make_shared<HXDistanceMatrixProvider>();
   distanceMatrix->setSolutionId(engine->solutionId());
+  distanceMatrix->setGoogleApiKey(engine->googleApiKey());
   auto routingProvider = HXRoutingProvider::initWithCorvellaSolutionId(engine->solutionId().value_or(""),
                                                                        engine->googleApiKey().value_or(""));
   routingProvider->setLanguage(engine->language().value_or(""));
@@ -141,7 +142,8 @@ std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsServiceImpl::delegate() con
 
 void HXDirectionsServiceImpl::setRequestTimeout(platform::Duration timeout) {
   std::lock_guard lock(mutex_);
-  requestTimeout_ = timeout > platform::Duration::zero() ? timeout : HXDirectionsService::kDefaultRequestTimeout;
+  requestTimeout_ =
+      timeout > platform::Duration::zero() ? timeout : HXDirectionsService::kDefaultRequestTimeout;
 }
 
 platform::Duration HXDirectionsServiceImpl::requestTimeout() const {
@@ -215,18 +217,19 @@ void HXDirectionsServiceImpl::scheduleTimeout() {
         self->endWithError(HXSDKError(
             HXErrorCode::NoRoute,
             {{"msg", std::string("The directions request timed out")},
-             {HXUnderlyingErrorKey, std::make_shared<const HXError>(platform::HXURLErrorDomain,
-                                                                    platform::HXURLError::TimedOut)}}));
+             {HXUnderlyingErrorKey,
+              std::make_shared<const HXError>(platform::HXURLErrorDomain, platform::HXURLError::TimedOut)}}));
       });
   std::lock_guard lock(mutex_);
   timeout_ = call;
 }
 
 void HXDirectionsServiceImpl::cancel() {
-  endWithError(HXSDKError(HXErrorCode::NoRoute,
-                          {{"msg", std::string("The directions request was cancelled")},
-                           {HXUnderlyingErrorKey, std::make_shared<const HXError>(
-                                                      platform::HXURLErrorDomain, platform::HXURLError::Cancelled)}}));
+  endWithError(HXSDKError(
+      HXErrorCode::NoRoute,
+      {{"msg", std::string("The directions request was cancelled")},
+       {HXUnderlyingErrorKey,
+        std::make_shared<const HXError>(platform::HXURLErrorDomain, platform::HXURLError::Cancelled)}}));
 }
 
 void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
@@ -286,7 +289,8 @@ bool HXDirectionsServiceImpl::markEnded() {
   return true;
 }
 
-void HXDirectionsServiceImpl::tell(const std::shared_ptr<HXRoute>& route, const std::optional<HXError>& error) {
+void HXDirectionsServiceImpl::tell(const std::shared_ptr<HXRoute>& route,
+                                   const std::optional<HXError>& error) {
   Handler handler;
   std::weak_ptr<HXRoutingProviderDelegate> delegate;
   platform::DelayedCall timeout;

@@ -142,8 +142,8 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   // `start` first (no points for other modes); bicycling, driving and transit (and every
   // mode above) keep the points open to that mode, and where none is, or for none and
   // walking, the points open to walking or with the administrative bit.
-  static EntryPoints prioritizePoints(const EntryPoints& points, std::uint64_t travelMode, const HXPoint& start,
-                                      const HXPoint& end);
+  static EntryPoints prioritizePoints(const EntryPoints& points, std::uint64_t travelMode,
+                                      const HXPoint& start, const HXPoint& end);
   // The travel-mode text of the part inside the destination's network that starts at the
   // entry point: "walking" at a driving or bicycling entry point, else the request's.
   std::string getTravelModeForCorvellaPart(const HXRouteNetworkEntryPoint& entryPoint) const;

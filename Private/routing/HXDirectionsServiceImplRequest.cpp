@@ -76,7 +76,8 @@ bool hasAskedShape(const HXDistanceMatrixResult& result, std::size_t rows, std::
 }
 
 // The duration of a cell that is "OK" (its shape checked before).
-std::optional<std::int64_t> okDuration(const HXDistanceMatrixResult& result, std::size_t row, std::size_t element) {
+std::optional<std::int64_t> okDuration(const HXDistanceMatrixResult& result, std::size_t row,
+                                       std::size_t element) {
   const auto& cell = *result.rows()[row]->elements()[element];
   return cell.status() == "OK" ? durationOf(cell) : std::nullopt;
 }
@@ -103,12 +104,14 @@ HXDirectionsServiceImpl::EntryPoints HXDirectionsServiceImpl::prioritizePoints(c
   return withAnyBit(ordered, HXBoundaryTypeWalking | HXBoundaryTypeAdministrative);
 }
 
-std::string HXDirectionsServiceImpl::getTravelModeForCorvellaPart(const HXRouteNetworkEntryPoint& entryPoint) const {
+std::string HXDirectionsServiceImpl::getTravelModeForCorvellaPart(
+    const HXRouteNetworkEntryPoint& entryPoint) const {
   if ((entryPoint.boundaryType() & (HXBoundaryTypeDriving | HXBoundaryTypeBicycling)) != 0) return "walking";
   return travelMode();
 }
 
-void HXDirectionsServiceImpl::populateEntryPointLabel(HXRoute& route, const HXRouteNetworkEntryPoint& entryPoint) {
+void HXDirectionsServiceImpl::populateEntryPointLabel(HXRoute& route,
+                                                      const HXRouteNetworkEntryPoint& entryPoint) {
   if (route.legs().empty() || !route.legs().front()) return;
   const auto& leg = *route.legs().front();
   const auto label = entryPoint.label();
@@ -308,9 +311,9 @@ void HXDirectionsServiceImpl::fetchRouteParts() {
   const std::vector<std::string> vendorOrigins = originGraph ? originTexts : std::vector<std::string>{from};
   const std::vector<std::string> vendorDestinations =
       destinationGraph ? destinationTexts : std::vector<std::string>{to};
-  matrices->getGoogleDistanceMatrixWithOrigins(vendorOrigins, vendorDestinations, mode, avoid, depart, arrive,
-                                               into(originGraph ? 1 : 0, vendorOrigins.size(),
-                                                    vendorDestinations.size()));
+  matrices->getGoogleDistanceMatrixWithOrigins(
+      vendorOrigins, vendorDestinations, mode, avoid, depart, arrive,
+      into(originGraph ? 1 : 0, vendorOrigins.size(), vendorDestinations.size()));
   if (destinationGraph) {
     matrices->setGraphId(destinationGraph);
     matrices->getDistanceMatrixWithOrigins(destinationTexts, {toPoint}, mode, avoid, depart, arrive, roles,
@@ -319,7 +322,8 @@ void HXDirectionsServiceImpl::fetchRouteParts() {
 }
 
 void HXDirectionsServiceImpl::storeMatrix(std::size_t slot, std::shared_ptr<HXDistanceMatrixResult> result,
-                                          std::optional<HXError> error, std::size_t rows, std::size_t elements) {
+                                          std::optional<HXError> error, std::size_t rows,
+                                          std::size_t elements) {
   std::optional<HXError> failure;
   MatrixCheck check = MatrixCheck::Waiting;
   {
@@ -418,16 +422,16 @@ void HXDirectionsServiceImpl::doRouting() {
     provider->getGoogleRoutingFrom(bestOrigin->latLngString(), bestDestination->latLngString(), mode, avoid,
                                    depart, arrive, into(1));
     provider->setVenue(*destinationGraph);
-    provider->getRoutingFrom(bestDestination, to, getTravelModeForCorvellaPart(*bestDestination), avoid, depart,
-                             arrive, roles, into(2, bestDestination));
+    provider->getRoutingFrom(bestDestination, to, getTravelModeForCorvellaPart(*bestDestination), avoid,
+                             depart, arrive, roles, into(2, bestDestination));
   } else if (originGraph) {
     provider->setVenue(*originGraph);
     provider->getRoutingFrom(from, bestOrigin, mode, avoid, depart, arrive, roles, into(0));
-    provider->getGoogleRoutingFrom(bestOrigin->latLngString(), to->latLngString(), mode, avoid, depart, arrive,
-                                   into(1));
+    provider->getGoogleRoutingFrom(bestOrigin->latLngString(), to->latLngString(), mode, avoid, depart,
+                                   arrive, into(1));
   } else {
-    provider->getGoogleRoutingFrom(from->latLngString(), bestOrigin->latLngString(), mode, avoid, depart, arrive,
-                                   into(0));
+    provider->getGoogleRoutingFrom(from->latLngString(), bestOrigin->latLngString(), mode, avoid, depart,
+                                   arrive, into(0));
     provider->setVenue(*destinationGraph);
     provider->getRoutingFrom(bestOrigin, to, getTravelModeForCorvellaPart(*bestOrigin), avoid, depart, arrive,
                              roles, into(1, bestOrigin));
