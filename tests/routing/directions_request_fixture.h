@@ -29,67 +29,11 @@
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 #include "tests/routing/routing_requests_fixture.h"
+#include "tests/routing/support/directions_parts.h"
 
 namespace corvella::testing {
 
 using nlohmann::json;
-
-// One entry node of a test network.
-struct TestEntry {
-  double lat, lng;
-  int boundary;
-  const char* label = nullptr;
-  const char* restrictedTo = nullptr;  // a user-role id
-};
-
-// A network whose area is the 0.01° square north-east of (south, west), with the entries
-// joined to a node in its middle.
-inline json testNetwork(const char* graphId, double south, double west,
-                        const std::vector<TestEntry>& entries) {
-  const auto e7 = [](double degrees) { return std::llround(degrees * 1e7); };
-  json nodes = json::array(), edges = json::array(), labels = json::array(), access = json::array();
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const auto& entry = entries[k];
-    nodes.push_back({e7(entry.lat), e7(entry.lng), 0, entry.boundary});
-    edges.push_back({{k, entries.size()}, {0, 1000}});
-    if (entry.label) labels.push_back({{"index", k}, {"labels", {{"en", entry.label}}}});
-    if (entry.restrictedTo) access.push_back({{"index", k}, {"restrictions", {entry.restrictedTo}}});
-  }
-  nodes.push_back({e7(south + 0.005), e7(west + 0.005), 0, 0});
-  const json ring = {
-      {west, south}, {west + 0.01, south}, {west + 0.01, south + 0.01}, {west, south + 0.01}, {west, south}};
-  return {
-      {"graphId", graphId},
-      {"graphArea", {{"type", "Polygon"}, {"coordinates", {ring}}}},
-      {"nodeMapping", {{"properties", {"boundary"}}, {"values", {json::array()}}}},
-      {"edgeMapping", {{"properties", {"highway", "distance"}}, {"values", {{"footway"}, json::array()}}}},
-      {"nodeData", nodes},
-      {"edgeData", edges},
-      {"nodeLabels", labels},
-      {"nodeAccess", access}};
-}
-
-// Own routing as the scripted service answers it: one leg of two steps from the start to
-// the end, the second turning left without an instruction text.
-inline std::shared_ptr<HXRoute> straightRoute(const platform::LocationCoordinate& from,
-                                              std::int32_t fromFloor, const platform::LocationCoordinate& to,
-                                              std::int32_t toFloor, const std::string& mode) {
-  const json a = {{"lat", from.latitude}, {"lng", from.longitude}, {"zLevel", fromFloor}};
-  const json b = {{"lat", to.latitude}, {"lng", to.longitude}, {"zLevel", toFloor}};
-  const json d = {{"value", 10}, {"text", ""}};
-  const json steps = {
-      {{"travel_mode", mode}, {"start_location", a}, {"end_location", a}, {"distance", d}, {"duration", d}},
-      {{"travel_mode", mode},
-       {"start_location", a},
-       {"end_location", b},
-       {"distance", d},
-       {"duration", d},
-       {"maneuver", "turn-left"}}};
-  const json route = {
-      {"legs",
-       {{{"steps", steps}, {"start_location", a}, {"end_location", b}, {"distance", d}, {"duration", d}}}}};
-  return platform::readJsonRecord<HXRoute>(route);
-}
 
 class ScriptedRoutingService : public HXRoutingServiceInterface {
  public:
