@@ -480,6 +480,9 @@ TEST_F(DirectionsRequestTest, AProviderThatNeverAnswersEndsTheRequestAtItsTimeOu
   EXPECT_EQ(causeOf(**outcome), platform::HXURLError::Cancelled);
   platform.advance(60s);  // no second answer at the time-out
   EXPECT_EQ(listener->routes.size(), 3u);
+  // The held completions hold the provider that holds the service.
+  std::lock_guard lock(ownRouting->mutex);
+  ownRouting->held.clear();
 }
 
 TEST_F(DirectionsRequestTest, MatricesAnsweringAtOnceLeadToOneSetOfPartsAndOneRoute) {
