@@ -179,6 +179,7 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   // The outdoor-only and single-network answers: ends the request with the provider's
   // route and error as given.
   void deliverDirectly(std::shared_ptr<HXRoute> route, std::optional<HXError> error);
+  bool hasEnded() const;
   // Under answersMutex_: marks the request ended; false when it had ended already.
   bool markEnded();
   // Tells the completion and then the delegate; the request has been marked ended.

@@ -150,7 +150,13 @@ HXDirectionsServiceImpl::EntryPoint HXDirectionsServiceImpl::bestDestinationEntr
   return bestDestinationEntry_;
 }
 
+bool HXDirectionsServiceImpl::hasEnded() const {
+  std::lock_guard answers(answersMutex_);
+  return ended_;
+}
+
 void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
+  if (hasEnded()) return;  // timed out or cancelled while the networks loaded
   std::shared_ptr<HXPoint> from, to;
   HXUserRoles roles;
   {
@@ -407,6 +413,7 @@ void HXDirectionsServiceImpl::doRouting() {
     roles = userRoles_;
   }
   if (!bestOrigin) return endWithError(noPairOfEntryPoints());
+  if (hasEnded()) return;
 
   const auto self = shared_from_this();
   const auto into = [&self](std::size_t slot, EntryPoint labelledAt = nullptr) {
