@@ -38,7 +38,9 @@ namespace {
 using namespace corvella;
 using namespace std::chrono_literals;
 using corvella::testing::LoopbackAnswer;
+using corvella::testing::queryValue;
 using corvella::testing::RecordedRequest;
+using corvella::testing::split;
 using nlohmann::json;
 
 constexpr auto kBackendMatrix = 100ms;
@@ -62,25 +64,10 @@ class DelayedRoutingService : public HXRoutingServiceInterface {
   }
 };
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  for (std::size_t end; (end = text.find('|', begin)) != std::string::npos; begin = end + 1)
-    parts.push_back(text.substr(begin, end - begin));
-  parts.push_back(text.substr(begin));
-  return parts;
-}
-
-std::string queryValue(const RecordedRequest& request, const std::string& name) {
-  const auto query = queryDictionary(request.target);
-  const auto found = query.find(name);
-  return found == query.end() ? std::string() : platform::percentDecode(found->second);
-}
-
 // Every cell one minute.
 LoopbackAnswer matrix(const RecordedRequest& request, std::chrono::milliseconds latency) {
-  const auto origins = split(queryValue(request, "origins"));
-  const auto destinations = split(queryValue(request, "destinations"));
+  const auto origins = split(queryValue(request, "origins"), '|');
+  const auto destinations = split(queryValue(request, "destinations"), '|');
   json rows = json::array();
   for (std::size_t i = 0; i < origins.size(); ++i) {
     json elements = json::array();
@@ -98,20 +85,7 @@ LoopbackAnswer matrix(const RecordedRequest& request, std::chrono::milliseconds 
 }
 
 LoopbackAnswer vendorRoute(const RecordedRequest& request) {
-  const auto from = HXPoint::parse(queryValue(request, "origin"));
-  const auto to = HXPoint::parse(queryValue(request, "destination"));
-  const json a = {{"lat", from->lat()}, {"lng", from->lng()}};
-  const json b = {{"lat", to->lat()}, {"lng", to->lng()}};
-  const json d = {{"value", 500}, {"text", ""}};
-  const json step = {{"travel_mode", "WALKING"},
-                     {"start_location", a},
-                     {"end_location", b},
-                     {"distance", d},
-                     {"duration", d},
-                     {"html_instructions", "Walk"}};
-  const json leg = {
-      {"steps", {step}}, {"start_location", a}, {"end_location", b}, {"distance", d}, {"duration", d}};
-  auto answer = LoopbackAnswer::ok(json({{"status", "OK"}, {"routes", {{{"legs", {leg}}}}}}).dump());
+  auto answer = testing::vendorRouteAnswer(request);
   answer.delay = kVendorRoute;
   return answer;
 }

@@ -165,6 +165,15 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   HXDirectionsServiceImpl() = default;
   // What the completeness check of the matrices leads to.
   enum class MatrixCheck { Waiting, Failed, Complete };
+  // The request's fields as the provider requests use them.
+  struct Trip {
+    std::shared_ptr<HXPoint> from, to;
+    std::optional<std::string> originGraph, destinationGraph;
+    std::string mode;
+    Avoid avoid;
+    Times depart, arrive;
+    HXUserRoles roles;
+  };
 
   void startRequest(std::shared_ptr<HXLocation> origin, std::shared_ptr<HXLocation> destination,
                     std::string by, Avoid avoid, Times arrive, Times depart,
@@ -180,6 +189,7 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   // route and error as given.
   void deliverDirectly(std::shared_ptr<HXRoute> route, std::optional<HXError> error);
   bool hasEnded() const;
+  Trip trip() const;
   // Under answersMutex_: marks the request ended; false when it had ended already.
   bool markEnded();
   // Tells the completion and then the delegate; the request has been marked ended.

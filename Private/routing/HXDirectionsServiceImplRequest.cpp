@@ -155,28 +155,33 @@ bool HXDirectionsServiceImpl::hasEnded() const {
   return ended_;
 }
 
+HXDirectionsServiceImpl::Trip HXDirectionsServiceImpl::trip() const {
+  std::lock_guard lock(mutex_);
+  return {origin_->geometry(), destination_->geometry(),
+          originVenueGraphId_, destinationVenueGraphId_,
+          travelMode_,         restrictions_,
+          depatureTime_,       arrivalTime_,
+          userRoles_};
+}
+
 void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
   if (hasEnded()) return;  // timed out or cancelled while the networks loaded
-  std::shared_ptr<HXPoint> from, to;
-  HXUserRoles roles;
   {
     std::lock_guard lock(mutex_);
-    from = origin_->geometry();
-    to = destination_->geometry();
-    originVenueGraphId_ = networks.getGraphIdFromPoint(*from);
-    destinationVenueGraphId_ = networks.getGraphIdFromPoint(*to);
-    roles = userRoles_;
+    originVenueGraphId_ = networks.getGraphIdFromPoint(*origin_->geometry());
+    destinationVenueGraphId_ = networks.getGraphIdFromPoint(*destination_->geometry());
   }
-  const auto originGraph = originVenueGraphId();
-  const auto destinationGraph = destinationVenueGraphId();
+  const auto t = trip();
+  const auto& originGraph = t.originGraph;
+  const auto& destinationGraph = t.destinationGraph;
   if (!originGraph && !destinationGraph) return routeOutdoors();
   if (originGraph && destinationGraph && *originGraph == *destinationGraph)
     return routeInsideNetwork(*originGraph);
 
   std::optional<HXAccessTokens> tokens;
-  if (!roles.empty()) {
+  if (!t.roles.empty()) {
     tokens.emplace();
-    for (const auto& role : roles)
+    for (const auto& role : t.roles)
       if (role) tokens->insert(role->userRoleId());
   }
   const auto entryPointsOf = [&](const std::optional<std::string>& graphId) {
@@ -206,45 +211,23 @@ void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
 }
 
 void HXDirectionsServiceImpl::routeOutdoors() {
-  std::string from, to, mode;
-  Avoid avoid;
-  Times depart, arrive;
   {
     std::lock_guard lock(mutex_);
     loggingParameters_[kProvider] = kMapVendor;
-    from = origin_->geometry()->latLngString();
-    to = destination_->geometry()->latLngString();
-    mode = travelMode_;
-    avoid = restrictions_;
-    depart = depatureTime_;
-    arrive = arrivalTime_;
   }
+  const auto t = trip();
   routingProvider()->getGoogleRoutingFrom(
-      from, to, mode, avoid, depart, arrive,
+      t.from->latLngString(), t.to->latLngString(), t.mode, t.avoid, t.depart, t.arrive,
       [self = shared_from_this()](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
         self->deliverDirectly(std::move(route), std::move(error));
       });
 }
 
 void HXDirectionsServiceImpl::routeInsideNetwork(const std::string& graphId) {
-  std::shared_ptr<HXPoint> from, to;
-  std::string mode;
-  Avoid avoid;
-  Times depart, arrive;
-  HXUserRoles roles;
-  {
-    std::lock_guard lock(mutex_);
-    from = origin_->geometry();
-    to = destination_->geometry();
-    mode = travelMode_;
-    avoid = restrictions_;
-    depart = depatureTime_;
-    arrive = arrivalTime_;
-    roles = userRoles_;
-  }
+  const auto t = trip();
   routingProvider()->setVenue(graphId);
   routingProvider()->getRoutingFrom(
-      from, to, mode, avoid, depart, arrive, roles,
+      t.from, t.to, t.mode, t.avoid, t.depart, t.arrive, t.roles,
       [self = shared_from_this()](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
         if (route) fixupStepInstructions(*route);
         self->deliverDirectly(std::move(route), std::move(error));
@@ -270,27 +253,14 @@ void HXDirectionsServiceImpl::prioritizeOriginEntryPoints(const EntryPoints& ori
 }
 
 void HXDirectionsServiceImpl::fetchRouteParts() {
-  std::optional<std::string> originGraph, destinationGraph;
+  const auto t = trip();
+  const auto& originGraph = t.originGraph;
+  const auto& destinationGraph = t.destinationGraph;
   std::vector<std::string> originTexts, destinationTexts;
-  std::string from, to, fromPoint, toPoint, mode;
-  Avoid avoid;
-  Times depart, arrive;
-  HXUserRoles roles;
   {
     std::lock_guard lock(mutex_);
-    originGraph = originVenueGraphId_;
-    destinationGraph = destinationVenueGraphId_;
     originTexts = originEntryPointStringsGoogle_;
     destinationTexts = destinationEntryPointStringsGoogle_;
-    from = origin_->geometry()->latLngString();
-    to = destination_->geometry()->latLngString();
-    fromPoint = origin_->geometry()->description();
-    toPoint = destination_->geometry()->description();
-    mode = travelMode_;
-    avoid = restrictions_;
-    depart = depatureTime_;
-    arrive = arrivalTime_;
-    roles = userRoles_;
   }
   if ((originGraph && originTexts.empty()) || (destinationGraph && destinationTexts.empty()))
     return endWithError(noDistanceMatrix("A route network has no entry point open to this trip"));
@@ -311,18 +281,19 @@ void HXDirectionsServiceImpl::fetchRouteParts() {
   const auto& matrices = distanceMatrix();
   if (originGraph) {
     matrices->setGraphId(originGraph);
-    matrices->getDistanceMatrixWithOrigins({fromPoint}, originTexts, mode, avoid, depart, arrive,
-                                           into(0, 1, originTexts.size()));
+    matrices->getDistanceMatrixWithOrigins({t.from->description()}, originTexts, t.mode, t.avoid, t.depart,
+                                           t.arrive, into(0, 1, originTexts.size()));
   }
-  const std::vector<std::string> vendorOrigins = originGraph ? originTexts : std::vector<std::string>{from};
-  const std::vector<std::string> vendorDestinations =
-      destinationGraph ? destinationTexts : std::vector<std::string>{to};
+  const auto vendorOrigins = originGraph ? originTexts : std::vector<std::string>{t.from->latLngString()};
+  const auto vendorDestinations =
+      destinationGraph ? destinationTexts : std::vector<std::string>{t.to->latLngString()};
   matrices->getGoogleDistanceMatrixWithOrigins(
-      vendorOrigins, vendorDestinations, mode, avoid, depart, arrive,
+      vendorOrigins, vendorDestinations, t.mode, t.avoid, t.depart, t.arrive,
       into(originGraph ? 1 : 0, vendorOrigins.size(), vendorDestinations.size()));
   if (destinationGraph) {
     matrices->setGraphId(destinationGraph);
-    matrices->getDistanceMatrixWithOrigins(destinationTexts, {toPoint}, mode, avoid, depart, arrive, roles,
+    matrices->getDistanceMatrixWithOrigins(destinationTexts, {t.to->description()}, t.mode, t.avoid, t.depart,
+                                           t.arrive, t.roles,
                                            into(originGraph ? 2 : 1, destinationTexts.size(), 1));
   }
 }
@@ -394,24 +365,8 @@ void HXDirectionsServiceImpl::doRouting() {
     bestOrigin = bestOriginEntry_;
     bestDestination = bestDestinationEntry_;
   }
-  std::optional<std::string> originGraph, destinationGraph;
-  std::shared_ptr<HXPoint> from, to;
-  std::string mode;
-  Avoid avoid;
-  Times depart, arrive;
-  HXUserRoles roles;
-  {
-    std::lock_guard lock(mutex_);
-    originGraph = originVenueGraphId_;
-    destinationGraph = destinationVenueGraphId_;
-    from = origin_->geometry();
-    to = destination_->geometry();
-    mode = travelMode_;
-    avoid = restrictions_;
-    depart = depatureTime_;
-    arrive = arrivalTime_;
-    roles = userRoles_;
-  }
+  const auto t = trip();
+  const auto& [from, to, originGraph, destinationGraph, mode, avoid, depart, arrive, roles] = t;
   if (!bestOrigin) return endWithError(noPairOfEntryPoints());
   if (hasEnded()) return;
 

@@ -102,8 +102,7 @@ class DirectionsRequestTest : public RoutingRequestsTest {
                    [this](const RecordedRequest& request) { return matrixAnswer(request, false); });
     vendor.answer("GET", "/maps/api/distancematrix/json",
                   [this](const RecordedRequest& request) { return matrixAnswer(request, true); });
-    vendor.answer("GET", "/maps/api/directions/json",
-                  [this](const RecordedRequest& request) { return vendorRoute(request); });
+    vendor.answer("GET", "/maps/api/directions/json", vendorRouteAnswer);
   }
 
   // Network A holds (55.000..55.010, 12.000..12.010), B (55.100..55.110, 12.000..12.010).
@@ -163,20 +162,6 @@ class DirectionsRequestTest : public RoutingRequestsTest {
     return finish(start(from, to, mode, std::move(roles)));
   }
 
-  // The query value of a recorded request, decoded.
-  static std::string queryValue(const RecordedRequest& request, const std::string& name) {
-    const auto query = queryDictionary(request.target);
-    const auto found = query.find(name);
-    return found == query.end() ? std::string() : platform::percentDecode(found->second);
-  }
-  static std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1)
-      parts.push_back(text.substr(begin, end - begin));
-    parts.push_back(text.substr(begin));
-    return parts;
-  }
   // Matrix requests: the vendor's, and the backend's for a graph id.
   std::vector<RecordedRequest> vendorMatrices() const {
     return vendor.requestsTo("/maps/api/distancematrix/json");
@@ -197,7 +182,6 @@ class DirectionsRequestTest : public RoutingRequestsTest {
   std::map<std::pair<std::string, std::string>, std::optional<double>> durations;
   // Changes a matrix before it is sent ("vendor" or the graph id).
   std::function<void(const std::string& which, json& matrix)> tamper;
-  std::function<LoopbackAnswer(const RecordedRequest&)> vendorRouteScript;
 
   std::shared_ptr<ScriptedRoutingService> ownRouting = std::make_shared<ScriptedRoutingService>();
   std::shared_ptr<HXDirectionsServiceImpl> engine;
@@ -239,29 +223,6 @@ class DirectionsRequestTest : public RoutingRequestsTest {
     auto answer = LoopbackAnswer::ok(matrix.dump());
     answer.gate = matrixGate;
     return answer;
-  }
-
-  LoopbackAnswer vendorRoute(const RecordedRequest& request) {
-    {
-      std::lock_guard lock(mutex);
-      if (vendorRouteScript) return vendorRouteScript(request);
-    }
-    const auto from = HXPoint::parse(queryValue(request, "origin"));
-    const auto to = HXPoint::parse(queryValue(request, "destination"));
-    const json a = {{"lat", from->lat()}, {"lng", from->lng()}};
-    const json b = {{"lat", to->lat()}, {"lng", to->lng()}};
-    const json d = {{"value", 500}, {"text", ""}};
-    const json step = {{"travel_mode", "WALKING"},
-                       {"start_location", a},
-                       {"end_location", b},
-                       {"distance", d},
-                       {"duration", d},
-                       {"html_instructions", "Walk"}};
-    const json leg = {
-        {"steps", {step}}, {"start_location", a},         {"end_location", b},        {"distance", d},
-        {"duration", d},   {"start_address", "Street 1"}, {"end_address", "Street 2"}};
-    return LoopbackAnswer::ok(
-        json({{"status", "OK"}, {"routes", {{{"legs", {leg}}, {"summary", "vendor"}}}}}).dump());
   }
 };
 

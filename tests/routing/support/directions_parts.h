@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/geometry/HXPoint.h"
+#include "Public/data/text/HXURLText.h"
 #include "Public/routing/HXRoute.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/location_coordinate.h"
+#include "platform/net/url_text.h"
+#include "tests/support/loopback_server.h"
 
 namespace corvella::testing {
 
@@ -71,6 +75,44 @@ inline std::shared_ptr<HXRoute> straightRoute(const platform::LocationCoordinate
       {"legs",
        {{{"steps", steps}, {"start_location", a}, {"end_location", b}, {"distance", d}, {"duration", d}}}}};
   return platform::readJsonRecord<HXRoute>(route);
+}
+
+// The query value of a recorded request, decoded; empty when absent.
+inline std::string queryValue(const RecordedRequest& request, const std::string& name) {
+  const auto query = queryDictionary(request.target);
+  const auto found = query.find(name);
+  return found == query.end() ? std::string() : platform::percentDecode(found->second);
+}
+
+inline std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1)
+    parts.push_back(text.substr(begin, end - begin));
+  parts.push_back(text.substr(begin));
+  return parts;
+}
+
+// The map vendor's directions between the request's origin and destination: one walking
+// leg of one step.
+inline LoopbackAnswer vendorRouteAnswer(const RecordedRequest& request) {
+  const auto from = HXPoint::parse(queryValue(request, "origin"));
+  const auto to = HXPoint::parse(queryValue(request, "destination"));
+  if (!from || !to) return LoopbackAnswer::ok(R"({"status":"INVALID_REQUEST","routes":[]})");
+  const nlohmann::json a = {{"lat", from->lat()}, {"lng", from->lng()}};
+  const nlohmann::json b = {{"lat", to->lat()}, {"lng", to->lng()}};
+  const nlohmann::json d = {{"value", 500}, {"text", ""}};
+  const nlohmann::json step = {{"travel_mode", "WALKING"},
+                               {"start_location", a},
+                               {"end_location", b},
+                               {"distance", d},
+                               {"duration", d},
+                               {"html_instructions", "Walk"}};
+  const nlohmann::json leg = {
+      {"steps", {step}}, {"start_location", a},         {"end_location", b},        {"distance", d},
+      {"duration", d},   {"start_address", "Street 1"}, {"end_address", "Street 2"}};
+  return LoopbackAnswer::ok(
+      nlohmann::json({{"status", "OK"}, {"routes", {{{"legs", {leg}}, {"summary", "vendor"}}}}}).dump());
 }
 
 }  // namespace corvella::testing
