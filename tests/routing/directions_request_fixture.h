@@ -81,6 +81,57 @@ class ScriptedRoutingService : public HXRoutingServiceInterface {
   std::vector<HXRouteCompletion> held;
 };
 
+// What the loopback servers answer: matrices of the straight-line distance in metres as
+// seconds unless a test sets other durations or changes them.
+struct ProviderScripts {
+  std::mutex mutex;  // guards the members below
+  LoopbackAnswer networksAnswer = LoopbackAnswer::withStatus(304);
+  std::optional<LoopbackAnswer> vendorMatrixAnswer;  // in place of the scripted matrices
+  std::shared_ptr<LoopbackGate> matrixGate;          // holds every matrix answer while set
+  // Durations by (origin text, destination text); none: the cell is ZERO_RESULTS.
+  std::map<std::pair<std::string, std::string>, std::optional<double>> durations;
+  // Changes a matrix before it is sent ("vendor" or the graph id).
+  std::function<void(const std::string& which, json& matrix)> tamper;
+
+  LoopbackAnswer matrix(const RecordedRequest& request, bool fromVendor) {
+    if (fromVendor) {
+      std::lock_guard lock(mutex);
+      if (vendorMatrixAnswer) return *vendorMatrixAnswer;
+    }
+    const auto origins = split(queryValue(request, "origins"), '|');
+    const auto destinations = split(queryValue(request, "destinations"), '|');
+    std::lock_guard lock(mutex);
+    json rows = json::array();
+    for (const auto& from : origins) {
+      json elements = json::array();
+      for (const auto& to : destinations) {
+        std::optional<double> seconds;
+        if (auto set = durations.find({from, to}); set != durations.end()) {
+          seconds = set->second;
+        } else {
+          seconds = std::round(HXPoint::parse(from)->distanceTo(*HXPoint::parse(to)));
+        }
+        if (!seconds) {
+          elements.push_back({{"status", "ZERO_RESULTS"}});
+          continue;
+        }
+        elements.push_back({{"status", "OK"},
+                            {"duration", {{"value", *seconds}, {"text", ""}}},
+                            {"distance", {{"value", *seconds}, {"text", ""}}}});
+      }
+      rows.push_back({{"elements", elements}});
+    }
+    json matrix = {{"status", "OK"},
+                   {"origin_addresses", origins},
+                   {"destination_addresses", destinations},
+                   {"rows", rows}};
+    if (tamper) tamper(fromVendor ? "vendor" : queryValue(request, "graphId"), matrix);
+    auto answer = LoopbackAnswer::ok(matrix.dump());
+    answer.gate = matrixGate;
+    return answer;
+  }
+};
+
 class DirectionsRequestTest : public RoutingRequestsTest {
  protected:
   static constexpr double kOutsideLat = 55.05, kOutsideLng = 12.3;
@@ -88,20 +139,21 @@ class DirectionsRequestTest : public RoutingRequestsTest {
   void SetUp() override {
     RoutingRequestsTest::SetUp();
     installServices([this](HXServices& services) {
-      services.routing.makeOfflineRoutingService = [this]() -> std::shared_ptr<HXRoutingServiceInterface> {
-        return ownRouting;
-      };
+      services.routing.makeOfflineRoutingService =
+          [own = ownRouting]() -> std::shared_ptr<HXRoutingServiceInterface> { return own; };
     });
     HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(HXRoutingServiceSelectionOffline);
     // The networks are stored as a synchronisation leaves them; the refresh changes nothing.
-    backend.answer("GET", "/sync/graph", [this](const RecordedRequest&) {
-      std::lock_guard lock(mutex);
-      return networksAnswer;
+    backend.answer("GET", "/sync/graph", [scripts = scripts](const RecordedRequest&) {
+      std::lock_guard lock(scripts->mutex);
+      return scripts->networksAnswer;
     });
-    backend.answer("GET", "/KEY/api/distancematrix/all",
-                   [this](const RecordedRequest& request) { return matrixAnswer(request, false); });
-    vendor.answer("GET", "/maps/api/distancematrix/json",
-                  [this](const RecordedRequest& request) { return matrixAnswer(request, true); });
+    backend.answer("GET", "/KEY/api/distancematrix/all", [scripts = scripts](const RecordedRequest& request) {
+      return scripts->matrix(request, false);
+    });
+    vendor.answer(
+        "GET", "/maps/api/distancematrix/json",
+        [scripts = scripts](const RecordedRequest& request) { return scripts->matrix(request, true); });
     vendor.answer("GET", "/maps/api/directions/json", vendorRouteAnswer);
   }
 
@@ -174,56 +226,18 @@ class DirectionsRequestTest : public RoutingRequestsTest {
   }
   std::vector<RecordedRequest> vendorRoutes() const { return vendor.requestsTo("/maps/api/directions/json"); }
 
-  std::mutex mutex;  // the scripts below, read on the servers' threads
-  LoopbackAnswer networksAnswer = LoopbackAnswer::withStatus(304);
-  std::optional<LoopbackAnswer> vendorMatrixAnswer;  // in place of the scripted matrices
-  std::shared_ptr<LoopbackGate> matrixGate;          // holds every matrix answer while set
-  // Durations by (origin text, destination text); none: the cell is ZERO_RESULTS.
-  std::map<std::pair<std::string, std::string>, std::optional<double>> durations;
-  // Changes a matrix before it is sent ("vendor" or the graph id).
-  std::function<void(const std::string& which, json& matrix)> tamper;
+  // The scripts, shared with the servers' threads, which may still answer a late request
+  // while the test goes.
+  std::shared_ptr<ProviderScripts> scripts = std::make_shared<ProviderScripts>();
+  std::mutex& mutex = scripts->mutex;
+  LoopbackAnswer& networksAnswer = scripts->networksAnswer;
+  std::optional<LoopbackAnswer>& vendorMatrixAnswer = scripts->vendorMatrixAnswer;
+  std::shared_ptr<LoopbackGate>& matrixGate = scripts->matrixGate;
+  std::map<std::pair<std::string, std::string>, std::optional<double>>& durations = scripts->durations;
+  std::function<void(const std::string& which, json& matrix)>& tamper = scripts->tamper;
 
   std::shared_ptr<ScriptedRoutingService> ownRouting = std::make_shared<ScriptedRoutingService>();
   std::shared_ptr<HXDirectionsServiceImpl> engine;
-
- private:
-  LoopbackAnswer matrixAnswer(const RecordedRequest& request, bool fromVendor) {
-    if (fromVendor) {
-      std::lock_guard lock(mutex);
-      if (vendorMatrixAnswer) return *vendorMatrixAnswer;
-    }
-    const auto origins = split(queryValue(request, "origins"), '|');
-    const auto destinations = split(queryValue(request, "destinations"), '|');
-    std::lock_guard lock(mutex);
-    json rows = json::array();
-    for (const auto& from : origins) {
-      json elements = json::array();
-      for (const auto& to : destinations) {
-        std::optional<double> seconds;
-        if (auto set = durations.find({from, to}); set != durations.end()) {
-          seconds = set->second;
-        } else {
-          seconds = std::round(HXPoint::parse(from)->distanceTo(*HXPoint::parse(to)));
-        }
-        if (!seconds) {
-          elements.push_back({{"status", "ZERO_RESULTS"}});
-          continue;
-        }
-        elements.push_back({{"status", "OK"},
-                            {"duration", {{"value", *seconds}, {"text", ""}}},
-                            {"distance", {{"value", *seconds}, {"text", ""}}}});
-      }
-      rows.push_back({{"elements", elements}});
-    }
-    json matrix = {{"status", "OK"},
-                   {"origin_addresses", origins},
-                   {"destination_addresses", destinations},
-                   {"rows", rows}};
-    if (tamper) tamper(fromVendor ? "vendor" : queryValue(request, "graphId"), matrix);
-    auto answer = LoopbackAnswer::ok(matrix.dump());
-    answer.gate = matrixGate;
-    return answer;
-  }
 };
 
 }  // namespace corvella::testing
