@@ -1,7 +1,8 @@
 // Corvella's example application: runs the SDK on the bundled sample venue, offline.
 // It shows the SDK's version, the content language, whether the network can be reached,
 // what the sample venue in its offline resources holds, what the location core finds
-// in it for a few searches, and draws its ground floor into a PNG beside the program.
+// in it for a few searches, draws its ground floor into a PNG beside the program, and
+// prints directions from a street address outside to a room inside.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/platform.h"
 #include "platform/storage/paths.h"
+#include "sample_venue_directions.h"
 #include "sample_venue_locations.h"
 #include "sample_venue_map.h"
 #include "sample_venue_summary.h"
@@ -117,6 +119,9 @@ int main() {
   printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   writeSampleVenueGroundFloorPng(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"),
                                  platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+#ifdef CORVELLA_DEMO_DIRECTIONS
+  printSampleVenueHybridRoute(platform::paths().appResourcesDirectory);
+#endif
 
   platform::shutdown();
   return 0;
