@@ -87,6 +87,23 @@ void HXLocationsProvider::respondWith(const DatasetCompletion& completion,
   if (const auto listener = delegate()) listener->onLocationsReady(dataset);
 }
 
+void HXLocationsProvider::searchAndRespond(const std::shared_ptr<HXQuery>& query,
+                                           const std::shared_ptr<HXFilter>& filter,
+                                           DatasetCompletion completion) {
+  HXLocationService::logSearch(*filter, *query, callerParameter());
+  std::weak_ptr<HXLocationsProvider> weakSelf = weak_from_this();
+  service()->iGetLocationsUsingQuery(query, filter, [weakSelf, completion](auto locations, auto error) {
+    if (error) {
+      if (completion) completion(nullptr, HXSDKError(HXErrorCode::LocationsNotLoaded));
+      return;
+    }
+    if (const auto self = weakSelf.lock())
+      self->respondWith(completion, std::move(locations));
+    else if (completion)
+      completion(std::make_shared<HXLocationDataset>(std::move(locations)), std::nullopt);
+  });
+}
+
 // ---- all locations ---------------------------------------------------------------------------
 
 void HXLocationsProvider::getLocationsAsync(const Optional& solutionId, const Optional& language) {
@@ -119,18 +136,7 @@ void HXLocationsProvider::getLocations(const Optional& solutionId, const Optiona
   auto query = std::make_shared<HXQuery>();
   auto filter = std::make_shared<HXFilter>();
   filter->setTake(2147483647);
-  HXLocationService::logSearch(*filter, *query, callerParameter());
-  std::weak_ptr<HXLocationsProvider> weakSelf = weak_from_this();
-  service()->iGetLocationsUsingQuery(query, filter, [weakSelf, completion](auto locations, auto error) {
-    if (error) {
-      if (completion) completion(nullptr, HXSDKError(HXErrorCode::LocationsNotLoaded));
-      return;
-    }
-    if (const auto self = weakSelf.lock())
-      self->respondWith(completion, std::move(locations));
-    else if (completion)
-      completion(std::make_shared<HXLocationDataset>(std::move(locations)), std::nullopt);
-  });
+  searchAndRespond(query, filter, std::move(completion));
 }
 
 // ---- by id -------------------------------------------------------------------------------------
@@ -190,18 +196,7 @@ void HXLocationsProvider::getLocationsWithIds(const std::vector<std::string>& lo
   auto query = std::make_shared<HXQuery>();
   auto filter = std::make_shared<HXFilter>();
   filter->setLocations(locationIds);
-  HXLocationService::logSearch(*filter, *query, callerParameter());
-  std::weak_ptr<HXLocationsProvider> weakSelf = weak_from_this();
-  service()->iGetLocationsUsingQuery(query, filter, [weakSelf, completion](auto locations, auto error) {
-    if (error) {
-      if (completion) completion(nullptr, HXSDKError(HXErrorCode::LocationsNotLoaded));
-      return;
-    }
-    if (const auto self = weakSelf.lock())
-      self->respondWith(completion, std::move(locations));
-    else if (completion)
-      completion(std::make_shared<HXLocationDataset>(std::move(locations)), std::nullopt);
-  });
+  searchAndRespond(query, filter, std::move(completion));
 }
 
 // ---- by query ----------------------------------------------------------------------------------

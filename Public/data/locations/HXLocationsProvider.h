@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "Public/data/entry/HXError.h"
+#include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXLocationQuery.h"
+#include "Public/data/locations/HXQuery.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXLocationDataset.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -121,6 +123,9 @@ class CORVELLA_EXPORT HXLocationsProvider : public std::enable_shared_from_this<
   };
 
   std::shared_ptr<HXLocationService> service() const;
+  // Records the search event, searches, and answers with respondWith (100110 on an error).
+  void searchAndRespond(const std::shared_ptr<HXQuery>& query, const std::shared_ptr<HXFilter>& filter,
+                        DatasetCompletion completion);
   // Searches the query now and answers every completion with the result.
   static void searchQuery(const std::shared_ptr<HXLocationService>& service,
                           const std::shared_ptr<HXLocationQuery>& query,
