@@ -20,6 +20,7 @@
 #include "sample_venue_directions.h"
 #include "sample_venue_locations.h"
 #include "sample_venue_map.h"
+#include "sample_venue_provider_search.h"
 #include "sample_venue_summary.h"
 
 using namespace corvella;
@@ -117,6 +118,7 @@ int main() {
 
   printSampleVenueSummary(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
+  printSampleVenueProviderSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   writeSampleVenueGroundFloorPng(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"),
                                  platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
 #ifdef CORVELLA_DEMO_DIRECTIONS
