@@ -253,7 +253,7 @@ void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
     destinationEntryPointStringsGoogle_.clear();
     if (userRoles) {
       userRoles_ = std::move(*userRoles);
-    } else if (const auto& entryRoles = HXServices::current()->entryClass.userRoles) {
+    } else if (const auto entryRoles = HXServices::current()->entryClass.userRoles) {
       userRoles_ = entryRoles();
     } else {
       userRoles_.clear();
