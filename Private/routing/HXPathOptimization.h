@@ -6,7 +6,9 @@
 //
 // Class operations only; the one setting is the process-wide strategy, read once per call.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Private/routing/Graph/HXGraph.h"
@@ -41,6 +43,17 @@ class HXPathOptimization {
   // The room of every node: the smallest room on the node's floor holding it, else the
   // one placeholder location shared by every node without a room.
   static std::vector<std::shared_ptr<HXLocation>> getLocationsFromNodePath(const HXGraph::NodeList& nodes);
+
+  // The room outline of the route's stretches: the room's polygon, or for a room drawn
+  // only as a multipolygon the polygon of it that holds the stretch's first node.
+  using ObstaclePolygons = std::map<std::string, std::vector<std::shared_ptr<HXPolygonGeometry>>>;
+  // The route cut into stretches that stay in one room, each with its room's outline and
+  // the obstacles listed for the room as holes; `rooms` has one entry per node. An edge
+  // that leaves a room belongs to the room's stretch when it ends inside the room or less
+  // than 0.1 m outside, and starts the next stretch otherwise.
+  static std::vector<CRCommon::RoomPathSegment> roomPathSegments(
+      const HXGraph::EdgeList& edges, const HXGraph::NodeList& nodes,
+      const std::vector<std::shared_ptr<HXLocation>>& rooms, const ObstaclePolygons& obstaclesByRoom);
 
   // The room's outline as the core's polygon (emptyPolygon without one), with the
   // obstacles' outer rings, reversed, added to the room's own holes.
