@@ -18,6 +18,7 @@
 #include "platform/storage/paths.h"
 #include "sample_venue_locations.h"
 #include "sample_venue_map.h"
+#include "sample_venue_route.h"
 #include "sample_venue_summary.h"
 
 using namespace corvella;
@@ -117,6 +118,7 @@ int main() {
   printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   writeSampleVenueGroundFloorPng(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"),
                                  platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+  printSampleVenueOfflineRoute(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
 
   platform::shutdown();
   return 0;

@@ -1,0 +1,9 @@
+#pragma once
+// Computes a route on the device through the sample venue's route network, offline, and
+// prints its legs and steps.
+#include <filesystem>
+#include <string>
+
+// From just outside the Nexus Hall entrance to the meeting room "Genève" two floors up;
+// false when no route came.
+bool printSampleVenueOfflineRoute(const std::filesystem::path& resources, const std::string& language);
