@@ -40,9 +40,9 @@ std::string solutionIdOf(const std::filesystem::path& resources) {
   return (*parsed)["solutionId"].get<std::string>();
 }
 
-// The location service's filter search, as routing reaches it, over the sample venue's
-// locations in the location core.
-void provideRoomLookup(const std::filesystem::path& resources, const std::string& language) {
+}  // namespace
+
+void provideSampleVenueRoomLookup(const std::filesystem::path& resources, const std::string& language) {
   if (HXServices::current()->locations.locationsUsingFilters) return;
   HXError error;
   auto venue = loadSampleVenueLocations(resources, language, error);
@@ -64,6 +64,8 @@ void provideRoomLookup(const std::filesystem::path& resources, const std::string
   };
   HXServices::install(std::move(services));
 }
+
+namespace {
 
 void printRoute(const HXRoute& route) {
   std::size_t legNumber = 0;
@@ -95,7 +97,7 @@ bool printSampleVenueOfflineRoute(const std::filesystem::path& resources, const 
     std::printf("Offline route: the sample venue names no solution\n");
     return false;
   }
-  provideRoomLookup(resources, language);
+  provideSampleVenueRoomLookup(resources, language);
   // Routing on the device needs nothing from the network: keep the SDK offline meanwhile.
   const auto before = HXServices::current();
   HXServices services = *before;
