@@ -234,3 +234,22 @@ TEST_F(OfflineRoutingService, EveryProviderGetsOneServicePerSolution) {
   ASSERT_TRUE(routing.makeOfflineRoutingService);
   EXPECT_EQ(routing.makeOfflineRoutingService(), routing.makeOfflineRoutingService());
 }
+
+TEST_F(OfflineRoutingService, AnotherSolutionIsSetUpWithABuildingInfoCacheOfItsOwn) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  Answer first;
+  request(first);
+  ASSERT_EQ(first.code(), 0);
+  const auto cache = service->buildingInfoCache();
+  EXPECT_EQ(cache->solutionId(), backend.apiKey());
+  EXPECT_EQ(cache->floorNameFromFloorNumber().size(), 4u) << "B1, 0, 1 and 2";
+
+  Answer other;
+  request(other, kGraphId, kOutsideEntrance, 0, std::string("another-solution"));
+  EXPECT_EQ(other.code(), HXErrorCode::OfflineNothingCached) << "nothing is bundled for it";
+  ASSERT_NE(service->buildingInfoCache(), cache);
+  EXPECT_EQ(service->buildingInfoCache()->solutionId(), "another-solution");
+  EXPECT_TRUE(service->buildingInfoCache()->error()) << "its buildings cannot be had offline either";
+  EXPECT_TRUE(service->buildingInfoCache()->floorNameFromFloorNumber().empty());
+}
