@@ -7,6 +7,7 @@
 #include "Private/routing/HXOfflineRoutingService.h"
 #include "Private/routing/HXRoutingServices.h"
 #include "Public/routing/HXRouteLeg.h"
+#include "Public/routing/HXRoutingProvider.h"
 #include "tests/routing/route_loading_fixture.h"
 #include "tests/routing/support/room_locations.h"
 
@@ -252,4 +253,30 @@ TEST_F(OfflineRoutingService, AnotherSolutionIsSetUpWithABuildingInfoCacheOfItsO
   EXPECT_EQ(service->buildingInfoCache()->solutionId(), "another-solution");
   EXPECT_TRUE(service->buildingInfoCache()->error()) << "its buildings cannot be had offline either";
   EXPECT_TRUE(service->buildingInfoCache()->floorNameFromFloorNumber().empty());
+}
+
+TEST_F(OfflineRoutingService, RoutingProvidersShareTheSolutionsServiceAndAnswerOnMain) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  installServices([](HXServices& s) { corvella::fillRoutingServicesWithOfflineRouting(s.routing); });
+  HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(HXRoutingServiceSelectionOffline);
+  std::shared_ptr<HXRoutingServiceInterface> shared;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto provider = HXRoutingProvider::initWithCorvellaSolutionId(backend.apiKey(), "");
+    provider->setVenue(kGraphId);
+    if (!shared) shared = provider->offlineRoutingService();
+    EXPECT_EQ(provider->offlineRoutingService(), shared);
+    Answer answer;
+    provider->getRoutingFrom(
+        std::make_shared<HXPoint>(kOutsideEntrance.latitude, kOutsideEntrance.longitude, 0),
+        std::make_shared<HXPoint>(kMeetingRoom.latitude, kMeetingRoom.longitude, 2), "walking", std::nullopt,
+        answer.completion());
+    ASSERT_TRUE(platform.runMainUntil([&] { return answer.done(); }));
+    EXPECT_EQ(answer.code(), 0);
+    EXPECT_TRUE(answer.onMain);
+    ASSERT_TRUE(answer.route);
+    EXPECT_GE(answer.route->legs().size(), 2u);
+  }
+  HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(HXRoutingServiceSelectionAuto);
 }
