@@ -97,6 +97,7 @@ void HXOfflineRoutingService::getRouteForSolutionId(
   }
   auto tokens = accessTokensForUserRoles(userRoles);
   if (this->solutionId() == solutionId && routeNetworkData()) {
+    takeRefreshedNetworks(solutionId);
     getRoute(graphId, from, fromFloor, to, toFloor, avoid, tokens, travelMode, std::move(completion));
     return;
   }
@@ -110,6 +111,13 @@ void HXOfflineRoutingService::getRouteForSolutionId(
     self->setSolutionId(solutionId);
     self->getRoute(graphId, from, fromFloor, to, toFloor, avoid, tokens, travelMode, completion);
   });
+}
+
+void HXOfflineRoutingService::takeRefreshedNetworks(const std::string& solutionId) {
+  auto refreshed = HXRouteNetworkService::documentInMemoryForSolutionId(solutionId);
+  if (!refreshed) return;
+  std::lock_guard lock(mutex_);
+  if (solutionId_ == solutionId && routeNetworkData_) routeNetworkData_ = std::move(refreshed);
 }
 
 void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutionId,

@@ -146,6 +146,9 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
 
  private:
   struct RouteRequest;
+  // A ready service kept for a solution takes over the networks a refresh put into the
+  // memory cache since its setup; nothing is loaded.
+  void takeRefreshedNetworks(const std::string& solutionId);
   static void computeRoute(const RouteRequest& request, const std::shared_ptr<HXRouteNetworkData>& data,
                            const std::shared_ptr<HXBuildingInfoCache>& cache,
                            const std::shared_ptr<HXRouteLayerService>& routeLayer);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Private/routing/HXOfflineRoutingService.h"
+#include "Private/routing/HXRouteNetworkService.h"
 #include "Private/routing/HXRoutingServices.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXRoutingProvider.h"
@@ -279,4 +280,24 @@ TEST_F(OfflineRoutingService, RoutingProvidersShareTheSolutionsServiceAndAnswerO
     EXPECT_GE(answer.route->legs().size(), 2u);
   }
   HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(HXRoutingServiceSelectionAuto);
+}
+
+TEST_F(OfflineRoutingService, AReadyServiceTakesOverNetworksARefreshKeptInMemory) {
+  Answer first;
+  request(first);
+  ASSERT_EQ(first.code(), 0);
+  EXPECT_TRUE(platform.settle());
+  const auto held = service->routeNetworkData();
+  // A later refresh of the document replaces the memory cache's copy.
+  const auto refreshed = HXRouteNetworkData::initWithData(backend.venue().files.at("sync_graph"));
+  memoryCache->setObject(refreshed, HXMemoryCache::cacheKeyForUrl(
+                                        HXRouteNetworkService::cacheKeyForSolutionId(backend.apiKey())));
+  const auto downloads = backend.requestCount("/sync/graph");
+  Answer second;
+  request(second);
+  EXPECT_EQ(second.code(), 0);
+  EXPECT_EQ(service->routeNetworkData(), refreshed);
+  EXPECT_NE(held, refreshed);
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(backend.requestCount("/sync/graph"), downloads);
 }
