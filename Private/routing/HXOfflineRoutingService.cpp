@@ -152,9 +152,11 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
     load();
     return;
   }
-  cache = HXBuildingInfoCache::newWithSolutionId(solutionId, HXServices::currentLanguage(),
-                                                 [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
+  // Kept before it fetches, so that a route computed once the fetch has ended reads it.
+  cache = std::make_shared<HXBuildingInfoCache>();
   setBuildingInfoCache(cache);
+  cache->setupWithSolutionId(solutionId, HXServices::currentLanguage(),
+                             [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
 }
 
 void HXOfflineRoutingService::getRoute(const std::string& graphId, const platform::LocationCoordinate& from,

@@ -301,3 +301,14 @@ TEST_F(OfflineRoutingService, AReadyServiceTakesOverNetworksARefreshKeptInMemory
   EXPECT_TRUE(platform.settle());
   EXPECT_EQ(backend.requestCount("/sync/graph"), downloads);
 }
+
+TEST_F(OfflineRoutingService, ABuildingInfoCacheNeedsASolution) {
+  bool called = false;
+  EXPECT_FALSE(HXBuildingInfoCache::newWithSolutionId("", "en", [&](auto) { called = true; }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_FALSE(called);
+  // Read before any fetch, the tables are empty and not kept.
+  HXBuildingInfoCache unfetched;
+  EXPECT_TRUE(unfetched.floorNameFromFloorNumber().empty());
+  EXPECT_FALSE(unfetched.buildings());
+}
