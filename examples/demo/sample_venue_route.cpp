@@ -67,22 +67,26 @@ void provideSampleVenueRoomLookup(const std::filesystem::path& resources, const 
 
 namespace {
 
+// "From <a> to <b>" when the leg has addresses to show.
+std::string legAddresses(const HXRouteLeg& leg) {
+  const auto from = leg.start_address().value_or(""), to = leg.end_address().value_or("");
+  return from.empty() && to.empty() ? "" : " (" + from + " to " + to + ")";
+}
+
 void printRoute(const HXRoute& route) {
   std::size_t legNumber = 0;
   for (const auto& leg : route.legs()) {
-    std::printf("  Leg %zu: %s -> %s, %s m, %s s\n", ++legNumber, leg->start_address().value_or("").c_str(),
-                leg->end_address().value_or("").c_str(),
+    std::printf("  Leg %zu: %s m, %s s%s\n", ++legNumber,
                 platform::formatFixed(leg->distance().value_or(0), 0).c_str(),
-                platform::formatFixed(leg->duration().value_or(0), 1).c_str());
+                platform::formatFixed(leg->duration().value_or(0), 1).c_str(), legAddresses(*leg).c_str());
     for (const auto& step : leg->steps()) {
       const auto& end = step->end_location();
+      const std::string floor = end ? end->floor_name().value_or(std::to_string(end->zLevel())) : "-";
       std::printf(
-          "    %s %s, %s m, %s s, to floor %s\n",
-          padded(step->html_instructions().value_or("Start"), 26).c_str(),
-          padded(step->highway().value_or("-") + " (" + step->travel_mode().value_or("-") + ")", 20).c_str(),
-          platform::formatFixed(step->distance().value_or(0), 1).c_str(),
-          platform::formatFixed(step->duration().value_or(0), 1).c_str(),
-          end ? end->floor_name().value_or(std::to_string(end->zLevel())).c_str() : "-");
+          "    %s %s %s %s floor %s\n", padded(step->html_instructions().value_or("Start"), 26).c_str(),
+          padded(step->highway().value_or("-") + ", " + step->travel_mode().value_or("-"), 20).c_str(),
+          padded(platform::formatFixed(step->distance().value_or(0), 1) + " m", 8).c_str(),
+          padded(platform::formatFixed(step->duration().value_or(0), 1) + " s", 8).c_str(), floor.c_str());
     }
   }
   std::printf("  In all: %s m, %s s\n", platform::formatFixed(route.distance(), 0).c_str(),
