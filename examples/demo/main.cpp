@@ -21,6 +21,7 @@
 #include "sample_venue_locations.h"
 #include "sample_venue_map.h"
 #include "sample_venue_provider_search.h"
+#include "sample_venue_route.h"
 #include "sample_venue_summary.h"
 
 using namespace corvella;
@@ -121,6 +122,7 @@ int main() {
   printSampleVenueProviderSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
   writeSampleVenueGroundFloorPng(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"),
                                  platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+  printSampleVenueOfflineRoute(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
 #ifdef CORVELLA_DEMO_DIRECTIONS
   printSampleVenueHybridRoute(platform::paths().appResourcesDirectory);
 #endif
