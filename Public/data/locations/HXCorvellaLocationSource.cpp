@@ -59,57 +59,63 @@ std::vector<std::string> queryItemsWithoutRoles(const std::string& query) {
 
 // Reads a JSON list element by element: each element is built with the library's own DOM
 // builder and handed to `take` once complete, then dropped. Nesting deeper than
-// platform::kJsonMaxDepth stops the reading, as does any parse error.
+// platform::kJsonMaxDepth stops the reading, as does any parse error. One builder serves
+// every element: between elements it holds no level, and the next element replaces its root.
 class FeatureListReader {
  public:
   using json = nlohmann::json;
   using Take = std::function<void(json&&)>;
 
-  explicit FeatureListReader(Take take) : take_(std::move(take)) {}
+  explicit FeatureListReader(Take take)
+      : take_(std::move(take)), builder_(element_, /*allow_exceptions=*/false) {}
 
   bool null() {
-    if (!builder_) return element(nullptr);
-    return inBounds() && builder_->null();
+    if (!inElement_) return element(nullptr);
+    return inBounds() && builder_.null();
   }
   bool boolean(bool value) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->boolean(value);
+    if (!inElement_) return element(value);
+    return inBounds() && builder_.boolean(value);
   }
   bool number_integer(json::number_integer_t value) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->number_integer(value);
+    if (!inElement_) return element(value);
+    return inBounds() && builder_.number_integer(value);
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->number_unsigned(value);
+    if (!inElement_) return element(value);
+    return inBounds() && builder_.number_unsigned(value);
   }
   bool number_float(json::number_float_t value, const std::string& text) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->number_float(value, text);
+    if (!inElement_) return element(value);
+    return inBounds() && builder_.number_float(value, text);
   }
   bool string(json::string_t& value) {
-    if (!builder_) return element(std::move(value));
-    return inBounds() && builder_->string(value);
+    if (!inElement_) return element(std::move(value));
+    return inBounds() && builder_.string(value);
   }
   bool binary(json::binary_t& value) {
-    if (!builder_) return element(json::binary_t(std::move(value)));
-    return inBounds() && builder_->binary(value);
+    if (!inElement_) return element(json::binary_t(std::move(value)));
+    return inBounds() && builder_.binary(value);
   }
-  bool key(json::string_t& value) { return inBounds() && builder_ && builder_->key(value); }
+  bool key(json::string_t& value) { return inBounds() && inElement_ && builder_.key(value); }
   bool start_object(std::size_t elements) {
-    return enter() && (builder_ || startElement()) && builder_->start_object(elements);
+    if (!enter()) return false;
+    inElement_ = true;
+    return builder_.start_object(elements);
   }
   bool start_array(std::size_t elements) {
     if (depth_ == 0) return enter();  // the list itself
-    return enter() && (builder_ || startElement()) && builder_->start_array(elements);
+    if (!enter()) return false;
+    inElement_ = true;
+    return builder_.start_array(elements);
   }
-  bool end_object() { return leave(builder_->end_object()); }
+  bool end_object() { return leave(builder_.end_object()); }
   bool end_array() {
-    if (!builder_) {  // the list itself
+    if (!inElement_) {  // the list itself
       --depth_;
       return true;
     }
-    return leave(builder_->end_array());
+    return leave(builder_.end_array());
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
@@ -121,16 +127,11 @@ class FeatureListReader {
     ++depth_;
     return true;
   }
-  bool startElement() {
-    element_ = json();
-    builder_.emplace(element_, /*allow_exceptions=*/false);
-    return true;
-  }
   // Closes a level; the element is complete once the level of its own container closes.
   bool leave(bool built) {
     if (!built) return false;
     if (--depth_ == 1) {
-      builder_.reset();
+      inElement_ = false;
       take_(std::move(element_));
       element_ = json();
     }
@@ -146,7 +147,8 @@ class FeatureListReader {
 
   Take take_;
   json element_;
-  std::optional<nlohmann::detail::json_sax_dom_parser<json>> builder_;
+  nlohmann::detail::json_sax_dom_parser<json> builder_;  // builds into element_
+  bool inElement_ = false;
   std::size_t depth_ = 0;
 };
 
