@@ -219,22 +219,23 @@ const std::vector<std::string>& LocationStore::getVectorOfWords(const std::strin
 void LocationStore::storeSearchIndexForLocation(const std::string& key, std::string_view value) {
   if (value.empty()) return;
   const std::string lowered = lowerAscii(value);
-  addPendingSlot(key, lowered, lowered.size());
+  auto& keyEntry = *searchIndex_.try_emplace(key).first;
+  addPendingSlot(keyEntry, lowered, lowered.size());
   const std::size_t longestPrefix = std::min(kLongestIndexedPrefix, lowered.size() - 1);
   for (std::size_t n = 1; n <= longestPrefix; ++n) {
-    addPendingSlot(key, trimEnd(std::string_view(lowered).substr(0, n)), lowered.size());
+    addPendingSlot(keyEntry, trimEnd(std::string_view(lowered).substr(0, n)), lowered.size());
   }
   const auto& words = getVectorOfWords(lowered);
   if (words.size() < 2) return;
   for (const auto& word : words) {
-    if (word.size() >= 2) addPendingSlot(key, word, lowered.size());
+    if (word.size() >= 2) addPendingSlot(keyEntry, word, lowered.size());
   }
 }
 
-void LocationStore::addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength) {
-  auto keyEntry = searchIndex_.try_emplace(key).first;
-  auto wordEntry = keyEntry->second.try_emplace(std::string(word)).first;
-  pendingSlots_.push_back(IndexSlot{&*keyEntry, &*wordEntry, valueLength});
+void LocationStore::addPendingSlot(SearchIndex::value_type& keyEntry, std::string_view word,
+                                   std::uint64_t valueLength) {
+  auto wordEntry = keyEntry.second.try_emplace(std::string(word)).first;
+  pendingSlots_.push_back(IndexSlot{&keyEntry, &*wordEntry, valueLength});
 }
 
 void LocationStore::appendRecord(const IndexSlot& slot, std::int32_t locationId) {

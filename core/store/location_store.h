@@ -113,7 +113,7 @@ class LocationStore {
   // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
   // words, each word of 2 bytes or more. The records are gathered in pendingSlots_.
   void storeSearchIndexForLocation(const std::string& key, std::string_view value);
-  void addPendingSlot(const std::string& key, std::string_view word, std::uint64_t valueLength);
+  void addPendingSlot(SearchIndex::value_type& keyEntry, std::string_view word, std::uint64_t valueLength);
   void indexTexts(const Location& location);
   void appendRecord(const IndexSlot& slot, std::int32_t locationId);
   // Makes the location's records those of pendingSlots_, touching only the word lists

@@ -445,6 +445,13 @@ class JsonMapping {
   }
 
   const std::vector<JsonField<R>>& fields() const { return fields_; }
+  // The table without the row of that key path: for a reader that takes that value itself.
+  JsonMapping without(std::string_view keyPath) const {
+    std::vector<JsonField<R>> kept;
+    for (const auto& field : fields_)
+      if (field.keyPath() != keyPath) kept.push_back(field);
+    return JsonMapping(std::move(kept));
+  }
 
   // Fills the record's fields from a JSON object. On failure the record may be partly
   // filled and must be dropped; the error (when asked for) says which key path failed.
@@ -457,8 +464,22 @@ class JsonMapping {
       }
       return false;
     }
+    // Rows under one nested object ("properties.name", "properties.type") look it up once.
+    std::optional<std::string_view> parentPath;
+    const nlohmann::json* parent = nullptr;
     for (const auto& field : fields_) {
-      const nlohmann::json* value = jsonValueAtKeyPath(object, field.keyPath());
+      const std::string_view keyPath = field.keyPath();
+      const auto dot = keyPath.rfind('.');
+      const nlohmann::json* value = nullptr;
+      if (dot == std::string_view::npos) {
+        value = jsonValueAtKeyPath(object, keyPath);
+      } else {
+        if (parentPath != keyPath.substr(0, dot)) {
+          parentPath = keyPath.substr(0, dot);
+          parent = jsonValueAtKeyPath(object, *parentPath);
+        }
+        value = parent ? jsonValueAtKeyPath(*parent, keyPath.substr(dot + 1)) : nullptr;
+      }
       if (!value || value->is_null()) {
         if (field.presence() == JsonRequired) {
           if (error) {

@@ -1,6 +1,7 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Public/data/geometry/HXGeometryContainmentMetadata.h"
 #include "Public/data/geometry/HXGeometryFormatting.h"
@@ -103,14 +104,33 @@ std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithCoordinates(const 
 
 std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithDictionary(const nlohmann::json& object,
                                                                          HXError* error) {
+  return readDictionary(object, nullptr, error);
+}
+
+std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::initWithDictionary(nlohmann::json&& object,
+                                                                         HXError* error) {
+  const auto found = object.is_object() ? object.find("coordinates") : object.end();
+  if (found == object.end() || !found->is_array()) return readDictionary(object, nullptr, error);
+  return readDictionary(object, &*found, error);
+}
+
+std::shared_ptr<HXPolygonGeometry> HXPolygonGeometry::readDictionary(const nlohmann::json& object,
+                                                                     nlohmann::json* coordinates,
+                                                                     HXError* error) {
   const nlohmann::json* type = corvella::platform::jsonValueAtKeyPath(object, "type");
-  if (!type || *type != "Polygon") {
+  if (!type || !type->is_string() || type->get_ref<const std::string&>() != "Polygon") {
     if (error)
       *error = jsonMappingError(JsonMappingError::InvalidData, "The geometry is not a \"Polygon\".", "type");
     return nullptr;
   }
+  // Coordinates taken over are known to be a list: the mapping reads the rest.
+  static const auto withoutCoordinates = HXGeometry::jsonMapping().without("coordinates");
   auto polygon = std::make_shared<HXPolygonGeometry>();
-  if (!corvella::platform::fillJsonFields(static_cast<HXGeometry&>(*polygon), object, error)) return nullptr;
+  if (!corvella::platform::fillJsonFields(static_cast<HXGeometry&>(*polygon),
+                                          coordinates ? withoutCoordinates : HXGeometry::jsonMapping(),
+                                          object, error))
+    return nullptr;
+  if (coordinates) polygon->coordinates_ = std::move(*coordinates);
   if (!polygon->build(error)) return nullptr;
   return polygon;
 }

@@ -35,6 +35,9 @@ class CORVELLA_EXPORT HXPolygonGeometry : public HXGeometry, public HXGeometryQu
   // when the mapping fails. A "bbox" in the object is replaced by the computed one.
   static std::shared_ptr<HXPolygonGeometry> initWithDictionary(const nlohmann::json& object,
                                                                HXError* error = nullptr);
+  // The same from an object the caller gives up: its coordinates are moved, not copied.
+  static std::shared_ptr<HXPolygonGeometry> initWithDictionary(nlohmann::json&& object,
+                                                               HXError* error = nullptr);
   // The mapping reads polygons through initWithDictionary.
   static std::shared_ptr<HXPolygonGeometry> fromJson(const nlohmann::json& object, HXError* error) {
     return initWithDictionary(object, error);
@@ -81,6 +84,10 @@ class CORVELLA_EXPORT HXPolygonGeometry : public HXGeometry, public HXGeometryQu
   std::string debugDescription() const;
 
  private:
+  // Reads a "Polygon" geometry object; `coordinates`, when given, is the object's own list
+  // of rings, moved into the polygon instead of copied.
+  static std::shared_ptr<HXPolygonGeometry> readDictionary(const nlohmann::json& object,
+                                                           nlohmann::json* coordinates, HXError* error);
   // Reads the rings from coordinates_ and computes box, paths and area.
   bool build(HXError* error);
 

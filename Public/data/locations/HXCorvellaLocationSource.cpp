@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -57,9 +58,12 @@ std::vector<std::string> queryItemsWithoutRoles(const std::string& query) {
   return items;
 }
 
-// Reads a JSON list element by element: each element is built with the library's own DOM
-// builder and handed to `take` once complete, then dropped. Nesting deeper than
-// platform::kJsonMaxDepth stops the reading, as does any parse error.
+// Reads a JSON list element by element: each element is built from the parser's events
+// and handed to `take` once complete, then dropped. Nesting deeper than
+// platform::kJsonMaxDepth stops the reading, as does any parse error. Objects are built as
+// the library's own DOM builder builds them (a repeated key keeps its last value); an
+// array's elements wait on one shared stack until the array closes and then fill a list
+// of exactly their number, so no list grows element by element.
 class FeatureListReader {
  public:
   using json = nlohmann::json;
@@ -67,53 +71,59 @@ class FeatureListReader {
 
   explicit FeatureListReader(Take take) : take_(std::move(take)) {}
 
-  bool null() {
-    if (!builder_) return element(nullptr);
-    return inBounds() && builder_->null();
+  bool null() { return value(nullptr); }
+  bool boolean(bool v) { return value(v); }
+  bool number_integer(json::number_integer_t v) { return value(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return value(v); }
+  bool number_float(json::number_float_t v, const std::string&) { return value(v); }
+  bool string(json::string_t& v) { return value(v); }
+  bool binary(json::binary_t& v) { return value(json::binary_t(std::move(v))); }
+  bool key(json::string_t& k) {
+    if (!inBounds() || levels_.empty()) return false;
+    levels_.back().key = k;
+    return true;
   }
-  bool boolean(bool value) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->boolean(value);
+  bool start_object(std::size_t) {
+    if (!enter()) return false;
+    levels_.push_back(Level{json(json::value_t::object), {}, 0, false});
+    return true;
   }
-  bool number_integer(json::number_integer_t value) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->number_integer(value);
+  bool start_array(std::size_t) {
+    if (!enter()) return false;
+    if (depth_ > 1) levels_.push_back(Level{json(), {}, items_.size(), true});  // not the list itself
+    return true;
   }
-  bool number_unsigned(json::number_unsigned_t value) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->number_unsigned(value);
+  bool end_object() {
+    json object = std::move(levels_.back().container);
+    levels_.pop_back();
+    return close(std::move(object));
   }
-  bool number_float(json::number_float_t value, const std::string& text) {
-    if (!builder_) return element(value);
-    return inBounds() && builder_->number_float(value, text);
-  }
-  bool string(json::string_t& value) {
-    if (!builder_) return element(std::move(value));
-    return inBounds() && builder_->string(value);
-  }
-  bool binary(json::binary_t& value) {
-    if (!builder_) return element(json::binary_t(std::move(value)));
-    return inBounds() && builder_->binary(value);
-  }
-  bool key(json::string_t& value) { return inBounds() && builder_ && builder_->key(value); }
-  bool start_object(std::size_t elements) {
-    return enter() && (builder_ || startElement()) && builder_->start_object(elements);
-  }
-  bool start_array(std::size_t elements) {
-    if (depth_ == 0) return enter();  // the list itself
-    return enter() && (builder_ || startElement()) && builder_->start_array(elements);
-  }
-  bool end_object() { return leave(builder_->end_object()); }
   bool end_array() {
-    if (!builder_) {  // the list itself
+    if (levels_.empty()) {  // the list itself
       --depth_;
       return true;
     }
-    return leave(builder_->end_array());
+    const std::size_t first = levels_.back().firstItem;
+    levels_.pop_back();
+    json array(json::value_t::array);
+    auto& elements = array.get_ref<json::array_t&>();
+    elements.reserve(items_.size() - first);
+    std::move(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end(),
+              std::back_inserter(elements));
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end());
+    return close(std::move(array));
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
+  // An open object or array of the current element.
+  struct Level {
+    json container;         // an object: built in place
+    std::string key;        // an object: the key whose value comes next
+    std::size_t firstItem;  // an array: where its elements start in items_
+    bool isArray;
+  };
+
   // Whether an event inside the current level is within the bound.
   bool inBounds() const { return depth_ <= platform::kJsonMaxDepth; }
   bool enter() {
@@ -121,32 +131,38 @@ class FeatureListReader {
     ++depth_;
     return true;
   }
-  bool startElement() {
-    element_ = json();
-    builder_.emplace(element_, /*allow_exceptions=*/false);
-    return true;
-  }
-  // Closes a level; the element is complete once the level of its own container closes.
-  bool leave(bool built) {
-    if (!built) return false;
-    if (--depth_ == 1) {
-      builder_.reset();
-      take_(std::move(element_));
-      element_ = json();
+  template <typename Value>
+  bool value(Value&& v) {
+    if (!inBounds()) return false;
+    if (levels_.empty()) {
+      take_(json(std::forward<Value>(v)));  // a list element that is no container
+    } else {
+      place(json(std::forward<Value>(v)));
     }
     return true;
   }
-  // A list element that is no container.
-  template <typename Value>
-  bool element(Value&& value) {
-    if (!inBounds()) return false;
-    take_(json(std::forward<Value>(value)));
+  // Closes a level: a complete element goes to `take`, anything else into its container.
+  bool close(json&& done) {
+    --depth_;
+    if (levels_.empty()) {
+      take_(std::move(done));
+    } else {
+      place(std::move(done));
+    }
     return true;
+  }
+  void place(json&& v) {
+    Level& level = levels_.back();
+    if (level.isArray) {
+      items_.push_back(std::move(v));
+    } else {
+      level.container.get_ref<json::object_t&>().insert_or_assign(std::move(level.key), std::move(v));
+    }
   }
 
   Take take_;
-  json element_;
-  std::optional<nlohmann::detail::json_sax_dom_parser<json>> builder_;
+  std::vector<Level> levels_;
+  std::vector<json> items_;  // the elements of the open arrays, innermost last
   std::size_t depth_ = 0;
 };
 

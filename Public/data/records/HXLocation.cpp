@@ -56,14 +56,12 @@ std::optional<std::string> textOf(const std::shared_ptr<HXLocationField>& field)
 
 }  // namespace
 
-HXLocation::HXLocation()
-    : name_(""),
-      locationId_("0"),
-      floor_(0.0),
-      venue_(""),
-      building_(""),
-      externalId_(""),
-      geometry_(std::make_shared<HXPoint>(0.0, 0.0, 0.0)) {}
+HXLocation::HXLocation() : HXLocation(DefaultsWithoutPoint{}) {
+  geometry_ = std::make_shared<HXPoint>(0.0, 0.0, 0.0);
+}
+
+HXLocation::HXLocation(DefaultsWithoutPoint)
+    : name_(""), locationId_("0"), floor_(0.0), venue_(""), building_(""), externalId_("") {}
 
 HXLocation::HXLocation(Empty) {}
 
@@ -99,13 +97,12 @@ const JsonMapping<HXLocation>& HXLocation::jsonMapping() {
 namespace {
 // The field table but its "properties" row: for a feature whose properties object is taken over whole.
 const JsonMapping<HXLocation>& mappingWithoutProperties() {
-  static const JsonMapping<HXLocation> mapping = [] {
-    std::vector<JsonField<HXLocation>> fields;
-    for (const auto& field : HXLocation::jsonMapping().fields())
-      if (field.keyPath() != "properties") fields.push_back(field);
-    return JsonMapping<HXLocation>(std::move(fields));
-  }();
+  static const JsonMapping<HXLocation> mapping = HXLocation::jsonMapping().without("properties");
   return mapping;
+}
+
+bool isText(const nlohmann::json* value, std::string_view text) {
+  return value && value->is_string() && value->get_ref<const std::string&>() == text;
 }
 }  // namespace
 
@@ -114,33 +111,39 @@ std::shared_ptr<HXLocation> HXLocation::fromJson(const nlohmann::json& feature, 
 }
 
 std::shared_ptr<HXLocation> HXLocation::fromJson(nlohmann::json&& feature, HXError* error) {
-  const auto properties = feature.is_object() ? feature.find("properties") : feature.end();
-  if (properties == feature.end() || !properties->is_object()) return readFeature(feature, nullptr, error);
-  return readFeature(feature, &*properties, error);
+  return readFeature(feature, &feature, error);
 }
 
-std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& feature,
-                                                    nlohmann::json* ownProperties, HXError* error) {
+std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& feature, nlohmann::json* owned,
+                                                    HXError* error) {
   const nlohmann::json* geometry = feature.is_object() ? jsonValueAtKeyPath(feature, "geometry") : nullptr;
   if (!geometry || !geometry->is_object()) return nullptr;
   const nlohmann::json* anchor = jsonValueAtKeyPath(feature, "properties.anchor");
+  nlohmann::json* ownProperties = nullptr;
+  if (owned)
+    if (const auto properties = owned->find("properties");
+        properties != owned->end() && properties->is_object())
+      ownProperties = &*properties;
 
-  auto location = std::make_shared<HXLocation>();
+  auto location = std::make_shared<HXLocation>(DefaultsWithoutPoint{});
   const auto& mapping = ownProperties ? mappingWithoutProperties() : jsonMapping();
   if (!fillJsonFields(*location, mapping, feature, error)) return nullptr;
 
   const nlohmann::json* type = jsonValueAtKeyPath(*geometry, "type");
-  if (type && *type == "Polygon") {
-    auto polygon = HXPolygonGeometry::initWithDictionary(*geometry);
+  if (isText(type, "Polygon")) {
+    auto polygon = owned ? HXPolygonGeometry::initWithDictionary(std::move((*owned)["geometry"]))
+                         : HXPolygonGeometry::initWithDictionary(*geometry);
     if (!polygon) return nullptr;
     location->hx_setPolygon(std::move(polygon));
     auto point = anchor ? readJsonRecord<HXPoint>(*anchor) : nullptr;
     if (!point) return nullptr;  // a polygon without a readable anchor has no point to show
     location->geometry_ = std::move(point);
-  } else if (type && *type == "Point") {
+  } else if (isText(type, "Point")) {
     auto point = readJsonRecord<HXPoint>(*geometry);
     if (!point) return nullptr;
     location->geometry_ = std::move(point);
+  } else {
+    location->geometry_ = std::make_shared<HXPoint>(0.0, 0.0, 0.0);
   }
   if (location->displayRule_ && !location->displayRule_->clusteringId())
     location->displayRule_->setClusteringId(location->type_);

@@ -77,6 +77,14 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // external id, empty tables, at the point (0, 0) on floor 0.
   HXLocation();
 
+ private:
+  struct DefaultsWithoutPoint {};
+
+ public:
+  // The same defaults but no point, for the reader that sets the point itself (public for
+  // make_shared; only the class can name its argument).
+  explicit HXLocation(DefaultsWithoutPoint);
+
   // From one GeoJSON feature; none when the geometry is missing or unreadable, when a
   // polygon has no readable "properties.anchor", or when the mapping fails (its error
   // goes to `error`).
@@ -246,9 +254,9 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::optional<std::string> hx_name() const override { return name_; }
 
  private:
-  // Reads a feature; with `ownProperties`, the feature's properties object (known to be an
-  // object) is moved into the location rather than copied.
-  static std::shared_ptr<HXLocation> readFeature(const nlohmann::json& feature, nlohmann::json* ownProperties,
+  // Reads a feature; with `owned` (the same feature, given up by the caller), its
+  // properties object and polygon coordinates are moved into the location rather than copied.
+  static std::shared_ptr<HXLocation> readFeature(const nlohmann::json& feature, nlohmann::json* owned,
                                                  HXError* error);
   struct Empty {};
   explicit HXLocation(Empty);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/date_format.h"
@@ -250,6 +251,53 @@ TEST(LocationListReading, KeepsEveryReadableLocationOfEitherForm) {
     if (dataset) {
       EXPECT_EQ(dataset->list()->size(), *c.count) << c.text.substr(0, 80);
     }
+  }
+}
+
+// The list is read feature by feature from the parser's events, and a location takes its
+// feature's properties and rings over: each location must come out as one read from the
+// whole parsed feature.
+TEST(LocationListReading, ReadsEachFeatureAsFromTheParsedFeature) {
+  TestPlatform platform;
+  const std::string features[] = {
+      R"({"id": "room", "type": "Feature",
+          "geometry": {"type": "Polygon", "bbox": [0, 0, 1, 1],
+                       "coordinates": [[[12.5, 55.6], [12.6, 55.6], [12.6, 55.7], [12.5, 55.6]],
+                                       [[12.52, 55.62], [12.53, 55.62], [12.53, 55.63], [12.52, 55.62]]]},
+          "properties": {"name": "Room \u00e6", "floor": 2, "anchor": {"type": "Point", "coordinates": [12.55, 55.65]},
+                         "aliases": ["a", "b"], "categories": {"food": "Food"}, "fields": {},
+                         "nested": [[], {}, [[1, 2.5, -3], [true, null]], [{"k": [{"deep": []}]}]],
+                         "repeated": 1, "repeated": [2], "big": 18446744073709551615}})",
+      R"({"id": 7, "geometry": {"type": "Point", "coordinates": [12.5, 55.6, 1]},
+          "properties": {"name": "Point", "empty": []}})",
+      R"({"id": "line", "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]},
+          "properties": {"name": "Line"}})",
+  };
+  std::string list = "[";
+  for (const auto& feature : features) list += (list.size() > 1 ? "," : "") + feature;
+  list += "]";
+
+  auto dataset = HXCorvellaLocationSource::readLocationDataset(list);
+  ASSERT_TRUE(dataset);
+  ASSERT_EQ(dataset->list()->size(), std::size(features));
+  for (std::size_t i = 0; i < std::size(features); ++i) {
+    SCOPED_TRACE(i);
+    const auto parsed = Json::parse(features[i]);
+    const auto expected = HXLocation::fromJson(parsed);
+    ASSERT_TRUE(expected);
+    const auto& read = dataset->list()->at(i);
+    EXPECT_EQ(read->locationId(), expected->locationId());
+    EXPECT_EQ(read->name(), expected->name());
+    EXPECT_EQ(read->properties(), std::optional<Json>(parsed["properties"]));
+    EXPECT_EQ(read->properties(), expected->properties());
+    ASSERT_EQ(read->hx_polygon() != nullptr, expected->hx_polygon() != nullptr);
+    if (read->hx_polygon()) {
+      EXPECT_EQ(read->hx_polygon()->coordinates(), parsed["geometry"]["coordinates"]);
+      EXPECT_EQ(read->hx_polygon()->bbox(), expected->hx_polygon()->bbox());
+      EXPECT_EQ(read->area(), expected->area());
+    }
+    ASSERT_TRUE(read->geometry());
+    EXPECT_EQ(read->geometry()->coordinates(), expected->geometry()->coordinates());
   }
 }
 
