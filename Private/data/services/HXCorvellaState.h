@@ -15,6 +15,9 @@ struct CorvellaState {
   std::optional<std::string> googleApiKey;
   std::shared_ptr<HXSolution> currentSolution;
   std::shared_ptr<HXDataSetCacheManager> dataSetCacheManager;
+  // The manager the first use of dataSetCacheManager takes: the shared one unless a test
+  // gave its own.
+  std::shared_ptr<HXDataSetCacheManager> dataSetCacheManagerToTake;
   Corvella::AuthDetailsCompletion authorisationCallback;
   bool offlineDataAvailable = false;
   std::shared_ptr<HXCorvellaDelegate> delegate;

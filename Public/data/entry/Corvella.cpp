@@ -483,7 +483,8 @@ std::shared_ptr<HXDataSetCacheManager> Corvella::dataSetCacheManager() {
     std::lock_guard lock(stateMutex());
     if (state().dataSetCacheManager) return state().dataSetCacheManager;
   }
-  auto manager = HXDataSetCacheManager::sharedInstance();
+  auto manager = locked(&CorvellaState::dataSetCacheManagerToTake);
+  if (!manager) manager = HXDataSetCacheManager::sharedInstance();
   {
     std::lock_guard lock(stateMutex());
     if (state().dataSetCacheManager) return state().dataSetCacheManager;
@@ -552,6 +553,8 @@ void Corvella::didEnterBackground() {
 
 void Corvella::resetForTesting() {
   ensureStarted();
+  // Over the caches folder the test set up, as a new process would find it.
+  auto manager = HXDataSetCacheManager::create();
   {
     std::lock_guard lock(stateMutex());
     auto& s = state();
@@ -559,6 +562,7 @@ void Corvella::resetForTesting() {
     s.googleApiKey.reset();
     s.currentSolution.reset();
     s.dataSetCacheManager.reset();
+    s.dataSetCacheManagerToTake = std::move(manager);
     s.authorisationCallback = nullptr;
     s.offlineDataAvailable = false;
     s.delegate.reset();
