@@ -1,24 +1,31 @@
-// Corvella's example application: runs the SDK on the bundled sample venue, offline.
-// It shows the SDK's version, the content language, whether the network can be reached,
-// what the sample venue in its offline resources holds, what the location core finds
-// in it for a few searches, and draws its ground floor into a PNG beside the program.
+// Corvella's example application: an SDK client on the bundled sample venue. It starts
+// the SDK with the sample's API key, either against a backend (CORVELLA_API, for example
+// tools/loopback_backend serving the sample venue), synchronising the content for offline
+// use, or, with no backend, offline from the content bundled in its resources. Then it
+// shows the SDK's version, the content language, whether the network can be reached,
+// what the SDK serves of the venue, what the location core finds in it for a few
+// searches, and draws its ground floor into a PNG beside the program.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
+#include "Public/data/entry/Corvella.h"
 #include "Public/data/entry/CorvellaVersion.h"
-#include "Public/data/entry/HXLanguageStore.h"
 #include "Public/data/entry/HXSDKVersion.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXQuery.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "platform/dispatch/main_loop.h"
+#include "platform/dispatch/worker_pool.h"
 #include "platform/foundation/platform.h"
 #include "platform/storage/paths.h"
 #include "sample_venue_locations.h"
 #include "sample_venue_map.h"
 #include "sample_venue_summary.h"
+#include "sdk_start.h"
 
 using namespace corvella;
 
@@ -26,18 +33,30 @@ namespace platform = corvella::platform;
 
 namespace {
 
+// Prints each hit once, with its type, building and floor in the content language, and
+// its distance from `from` when given.
 void printTopHits(const char* title, const CRCommon::LocationService& service,
-                  const SampleVenueLocations& venue, const HXQuery& query, const HXFilter& filter) {
+                  const SampleVenueLocations& venue, const HXQuery& query, const HXFilter& filter,
+                  const std::shared_ptr<HXPoint>& from = nullptr) {
   // The location service converts the query and filter this way just before it searches.
   const auto ids = service.getLocations(query.crQuery(), filter.crFilter());
   std::printf("  %s: %zu hit(s)\n", title, ids.size());
-  for (std::size_t i = 0; i < ids.size() && i < 5; ++i) {
+  std::set<std::string> printed;
+  for (std::size_t i = 0; i < ids.size() && printed.size() < 5; ++i) {
     const auto& location = *venue.locationsByCoreId.at(ids[i]);
+    if (!printed.insert(location.locationId().value_or("")).second) continue;
     std::string name = location.name();
     std::replace(name.begin(), name.end(), '\n', ' ');
-    std::printf("    %s %s floor %s\n", padded(name, 22).c_str(),
-                padded(location.type().value_or("-"), 14).c_str(),
-                location.floorName().value_or("-").c_str());
+    const auto type = location.type().value_or("");
+    const auto typeName = venue.typeNames.count(type) ? venue.typeNames.at(type) : type;
+    const auto building = location.building().value_or("");
+    const auto buildingName = venue.buildingNames.count(building) ? venue.buildingNames.at(building) : building;
+    std::string distance;
+    if (const auto point = location.getPoint(); from && point)
+      distance = "  " + std::to_string(static_cast<long>(std::lround(from->distanceTo(*point)))) + " m";
+    std::printf("    %s %s %s floor %s%s\n", padded(name, 22).c_str(), padded(typeName.empty() ? "-" : typeName, 16).c_str(),
+                padded(buildingName.empty() ? "outside" : buildingName, 18).c_str(),
+                location.floorName().value_or("-").c_str(), distance.c_str());
   }
 }
 
@@ -80,7 +99,7 @@ bool printSampleVenueSearches(const std::filesystem::path& resources, const std:
   near.setNear(from.getPoint());
   HXFilter toilets;
   toilets.setTypes({"Toilet"});
-  printTopHits("Toilets nearest to the library", *service, *venue, near, toilets);
+  printTopHits("Toilets nearest to the library", *service, *venue, near, toilets, from.getPoint());
   return true;
 }
 
@@ -91,33 +110,26 @@ int main() {
   platform::Paths paths;
   paths.appResourcesDirectory = std::filesystem::path(CORVELLA_SOURCE_DIR) / "resources" / "sample-venue";
   platform::setPaths(paths);
-  // This thread becomes the SDK's main thread; the demo pumps its queue below.
+  // This thread becomes the SDK's main thread; the demo pumps its queue while it waits.
   platform::install();
 
   std::printf("Corvella SDK %s (%s)\n", HXSDKVersion::versionString().value_or("unknown").c_str(),
               CorvellaVersionString);
-  // The SDK answers "en" while no content language has been chosen.
-  std::printf("Content language: %s\n", cr_getLanguage().value_or("en").c_str());
-
-  auto reachability = HXNetworkReachabilityManager::sharedManager();
-  bool reported = false;
-  reachability->setReachabilityStatusChangeBlock(
-      [&reported](HXNetworkReachabilityStatus) { reported = true; });
-  reachability->startMonitoring();
-  // The first report comes through the main queue; wait for it a little while at most.
-  platform::MainLoop::instance().runUntil([&reported] { return reported; }, std::chrono::seconds(2));
-  std::printf("Network: %s\n", reachability->localizedNetworkReachabilityStatusString().c_str());
-  reachability->stopMonitoring();
-
-  // An application provides its API key; the location index of the core bridge is kept
-  // per key.
-  provideSampleVenueKey("corvella-demo", cr_getLanguage().value_or("en"));
-
-  printSampleVenueSummary(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
-  printSampleVenueSearches(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"));
-  writeSampleVenueGroundFloorPng(platform::paths().appResourcesDirectory, cr_getLanguage().value_or("en"),
-                                 platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
-
+  const int status = startSdk(sdkStartFromEnvironment()) ? 0 : 1;
+  if (status == 0) {
+    std::printf("Content language: %s\n", Corvella::getLanguage().c_str());
+    std::printf("Network: %s\n",
+                HXNetworkReachabilityManager::sharedManager()->localizedNetworkReachabilityStatusString().c_str());
+    printContentSummary();
+    const auto resources = platform::paths().appResourcesDirectory;
+    printSampleVenueSearches(resources, Corvella::getLanguage());
+    writeSampleVenueGroundFloorPng(resources, Corvella::getLanguage(),
+                                   platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+  }
+  // Lets the SDK's background work end (icon loads wait for deliveries on the main queue).
+  platform::MainLoop::instance().runUntil(
+      [] { return platform::WorkerPool::instance().isQuiescent() && platform::MainLoop::instance().pending() == 0; },
+      std::chrono::seconds(30));
   platform::shutdown();
-  return 0;
+  return status;
 }

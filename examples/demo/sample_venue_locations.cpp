@@ -1,24 +1,16 @@
 #include "sample_venue_locations.h"
 
 #include "Private/data/locations/HXLocationSourceIndex.h"
-#include "Private/data/services/HXServices.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXCategories.h"
 #include "Public/data/records/HXDataField.h"
 #include "Public/data/records/HXLocationDataset.h"
+#include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenueCollection.h"
 #include "platform/foundation/text.h"
 #include "sample_venue_summary.h"
 
 using namespace corvella;
-
-void provideSampleVenueKey(const std::string& apiKey, const std::string& language) {
-  HXServices services = *HXServices::current();
-  services.entryClass.apiKey = [apiKey] { return std::optional<std::string>(apiKey); };
-  services.entryClass.language = [language] { return std::optional<std::string>(language); };
-  services.locations = HXLocationSourceIndex::serviceHooks();
-  HXServices::install(std::move(services));
-}
 
 std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesystem::path& resources,
                                                              const std::string& language, HXError& error) {
@@ -27,7 +19,8 @@ std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesyst
   const auto buildings = HXBuildingCollection::initWithData(file("buildings"), &error);
   const auto dataset = HXLocationDataset::initWithData(file("locations"), &error);
   const auto categories = HXCategories::initWithData(file("categories"), &error);
-  if (!venues || !buildings || !dataset || !dataset->list() || !categories) return std::nullopt;
+  const auto solution = platform::readJsonRecordFromText<HXSolution>(file("solutions"), &error);
+  if (!venues || !buildings || !dataset || !dataset->list() || !categories || !solution) return std::nullopt;
 
   // The venue and each building with its floors are locations too, and the parents of
   // the rooms inside them; a building hangs under its venue.
@@ -42,6 +35,12 @@ std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesyst
   locations.insert(locations.end(), dataset->list()->begin(), dataset->list()->end());
 
   SampleVenueLocations converted;
+  for (const auto& building : buildings->buildings()) {
+    const std::string name = building->name().value_or("");
+    for (const auto& id : {building->buildingId(), building->administrativeId()})
+      if (id) converted.buildingNames[*id] = name;
+  }
+  for (const auto& type : solution->types()) converted.typeNames[type->name()] = type->translatedName();
   for (const auto& location : locations) {
     const auto record = location->crLocation();
     converted.locationsByCoreId[record->locationId] = location;

@@ -16,19 +16,19 @@
 #include "Public/data/records/HXLocation.h"
 #include "core/service/location_service.h"
 
-// The core records and the SDK location behind each record's id.
+// The core records and the SDK location behind each record's id, with the names people
+// read: buildings by their ids, types by their keys, in the content language.
 struct SampleVenueLocations {
   std::map<std::int32_t, std::shared_ptr<corvella::HXLocation>> locationsByCoreId;
   std::vector<CRCommon::Location> records;
   std::vector<CRCommon::Group> groups;
+  std::map<std::string, std::string> buildingNames;
+  std::map<std::string, std::string> typeNames;
 };
 
-// Gives the SDK the API key and content language the entry class will give it once the
-// application provides them: the location index lives per API key.
-void provideSampleVenueKey(const std::string& apiKey, const std::string& language);
-
-// Reads the venue, buildings, locations and categories in `language` and converts them;
-// none when the resources cannot be read (the reason goes to `error`).
+// Reads the venue, buildings, locations, categories and types in `language` and converts
+// them with the location index of the SDK's current API key; none when the resources
+// cannot be read (the reason goes to `error`).
 std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesystem::path& resources,
                                                              const std::string& language,
                                                              corvella::HXError& error);
