@@ -99,9 +99,9 @@ std::optional<std::string> HXLocation::parentId() const {
       base != HXLocationBaseTypeVenue)
     key = readableLocationIdForBuildingFloor();
   if (!key)
-    if (const auto building = nonEmptyLowerCased(building_)) key = "cr_b_" + *building;
+    if (const auto building = nonEmptyLowerCased(this->building())) key = "cr_b_" + *building;
   if (!key)
-    if (const auto venue = nonEmptyLowerCased(venue_)) key = "cr_v_" + *venue;
+    if (const auto venue = nonEmptyLowerCased(this->venue())) key = "cr_v_" + *venue;
   if (!key) return locationId_;
   const auto index = HXLocationSourceIndex::current();
   return index ? index->readableLocationId(*key) : std::nullopt;
@@ -109,8 +109,9 @@ std::optional<std::string> HXLocation::parentId() const {
 
 std::optional<std::string> HXLocation::readableLocationIdForBuildingFloor() const {
   const auto floorNumber = floor();
-  if (!building_ || !floorNumber) return std::nullopt;
-  return platform::lowerAscii(*building_ + "-" + platform::formatShortest(*floorNumber));
+  const auto buildingText = building();
+  if (!buildingText || !floorNumber) return std::nullopt;
+  return platform::lowerAscii(*buildingText + "-" + platform::formatShortest(*floorNumber));
 }
 
 std::vector<std::int32_t> HXLocation::groups() const {

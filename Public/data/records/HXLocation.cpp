@@ -182,8 +182,8 @@ std::shared_ptr<HXLocation> HXLocation::copy() const {
   c->floor_ = floor();
   c->properties_ = properties_;
   c->name_ = name_;
-  c->venue_ = venue_;
-  c->building_ = building_;
+  c->venue_ = venue();
+  c->building_ = building();
   c->categories_ = categories_;
   c->aliases_ = aliases_;
   c->externalId_ = externalId_;
@@ -313,6 +313,31 @@ const std::shared_ptr<DispatchQueue>& HXLocation::sharedLocationQueue() {
 void HXLocation::setName(std::optional<std::string> name) {
   if (marker_) marker_->setTitle(name.value_or(""));
   name_ = std::move(name);
+}
+
+std::optional<std::string> HXLocation::venue() const {
+  std::lock_guard lock(mutex_);
+  return venue_;
+}
+
+void HXLocation::setVenue(std::optional<std::string> v) {
+  std::lock_guard lock(mutex_);
+  venue_ = std::move(v);
+}
+
+std::optional<std::string> HXLocation::building() const {
+  std::lock_guard lock(mutex_);
+  return building_;
+}
+
+void HXLocation::setBuilding(std::optional<std::string> v) {
+  std::lock_guard lock(mutex_);
+  building_ = std::move(v);
+}
+
+bool HXLocation::isIndoors() const {
+  std::lock_guard lock(mutex_);
+  return building_ && !building_->empty();
 }
 
 std::optional<double> HXLocation::floor() const {

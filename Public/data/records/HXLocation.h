@@ -123,10 +123,12 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   const Categories& categories() const { return categories_; }
   Categories& categories() { return categories_; }
   void setCategories(Categories v) { categories_ = std::move(v); }
-  const std::optional<std::string>& venue() const { return venue_; }
-  void setVenue(std::optional<std::string> v) { venue_ = std::move(v); }
-  const std::optional<std::string>& building() const { return building_; }
-  void setBuilding(std::optional<std::string> v) { building_ = std::move(v); }
+  // The venue and building texts are guarded: the location service gives a location the
+  // venue and building it lies in while others read the location.
+  std::optional<std::string> venue() const;
+  void setVenue(std::optional<std::string> v);
+  std::optional<std::string> building() const;
+  void setBuilding(std::optional<std::string> v);
   const std::optional<std::string>& roomId() const { return externalId_; }
   const std::optional<std::string>& externalId() const { return externalId_; }
   void setExternalId(std::optional<std::string> v) { externalId_ = std::move(v); }
@@ -229,7 +231,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
 
   // --- derived values
   HXLocationBaseType baseType() const { return as_HXLocationBaseType(locationBaseTypeString_); }
-  bool isIndoors() const { return building_ && !building_->empty(); }
+  bool isIndoors() const;
   // The point, with the floor appended to its coordinates when they lack one.
   std::shared_ptr<HXPoint> getPoint() const;
   // Bounds of the polygon's, else the multipolygon's, else the point's box.
@@ -261,8 +263,8 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::optional<double> floor_;
   std::optional<std::string> type_;
   Categories categories_;
-  std::optional<std::string> venue_;
-  std::optional<std::string> building_;
+  std::optional<std::string> venue_;     // guarded by mutex_
+  std::optional<std::string> building_;  // guarded by mutex_
   std::optional<std::string> externalId_;
   std::optional<std::string> descr_;
   HXLocationFields fields_;
@@ -285,7 +287,8 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::optional<double> priority_;
   std::optional<std::string> labelCacheKey_;
 
-  mutable std::mutex mutex_;  // floor_, geometry_, floorName_, crLocation_, imageLoadingOperation_
+  // floor_, geometry_, venue_, building_, floorName_, crLocation_, imageLoadingOperation_
+  mutable std::mutex mutex_;
   mutable std::shared_ptr<const CRCommon::Location> crLocation_;
   std::shared_ptr<corvella::platform::Operation> imageLoadingOperation_;
 };

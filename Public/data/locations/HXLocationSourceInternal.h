@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "Public/data/locations/HXLocationSource.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXLocationSourceInternal {
+class CORVELLA_EXPORT HXLocationSourceInternal {
  public:
   virtual ~HXLocationSourceInternal() = default;
   virtual std::vector<std::shared_ptr<HXLocation>> iGetLocations() = 0;

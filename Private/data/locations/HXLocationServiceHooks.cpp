@@ -1,0 +1,16 @@
+#include "Private/data/locations/HXLocationServiceHooks.h"
+
+#include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Public/data/locations/HXLocationService.h"
+
+namespace corvella {
+
+HXServices::Locations HXLocationServiceHooks(std::shared_ptr<HXLocationService> service) {
+  HXServices::Locations hooks = HXLocationSourceIndex::serviceHooks();
+  hooks.locationsUsingFilters = [service = std::move(service)](const std::vector<HXFilter>& filters) {
+    return (service ? service : HXLocationService::sharedInstance())->getLocationsUsingFilters(filters);
+  };
+  return hooks;
+}
+
+}  // namespace corvella
