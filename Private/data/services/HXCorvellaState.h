@@ -26,7 +26,6 @@ struct CorvellaState {
   std::optional<Corvella::UserRoles> pendingUserRoles;
   std::shared_ptr<HXMemoryCache> memoryCache;
   std::shared_ptr<HXImageProvider> imageProvider;
-  Corvella::Sources sources;
   platform::ObserverToken tileCacheObserver;
   platform::ObserverToken reachabilityObserver;
 };

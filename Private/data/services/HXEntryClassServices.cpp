@@ -1,6 +1,6 @@
 #include "Private/data/services/HXEntryClassServices.h"
 
-#include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Private/data/locations/HXLocationServiceHooks.h"
 #include "Private/data/providers/HXContentServices.h"
 #include "Private/data/services/HXImageLoadingServices.h"
 #include "Private/routing/HXRoutingServices.h"
@@ -14,7 +14,7 @@ void HXInstallEntryClassServices(HXServices::EntryClass entryClass, std::shared_
   services.entryClass = std::move(entryClass);
   fillContentServicesFromProviders(services.content);
   services.content.memoryCache = std::move(memoryCache);
-  services.locations = HXLocationSourceIndex::serviceHooks();
+  services.locations = HXLocationServiceHooks();
   fillRoutingServicesFromRouteNetworkService(services.routing);
   services.routing.makeOfflineRoutingService = installed->routing.makeOfflineRoutingService;
   services.liveData = installed->liveData;

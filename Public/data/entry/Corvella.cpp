@@ -189,10 +189,7 @@ void onReachabilityKnown(const platform::Notification&) {
 }
 
 void iRegisterLocationSources(const Corvella::Sources& sources) {
-  {
-    std::lock_guard lock(stateMutex());
-    state().sources = sources;
-  }
+  Corvella::locationService()->registerLocationSources(sources);
   Corvella::setUserRoles(Corvella::userRoles());
 }
 
@@ -351,6 +348,7 @@ void Corvella::reloadContent(const std::string& apiKey) {
     if (auto dataSet = dataSetCacheManager()->dataSetForCurrentCorvellaAPIKey())
       dataSet->setRealDatasetId(solution->solutionId());
   });
+  locationService()->reinitWithNewSolutionId(apiKey);
   registerCurrentSources();
   platform::NotificationCenter::defaultCenter().post(HXRequestResetMapNotification);
 }
@@ -461,15 +459,15 @@ void Corvella::registerLocationSources(const Sources& sources) {
   iRegisterLocationSources(sources);
 }
 
-Corvella::Sources Corvella::sources() {
+std::shared_ptr<HXLocationService> Corvella::locationService() {
   ensureStarted();
-  return locked(&CorvellaState::sources);
+  return HXLocationService::sharedInstance();
 }
 
+Corvella::Sources Corvella::sources() { return locationService()->sources(); }
+
 std::shared_ptr<HXCorvellaLocationSource> Corvella::defaultLocationSource() {
-  for (const auto& source : sources())
-    if (auto found = std::dynamic_pointer_cast<HXCorvellaLocationSource>(source)) return found;
-  return nullptr;
+  return locationService()->defaultLocationSource();
 }
 
 std::shared_ptr<HXMemoryCache> Corvella::memoryCache() {
@@ -570,7 +568,6 @@ void Corvella::resetForTesting() {
     s.pendingUserRoles.reset();
     s.memoryCache.reset();
     s.imageProvider.reset();
-    s.sources.clear();
     s.tileCacheObserver.remove();
     s.reachabilityObserver.remove();
   }

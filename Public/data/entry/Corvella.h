@@ -17,6 +17,7 @@
 
 #include "Public/data/entry/HXError.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
+#include "Public/data/locations/HXLocationService.h"
 #include "Public/data/locations/HXLocationSource.h"
 #include "Public/data/network/HXBackendDetails.h"
 #include "Public/data/providers/HXImageProvider.h"
@@ -82,7 +83,8 @@ class CORVELLA_EXPORT Corvella {
   static std::shared_ptr<HXSolution> currentSolution();
   // Forgets the API key.
   static void unProvideAPIKey();
-  // Loads the solution for `apiKey` and sets the location sources up again.
+  // Loads the solution for `apiKey`, sets the location service up for it and registers the
+  // location sources again.
   static void reloadContent(const std::string& apiKey);
   // Registers the application's sources again, with a default source added when none of
   // them is one.
@@ -108,11 +110,14 @@ class CORVELLA_EXPORT Corvella {
   static void setImageProvider(std::shared_ptr<HXImageProvider> provider);
   // The application's provider, else an HXPngImageProvider made on first use.
   static std::shared_ptr<HXImageProvider> imageProvider();
-  // Records "location_sources_registered" and registers the sources.
+  // The shared location service.
+  static std::shared_ptr<HXLocationService> locationService();
+  // Records "location_sources_registered" and registers the sources with the location
+  // service; throws HXException "MissingCorvellaAPIKey" without an API key.
   static void registerLocationSources(const Sources& sources);
-  // The registered sources, empty when none.
+  // The location service's registered sources, empty when none.
   static Sources sources();
-  // The registered default source, or none.
+  // The location service's default source, or none.
   static std::shared_ptr<HXCorvellaLocationSource> defaultLocationSource();
   static std::shared_ptr<HXMemoryCache> memoryCache();
   // The shared data-set manager; its first use registers the data set of the offline

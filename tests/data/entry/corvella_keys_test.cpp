@@ -16,6 +16,7 @@
 #include "platform/foundation/property_observation.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/data/entry/corvella_fixture.h"
+#include "tests/data/locations/location_service_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace corvella::testing {
@@ -106,6 +107,30 @@ TEST_F(CorvellaTest, ContentIsReloadedForTheKeyAndItsSolutionBecomesCurrent) {
   ASSERT_TRUE(Corvella::defaultLocationSource()) << "a default source is registered";
   EXPECT_EQ(Corvella::sources().size(), 1u);
   EXPECT_TRUE(delegate->codes().empty());
+}
+
+TEST_F(CorvellaTest, RegisteredSourcesKeepTheApplicationsOwnAndADefaultSourceIsAddedOnlyWhenNeeded) {
+  EXPECT_THROW(Corvella::registerLocationSources({}), HXException) << "no API key yet";
+  provideSampleKey();
+  const auto own = std::make_shared<FixedSource>(FixedSource::Locations{});
+  Corvella::registerLocationSources({own});
+  EXPECT_EQ(Corvella::sources(), Corvella::Sources{own});
+  EXPECT_FALSE(Corvella::defaultLocationSource());
+  Corvella::registerCurrentSources();
+  EXPECT_EQ(Corvella::sources(), Corvella::Sources{own}) << "no default source was among them";
+
+  Corvella::registerLocationSources({});
+  Corvella::registerCurrentSources();
+  ASSERT_EQ(Corvella::sources().size(), 1u);
+  const auto first = Corvella::defaultLocationSource();
+  ASSERT_TRUE(first);
+  Corvella::registerLocationSources({own, first});
+  Corvella::registerCurrentSources();
+  ASSERT_EQ(Corvella::sources().size(), 2u);
+  EXPECT_EQ(Corvella::sources().front(), own);
+  EXPECT_TRUE(Corvella::defaultLocationSource());
+  EXPECT_NE(Corvella::defaultLocationSource(), first) << "the default source is made anew";
+  ASSERT_TRUE(platform.settle());
 }
 
 TEST_F(CorvellaTest, ARefusedKeyPostsKeyInvalidAndTheAuthorisationCallbackHearsTheError) {
