@@ -50,11 +50,13 @@ void printTopHits(const char* title, const CRCommon::LocationService& service,
     const auto type = location.type().value_or("");
     const auto typeName = venue.typeNames.count(type) ? venue.typeNames.at(type) : type;
     const auto building = location.building().value_or("");
-    const auto buildingName = venue.buildingNames.count(building) ? venue.buildingNames.at(building) : building;
+    const auto buildingName =
+        venue.buildingNames.count(building) ? venue.buildingNames.at(building) : building;
     std::string distance;
     if (const auto point = location.getPoint(); from && point)
       distance = "  " + std::to_string(static_cast<long>(std::lround(from->distanceTo(*point)))) + " m";
-    std::printf("    %s %s %s floor %s%s\n", padded(name, 22).c_str(), padded(typeName.empty() ? "-" : typeName, 16).c_str(),
+    std::printf("    %s %s %s floor %s%s\n", padded(name, 22).c_str(),
+                padded(typeName.empty() ? "-" : typeName, 16).c_str(),
                 padded(buildingName.empty() ? "outside" : buildingName, 18).c_str(),
                 location.floorName().value_or("-").c_str(), distance.c_str());
   }
@@ -118,17 +120,22 @@ int main() {
   const int status = startSdk(sdkStartFromEnvironment()) ? 0 : 1;
   if (status == 0) {
     std::printf("Content language: %s\n", Corvella::getLanguage().c_str());
-    std::printf("Network: %s\n",
-                HXNetworkReachabilityManager::sharedManager()->localizedNetworkReachabilityStatusString().c_str());
+    std::printf(
+        "Network: %s\n",
+        HXNetworkReachabilityManager::sharedManager()->localizedNetworkReachabilityStatusString().c_str());
     printContentSummary();
     const auto resources = platform::paths().appResourcesDirectory;
     printSampleVenueSearches(resources, Corvella::getLanguage());
-    writeSampleVenueGroundFloorPng(resources, Corvella::getLanguage(),
-                                   platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+    writeSampleVenueGroundFloorPng(
+        resources, Corvella::getLanguage(),
+        platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
   }
   // Lets the SDK's background work end (icon loads wait for deliveries on the main queue).
   platform::MainLoop::instance().runUntil(
-      [] { return platform::WorkerPool::instance().isQuiescent() && platform::MainLoop::instance().pending() == 0; },
+      [] {
+        return platform::WorkerPool::instance().isQuiescent() &&
+               platform::MainLoop::instance().pending() == 0;
+      },
       std::chrono::seconds(30));
   platform::shutdown();
   return status;

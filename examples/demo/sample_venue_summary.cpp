@@ -53,14 +53,15 @@ bool printContentSummary() {
   std::shared_ptr<HXVenueCollection> venues;
   std::optional<std::vector<std::shared_ptr<HXBuilding>>> buildings;
   HXVenueProvider provider;
-  provider.getVenuesWithCompletion([&](std::shared_ptr<HXVenueCollection> v, HXVenueProvider::Error) { venues = v; });
+  provider.getVenuesWithCompletion(
+      [&](std::shared_ptr<HXVenueCollection> v, HXVenueProvider::Error) { venues = v; });
   provider.getBuildingsWithCompletion(
       [&](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) { buildings = std::move(b); });
   std::optional<std::optional<HXError>> synchronised;
   const auto source = Corvella::defaultLocationSource();
   if (source) source->synchronizeContent(true, [&](std::optional<HXError> error) { synchronised = error; });
-  platform::MainLoop::instance().runUntil(
-      [&] { return venues && buildings && (!source || synchronised); }, std::chrono::seconds(30));
+  platform::MainLoop::instance().runUntil([&] { return venues && buildings && (!source || synchronised); },
+                                          std::chrono::seconds(30));
   if (!venues || !buildings || !source || !synchronised || *synchronised) {
     std::printf("Content: the venues, buildings or locations cannot be read\n");
     return false;
@@ -87,7 +88,8 @@ bool printContentSummary() {
   std::map<std::string, std::string> translated;
   for (const auto& type : solution->types()) translated[type->name()] = type->translatedName();
   std::vector<std::pair<std::string, int>> ordered(byType.begin(), byType.end());
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   std::printf("  Locations by type:\n");
   for (const auto& [type, count] : ordered) {
     const auto it = translated.find(type);

@@ -71,6 +71,7 @@ bool startSdk(const SdkStart& start) {
   }
   // The solution arrives on the main queue.
   platform::MainLoop::instance().runUntil([] { return Corvella::currentSolution() != nullptr; }, kWaitLimit);
-  std::printf("SDK: content available offline: %s\n", Corvella::checkOfflineDataAvailability() ? "yes" : "no");
+  std::printf("SDK: content available offline: %s\n",
+              Corvella::checkOfflineDataAvailability() ? "yes" : "no");
   return Corvella::currentSolution() != nullptr;
 }

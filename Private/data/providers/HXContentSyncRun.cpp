@@ -9,7 +9,9 @@ namespace {
 
 constexpr char kInfoKey[] = "info";
 
-HXError cancellation(std::string info) { return HXSDKError(HXErrorCode::SynchronisationCancelled, {{kInfoKey, info}}); }
+HXError cancellation(std::string info) {
+  return HXSDKError(HXErrorCode::SynchronisationCancelled, {{kInfoKey, info}});
+}
 
 }  // namespace
 
@@ -83,8 +85,9 @@ bool HXContentSyncRun::partDone(unsigned bit, std::optional<HXError> error) {
       if (!keyUnchanged) {
         errors_.push_back(cancellation("Synchronization was cancelled because the API key changed."));
       } else if (!offlineContentAtStart_) {
-        errors_.push_back(cancellation(
-            "Synchronization was cancelled because of connectivity loss, and no offline content was available."));
+        errors_.push_back(
+            cancellation("Synchronization was cancelled because of connectivity loss, and no offline content "
+                         "was available."));
       }
       finishLocked(errors_.empty() ? std::nullopt : std::optional<HXError>(HXDataLoadingError(errors_)));
     }
@@ -117,16 +120,16 @@ void HXContentSyncRun::armLimitLocked() {
 void HXContentSyncRun::limitReached() {
   std::lock_guard lock(mutex_);
   if (finished_) return;
-  errors_.push_back(cancellation("Synchronization was ended because " + openPartsLocked() +
-                                 " did not report in time."));
+  errors_.push_back(
+      cancellation("Synchronization was ended because " + openPartsLocked() + " did not report in time."));
   finishLocked(HXDataLoadingError(errors_));
 }
 
 std::string HXContentSyncRun::openPartsLocked() const {
   static const std::pair<unsigned, const char*> names[] = {
-      {kSolutionBit, "the solution"},       {kDefaultLocationSourceBit, "the locations"},
-      {kCategoriesBit, "the categories"},   {kAppDataBit, "the app data"},
-      {kUserRolesBit, "the user roles"},    {kRouteNetworkBit, "the route network"}};
+      {kSolutionBit, "the solution"},     {kDefaultLocationSourceBit, "the locations"},
+      {kCategoriesBit, "the categories"}, {kAppDataBit, "the app data"},
+      {kUserRolesBit, "the user roles"},  {kRouteNetworkBit, "the route network"}};
   std::string open = dataSetReported_ ? "" : "the data set";
   for (const auto& [bit, name] : names) {
     if (mask_ & bit) continue;

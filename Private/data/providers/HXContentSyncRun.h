@@ -73,7 +73,8 @@ class HXContentSyncRun : public std::enable_shared_from_this<HXContentSyncRun> {
   unsigned mask() const;
 
  private:
-  HXContentSyncRun(std::string apiKey, bool offlineContentAtStart, Environment environment, Completion completion);
+  HXContentSyncRun(std::string apiKey, bool offlineContentAtStart, Environment environment,
+                   Completion completion);
   Report reporter(unsigned bit, std::function<void()> next = {});
   void startStage(const PartStart& start, unsigned bit, std::function<void()> next = {});
   void finishLocked(std::optional<HXError> error);

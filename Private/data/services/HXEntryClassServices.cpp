@@ -7,7 +7,8 @@
 
 namespace corvella {
 
-void HXInstallEntryClassServices(HXServices::EntryClass entryClass, std::shared_ptr<HXMemoryCache> memoryCache,
+void HXInstallEntryClassServices(HXServices::EntryClass entryClass,
+                                 std::shared_ptr<HXMemoryCache> memoryCache,
                                  std::function<std::shared_ptr<HXImageProvider>()> imageProvider) {
   const auto installed = HXServices::current();
   HXServices services;

@@ -13,7 +13,8 @@ namespace corvella {
 
 class HXImageProvider;
 
-void HXInstallEntryClassServices(HXServices::EntryClass entryClass, std::shared_ptr<HXMemoryCache> memoryCache,
+void HXInstallEntryClassServices(HXServices::EntryClass entryClass,
+                                 std::shared_ptr<HXMemoryCache> memoryCache,
                                  std::function<std::shared_ptr<HXImageProvider>()> imageProvider);
 
 }  // namespace corvella

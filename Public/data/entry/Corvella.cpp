@@ -77,7 +77,8 @@ void installServices() {
   entryClass.onError = [](const HXError& error) {
     if (auto delegate = locked(&CorvellaState::delegate)) delegate->onError(error);
   };
-  HXInstallEntryClassServices(std::move(entryClass), sharedMemoryCache(), [] { return Corvella::imageProvider(); });
+  HXInstallEntryClassServices(std::move(entryClass), sharedMemoryCache(),
+                              [] { return Corvella::imageProvider(); });
 }
 
 void onApplicationEvent(const platform::Notification& notification) {
@@ -117,7 +118,8 @@ bool isUsableAPIKey(const std::string& key) {
 void refuseAPIKey() {
   const HXError error = HXSDKError(
       HXErrorCode::InvalidParameter,
-      {{"msg", std::string("The API key was refused: it must be letters, digits, \"-\", \"_\", \".\" or \"~\".")}});
+      {{"msg",
+        std::string("The API key was refused: it must be letters, digits, \"-\", \"_\", \".\" or \"~\".")}});
   platform::devLog(error.description(), platform::LogLevel::Error);
   if (auto delegate = Corvella::delegate()) delegate->onError(error);
 }
@@ -206,8 +208,8 @@ using namespace entry;
 
 // ---- keys and solution -----------------------------------------------------------------------
 
-void Corvella::provideAPIKey(const std::optional<std::string>& apiKey, const std::optional<std::string>& googleApiKey,
-                             BoolCompletion completion) {
+void Corvella::provideAPIKey(const std::optional<std::string>& apiKey,
+                             const std::optional<std::string>& googleApiKey, BoolCompletion completion) {
   ensureStarted();
   {
     std::lock_guard lock(stateMutex());
@@ -216,7 +218,8 @@ void Corvella::provideAPIKey(const std::optional<std::string>& apiKey, const std
   provideSolutionId(apiKey, std::move(completion));
 }
 
-bool Corvella::provideAPIKey(const std::optional<std::string>& apiKey, const std::optional<std::string>& googleApiKey) {
+bool Corvella::provideAPIKey(const std::optional<std::string>& apiKey,
+                             const std::optional<std::string>& googleApiKey) {
   ensureStarted();
   {
     std::lock_guard lock(stateMutex());
@@ -269,7 +272,8 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
   if (auto added = manager->addDataSet(key)) {
     added->setCachingStrategy(HXCachingStrategyEvictable);
     manager->setCachingStrategy(HXCachingStrategyEvictable, added->cacheItem());
-    manager->setCachingScope(haveTileDataTimestamp ? HXCachingScopeFull : HXCachingScopeBasic, added->cacheItem());
+    manager->setCachingScope(haveTileDataTimestamp ? HXCachingScopeFull : HXCachingScopeBasic,
+                             added->cacheItem());
   }
   manager->registerActiveDataSetId(key);
   const auto dataSet = manager->dataSetForCurrentCorvellaAPIKey();
@@ -337,17 +341,17 @@ void Corvella::unProvideAPIKey() {
 
 void Corvella::reloadContent(const std::string& apiKey) {
   ensureStarted();
-  HXSolutionProvider().getSolutionWithCompletion([apiKey](std::shared_ptr<HXSolution> solution,
-                                                          std::optional<HXError>) {
-    if (!solution || getCorvellaAPIKey() != apiKey) return;
-    {
-      std::lock_guard lock(stateMutex());
-      state().currentSolution = solution;
-    }
-    checkOfflineDataAvailability();
-    if (auto dataSet = dataSetCacheManager()->dataSetForCurrentCorvellaAPIKey())
-      dataSet->setRealDatasetId(solution->solutionId());
-  });
+  HXSolutionProvider().getSolutionWithCompletion(
+      [apiKey](std::shared_ptr<HXSolution> solution, std::optional<HXError>) {
+        if (!solution || getCorvellaAPIKey() != apiKey) return;
+        {
+          std::lock_guard lock(stateMutex());
+          state().currentSolution = solution;
+        }
+        checkOfflineDataAvailability();
+        if (auto dataSet = dataSetCacheManager()->dataSetForCurrentCorvellaAPIKey())
+          dataSet->setRealDatasetId(solution->solutionId());
+      });
   locationService()->reinitWithNewSolutionId(apiKey);
   registerCurrentSources();
   platform::NotificationCenter::defaultCenter().post(HXRequestResetMapNotification);
@@ -369,7 +373,8 @@ void Corvella::registerCurrentSources() {
 void Corvella::setLanguage(const std::string& language) {
   ensureStarted();
   if (cr_setLanguage(language))
-    HXLogger::eventWithName(HXLogEventName::LanguageChanged, HXLogDomain::Configuration, nlohmann::json{{"language", language}});
+    HXLogger::eventWithName(HXLogEventName::LanguageChanged, HXLogDomain::Configuration,
+                            nlohmann::json{{"language", language}});
 }
 
 std::string Corvella::getLanguage() {
@@ -490,7 +495,8 @@ std::shared_ptr<HXDataSetCacheManager> Corvella::dataSetCacheManager() {
   }
   auto api = HXCRAPI::sharedInstance();
   // A refresh already waited for keeps its completion.
-  if (api->sessionToken().empty() && !api->refreshSessionCompletionBlock()) api->refreshSessionWithCompletion({});
+  if (api->sessionToken().empty() && !api->refreshSessionCompletionBlock())
+    api->refreshSessionWithCompletion({});
   if (auto bundled = HXOfflineBundleHelper::offlineDataSolutionId()) {
     if (auto added = manager->addDataSet(*bundled)) {
       added->setCachingStrategy(HXCachingStrategyEvictable);
@@ -529,7 +535,8 @@ void Corvella::updateTileSizeToMatchCacheStrategy() {
   if (HXFloorTileSize::tileSize() != wanted) HXFloorTileSize::setTileSize(wanted);
 }
 
-void Corvella::onAppDataReceived(const std::shared_ptr<HXAppData>& appData, const std::optional<HXError>& error) {
+void Corvella::onAppDataReceived(const std::shared_ptr<HXAppData>& appData,
+                                 const std::optional<HXError>& error) {
   ensureStarted();
   platform::UserInfo info;
   info[kHXNotificationAppDataValueKey] = appData ? std::any(appData) : std::any(platform::NullValue{});

@@ -65,10 +65,11 @@ class CORVELLA_EXPORT Corvella {
   // ---- keys and solution -------------------------------------------------------------------
   // Stores the map-vendor key, then provideSolutionId with validation; the completion
   // hears once, on the main thread, whether the key was accepted.
-  static void provideAPIKey(const std::optional<std::string>& apiKey, const std::optional<std::string>& googleApiKey,
-                            BoolCompletion completion);
+  static void provideAPIKey(const std::optional<std::string>& apiKey,
+                            const std::optional<std::string>& googleApiKey, BoolCompletion completion);
   // Stores the map-vendor key, then provideSolutionId without validation.
-  static bool provideAPIKey(const std::optional<std::string>& apiKey, const std::optional<std::string>& googleApiKey);
+  static bool provideAPIKey(const std::optional<std::string>& apiKey,
+                            const std::optional<std::string>& googleApiKey);
   // Validates the key with the backend; when valid, takes it. The completion runs once,
   // on the main thread.
   static void provideSolutionId(const std::optional<std::string>& apiKey, BoolCompletion completion);
@@ -135,7 +136,8 @@ class CORVELLA_EXPORT Corvella {
   // The floor tile size: 512 while the tile cache is online, else 256.
   static void updateTileSizeToMatchCacheStrategy();
   // Posts kHXAppDataUpdateNotification.
-  static void onAppDataReceived(const std::shared_ptr<HXAppData>& appData, const std::optional<HXError>& error);
+  static void onAppDataReceived(const std::shared_ptr<HXAppData>& appData,
+                                const std::optional<HXError>& error);
   // The application's life: the application calls these when it comes to the foreground
   // and goes to the background (they pass the event to the platform's application, whose
   // notifications the SDK observes: "entered_foreground"; "entered_background" and the
@@ -150,7 +152,8 @@ class CORVELLA_EXPORT Corvella {
   // API key or in offline mode it gets 101620 at once.
   static void synchronizeContent(ErrorCompletion completion);
   static void fetchDataForOfflineUse(ErrorCompletion completion);
-  static HXError createDataLoadingErrorWithUnderlyingErrors(const std::optional<std::vector<HXError>>& errors);
+  static HXError createDataLoadingErrorWithUnderlyingErrors(
+      const std::optional<std::vector<HXError>>& errors);
   // Kept between runs ("cr-offline").
   static void setOfflineMode(bool offline);
   static bool getOfflineMode();

@@ -26,7 +26,9 @@ constexpr char kOfflineModeDefaultsKey[] = "cr-offline";
 HXContentSyncRun::Parts synchronisationParts() {
   using Report = HXContentSyncRun::Report;
   HXContentSyncRun::Parts parts;
-  parts.dataSet = [](Report report) { Corvella::dataSetCacheManager()->synchronizeCurrentDataSetContent(report); };
+  parts.dataSet = [](Report report) {
+    Corvella::dataSetCacheManager()->synchronizeCurrentDataSetContent(report);
+  };
   parts.solution = [](Report report) {
     HXSolutionProvider().getSolutionWithCompletion(
         [report](std::shared_ptr<HXSolution>, std::optional<HXError> error) { report(std::move(error)); });
@@ -38,7 +40,9 @@ HXContentSyncRun::Parts synchronisationParts() {
   };
   parts.categories = [](Report report) {
     HXCategoriesProvider().getCategoriesWithCompletion(
-        [report](HXCategoriesProvider::CategoryList, std::optional<HXError> error) { report(std::move(error)); });
+        [report](HXCategoriesProvider::CategoryList, std::optional<HXError> error) {
+          report(std::move(error));
+        });
   };
   parts.appData = [](Report report) {
     HXAppDataProvider().getAppDataWithCompletion(
@@ -49,12 +53,17 @@ HXContentSyncRun::Parts synchronisationParts() {
   };
   parts.userRoles = [](Report report) {
     HXUserRoleProvider().getUserRolesWithCompletion(
-        [report](HXUserRoleProvider::UserRoleList, std::optional<HXError> error) { report(std::move(error)); });
+        [report](HXUserRoleProvider::UserRoleList, std::optional<HXError> error) {
+          report(std::move(error));
+        });
   };
   parts.routeNetwork = [](Report report) {
     const bool queued = HXRouteNetworkService::getRouteNetworkForCurrentSolutionWithCompletion(
-        [report](std::shared_ptr<HXRouteNetworkData>, std::optional<HXError> error) { report(std::move(error)); });
-    if (!queued) report(HXSDKError(HXErrorCode::InvalidParameter, {{"msg", std::string("No route network to load.")}}));
+        [report](std::shared_ptr<HXRouteNetworkData>, std::optional<HXError> error) {
+          report(std::move(error));
+        });
+    if (!queued)
+      report(HXSDKError(HXErrorCode::InvalidParameter, {{"msg", std::string("No route network to load.")}}));
   };
   return parts;
 }
@@ -80,9 +89,12 @@ void Corvella::synchronizeContent(ErrorCompletion completion) {
                           std::move(completion));
 }
 
-void Corvella::fetchDataForOfflineUse(ErrorCompletion completion) { synchronizeContent(std::move(completion)); }
+void Corvella::fetchDataForOfflineUse(ErrorCompletion completion) {
+  synchronizeContent(std::move(completion));
+}
 
-HXError Corvella::createDataLoadingErrorWithUnderlyingErrors(const std::optional<std::vector<HXError>>& errors) {
+HXError Corvella::createDataLoadingErrorWithUnderlyingErrors(
+    const std::optional<std::vector<HXError>>& errors) {
   return HXDataLoadingError(errors);
 }
 

@@ -35,9 +35,13 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
   };
   const std::vector<Case> cases = {
       {"200", [](SampleVenueBackend&, const std::string&) {}, true},
-      {"401", [](SampleVenueBackend& b, const std::string& key) { b.failOn(validatePath(key), LoopbackAnswer::withStatus(401)); }, false},
-      {"no answer", [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); },
+      {"401",
+       [](SampleVenueBackend& b, const std::string& key) {
+         b.failOn(validatePath(key), LoopbackAnswer::withStatus(401));
+       },
        false},
+      {"no answer",
+       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,8 +61,8 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
 }
 
 TEST_F(CorvellaTest, AKeyThatCouldLeaveAFolderOrChangeAURLIsRefusedAndNothingIsWritten) {
-  const std::vector<std::string> keys = {"", ".", "..", "../outside", "a/b", "a b", "a?b=c", "a#b", "a%2Fb",
-                                         "k\ney", "ключ"};
+  const std::vector<std::string> keys = {"",      ".",   "..",    "../outside", "a/b", "a b",
+                                         "a?b=c", "a#b", "a%2Fb", "k\ney",      "ключ"};
   for (const auto& key : keys) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(Corvella::provideSolutionId(key));
@@ -85,7 +89,8 @@ TEST_F(CorvellaTest, NoKeyIsFalseAndTheCurrentKeyAgainDoesNothingButForgetTheCal
   const auto sessions = backend->requestCount(gatewayPath(backend->apiKey()));
 
   int callbacks = 0;
-  Corvella::fetchAuthenticationDetails([&](std::shared_ptr<HXAuthDetails>, std::optional<HXError>) { ++callbacks; });
+  Corvella::fetchAuthenticationDetails(
+      [&](std::shared_ptr<HXAuthDetails>, std::optional<HXError>) { ++callbacks; });
   EXPECT_EQ(callbacks, 1) << "details exist already";
   EXPECT_TRUE(Corvella::provideSolutionId(backend->apiKey()));
   ASSERT_TRUE(platform.settle());
@@ -139,15 +144,17 @@ TEST_F(CorvellaTest, ARefusedKeyPostsKeyInvalidAndTheAuthorisationCallbackHearsT
   auto observation = platform::PropertyObservation::observe(
       api.get(), HXCRAPI::kApiKeyValidProperty,
       [&](const platform::PropertyChange& change) {
-        validity.push_back(std::string(change.isPrior ? "before " : "after ") + (api->apiKeyValid() ? "valid" : "invalid"));
+        validity.push_back(std::string(change.isPrior ? "before " : "after ") +
+                           (api->apiKeyValid() ? "valid" : "invalid"));
       },
       /*prior=*/true);
   ASSERT_TRUE(Corvella::provideSolutionId(backend->apiKey()));
   std::vector<std::string> heard;
-  Corvella::fetchAuthenticationDetails([&](std::shared_ptr<HXAuthDetails> details, std::optional<HXError> error) {
-    heard.push_back(std::string(details ? "details" : "none") + " " +
-                    (error ? std::to_string(error->code) : std::string("no error")));
-  });
+  Corvella::fetchAuthenticationDetails(
+      [&](std::shared_ptr<HXAuthDetails> details, std::optional<HXError> error) {
+        heard.push_back(std::string(details ? "details" : "none") + " " +
+                        (error ? std::to_string(error->code) : std::string("no error")));
+      });
   EXPECT_TRUE(heard.empty()) << "set after the key, heard at the end of its refresh";
   ASSERT_TRUE(platform.settle());
   EXPECT_EQ(postedCount(kCorvellaAPIKeyInvalidNotification), 1);
@@ -194,13 +201,18 @@ TEST_F(CorvellaTest, TheTileCacheStrategyAndFloorTileSizeFollowTheDataSetScopeAn
     int tileSize;
   };
   const std::vector<Case> cases = {
-      {"package-full", HXTileCacheStrategy_TilePackage, HXCachingScopeFull, true, HXTileCacheStrategy_TilePackage, 256},
+      {"package-full", HXTileCacheStrategy_TilePackage, HXCachingScopeFull, true,
+       HXTileCacheStrategy_TilePackage, 256},
       {"new-no-tiles", HXTileCacheStrategy_Online, std::nullopt, false, HXTileCacheStrategy_Online, 512},
-      {"new-with-tiles", HXTileCacheStrategy_Online, std::nullopt, true, HXTileCacheStrategy_TilePackage, 256},
-      {"package-new-no-tiles", HXTileCacheStrategy_TilePackage, std::nullopt, false, HXTileCacheStrategy_Online, 512},
-      {"online-full-no-tiles", HXTileCacheStrategy_Online, HXCachingScopeFull, false, HXTileCacheStrategy_Online, 512},
+      {"new-with-tiles", HXTileCacheStrategy_Online, std::nullopt, true, HXTileCacheStrategy_TilePackage,
+       256},
+      {"package-new-no-tiles", HXTileCacheStrategy_TilePackage, std::nullopt, false,
+       HXTileCacheStrategy_Online, 512},
+      {"online-full-no-tiles", HXTileCacheStrategy_Online, HXCachingScopeFull, false,
+       HXTileCacheStrategy_Online, 512},
       // An existing data set keeps its scope, so tile data alone does not switch.
-      {"basic-with-tiles", HXTileCacheStrategy_Online, HXCachingScopeBasic, true, HXTileCacheStrategy_Online, 512},
+      {"basic-with-tiles", HXTileCacheStrategy_Online, HXCachingScopeBasic, true, HXTileCacheStrategy_Online,
+       512},
   };
   auto tileCache = HXTileCache::defaultTileCache();
   for (const auto& c : cases) {

@@ -54,7 +54,8 @@ TEST(CorvellaOfflineRestart, ContentSynchronisedByOneProcessIsServedOfflineByThe
 // defaults.
 TEST(CorvellaOfflineRestartChild, Step) {
   const char* step = std::getenv(kStepVariable);
-  if (!step) GTEST_SKIP() << "runs only as a child of ContentSynchronisedByOneProcessIsServedOfflineByTheNext";
+  if (!step)
+    GTEST_SKIP() << "runs only as a child of ContentSynchronisedByOneProcessIsServedOfflineByTheNext";
   const std::string folder = std::getenv(kFolderVariable);
   const std::string key = std::getenv(kKeyVariable);
   const bool offline = std::string(step) == "offline";

@@ -98,8 +98,9 @@ TEST_F(CorvellaSyncTest, TheNetworkLostWithNoOfflineContentEndsWith101600AndItsI
   ASSERT_FALSE(codes.empty());
   EXPECT_EQ(codes.back(), HXErrorCode::SynchronisationCancelled);
   const auto& list = std::get<std::vector<HXErrorPtr>>(results[0]->userInfo.at(HXSyncUnderlyingErrorKey));
-  EXPECT_EQ(std::get<std::string>(list.back()->userInfo.at("info")),
-            "Synchronization was cancelled because of connectivity loss, and no offline content was available.");
+  EXPECT_EQ(
+      std::get<std::string>(list.back()->userInfo.at("info")),
+      "Synchronization was cancelled because of connectivity loss, and no offline content was available.");
 }
 
 TEST_F(CorvellaSyncTest, WithNoKeyOrInOfflineModeTheAnswerIs101620AtOnce) {

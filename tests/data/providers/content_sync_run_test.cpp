@@ -45,7 +45,8 @@ struct HeldParts {
   }
 };
 
-const std::vector<std::string> kLastStage = {"locations", "categories", "app data", "user roles", "route network"};
+const std::vector<std::string> kLastStage = {"locations", "categories", "app data", "user roles",
+                                             "route network"};
 
 // The codes of a 101610's list, in order.
 std::vector<std::int64_t> underlyingCodes(const HXError& error) {
@@ -68,10 +69,11 @@ class ContentSyncRunTest : public ::testing::Test {
       std::lock_guard lock(mutex);
       return reachable;
     };
-    return SyncRun::start("key", offlineContentAtStart, held.parts(), environment, [this](std::optional<HXError> error) {
-      EXPECT_TRUE(platform::isMainThread());
-      results.push_back(std::move(error));
-    });
+    return SyncRun::start("key", offlineContentAtStart, held.parts(), environment,
+                          [this](std::optional<HXError> error) {
+                            EXPECT_TRUE(platform::isMainThread());
+                            results.push_back(std::move(error));
+                          });
   }
   void answerAll(const std::vector<std::string>& names) {
     for (const auto& name : names) held.answer(name);
@@ -135,9 +137,19 @@ TEST_F(ContentSyncRunTest, TheCancelTestAtAReport) {
   const std::vector<Case> cases = {
       {"unreachable, no offline content", false, false, false, true, {101300, 101600}, connectivity},
       {"unreachable, offline content", false, false, true, false, {}, ""},
-      {"key changed", true, true, false, true, {101300, 101600},
+      {"key changed",
+       true,
+       true,
+       false,
+       true,
+       {101300, 101600},
        "Synchronization was cancelled because the API key changed."},
-      {"key changed while unreachable with offline content", false, true, true, true, {101300, 101600},
+      {"key changed while unreachable with offline content",
+       false,
+       true,
+       true,
+       true,
+       {101300, 101600},
        "Synchronization was cancelled because the API key changed."},
   };
   for (const auto& c : cases) {
@@ -210,7 +222,7 @@ TEST_F(ContentSyncRunTest, AReportThatComesTwiceCountsOnceAndEmptyPartsReportAtO
   SyncRun::Report categories;
   parts.categories = [&](SyncRun::Report report) { categories = std::move(report); };
   auto run = SyncRun::start("key", false, parts, environment,
-                        [this](std::optional<HXError> error) { results.push_back(std::move(error)); });
+                            [this](std::optional<HXError> error) { results.push_back(std::move(error)); });
   ASSERT_TRUE(categories);
   EXPECT_EQ(run->mask(), SyncRun::kAllParts & ~SyncRun::kCategoriesBit);
   EXPECT_TRUE(run->partDone(SyncRun::kSolutionBit, HXSDKError(HXErrorCode::SolutionNotLoaded)) == false);

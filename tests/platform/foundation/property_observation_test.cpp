@@ -26,7 +26,8 @@ TEST(PropertyObservation, ObserversOfOneObjectAndNameHearAfterAndOptionallyBefor
   Owner other;
   std::vector<std::string> calls;
   auto afterOnly = PropertyObservation::observe(&owner, "value", [&](const PropertyChange& change) {
-    calls.push_back("after-only " + std::string(change.isPrior ? "prior " : "") + std::to_string(owner.value));
+    calls.push_back("after-only " + std::string(change.isPrior ? "prior " : "") +
+                    std::to_string(owner.value));
   });
   auto both = PropertyObservation::observe(
       &owner, "value",
@@ -36,7 +37,8 @@ TEST(PropertyObservation, ObserversOfOneObjectAndNameHearAfterAndOptionallyBefor
         calls.push_back(std::string(change.isPrior ? "before " : "after ") + std::to_string(owner.value));
       },
       /*prior=*/true);
-  auto otherName = PropertyObservation::observe(&owner, "size", [&](const PropertyChange&) { calls.push_back("size"); });
+  auto otherName =
+      PropertyObservation::observe(&owner, "size", [&](const PropertyChange&) { calls.push_back("size"); });
 
   owner.set(1);
   other.set(2);
