@@ -168,6 +168,15 @@ void setUpTileCache(const std::string& apiKey, const std::shared_ptr<HXDataSetCa
   Corvella::updateTileSizeToMatchCacheStrategy();
 }
 
+// Adds the data set unless the manager has it; a new one is evictable, with `scope`.
+void addEvictableDataSet(HXDataSetCacheManager& manager, const std::string& dataSetId, HXCachingScope scope) {
+  auto added = manager.addDataSet(dataSetId);
+  if (!added) return;
+  added->setCachingStrategy(HXCachingStrategyEvictable);
+  manager.setCachingStrategy(HXCachingStrategyEvictable, added->cacheItem());
+  manager.setCachingScope(scope, added->cacheItem());
+}
+
 void applyUserRoles(const Corvella::UserRoles& roles) {
   {
     std::lock_guard lock(stateMutex());
@@ -269,12 +278,7 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
   const bool haveTileDataTimestamp = HXOfflineBundleHelper::tileDataTimestamp().has_value();
 
   auto manager = dataSetCacheManager();
-  if (auto added = manager->addDataSet(key)) {
-    added->setCachingStrategy(HXCachingStrategyEvictable);
-    manager->setCachingStrategy(HXCachingStrategyEvictable, added->cacheItem());
-    manager->setCachingScope(haveTileDataTimestamp ? HXCachingScopeFull : HXCachingScopeBasic,
-                             added->cacheItem());
-  }
+  addEvictableDataSet(*manager, key, haveTileDataTimestamp ? HXCachingScopeFull : HXCachingScopeBasic);
   manager->registerActiveDataSetId(key);
   const auto dataSet = manager->dataSetForCurrentCorvellaAPIKey();
 
@@ -498,14 +502,10 @@ std::shared_ptr<HXDataSetCacheManager> Corvella::dataSetCacheManager() {
   if (api->sessionToken().empty() && !api->refreshSessionCompletionBlock())
     api->refreshSessionWithCompletion({});
   if (auto bundled = HXOfflineBundleHelper::offlineDataSolutionId()) {
-    if (auto added = manager->addDataSet(*bundled)) {
-      added->setCachingStrategy(HXCachingStrategyEvictable);
-      manager->setCachingStrategy(HXCachingStrategyEvictable, added->cacheItem());
-      manager->setCachingScope(HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution(*bundled)
-                                   ? HXCachingScopeFull
-                                   : HXCachingScopeBasic,
-                               added->cacheItem());
-    }
+    addEvictableDataSet(*manager, *bundled,
+                        HXOfflineBundleHelper::offlineDataHaveMapTilesForSolution(*bundled)
+                            ? HXCachingScopeFull
+                            : HXCachingScopeBasic);
   }
   return manager;
 }

@@ -4,25 +4,17 @@
 // checks and the data set of the offline content in the application's resources.
 #include <gtest/gtest.h>
 
-#include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/data/entry/corvella_fixture.h"
+#include "tests/data/providers/sync_error_list.h"
 #include "tests/support/sample_venue_files.h"
 
 namespace corvella::testing {
 namespace {
 
 using Result = std::optional<HXError>;
-
-std::vector<std::int64_t> underlyingCodes(const HXError& error) {
-  std::vector<std::int64_t> codes;
-  auto it = error.userInfo.find(HXSyncUnderlyingErrorKey);
-  if (it == error.userInfo.end()) return codes;
-  for (const auto& e : std::get<std::vector<HXErrorPtr>>(it->second)) codes.push_back(e->code);
-  return codes;
-}
 
 class CorvellaSyncTest : public CorvellaTest {
  protected:
@@ -97,9 +89,8 @@ TEST_F(CorvellaSyncTest, TheNetworkLostWithNoOfflineContentEndsWith101600AndItsI
   const auto codes = underlyingCodes(*results[0]);
   ASSERT_FALSE(codes.empty());
   EXPECT_EQ(codes.back(), HXErrorCode::SynchronisationCancelled);
-  const auto& list = std::get<std::vector<HXErrorPtr>>(results[0]->userInfo.at(HXSyncUnderlyingErrorKey));
   EXPECT_EQ(
-      std::get<std::string>(list.back()->userInfo.at("info")),
+      lastUnderlyingInfo(*results[0]),
       "Synchronization was cancelled because of connectivity loss, and no offline content was available.");
 }
 

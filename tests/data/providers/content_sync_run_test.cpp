@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "Private/data/providers/HXContentSyncRun.h"
 #include "platform/dispatch/main_loop.h"
+#include "tests/data/providers/sync_error_list.h"
 #include "tests/support/test_platform.h"
 
 namespace corvella::testing {
@@ -47,15 +47,6 @@ struct HeldParts {
 
 const std::vector<std::string> kLastStage = {"locations", "categories", "app data", "user roles",
                                              "route network"};
-
-// The codes of a 101610's list, in order.
-std::vector<std::int64_t> underlyingCodes(const HXError& error) {
-  std::vector<std::int64_t> codes;
-  auto it = error.userInfo.find(HXSyncUnderlyingErrorKey);
-  if (it == error.userInfo.end()) return codes;
-  for (const auto& e : std::get<std::vector<HXErrorPtr>>(it->second)) codes.push_back(e->code);
-  return codes;
-}
 
 class ContentSyncRunTest : public ::testing::Test {
  protected:
@@ -181,8 +172,7 @@ TEST_F(ContentSyncRunTest, TheCancelTestAtAReport) {
     ASSERT_TRUE(results[0]);
     EXPECT_EQ(results[0]->code, HXErrorCode::DataLoadingFailed);
     EXPECT_EQ(underlyingCodes(*results[0]), c.codes);
-    const auto& list = std::get<std::vector<HXErrorPtr>>(results[0]->userInfo.at(HXSyncUnderlyingErrorKey));
-    EXPECT_EQ(std::get<std::string>(list.back()->userInfo.at("info")), c.info);
+    EXPECT_EQ(lastUnderlyingInfo(*results[0]), c.info);
   }
 }
 
@@ -205,8 +195,7 @@ TEST_F(ContentSyncRunTest, APartThatNeverReportsEndsTheRunAfterTheLimitSinceTheL
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(results[0]);
   EXPECT_EQ(underlyingCodes(*results[0]), std::vector<std::int64_t>{HXErrorCode::SynchronisationCancelled});
-  const auto& list = std::get<std::vector<HXErrorPtr>>(results[0]->userInfo.at(HXSyncUnderlyingErrorKey));
-  EXPECT_EQ(std::get<std::string>(list.back()->userInfo.at("info")),
+  EXPECT_EQ(lastUnderlyingInfo(*results[0]),
             "Synchronization was ended because the route network did not report in time.");
 
   // The late part is still counted; the application hears nothing more.
