@@ -27,6 +27,39 @@ namespace fs = std::filesystem;
 std::string validatePath(const std::string& key) { return "/" + key + "/api/validateapikey/"; }
 std::string gatewayPath(const std::string& key) { return "/" + key + "/api"; }
 
+TEST_F(CorvellaTest, TheServicesCarryTheEntryClassAndKeepWhatWasInstalledBefore) {
+  auto made = std::make_shared<int>(0);
+  installServices([made](HXServices& services) {
+    services.routing.makeOfflineRoutingService = [made] {
+      ++*made;
+      return std::shared_ptr<HXRoutingServiceInterface>();
+    };
+  });
+  Corvella::resetForTesting();
+  Corvella::setDelegate(delegate);
+  ASSERT_TRUE(Corvella::provideSolutionId("services-key"));
+  Corvella::setOfflineMode(true);
+  const auto services = HXServices::current();
+  EXPECT_EQ(HXServices::currentAPIKey(), "services-key");
+  EXPECT_TRUE(HXServices::currentOfflineMode());
+  EXPECT_EQ(services->content.memoryCache, Corvella::memoryCache());
+  EXPECT_TRUE(services->content.currentSolution && services->content.solution &&
+              services->content.venueAtPoint && services->content.appDataLoggingConfig);
+  EXPECT_TRUE(services->locations.setReadableLocationId && services->locations.clearKeyScopedTables &&
+              services->locations.locationsUsingFilters);
+  EXPECT_TRUE(services->routing.routeNetworkGraphIds && services->routing.hasCachedRouteNetworks);
+  EXPECT_TRUE(services->displayRules) << "icons load through the entry class's image provider";
+  EXPECT_TRUE(services->backend.loopbackBackendsAllowed) << "kept from the services installed before";
+  ASSERT_TRUE(services->routing.makeOfflineRoutingService);
+  services->routing.makeOfflineRoutingService();
+  EXPECT_EQ(*made, 1) << "kept from the services installed before";
+  services->entryClass.onError(HXSDKError(HXErrorCode::HTTPError));
+  ASSERT_FALSE(delegate->codes().empty());
+  EXPECT_EQ(delegate->codes().back(), HXErrorCode::HTTPError);
+  Corvella::setOfflineMode(false);
+  ASSERT_TRUE(platform.settle());
+}
+
 TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
   struct Case {
     std::string name;
