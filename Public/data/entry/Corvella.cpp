@@ -289,6 +289,8 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
   HXCRAPI::sharedInstance()->refreshSessionWithCompletion([key] {
     platform::DispatchQueue::main().async([key] {
       onSessionRefreshed();
+      // A refresh that ends after the key was changed or withdrawn reloads nothing.
+      if (getCorvellaAPIKey() != key) return;
       if (HXCRAPI::sharedInstance()->isAuthorised()) {
         reloadContent(key);
       } else if (auto delegate = Corvella::delegate()) {

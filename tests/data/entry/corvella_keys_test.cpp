@@ -147,6 +147,15 @@ TEST_F(CorvellaTest, ContentIsReloadedForTheKeyAndItsSolutionBecomesCurrent) {
   EXPECT_TRUE(delegate->codes().empty());
 }
 
+TEST_F(CorvellaTest, ARefreshEndingAfterTheKeyWasWithdrawnReloadsNothing) {
+  ASSERT_TRUE(Corvella::provideSolutionId(backend->apiKey()));
+  Corvella::unProvideAPIKey();
+  EXPECT_EQ(postedCount(HXRequestClearCacheMemoryNotification), 2);
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(postedCount(HXRequestResetMapNotification), 0);
+  EXPECT_FALSE(Corvella::currentSolution());
+}
+
 TEST_F(CorvellaTest, RegisteredSourcesKeepTheApplicationsOwnAndADefaultSourceIsAddedOnlyWhenNeeded) {
   EXPECT_THROW(Corvella::registerLocationSources({}), HXException) << "no API key yet";
   provideSampleKey();
