@@ -61,10 +61,11 @@ T locked(T CorvellaState::*member) {
 }
 
 std::shared_ptr<HXMemoryCache> sharedMemoryCache() {
+  if (auto cache = locked(&CorvellaState::memoryCache)) return cache;
+  auto made = HXMemoryCache::create();
   std::lock_guard lock(stateMutex());
-  auto& cache = state().memoryCache;
-  if (!cache) cache = HXMemoryCache::create();
-  return cache;
+  if (!state().memoryCache) state().memoryCache = std::move(made);
+  return state().memoryCache;
 }
 
 void installServices() {
@@ -458,8 +459,10 @@ void Corvella::setImageProvider(std::shared_ptr<HXImageProvider> provider) {
 
 std::shared_ptr<HXImageProvider> Corvella::imageProvider() {
   ensureStarted();
+  if (auto provider = locked(&CorvellaState::imageProvider)) return provider;
+  std::shared_ptr<HXImageProvider> made = std::make_shared<HXPngImageProvider>();
   std::lock_guard lock(stateMutex());
-  if (!state().imageProvider) state().imageProvider = std::make_shared<HXPngImageProvider>();
+  if (!state().imageProvider) state().imageProvider = std::move(made);
   return state().imageProvider;
 }
 
