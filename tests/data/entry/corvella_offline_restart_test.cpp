@@ -77,7 +77,8 @@ TEST(CorvellaOfflineRestartChild, Step) {
     ASSERT_TRUE(platform.settle());
     std::vector<std::optional<HXError>> results;
     Corvella::synchronizeContent([&](std::optional<HXError> error) { results.push_back(error); });
-    ASSERT_TRUE(platform.runMainUntil([&] { return !results.empty(); }));
+    // A whole synchronisation: longer than the usual wait on a slow or sanitised build.
+    ASSERT_TRUE(platform.runMainUntil([&] { return !results.empty(); }, std::chrono::seconds(90)));
     ASSERT_TRUE(platform.settle());
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0]) << results[0]->description();

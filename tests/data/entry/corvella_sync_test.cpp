@@ -21,7 +21,8 @@ class CorvellaSyncTest : public CorvellaTest {
   std::vector<Result> synchronize() {
     Answers<Result> answers;
     Corvella::synchronizeContent(answers.callback());
-    EXPECT_TRUE(platform.runMainUntil([&] { return !answers.values.empty(); }));
+    // A whole synchronisation: longer than the usual wait on a busy or sanitised build.
+    EXPECT_TRUE(platform.runMainUntil([&] { return !answers.values.empty(); }, std::chrono::seconds(90)));
     EXPECT_TRUE(platform.settle());
     EXPECT_FALSE(answers.offMain);
     return answers.values;
