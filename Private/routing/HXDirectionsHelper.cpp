@@ -49,7 +49,7 @@ struct Place {
 
 Place placeAt(const HXPoint& point) {
   Place place;
-  const auto& venueAtPoint = HXServices::current()->content.venueAtPoint;
+  const auto venueAtPoint = HXServices::current()->content.venueAtPoint;
   if (!venueAtPoint) return place;
   const auto found = venueAtPoint(point);
   place.venue = found.venue;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <utility>
 
+#include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/services/HXServices.h"
+#include "Private/routing/HXRouteNetworkService.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/parameter_check.h"
@@ -56,6 +58,7 @@ std::shared_ptr<HXDirectionsServiceImpl> HXDirectionsServiceImpl::initWithCorvel
   engine->setLanguage(HXServices::currentLanguage());
   auto distanceMatrix = std::make_shared<HXDistanceMatrixProvider>();
   distanceMatrix->setSolutionId(engine->solutionId());
+  distanceMatrix->setGoogleApiKey(engine->googleApiKey());
   auto routingProvider = HXRoutingProvider::initWithCorvellaSolutionId(engine->solutionId().value_or(""),
                                                                        engine->googleApiKey().value_or(""));
   routingProvider->setLanguage(engine->language().value_or(""));
@@ -75,6 +78,7 @@ std::shared_ptr<HXDirectionsServiceImpl> HXDirectionsServiceImpl::forService(
   auto googleApiKey = service.googleApiKey();
   engine->setGoogleApiKey(googleApiKey ? std::move(googleApiKey) : HXServices::currentGoogleAPIKey());
   engine->setDelegate(service.delegate());
+  engine->setRequestTimeout(service.requestTimeout());
   return engine;
 }
 
@@ -136,6 +140,17 @@ std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsServiceImpl::delegate() con
   return delegate_;
 }
 
+void HXDirectionsServiceImpl::setRequestTimeout(platform::Duration timeout) {
+  std::lock_guard lock(mutex_);
+  requestTimeout_ =
+      timeout > platform::Duration::zero() ? timeout : HXDirectionsService::kDefaultRequestTimeout;
+}
+
+platform::Duration HXDirectionsServiceImpl::requestTimeout() const {
+  std::lock_guard lock(mutex_);
+  return requestTimeout_;
+}
+
 std::map<std::string, std::string> HXDirectionsServiceImpl::loggingParameters() const {
   std::lock_guard lock(mutex_);
   return loggingParameters_;
@@ -188,11 +203,33 @@ void HXDirectionsServiceImpl::routingFrom(const std::shared_ptr<HXLocation>& ori
     if (avoid && !avoid->empty())
       loggingParameters_["avoid"] = joined(*avoid, [](const std::string& entry) { return entry; });
   }
+  scheduleTimeout();
   DispatchQueue::global().async(
       [self = shared_from_this(), origin, destination, by, avoid, arrive, depart, userRoles]() mutable {
         self->startRequest(std::move(origin), std::move(destination), std::move(by), std::move(avoid), arrive,
                            depart, std::move(userRoles));
       });
+}
+
+void HXDirectionsServiceImpl::scheduleTimeout() {
+  const auto call =
+      platform::DelayedCall::schedule(DispatchQueue::global(), requestTimeout(), [self = shared_from_this()] {
+        self->endWithError(HXSDKError(
+            HXErrorCode::NoRoute,
+            {{"msg", std::string("The directions request timed out")},
+             {HXUnderlyingErrorKey,
+              std::make_shared<const HXError>(platform::HXURLErrorDomain, platform::HXURLError::TimedOut)}}));
+      });
+  std::lock_guard lock(mutex_);
+  timeout_ = call;
+}
+
+void HXDirectionsServiceImpl::cancel() {
+  endWithError(HXSDKError(
+      HXErrorCode::NoRoute,
+      {{"msg", std::string("The directions request was cancelled")},
+       {HXUnderlyingErrorKey,
+        std::make_shared<const HXError>(platform::HXURLErrorDomain, platform::HXURLError::Cancelled)}}));
 }
 
 void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
@@ -202,6 +239,7 @@ void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
   {
     std::lock_guard answers(answersMutex_);
     routes_.clear();
+    matrixResults_.clear();
   }
   {
     std::lock_guard lock(mutex_);
@@ -211,19 +249,27 @@ void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
     restrictions_ = std::move(avoid);
     arrivalTime_ = arrive;
     depatureTime_ = depart;
+    originEntryPointStringsGoogle_.clear();
+    destinationEntryPointStringsGoogle_.clear();
     if (userRoles) {
       userRoles_ = std::move(*userRoles);
-    } else if (const auto& entryRoles = HXServices::current()->entryClass.userRoles) {
+    } else if (const auto entryRoles = HXServices::current()->entryClass.userRoles) {
       userRoles_ = entryRoles();
     } else {
       userRoles_.clear();
     }
   }
-  // Loading the route networks and choosing the route parts are not part of this engine
-  // yet: every request that gets this far ends here.
-  endWithError(
-      HXSDKError(HXErrorCode::NoRoute,
-                 {{"msg", std::string("Routing between route networks and the outdoors is not available")}}));
+  HXRouteNetworkService::getRouteNetworkForSolution(
+      solutionId(), [self = shared_from_this()](std::shared_ptr<HXRouteNetworkData> networks,
+                                                std::optional<HXError> error) {
+        if (!networks) {
+          HXUserInfo cause;
+          if (error) cause[HXUnderlyingErrorKey] = std::make_shared<const HXError>(std::move(*error));
+          self->endWithError(HXSDKError(HXErrorCode::NoRoute, std::move(cause)));
+          return;
+        }
+        DispatchQueue::global().async([self, networks] { self->analyse(*networks); });
+      });
 }
 
 void HXDirectionsServiceImpl::layOutRouteSlots(std::size_t count) {
@@ -231,16 +277,53 @@ void HXDirectionsServiceImpl::layOutRouteSlots(std::size_t count) {
   routes_.assign(count, nullptr);
 }
 
-void HXDirectionsServiceImpl::endWithError(const HXError& error) {
+void HXDirectionsServiceImpl::layOutMatrixSlots(std::size_t count) {
+  std::lock_guard answers(answersMutex_);
+  matrixResults_.assign(count, nullptr);
+  matrixShapes_.assign(count, {0, 0});
+}
+
+bool HXDirectionsServiceImpl::markEnded() {
+  if (ended_) return false;
+  ended_ = true;
+  return true;
+}
+
+void HXDirectionsServiceImpl::tell(const std::shared_ptr<HXRoute>& route,
+                                   const std::optional<HXError>& error) {
   Handler handler;
+  std::weak_ptr<HXRoutingProviderDelegate> delegate;
+  platform::DelayedCall timeout;
   {
-    std::lock_guard answers(answersMutex_);
-    if (ended_) return;
-    ended_ = true;
     std::lock_guard lock(mutex_);
     handler = currentHandler_;
+    delegate = delegate_;
+    timeout = timeout_;
   }
-  if (handler) handler(nullptr, error);
+  timeout.cancel();
+  if (handler) handler(route, error);
+  if (delegate.lock()) {
+    DispatchQueue::main().async([delegate, route] {
+      if (auto listener = delegate.lock()) listener->onRouteResultReady(route);
+    });
+  }
+}
+
+void HXDirectionsServiceImpl::endWithError(const HXError& error) {
+  {
+    std::lock_guard answers(answersMutex_);
+    if (!markEnded()) return;
+  }
+  tell(nullptr, error);
+}
+
+void HXDirectionsServiceImpl::deliverDirectly(std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
+  {
+    std::lock_guard answers(answersMutex_);
+    if (!markEnded()) return;
+  }
+  if (!route && !error) error = HXSDKError(HXErrorCode::NoRoute);
+  tell(route, error);
 }
 
 void HXDirectionsServiceImpl::storeRoutePart(std::size_t slot, std::shared_ptr<HXRoute> route,

@@ -1,16 +1,22 @@
 #pragma once
 // One directions request: the engine behind HXDirectionsService. It checks the request's
 // arguments, keeps the usage event's parameters, and starts the request's work on the
-// shared background queue. The work stores the route parts into the request's part slots;
-// once every slot holds a route, the parts are merged into one route (the vendor leg
+// shared background queue: it loads the solution's route networks and finds the network
+// of each end. With neither end in a network the map vendor's route is the answer; with
+// both in one network the SDK's own route in it. Every other trip is hybrid: the networks'
+// entry points are ordered and filtered by travel mode, distance matrices choose the pair
+// (or the one entry point) with the shortest total duration, and two or three route parts
+// (own routing inside each network, the map vendor outside) are asked for at once. Once
+// every part slot holds a route, the parts are merged into one route (the vendor leg
 // absorbing the own-routing legs at its ends) and delivered: the completion first, then
-// the delegate, both on the main queue. Loading the route networks and choosing the parts
-// is not part of the work yet: a request that passes the checks ends with 100610.
+// the delegate, both on the main queue.
 //
-// Answers of one request may arrive on several threads; the slot store and everything
-// that follows from it run under the request's own lock, so exactly one answer finds the
-// set complete. The first error ends the request; later answers are dropped. Every
-// outstanding callback keeps the request object alive.
+// Answers of one request may arrive on several threads; the slot stores and everything
+// that follows from them run under the request's own lock, so exactly one answer finds a
+// set complete. The first error ends the request; later answers are dropped. Failures
+// reach the completion and then the delegate (with no route). A request ends at the
+// latest after its time-out, or when cancelled. Every outstanding callback and the
+// pending time-out keep the request object alive.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "Private/routing/HXRouteNetworkData.h"
+#include "Private/routing/HXRouteNetworkEntryPoint.h"
 #include "Public/data/entry/HXError.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/routing/HXDirectionsService.h"
@@ -30,7 +38,9 @@
 #include "Public/routing/HXRoute.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "Public/routing/HXRoutingServiceInterface.h"
+#include "Public/routing/HXTravelMode.h"
 #include "platform/dispatch/clock.h"
+#include "platform/dispatch/delayed_call.h"
 
 namespace corvella {
 
@@ -41,6 +51,8 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   // Receives a route or an error and runs the request's completion with them on the main
   // queue.
   using Handler = std::function<void(std::shared_ptr<HXRoute>, std::optional<HXError>)>;
+  using EntryPoint = std::shared_ptr<HXRouteNetworkEntryPoint>;
+  using EntryPoints = std::vector<EntryPoint>;
 
   static constexpr std::uint64_t kDefaultMaxElementsPerGoogleDistanceMatrixRequest = 25;
 
@@ -71,6 +83,10 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   std::optional<std::string> language() const;
   void setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate);
   std::weak_ptr<HXRoutingProviderDelegate> delegate() const;
+  // How long a request may take from its start to its answer; a request still outstanding
+  // then ends with 100610 (cause: timed out). Zero or less: the default.
+  void setRequestTimeout(platform::Duration timeout);
+  platform::Duration requestTimeout() const;
 
   const std::shared_ptr<HXDistanceMatrixProvider>& distanceMatrix() const { return distanceMatrix_; }
   const std::shared_ptr<HXRoutingProvider>& routingProvider() const { return routingProvider_; }
@@ -97,8 +113,42 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   // not ended yet); a route fills its slot, and the merge follows once every slot is
   // filled. Answers after the end, for a filled slot or outside the layout are dropped.
   void storeRoutePart(std::size_t slot, std::shared_ptr<HXRoute> route, std::optional<HXError> error);
-  // Ends the request with an error, through the handler, unless it has ended already.
+  // Ends the request with an error, through the handler and then the delegate (with no
+  // route), unless it has ended already.
   void endWithError(const HXError& error);
+  // Ends the request, unless it has ended already, with 100610 whose cause is a cancelled
+  // URL loading error; the providers' answers still to come are dropped.
+  void cancel();
+
+  // Matrix slots: `count` empty slots, laid out once per request.
+  void layOutMatrixSlots(std::size_t count);
+  // Stores one matrix answer into its slot. The matrix was asked for with `rows` origins
+  // and `elements` destinations; an error, or a result with fewer rows or elements than
+  // that (or a cell without a usable duration where it is "OK") ends the request (100620
+  // for the latter). Otherwise the completeness check runs.
+  void storeMatrix(std::size_t slot, std::shared_ptr<HXDistanceMatrixResult> result,
+                   std::optional<HXError> error, std::size_t rows, std::size_t elements);
+
+  // The request's networks and entry points, as the work set them.
+  std::optional<std::string> originVenueGraphId() const;
+  std::optional<std::string> destinationVenueGraphId() const;
+  EntryPoints originEntryPoints() const;
+  EntryPoints destinationEntryPoints() const;
+  EntryPoint bestOriginEntry() const;
+  EntryPoint bestDestinationEntry() const;
+
+  // The entry points ordered by travel mode and filtered by their boundary bits: for none,
+  // walking and bicycling nearest to `end` first, for driving and transit nearest to
+  // `start` first (no points for other modes); bicycling, driving and transit (and every
+  // mode above) keep the points open to that mode, and where none is, or for none and
+  // walking, the points open to walking or with the administrative bit.
+  static EntryPoints prioritizePoints(const EntryPoints& points, std::uint64_t travelMode,
+                                      const HXPoint& start, const HXPoint& end);
+  // The travel-mode text of the part inside the destination's network that starts at the
+  // entry point: "walking" at a driving or bicycling entry point, else the request's.
+  std::string getTravelModeForCorvellaPart(const HXRouteNetworkEntryPoint& entryPoint) const;
+  // Writes the entry point's label to the start of the route's first leg and first step.
+  static void populateEntryPointLabel(HXRoute& route, const HXRouteNetworkEntryPoint& entryPoint);
 
   // A new step standing for the whole leg.
   static std::shared_ptr<HXRouteStep> createStepFromLeg(const HXRouteLeg& leg);
@@ -113,16 +163,44 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
 
  private:
   HXDirectionsServiceImpl() = default;
+  // What the completeness check of the matrices leads to.
+  enum class MatrixCheck { Waiting, Failed, Complete };
+  // The request's fields as the provider requests use them.
+  struct Trip {
+    std::shared_ptr<HXPoint> from, to;
+    std::optional<std::string> originGraph, destinationGraph;
+    std::string mode;
+    Avoid avoid;
+    Times depart, arrive;
+    HXUserRoles roles;
+  };
+
   void startRequest(std::shared_ptr<HXLocation> origin, std::shared_ptr<HXLocation> destination,
                     std::string by, Avoid avoid, Times arrive, Times depart,
                     std::optional<HXUserRoles> userRoles);
+  void scheduleTimeout();
+  void analyse(const HXRouteNetworkData& networks);
+  void routeOutdoors();
+  void routeInsideNetwork(const std::string& graphId);
+  void prioritizeOriginEntryPoints(const EntryPoints& originPoints, const EntryPoints& destinationPoints);
+  void fetchRouteParts();
+  void doRouting();
+  // The outdoor-only and single-network answers: ends the request with the provider's
+  // route and error as given.
+  void deliverDirectly(std::shared_ptr<HXRoute> route, std::optional<HXError> error);
+  bool hasEnded() const;
+  Trip trip() const;
+  // Under answersMutex_: marks the request ended; false when it had ended already.
+  bool markEnded();
+  // Tells the completion and then the delegate; the request has been marked ended.
+  void tell(const std::shared_ptr<HXRoute>& route, const std::optional<HXError>& error);
   // Under answersMutex_.
+  MatrixCheck onDistanceMatrixesReady();
   void onRouteResultsReady();
   std::shared_ptr<HXRoute> mergeRouteParts();
   void foldPreviousLeg(std::vector<std::shared_ptr<HXRouteLeg>>& legs, std::size_t& vendorIndex) const;
   void foldNextLeg(std::vector<std::shared_ptr<HXRouteLeg>>& legs, std::size_t vendorIndex) const;
   void logUsageEvent(const HXRoute& route);
-  void deliver(const std::shared_ptr<HXRoute>& route);
   bool travelsByTransit() const;
 
   mutable std::mutex mutex_;  // the fields below up to answersMutex_
@@ -141,10 +219,23 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   std::weak_ptr<HXRoutingProviderDelegate> delegate_;
   std::optional<std::string> solutionId_;
   std::optional<std::string> language_;
+  platform::Duration requestTimeout_ = HXDirectionsService::kDefaultRequestTimeout;
+  std::optional<std::string> originVenueGraphId_;
+  std::optional<std::string> destinationVenueGraphId_;
+  EntryPoints originEntryPoints_;
+  EntryPoints destinationEntryPoints_;
+  std::vector<std::string> originEntryPointStringsGoogle_;
+  std::vector<std::string> destinationEntryPointStringsGoogle_;
+  platform::DelayedCall timeout_;
 
-  // Serialises the answers of the request: the slots and whether it has ended.
-  std::mutex answersMutex_;
+  // Serialises the answers of the request: the slots, the chosen entry points and whether
+  // it has ended.
+  mutable std::mutex answersMutex_;
   std::vector<std::shared_ptr<HXRoute>> routes_;
+  std::vector<std::shared_ptr<HXDistanceMatrixResult>> matrixResults_;
+  std::vector<std::pair<std::size_t, std::size_t>> matrixShapes_;  // asked rows and elements
+  EntryPoint bestOriginEntry_;
+  EntryPoint bestDestinationEntry_;
   bool ended_ = false;
 };
 

@@ -288,22 +288,6 @@ void HXDirectionsServiceImpl::logUsageEvent(const HXRoute& route) {
                           std::move(parameters));
 }
 
-void HXDirectionsServiceImpl::deliver(const std::shared_ptr<HXRoute>& route) {
-  Handler handler;
-  std::weak_ptr<HXRoutingProviderDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    handler = currentHandler_;
-    delegate = delegate_;
-  }
-  if (handler) handler(route, std::nullopt);
-  if (delegate.lock()) {
-    platform::DispatchQueue::main().async([delegate, route] {
-      if (auto listener = delegate.lock()) listener->onRouteResultReady(route);
-    });
-  }
-}
-
 void HXDirectionsServiceImpl::onRouteResultsReady() {
   if (ended_ || routes_.empty()) return;
   for (const auto& route : routes_)
@@ -311,7 +295,7 @@ void HXDirectionsServiceImpl::onRouteResultsReady() {
   ended_ = true;
   auto route = mergeRouteParts();
   logUsageEvent(*route);
-  deliver(route);
+  tell(route, std::nullopt);
 }
 
 }  // namespace corvella

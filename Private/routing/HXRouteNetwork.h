@@ -9,6 +9,7 @@
 // containers read in place), and the raw data keeps the network object without them.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ class HXRouteNetwork {
   // That node's label, or none.
   std::optional<std::string> getGraphNodeLabelByIndex(std::uint64_t nodeId) const;
 
+  // The lock a routing request holds while it changes and searches the graph.
+  std::mutex& requestLock() const { return requestLock_; }
+
   // "<HXRouteNetwork 0x...: <id> (N nodes, M edges)>" and the graph's description.
   std::string debugDescription() const;
 
@@ -117,6 +121,7 @@ class HXRouteNetwork {
   std::shared_ptr<const HXRouteNetworkValueMapper> nodeValueMapper_;
   std::shared_ptr<const HXRouteNetworkValueMapper> edgeValueMapper_;
   std::shared_ptr<const HXPolygonGeometry> graphArea_;
+  mutable std::mutex requestLock_;
 };
 
 }  // namespace corvella

@@ -121,6 +121,11 @@ bool HXRouteNetworkService::getRouteNetworkForCurrentSolutionWithCompletion(Comp
   return getRouteNetworkForSolution(HXServices::currentAPIKey(), std::move(completion));
 }
 
+std::shared_ptr<HXRouteNetworkData> HXRouteNetworkService::documentInMemoryForSolutionId(
+    const std::string& solutionId) {
+  return Lookup::cached(cacheKeyForSolutionId(solutionId));
+}
+
 std::string HXRouteNetworkService::cacheKeyForSolutionId(const std::string& solutionId) {
   return HXCRAPI::sharedInstance()->graphSyncUrlForSolutionId(solutionId, std::nullopt);
 }

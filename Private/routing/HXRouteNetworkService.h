@@ -43,6 +43,9 @@ class HXRouteNetworkService {
 
   // The document's sync URL in the current language, which is also its cache key.
   static std::string cacheKeyForSolutionId(const std::string& solutionId);
+  // The solution's document as the process's memory cache holds it now (a refresh
+  // replaces it there); none when it holds none. Reads nothing else.
+  static std::shared_ptr<HXRouteNetworkData> documentInMemoryForSolutionId(const std::string& solutionId);
   // Whether the solution's data set holds the document's file (memory and resources aside).
   static bool isCachedDataAvailableForSolutionId(const std::string& solutionId);
 

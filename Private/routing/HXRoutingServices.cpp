@@ -1,8 +1,44 @@
 #include "Private/routing/HXRoutingServices.h"
 
+#include <map>
+#include <mutex>
+
+#include "Private/routing/HXOfflineRoutingService.h"
 #include "Private/routing/HXRouteNetworkService.h"
 
 namespace corvella {
+namespace {
+
+// One offline routing service per solution, each made on the solution's first request.
+class HXOfflineRoutingPerSolution : public HXRoutingServiceInterface {
+ public:
+  void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
+                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
+                             const platform::LocationCoordinate& to, std::int32_t toFloor,
+                             const std::string& travelMode,
+                             const std::optional<std::vector<std::string>>& avoid,
+                             const std::optional<platform::WallTime>& departureTime,
+                             const std::optional<platform::WallTime>& arrivalTime,
+                             const std::optional<HXUserRoles>& userRoles,
+                             HXRouteCompletion completion) override {
+    serviceForSolution(solutionId)
+        ->getRouteForSolutionId(solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid,
+                                departureTime, arrivalTime, userRoles, std::move(completion));
+  }
+
+ private:
+  std::shared_ptr<HXOfflineRoutingService> serviceForSolution(const std::string& solutionId) {
+    std::lock_guard lock(mutex_);
+    auto& service = services_[solutionId];
+    if (!service) service = std::make_shared<HXOfflineRoutingService>();
+    return service;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<HXOfflineRoutingService>> services_;
+};
+
+}  // namespace
 
 void fillRoutingServicesFromRouteNetworkService(HXServices::Routing& routing) {
   routing.routeNetworkGraphIds = [](std::function<void(std::optional<std::vector<std::string>>)> completion) {
@@ -21,6 +57,13 @@ void fillRoutingServicesFromRouteNetworkService(HXServices::Routing& routing) {
   };
   routing.hasCachedRouteNetworks = [](const std::string& solutionId) {
     return HXRouteNetworkService::isCachedDataAvailableForSolutionId(solutionId);
+  };
+}
+
+void fillRoutingServicesWithOfflineRouting(HXServices::Routing& routing) {
+  static const auto perSolution = std::make_shared<HXOfflineRoutingPerSolution>();
+  routing.makeOfflineRoutingService = []() -> std::shared_ptr<HXRoutingServiceInterface> {
+    return perSolution;
   };
 }
 

@@ -11,4 +11,10 @@ namespace corvella {
 // (whether the solution's data set holds the route-network document).
 void fillRoutingServicesFromRouteNetworkService(HXServices::Routing& routing);
 
+// Sets `makeOfflineRoutingService`: every routing provider gets the one process-wide front
+// that keeps an offline routing service per solution and hands each request to its
+// solution's service, so a solution's networks are set up once and reused across
+// directions requests.
+void fillRoutingServicesWithOfflineRouting(HXServices::Routing& routing);
+
 }  // namespace corvella

@@ -23,8 +23,33 @@ void HXDirectionsService::routingFrom(const std::shared_ptr<HXLocation>& from,
                                       const Avoid& avoid, const Times& depart, const Times& arrive,
                                       const std::optional<HXUserRoles>& userRoles,
                                       HXRouteCompletion completion) {
-  HXDirectionsServiceImpl::forService(*this)->routingFrom(from, to, by, avoid, depart, arrive, userRoles,
-                                                          std::move(completion));
+  auto request = HXDirectionsServiceImpl::forService(*this);
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(requests_, [](const auto& made) { return made.expired(); });
+    requests_.push_back(request);
+  }
+  request->routingFrom(from, to, by, avoid, depart, arrive, userRoles, std::move(completion));
+}
+
+void HXDirectionsService::cancel() {
+  std::vector<std::weak_ptr<HXDirectionsServiceImpl>> requests;
+  {
+    std::lock_guard lock(mutex_);
+    requests.swap(requests_);
+  }
+  for (const auto& made : requests)
+    if (auto request = made.lock()) request->cancel();
+}
+
+platform::Duration HXDirectionsService::requestTimeout() const {
+  std::lock_guard lock(mutex_);
+  return requestTimeout_;
+}
+
+void HXDirectionsService::setRequestTimeout(platform::Duration timeout) {
+  std::lock_guard lock(mutex_);
+  requestTimeout_ = timeout > platform::Duration::zero() ? timeout : kDefaultRequestTimeout;
 }
 
 std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsService::delegate() const {

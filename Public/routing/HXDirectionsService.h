@@ -2,10 +2,14 @@
 // The application's door to routing: describe a trip with an HXDirectionsQuery (or loose
 // arguments) and receive one route of legs and steps, indoors and out.
 //
-// Every request runs on its own; requests and settings may be made from any thread. Its outcome reaches the
-// completion (a route, or an error of the SDK's domain) and then, for a delivered route,
-// the delegate, both on the main queue and never before the request operation returned.
-// Missing origin, destination or either's position: error 101200 naming it under "msg".
+// Every request runs on its own; requests and settings may be made from any thread. Its
+// outcome reaches the completion (a route, or an error of the SDK's domain) and then the
+// delegate (the route, or no route after a failure), both on the main queue and never
+// before the request operation returned. Missing origin, destination or either's
+// position: error 101200 naming it under "msg". A request answers within its time-out
+// (60 seconds unless set): one still outstanding then ends with 100610 whose cause is a
+// timed-out URL loading error.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,10 +27,14 @@
 
 namespace corvella {
 
+class HXDirectionsServiceImpl;
+
 class CORVELLA_EXPORT HXDirectionsService {
  public:
   using Avoid = std::optional<std::vector<std::string>>;
   using Times = std::optional<platform::WallTime>;
+
+  static constexpr platform::Duration kDefaultRequestTimeout = std::chrono::seconds(60);
 
   // Takes the entry class's API key and map-vendor key as they are now. A key not given
   // yet stays unset, and each request then takes the one current at that request.
@@ -47,6 +55,10 @@ class CORVELLA_EXPORT HXDirectionsService {
   static std::uint64_t maxElementsPerGoogleDistanceMatrixRequest();
   static void setMaxElementsPerGoogleDistanceMatrixRequest(std::uint64_t maxElements);
 
+  // Ends every request of this service that has not answered yet with 100610 whose cause
+  // is a cancelled URL loading error (completion, then delegate, on the main queue).
+  void cancel();
+
   std::weak_ptr<HXRoutingProviderDelegate> delegate() const;
   void setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate);
   std::optional<std::string> solutionId() const;
@@ -56,6 +68,9 @@ class CORVELLA_EXPORT HXDirectionsService {
   // None: the entry class's language at each request.
   std::optional<std::string> language() const;
   void setLanguage(std::optional<std::string> language);
+  // The time-out of the requests made from now on; zero or less sets the default.
+  platform::Duration requestTimeout() const;
+  void setRequestTimeout(platform::Duration timeout);
 
  private:
   mutable std::mutex mutex_;
@@ -63,6 +78,9 @@ class CORVELLA_EXPORT HXDirectionsService {
   std::optional<std::string> solutionId_;
   std::optional<std::string> googleApiKey_;
   std::optional<std::string> language_;
+  platform::Duration requestTimeout_ = kDefaultRequestTimeout;
+  // The requests made, for cancel(); each stays alive only while it is outstanding.
+  std::vector<std::weak_ptr<HXDirectionsServiceImpl>> requests_;
 };
 
 }  // namespace corvella

@@ -132,7 +132,7 @@ std::shared_ptr<HXRoutingServiceInterface> HXRoutingProvider::offlineRoutingServ
   std::lock_guard lock(mutex_);
   if (!offlineRoutingServiceMade_) {
     offlineRoutingServiceMade_ = true;
-    const auto& make = HXServices::current()->routing.makeOfflineRoutingService;
+    const auto make = HXServices::current()->routing.makeOfflineRoutingService;
     if (make) offlineRoutingService_ = make();
   }
   return offlineRoutingService_;

@@ -5,7 +5,6 @@
 #include "Public/data/records/HXCategories.h"
 #include "Public/data/records/HXDataField.h"
 #include "Public/data/records/HXLocationDataset.h"
-#include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenueCollection.h"
 #include "platform/foundation/text.h"
 #include "sample_venue_summary.h"
@@ -19,8 +18,7 @@ std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesyst
   const auto buildings = HXBuildingCollection::initWithData(file("buildings"), &error);
   const auto dataset = HXLocationDataset::initWithData(file("locations"), &error);
   const auto categories = HXCategories::initWithData(file("categories"), &error);
-  const auto solution = platform::readJsonRecordFromText<HXSolution>(file("solutions"), &error);
-  if (!venues || !buildings || !dataset || !dataset->list() || !categories || !solution) return std::nullopt;
+  if (!venues || !buildings || !dataset || !dataset->list() || !categories) return std::nullopt;
 
   // The venue and each building with its floors are locations too, and the parents of
   // the rooms inside them; a building hangs under its venue.
@@ -35,12 +33,6 @@ std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesyst
   locations.insert(locations.end(), dataset->list()->begin(), dataset->list()->end());
 
   SampleVenueLocations converted;
-  for (const auto& building : buildings->buildings()) {
-    const std::string name = building->name().value_or("");
-    for (const auto& id : {building->buildingId(), building->administrativeId()})
-      if (id) converted.buildingNames[*id] = name;
-  }
-  for (const auto& type : solution->types()) converted.typeNames[type->name()] = type->translatedName();
   for (const auto& location : locations) {
     const auto record = location->crLocation();
     converted.locationsByCoreId[record->locationId] = location;

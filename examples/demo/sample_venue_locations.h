@@ -16,19 +16,16 @@
 #include "Public/data/records/HXLocation.h"
 #include "core/service/location_service.h"
 
-// The core records and the SDK location behind each record's id, with the names people
-// read: buildings by their ids, types by their keys, in the content language.
+// The core records and the SDK location behind each record's id.
 struct SampleVenueLocations {
   std::map<std::int32_t, std::shared_ptr<corvella::HXLocation>> locationsByCoreId;
   std::vector<CRCommon::Location> records;
   std::vector<CRCommon::Group> groups;
-  std::map<std::string, std::string> buildingNames;
-  std::map<std::string, std::string> typeNames;
 };
 
-// Reads the venue, buildings, locations, categories and types in `language` and converts
-// them with the location index of the SDK's current API key; none when the resources
-// cannot be read (the reason goes to `error`).
+// Reads the venue, buildings, locations and categories in `language` and converts them
+// with the location index of the SDK's current API key; none when the resources cannot be
+// read (the reason goes to `error`).
 std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesystem::path& resources,
                                                              const std::string& language,
                                                              corvella::HXError& error);

@@ -145,4 +145,25 @@ std::string percentDecode(std::string_view text) {
   return out;
 }
 
+std::vector<UrlQueryItem> urlQueryItems(std::string_view url) {
+  std::vector<UrlQueryItem> items;
+  const std::size_t mark = url.find('?');
+  if (mark == std::string_view::npos) return items;
+  std::string_view query = url.substr(mark + 1);
+  query = query.substr(0, query.find('#'));
+  if (query.empty()) return items;
+  while (true) {
+    const std::size_t end = query.find('&');
+    const std::string_view item = query.substr(0, end);
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos)
+      items.push_back({percentDecode(item), std::nullopt});
+    else
+      items.push_back({percentDecode(item.substr(0, equals)), percentDecode(item.substr(equals + 1))});
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return items;
+}
+
 }  // namespace corvella::platform

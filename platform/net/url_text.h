@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvella::platform {
 
@@ -45,5 +46,16 @@ std::string percentEncodeQueryValue(std::string_view value, std::string_view als
 std::optional<std::string> percentEncodePathSegment(std::string_view value);
 // Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
 std::string percentDecode(std::string_view text);
+
+// One "name=value" item of a URL's query; an item without "=" has no value.
+struct UrlQueryItem {
+  std::string name;
+  std::optional<std::string> value;
+  bool operator==(const UrlQueryItem&) const = default;
+};
+// The items of the query of a URL text (any URL, relative ones too): the text after the
+// first "?" up to a "#", split at "&" and each item at its first "=", names and values
+// percent-decoded ("+" stays "+"). Empty when the query is missing or empty.
+std::vector<UrlQueryItem> urlQueryItems(std::string_view url);
 
 }  // namespace corvella::platform

@@ -14,6 +14,7 @@
 #include "Public/routing/HXDirectionsService.h"
 #include "platform/dispatch/main_loop.h"
 #include "tests/data/services/test_services.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella;
@@ -39,9 +40,11 @@ class DirectionsServiceTest : public ::testing::Test {
     HXServices::reset();
   }
 
-  // The entry class's API key from now on (none: not given yet).
+  // The entry class's API key from now on (none: not given yet). Offline, with nothing
+  // stored: a request that passes its checks ends when its route networks cannot be had.
   void setEntryKey(std::optional<std::string> key) {
     corvella::testing::installServices([&](HXServices& services) {
+      services.entryClass.offlineMode = [] { return true; };
       services.entryClass.apiKey = [key] { return key; };
       services.entryClass.googleApiKey = [] { return std::optional<std::string>("ENTRY-GOOGLE"); };
       services.entryClass.language = [] { return std::optional<std::string>("da"); };
@@ -59,6 +62,7 @@ class DirectionsServiceTest : public ::testing::Test {
   }
 
   corvella::testing::TestPlatform testPlatform;
+  corvella::testing::TestEnvironment environment;
 };
 
 TEST(DirectionsQuery, InitialisersSetTheTravelModeAndNameThePoints) {
@@ -149,6 +153,10 @@ TEST_F(DirectionsServiceTest, UsageParametersNameTheRolesAndTheWaysToAvoid) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].onMainThread);
     EXPECT_EQ(outcomes[0].error->code, HXErrorCode::NoRoute);
+    // The loader's error is kept as the cause.
+    const auto cause = outcomes[0].error->errorInfo("NSUnderlyingError");
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(cause->code, HXErrorCode::OfflineNothingCached);
     EXPECT_EQ(engine->travelMode(), "driving");
   }
 }

@@ -377,7 +377,9 @@ TEST_F(RouteMergeTest, TheFirstFailedPartEndsTheRequestAndNothingIsMerged) {
   testPlatform.settle();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->code, HXErrorCode::NoRoute);
-  EXPECT_TRUE(events.empty());  // the delegate hears only of a delivered route
+  // The delegate hears of the failure once, with no route.
+  EXPECT_EQ(events, std::vector<std::string>{"delegate"});
+  EXPECT_FALSE(listener->delivered);
 }
 
 TEST_F(RouteMergeTest, PartsAnsweringAtOnceOnSeveralThreadsMergeExactlyOnce) {

@@ -121,7 +121,9 @@ bool HXDataProvider::mayReceiveCredentials(const std::string& url) {
   const auto origin = originOf(url);
   if (!origin) return false;
   if (!isLoopbackHost(std::get<1>(*origin)) && HXCRAPI::isTrustedBackendUrl(url)) return true;
-  const auto& endpoints = HXServices::current()->backend.endpoints;
+  // The snapshot is held while its endpoints are read: a new install may replace it.
+  const auto services = HXServices::current();
+  const auto& endpoints = services->backend.endpoints;
   std::vector<std::string> serviceUrls = {HXCRAPI::baseUrl(),      endpoints.productionApiUrl,
                                           endpoints.stagingApiUrl, endpoints.developmentApiUrl,
                                           endpoints.liveDataUrl,   endpoints.liveDataDevelopmentUrl,

@@ -13,7 +13,7 @@ namespace corvella {
 namespace {
 
 void forgetInMemoryCache(const std::string& url) {
-  if (const auto& cache = HXServices::current()->content.memoryCache)
+  if (const auto cache = HXServices::current()->content.memoryCache)
     cache->removeObjectForKey(HXMemoryCache::cacheKeyForUrl(url));
 }
 

@@ -26,6 +26,7 @@ struct CorvellaState {
   std::optional<Corvella::UserRoles> pendingUserRoles;
   std::shared_ptr<HXMemoryCache> memoryCache;
   std::shared_ptr<HXImageProvider> imageProvider;
+  std::shared_ptr<HXLocationsProvider> locationsProvider;
   platform::ObserverToken tileCacheObserver;
   platform::ObserverToken reachabilityObserver;
 };

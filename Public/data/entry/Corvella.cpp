@@ -473,6 +473,21 @@ void Corvella::registerLocationSources(const Sources& sources) {
   iRegisterLocationSources(sources);
 }
 
+void Corvella::setLocationsProvider(std::shared_ptr<HXLocationsProvider> provider) {
+  ensureStarted();
+  std::lock_guard lock(stateMutex());
+  state().locationsProvider = std::move(provider);
+}
+
+std::shared_ptr<HXLocationsProvider> Corvella::locationsProvider() {
+  ensureStarted();
+  if (auto provider = locked(&CorvellaState::locationsProvider)) return provider;
+  auto made = std::make_shared<HXLocationsProvider>();
+  std::lock_guard lock(stateMutex());
+  if (!state().locationsProvider) state().locationsProvider = std::move(made);
+  return state().locationsProvider;
+}
+
 std::shared_ptr<HXLocationService> Corvella::locationService() {
   ensureStarted();
   return HXLocationService::sharedInstance();
@@ -580,6 +595,7 @@ void Corvella::resetForTesting() {
     s.pendingUserRoles.reset();
     s.memoryCache.reset();
     s.imageProvider.reset();
+    s.locationsProvider.reset();
     s.tileCacheObserver.remove();
     s.reachabilityObserver.remove();
   }

@@ -19,6 +19,7 @@
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "Public/data/locations/HXLocationService.h"
 #include "Public/data/locations/HXLocationSource.h"
+#include "Public/data/locations/HXLocationsProvider.h"
 #include "Public/data/network/HXBackendDetails.h"
 #include "Public/data/providers/HXImageProvider.h"
 #include "Public/data/records/HXAppData.h"
@@ -111,6 +112,9 @@ class CORVELLA_EXPORT Corvella {
   static void setImageProvider(std::shared_ptr<HXImageProvider> provider);
   // The application's provider, else an HXPngImageProvider made on first use.
   static std::shared_ptr<HXImageProvider> imageProvider();
+  static void setLocationsProvider(std::shared_ptr<HXLocationsProvider> provider);
+  // The application's provider, else an HXLocationsProvider made on first use.
+  static std::shared_ptr<HXLocationsProvider> locationsProvider();
   // The shared location service.
   static std::shared_ptr<HXLocationService> locationService();
   // Records "location_sources_registered" and registers the sources with the location

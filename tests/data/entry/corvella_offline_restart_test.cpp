@@ -1,7 +1,8 @@
 // The SDK from an application's start to its next start without network: a first process
 // starts the SDK with the sample venue's key and synchronises from the loopback backend,
 // then exits; with the backend stopped, a second process switches to offline mode, takes
-// the key again and finds the library and the venue from what the first one stored.
+// the key again and finds the library through the locations provider and the venue from
+// what the first one stored.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,9 +10,9 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/entry/Corvella.h"
+#include "Public/data/locations/HXLocationQuery.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/providers/HXVenueProvider.h"
-#include "platform/foundation/text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_reachability.h"
 #include "tests/support/sample_venue_backend.h"
@@ -92,18 +93,20 @@ TEST(CorvellaOfflineRestartChild, Step) {
   EXPECT_TRUE(Corvella::checkOfflineDataAvailability());
   ASSERT_TRUE(Corvella::currentSolution());
 
-  // The locations the default source serves from the stored content.
-  auto source = Corvella::defaultLocationSource();
-  ASSERT_TRUE(source);
-  std::optional<std::optional<HXError>> synchronised;
-  source->synchronizeContent(true, [&](std::optional<HXError> error) { synchronised = error; });
-  ASSERT_TRUE(platform.runMainUntil([&] { return synchronised.has_value(); }));
-  EXPECT_FALSE(*synchronised);
-  std::vector<std::string> libraries;
-  for (const auto& location : source->getLocations())
-    if (platform::lowerAscii(location->name()).find("library") != std::string::npos)
-      libraries.push_back(location->name());
-  EXPECT_FALSE(libraries.empty());
+  // A search as an application makes it: through the locations provider, which loads the
+  // default location source from the stored content.
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQuery("library");
+  std::optional<std::shared_ptr<HXLocationDataset>> found;
+  Corvella::locationsProvider()->getLocationsUsingQuery(
+      query, [&](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError> error) {
+        EXPECT_FALSE(error);
+        found = dataset;
+      });
+  ASSERT_TRUE(platform.runMainUntil([&] { return found.has_value(); }));
+  ASSERT_TRUE(*found && (*found)->list());
+  ASSERT_FALSE((*found)->list()->empty());
+  EXPECT_EQ((*found)->list()->front()->name(), "Library");
 
   std::shared_ptr<HXVenueCollection> venues;
   HXVenueProvider().getVenuesWithCompletion(

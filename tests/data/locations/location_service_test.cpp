@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Private/data/locations/HXLocationServiceHooks.h"
 #include "Private/data/locations/HXLocationSourceIndex.h"
@@ -77,7 +78,16 @@ TEST_F(LocationServiceTest, RegistrationWithoutAnAPIKeyThrowsBeforeAnySourceIsTo
   EXPECT_EQ(service->sources(), HXLocationService::Sources{registered});
 }
 
+// Counts the service's locationsReady calls.
+class ReadyCounter : public HXLocationServiceDelegate {
+ public:
+  void locationsReady() override { ++calls; }
+  std::atomic<int> calls{0};
+};
+
 TEST_F(LocationServiceTest, RegistrationGivesTheCoreEveryLocationAndEndsAvailable) {
+  auto ready = std::make_shared<ReadyCounter>();
+  service->setDelegate(ready);
   auto first =
       std::make_shared<FixedSource>(Locations{poi("a", "Alpha", 55.0, 12.0)}, HXLocationSourceStatusFailed);
   auto second =
@@ -87,11 +97,15 @@ TEST_F(LocationServiceTest, RegistrationGivesTheCoreEveryLocationAndEndsAvailabl
   EXPECT_EQ(service->locationSourceStatus(), HXLocationSourceStatusAvailable);
   EXPECT_EQ(idsOf(search("")), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(idsOf(search("Beta")), std::vector<std::string>{"b"});
+  EXPECT_EQ(ready->calls, 1);
+  second->update({poi("c", "Gamma", 55.0, 12.002)});
+  settleCoreQueue();
+  EXPECT_EQ(ready->calls, 2) << "told after every update too";
 
   // Registering again drops the previous sources' locations and observation.
   service->registerLocationSources({second});
   settleCoreQueue();
-  EXPECT_EQ(idsOf(search("")), std::vector<std::string>{"b"});
+  EXPECT_EQ(idsOf(search("")), (std::vector<std::string>{"b", "c"}));
   EXPECT_FALSE(first->isObserved());
 }
 
@@ -220,6 +234,36 @@ TEST_F(LocationServiceTest, ALocationGetsTheVenueAndBuildingWhoseOutlineHoldsIt)
   EXPECT_NE(inside->crLocation(), recordBefore);
   EXPECT_EQ(inside->crLocation()->parentId,
             HXLocationSourceIndex::current()->intIdforStringId("floor-nex-0"));
+}
+
+TEST_F(LocationServiceTest, GivingAVenueAndBuildingDoesNotRaceWithReadersOfTheLocation) {
+  auto source = std::make_shared<FixedSource>(
+      Locations{area("venue-1", "VENUE", "venue", ring(55.0, 12.0, 0.01), {{"venue", "campus"}}),
+                area("building-1", "BUILDING", "building", ring(55.0, 12.0, 0.001), {{"aliases", {"nex"}}})});
+  service->registerLocationSources({source});
+  settleCoreQueue();
+  auto location = poi("inside", "Inside", 55.0001, 12.0001);
+  location->setVenue(std::nullopt);
+  location->setBuilding(std::nullopt);
+
+  // The application reads the location on its own thread while the update relates it.
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!stop) {
+      (void)location->venue();
+      (void)location->isIndoors();
+      (void)location->copy();
+      ++reads;
+    }
+  });
+  while (reads == 0) std::this_thread::yield();
+  source->update({location});
+  settleCoreQueue();
+  stop = true;
+  reader.join();
+  EXPECT_EQ(location->venue(), "campus");
+  EXPECT_EQ(location->building(), "nex");
 }
 
 TEST_F(LocationServiceTest, FilterSearchesAnswerOneListPerFilterAlsoThroughTheServicesHook) {

@@ -359,7 +359,7 @@ TEST_F(ImageProviderTest, ADisplayRulesWebIconComesThroughTheImageProvider) {
     services.displayRules = std::make_shared<MapDisplayRuleServices>();
     HXInstallImageLoading(services, [entryClassProvider] { return entryClassProvider; });
   });
-  const auto& services = HXServices::current()->displayRules;
+  const auto services = HXServices::current()->displayRules;
   EXPECT_EQ(services->mapIconSize().width, 30);  // map display's members stay
 
   auto rule = std::make_shared<HXLocationDisplayRule>();

@@ -35,5 +35,19 @@ TEST(UrlText, QueryValuesFromOutsideStayOneValue) {
     EXPECT_EQ(percentEncodeQueryValue(value, separator), encoded) << value;
 }
 
+// A query is read back as it was written: the first "=" splits, values are decoded, a
+// fragment is no part of it, an empty query has no items.
+TEST(UrlText, QueryItemsAreSplitAndDecoded) {
+  using Items = std::vector<UrlQueryItem>;
+  const std::pair<const char*, Items> cases[] = {
+      {"corvella://search?q=caf%C3%A9&max=25", {{"q", "caf\xc3\xa9"}, {"max", "25"}}},
+      {"https://h/p?a=1=2&flag&b=#frag&c=3", {{"a", "1=2"}, {"flag", std::nullopt}, {"b", ""}}},
+      {"search?x%26y=a%20b+c", {{"x&y", "a b+c"}}},
+      {"https://h/p", {}},
+      {"https://h/p?#x", {}},
+  };
+  for (const auto& [url, items] : cases) EXPECT_EQ(urlQueryItems(url), items) << url;
+}
+
 }  // namespace
 }  // namespace corvella::platform

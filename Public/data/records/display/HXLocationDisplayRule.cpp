@@ -317,7 +317,7 @@ HXImagePtr HXLocationDisplayRule::icon() const {
 
 void HXLocationDisplayRule::setIcon(HXImagePtr image) {
   if (!image) {
-    const auto& displayRules = HXServices::current()->displayRules;
+    const auto displayRules = HXServices::current()->displayRules;
     image = displayRules ? displayRules->emptyImage() : nullptr;
   }
   {
@@ -346,7 +346,7 @@ HXIconSize HXLocationDisplayRule::iconSize() {
     lock.lock();
     iconSize_ = {static_cast<double>(static_cast<float>(imageSize_->width().value_or(0)) * scale),
                  static_cast<double>(static_cast<float>(imageSize_->height().value_or(0)) * scale)};
-  } else if (const auto& displayRules = HXServices::current()->displayRules) {
+  } else if (const auto displayRules = HXServices::current()->displayRules) {
     iconSize_ = displayRules->mapIconSize();
   }
   return iconSize_;

@@ -135,7 +135,7 @@ void HXLocationDisplayRuleset::setDefaultDisplayRule(std::shared_ptr<HXLocationD
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::initDefaultDisplayRule() {
   static const std::shared_ptr<HXLocationDisplayRule> rule = [] {
     auto r = std::make_shared<HXLocationDisplayRule>();
-    const auto& displayRules = HXServices::current()->displayRules;
+    const auto displayRules = HXServices::current()->displayRules;
     r->setIcon(displayRules ? displayRules->sdkResourceImage("cr_default_marker") : nullptr);
     r->setVisible(true);
     r->setZOn(18.0);

@@ -1,0 +1,284 @@
+// The offline routing service's request, its setup per solution and the route computation.
+#include "Private/routing/HXOfflineRoutingService.h"
+
+#include "Private/data/services/HXServices.h"
+#include "Private/routing/HXOnlineRoutingService.h"
+#include "Private/routing/HXPathOptimization.h"
+#include "Private/routing/HXRouteNetwork.h"
+#include "Private/routing/HXRouteNetworkService.h"
+#include "corvella_build_config.h"
+#include "platform/foundation/text.h"
+
+namespace corvella {
+
+using platform::DispatchQueue;
+
+struct HXOfflineRoutingService::RouteRequest {
+  std::string graphId;
+  platform::LocationCoordinate from;
+  std::int32_t fromFloor = 0;
+  platform::LocationCoordinate to;
+  std::int32_t toFloor = 0;
+  std::optional<std::vector<std::string>> avoid;
+  HXAccessTokens accessTokens;
+  std::string travelMode;
+  HXRouteCompletion completion;
+};
+
+namespace {
+
+// The two loads of a setup: the first error either reports, and the completion once both
+// have answered (each load counts once, however often it answers).
+class SetupLoads {
+ public:
+  explicit SetupLoads(HXOfflineRoutingService::SetupCompletion completion)
+      : completion_(std::move(completion)) {}
+
+  enum Load { kNetwork, kRouteLayer };
+
+  void answered(Load load, std::optional<HXError> error) {
+    std::optional<HXError> outcome;
+    {
+      std::lock_guard lock(mutex_);
+      if (answered_[load]) return;
+      answered_[load] = true;
+      if (error && !error_) error_ = std::move(error);
+      if (!answered_[kNetwork] || !answered_[kRouteLayer]) return;
+      outcome = error_;
+    }
+    DispatchQueue::main().async([completion = completion_, outcome] {
+      if (completion) completion(outcome);
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  bool answered_[2] = {false, false};
+  std::optional<HXError> error_;
+  HXOfflineRoutingService::SetupCompletion completion_;
+};
+
+void answer(const HXRouteCompletion& completion, std::shared_ptr<HXRoute> route,
+            std::optional<HXError> error) {
+  if (completion) completion(std::move(route), std::move(error));
+}
+
+}  // namespace
+
+const std::shared_ptr<DispatchQueue>& HXOfflineRoutingService::sharedOfflineRoutingServiceQueue() {
+  static const auto queue =
+      DispatchQueue::makeConcurrent(std::string(CORVELLA_BUILD_REVERSE_DOMAIN) + ".HXOfflineRoutingService");
+  return queue;
+}
+
+HXAccessTokens HXOfflineRoutingService::accessTokensForUserRoles(
+    const std::optional<HXUserRoles>& userRoles) {
+  HXAccessTokens tokens;
+  if (userRoles)
+    for (const auto& role : *userRoles)
+      if (role) tokens.insert(role->userRoleId());
+  return tokens;
+}
+
+void HXOfflineRoutingService::getRouteForSolutionId(
+    const std::string& solutionId, const std::string& graphId, const platform::LocationCoordinate& from,
+    std::int32_t fromFloor, const platform::LocationCoordinate& to, std::int32_t toFloor,
+    const std::string& travelMode, const std::optional<std::vector<std::string>>& avoid,
+    const std::optional<platform::WallTime>&, const std::optional<platform::WallTime>&,
+    const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
+  if (solutionId.empty()) {
+    // No setup can be made without a solution: the request is refused rather than left
+    // waiting for ever.
+    DispatchQueue::main().async([completion] {
+      answer(completion, nullptr,
+             HXSDKError(HXErrorCode::InvalidParameter, {{"msg", "An offline route needs a solution id"}}));
+    });
+    return;
+  }
+  auto tokens = accessTokensForUserRoles(userRoles);
+  if (this->solutionId() == solutionId && routeNetworkData()) {
+    takeRefreshedNetworks(solutionId);
+    getRoute(graphId, from, fromFloor, to, toFloor, avoid, tokens, travelMode, std::move(completion));
+    return;
+  }
+  auto self = shared_from_this();
+  setupRoutingForSolution(solutionId, [self, solutionId, graphId, from, fromFloor, to, toFloor, avoid, tokens,
+                                       travelMode, completion](std::optional<HXError> error) {
+    if (error) {
+      answer(completion, nullptr, std::move(error));
+      return;
+    }
+    self->setSolutionId(solutionId);
+    self->getRoute(graphId, from, fromFloor, to, toFloor, avoid, tokens, travelMode, completion);
+  });
+}
+
+void HXOfflineRoutingService::takeRefreshedNetworks(const std::string& solutionId) {
+  auto refreshed = HXRouteNetworkService::documentInMemoryForSolutionId(solutionId);
+  if (!refreshed) return;
+  std::lock_guard lock(mutex_);
+  if (solutionId_ == solutionId && routeNetworkData_) routeNetworkData_ = std::move(refreshed);
+}
+
+void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutionId,
+                                                      SetupCompletion completion) {
+  std::shared_ptr<HXBuildingInfoCache> cache;
+  {
+    std::lock_guard lock(mutex_);
+    solutionId_ = solutionId;
+    routeNetworkData_.reset();
+    if (buildingInfoCache_ && buildingInfoCache_->solutionId() == solutionId) cache = buildingInfoCache_;
+  }
+  auto self = shared_from_this();
+  auto load = [self, solutionId, completion = std::move(completion)] {
+    auto loads = std::make_shared<SetupLoads>(completion);
+    // The networks of the solution asked for, whichever key is current.
+    const bool queued = HXRouteNetworkService::getRouteNetworkForSolution(
+        solutionId,
+        [self, solutionId, loads](std::shared_ptr<HXRouteNetworkData> data, std::optional<HXError> error) {
+          if (data && !error) {
+            std::lock_guard lock(self->mutex_);
+            // A setup for another solution that started meanwhile keeps its own data.
+            if (self->solutionId_ == solutionId) self->routeNetworkData_ = std::move(data);
+          }
+          loads->answered(SetupLoads::kNetwork, std::move(error));
+        });
+    if (!queued) loads->answered(SetupLoads::kNetwork, HXSDKError(HXErrorCode::InvalidParameter));
+    self->routeLayerService()->synchronizeObstacles([loads](std::optional<HXError> error) {
+      loads->answered(SetupLoads::kRouteLayer, std::move(error));
+    });
+  };
+  if (cache) {
+    load();
+    return;
+  }
+  // Kept before it fetches, so that a route computed once the fetch has ended reads it.
+  cache = std::make_shared<HXBuildingInfoCache>();
+  setBuildingInfoCache(cache);
+  cache->setupWithSolutionId(solutionId, HXServices::currentLanguage(),
+                             [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
+}
+
+void HXOfflineRoutingService::getRoute(const std::string& graphId, const platform::LocationCoordinate& from,
+                                       std::int32_t fromFloor, const platform::LocationCoordinate& to,
+                                       std::int32_t toFloor,
+                                       const std::optional<std::vector<std::string>>& avoid,
+                                       const HXAccessTokens& accessTokens, const std::string& travelMode,
+                                       HXRouteCompletion completion) {
+  auto request = std::make_shared<RouteRequest>(RouteRequest{
+      graphId, from, fromFloor, to, toFloor, avoid, accessTokens, travelMode, std::move(completion)});
+  sharedOfflineRoutingServiceQueue()->async(
+      [request, data = routeNetworkData(), cache = buildingInfoCache(), layer = routeLayerService()] {
+        computeRoute(*request, data, cache, layer);
+      });
+}
+
+void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
+                                           const std::shared_ptr<HXRouteNetworkData>& data,
+                                           const std::shared_ptr<HXBuildingInfoCache>& cache,
+                                           const std::shared_ptr<HXRouteLayerService>& routeLayer) {
+  std::shared_ptr<HXRouteNetwork> network;
+  if (data && data->networkFromGraphId()) {
+    const auto found = data->networkFromGraphId()->find(platform::lowerAscii(request.graphId));
+    if (found != data->networkFromGraphId()->end()) network = found->second;
+  }
+  if (!network) {
+    answer(request.completion, nullptr, HXSDKError(HXErrorCode::RouteNetworkNotLoaded));
+    return;
+  }
+  const auto originRooms = findLocationsAtCoordinate(request.from, request.fromFloor);
+  const auto destinationRooms = findLocationsAtCoordinate(request.to, request.toFloor);
+  const auto originRoom = originRooms.empty() ? nullptr : originRooms.front();
+  const auto destinationRoom = destinationRooms.empty() ? nullptr : destinationRooms.front();
+
+  HXOfflineRouteInput input;
+  HXGraph::NodeList nodePath;
+  HXGraph::EdgeList edgePath;
+  bool allowPathOptimization = false;
+  {
+    std::lock_guard lock(network->requestLock());
+    const auto& graph = network->graph();
+    std::optional<HXGraph::NodeList> ends;
+    std::shared_ptr<HXGraphNode> closestStart, closestEnd;
+    if (graph) {
+      graph->clearTemporaryGraphNodesAndEdges();
+      graph->setRestrictions(request.avoid);
+      graph->setAccessTokens(request.accessTokens);
+      graph->updateGraphEdgeWeights();
+      const auto origin =
+          attachmentForPoint(originRoom, *network, request.from, request.fromFloor, request.accessTokens);
+      const auto destination =
+          attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, request.accessTokens);
+      ends = connectStartPoint(
+          origin ? origin->point : HXLocationCoordinate3D{request.from, request.fromFloor},
+          origin ? origin->edge : nullptr,
+          destination ? destination->point : HXLocationCoordinate3D{request.to, request.toFloor},
+          destination ? destination->edge : nullptr, *graph, &closestStart, &closestEnd);
+      if (ends) {
+        input.originEdge = origin->edge;
+        input.destinationEdge = destination->edge;
+      }
+    }
+    std::optional<HXGraph::NodeList> path;
+    if (ends)
+      path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, request.accessTokens);
+    if (!path || path->size() < 2) {
+      answer(request.completion, nullptr, HXSDKError(HXErrorCode::NoRoute));
+      return;
+    }
+    nodePath = std::move(*path);
+    edgePath = network->edgePathFromNodePath(nodePath);
+    const auto& originNode = ends->front();
+    if (!originNode->mutableEdges().empty())
+      input.originConnectionNode = graph->nodeAtIndex(originNode->mutableEdges().front()->v());
+    input.originClosestNode = closestStart;
+    input.destinationClosestNode = closestEnd;
+    input.destinationNode = ends->back();
+    allowPathOptimization = network->allowPathOptimization();
+  }
+
+  input.path = HXPathOptimization::optimizePath(edgePath, nodePath, routeLayer, allowPathOptimization);
+  input.travelMode = request.travelMode;
+  input.buildingInfoCache = cache;
+  auto route = assembleRoute(input);
+  HXOnlineRoutingService::setLegTypeForRoute(*route, HXRouteLegTypeCorvella);
+  answer(request.completion, std::move(route), std::nullopt);
+}
+
+std::shared_ptr<HXRouteLayerService> HXOfflineRoutingService::routeLayerService() {
+  std::lock_guard lock(mutex_);
+  if (!routeLayerService_) routeLayerService_ = std::make_shared<HXRouteLayerService>();
+  return routeLayerService_;
+}
+
+std::string HXOfflineRoutingService::solutionId() const {
+  std::lock_guard lock(mutex_);
+  return solutionId_;
+}
+
+void HXOfflineRoutingService::setSolutionId(std::string v) {
+  std::lock_guard lock(mutex_);
+  solutionId_ = std::move(v);
+}
+
+std::shared_ptr<HXRouteNetworkData> HXOfflineRoutingService::routeNetworkData() const {
+  std::lock_guard lock(mutex_);
+  return routeNetworkData_;
+}
+
+void HXOfflineRoutingService::setRouteNetworkData(std::shared_ptr<HXRouteNetworkData> v) {
+  std::lock_guard lock(mutex_);
+  routeNetworkData_ = std::move(v);
+}
+
+std::shared_ptr<HXBuildingInfoCache> HXOfflineRoutingService::buildingInfoCache() const {
+  std::lock_guard lock(mutex_);
+  return buildingInfoCache_;
+}
+
+void HXOfflineRoutingService::setBuildingInfoCache(std::shared_ptr<HXBuildingInfoCache> v) {
+  std::lock_guard lock(mutex_);
+  buildingInfoCache_ = std::move(v);
+}
+
+}  // namespace corvella

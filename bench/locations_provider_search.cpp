@@ -1,0 +1,223 @@
+// A search through the locations provider, over the sample venue generator's
+// 20 000-location variant, against the same search on the location core directly. The
+// provider's search goes through the location service: the search event, the query and
+// filter converted into the core's, a block on the core queue, the result ids turned back
+// into locations, a data set handed to the main queue, which this thread runs. The core's
+// search gets the already converted query and filter.
+//
+// Each iteration runs a mix of texts (whole words, a prefix, two words, a misspelling) for
+// a page of 50, in real time since the provider's search crosses threads. Two steps in
+// between show where the provider's time goes: the location service's search run on the
+// core queue from this thread (conversion and ids to locations, no thread changes), and
+// its asynchronous search (a pool thread for the core queue, then the main queue).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Private/data/services/HXServices.h"
+#include "Public/data/locations/HXCorvellaLocationSource.h"
+#include "Public/data/locations/HXLocationService.h"
+#include "Public/data/locations/HXLocationsProvider.h"
+#include "core/service/location_service.h"
+#include "examples/demo/sample_venue_locations.h"
+#include "platform/dispatch/main_loop.h"
+#include "platform/foundation/platform.h"
+#include "platform/storage/paths.h"
+#include "tools/sample_venue/catalogue.cpp"
+#include "tools/sample_venue/sync_json.cpp"
+#include "tools/sample_venue/venue_plan.cpp"
+
+namespace {
+
+using namespace corvella;
+
+constexpr int kLocations = 20000;
+constexpr int kPage = 50;
+const std::vector<std::string> kTexts{"office", "lect", "meeting room", "labratory", "toilet"};
+
+// A source that holds the venue's locations and never changes.
+class FixedLocations : public HXLocationSource {
+ public:
+  explicit FixedLocations(std::vector<std::shared_ptr<HXLocation>> locations)
+      : locations_(std::move(locations)) {}
+  std::vector<std::shared_ptr<HXLocation>> getLocations() override { return locations_; }
+  void addLocationsObserver(const std::shared_ptr<HXLocationsObserver>&) override {}
+  void removeLocationsObserver(const std::shared_ptr<HXLocationsObserver>&) override {}
+  HXLocationSourceStatus status() override { return HXLocationSourceStatusReady; }
+  std::int32_t sourceId() override { return 1; }
+
+ private:
+  std::vector<std::shared_ptr<HXLocation>> locations_;
+};
+
+// The platform on this thread, the SDK given a key offline, the venue's locations in a
+// location service of its own and, converted by the same bridge, in a core of its own.
+struct SearchEnvironment {
+  SearchEnvironment() {
+    char folderName[] = "/tmp/corvella-bench-XXXXXX";
+    folder = mkdtemp(folderName);
+    platform::install();
+    platform::Paths paths;
+    paths.cachesDirectory = folder / "caches";
+    paths.appResourcesDirectory = folder / "resources";
+    platform::setPaths(paths);
+
+    HXServices services;
+    services.entryClass.apiKey = [] { return std::optional<std::string>("benchsolution"); };
+    services.entryClass.language = [] { return std::optional<std::string>("en"); };
+    services.entryClass.offlineMode = [] { return true; };
+    HXServices::install(std::move(services));
+    service = HXLocationService::create();
+
+    const auto venue = sample_venue::planVenue({42, kLocations});
+    const sample_venue::SampleIdentity identity{"benchsolution", 1765843200};
+    const auto text = sample_venue::syncAnswers(venue, identity, "en").at("locations").dump();
+    const auto locations = *HXCorvellaLocationSource::readLocationDataset(text)->list();
+
+    service->registerLocationSources({std::make_shared<FixedLocations>(locations)});
+    HXLocationService::crcommonLocationServiceQueue()->syncBarrier([] {});
+    provider = std::make_shared<HXLocationsProvider>(service);
+
+    std::vector<CRCommon::Location> records;
+    for (const auto& location : locations) records.push_back(*location->crLocation());
+    core = CRCommon::LocationService::create();
+    core->registerLocationSources({std::make_shared<SampleVenueLocationSource>(std::move(records))});
+  }
+  ~SearchEnvironment() {
+    platform::shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  std::filesystem::path folder;
+  std::shared_ptr<HXLocationService> service;
+  std::shared_ptr<HXLocationsProvider> provider;
+  std::shared_ptr<CRCommon::LocationService> core;
+};
+
+SearchEnvironment& environment() {
+  static SearchEnvironment shared;
+  return shared;
+}
+
+void BM_CoreSearch(benchmark::State& state) {
+  auto& env = environment();
+  std::vector<CRCommon::Query> queries;
+  for (const auto& text : kTexts) {
+    HXQuery query;
+    query.setQuery(text);
+    queries.push_back(query.crQuery());
+  }
+  HXFilter filter;
+  filter.setTake(kPage);
+  const CRCommon::Filter crFilter = filter.crFilter();
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (const auto& query : queries) hits += env.core->getLocations(query, crFilter).size();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_CoreSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
+
+std::vector<std::shared_ptr<HXQuery>> serviceQueries() {
+  std::vector<std::shared_ptr<HXQuery>> queries;
+  for (const auto& text : kTexts) {
+    auto query = std::make_shared<HXQuery>();
+    query->setQuery(text);
+    queries.push_back(query);
+  }
+  return queries;
+}
+
+std::shared_ptr<HXFilter> pageFilter() {
+  auto filter = std::make_shared<HXFilter>();
+  filter->setTake(kPage);
+  return filter;
+}
+
+void BM_ServiceSearchOnCoreQueue(benchmark::State& state) {
+  auto& env = environment();
+  const auto queries = serviceQueries();
+  const auto filter = pageFilter();
+  const auto& queue = HXLocationService::crcommonLocationServiceQueue();
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (const auto& query : queries)
+      hits += queue->syncValue([&] { return env.service->getLocationsUsingQuery(*query, *filter); }).size();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_ServiceSearchOnCoreQueue)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
+
+void BM_ServiceAsynchronousSearch(benchmark::State& state) {
+  auto& env = environment();
+  const auto queries = serviceQueries();
+  const auto filter = pageFilter();
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (const auto& query : queries) {
+      bool answered = false;
+      env.service->iGetLocationsUsingQuery(query, filter, [&](auto locations, auto) {
+        hits += locations.size();
+        answered = true;
+      });
+      platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_ServiceAsynchronousSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
+
+void BM_ProviderSearch(benchmark::State& state) {
+  auto& env = environment();
+  std::vector<std::shared_ptr<HXLocationQuery>> queries;
+  for (const auto& text : kTexts) {
+    auto query = std::make_shared<HXLocationQuery>();
+    query->setQuery(text);
+    query->setMax(kPage);
+    queries.push_back(query);
+  }
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (const auto& query : queries) {
+      bool answered = false;
+      env.provider->getLocationsUsingQuery(query, [&](std::shared_ptr<HXLocationDataset> dataset, auto) {
+        hits += dataset->list()->size();
+        answered = true;
+      });
+      platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_ProviderSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The offline routing service on the sample venue: set up per solution from the backend or
+// the application's resources, reused while ready, and the answers of a request.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Private/routing/HXOfflineRoutingService.h"
+#include "Private/routing/HXRouteNetworkService.h"
+#include "Private/routing/HXRoutingServices.h"
+#include "Public/routing/HXRouteLeg.h"
+#include "Public/routing/HXRoutingProvider.h"
+#include "tests/routing/route_loading_fixture.h"
+#include "tests/routing/support/room_locations.h"
+
+using namespace corvella;
+using corvella::testing::installServices;
+namespace rooms = corvella::testing::rooms;
+
+namespace {
+
+constexpr const char* kGraphId = "MOLLEA_CAMPUS";
+// Just outside the Nexus Hall entrance, and the meeting room "Genève" on floor 2.
+const platform::LocationCoordinate kOutsideEntrance{55.78569, 12.5204266};
+const platform::LocationCoordinate kMeetingRoom{55.785737, 12.5202171};
+
+// One request's answer, heard on any thread.
+struct Answer {
+  std::mutex mutex;
+  bool heard = false;
+  int times = 0;
+  bool onMain = false;
+  std::shared_ptr<HXRoute> route;
+  std::optional<HXError> error;
+
+  HXRouteCompletion completion() {
+    return [this](std::shared_ptr<HXRoute> r, std::optional<HXError> e) {
+      std::lock_guard lock(mutex);
+      heard = true;
+      ++times;
+      onMain = platform::isMainThread();
+      route = std::move(r);
+      error = std::move(e);
+    };
+  }
+  bool done() {
+    std::lock_guard lock(mutex);
+    return heard;
+  }
+  std::int64_t code() {
+    std::lock_guard lock(mutex);
+    return error ? error->code : 0;
+  }
+};
+
+class OfflineRoutingService : public corvella::testing::RouteLoadingTest {
+ protected:
+  void SetUp() override {
+    RouteLoadingTest::SetUp();
+    installServices([](HXServices& s) {
+      s.locations.locationsUsingFilters = rooms::searchOver(rooms::sampleVenueLocations());
+    });
+  }
+
+  // Puts the sample venue's network, venues and buildings into the application's resources.
+  void bundleTheSampleVenue() {
+    for (const auto* file : {"sync_graph", "sync_venues_en", "sync_buildings_en"})
+      storeInResources(backend.apiKey(), std::string("cr_") + file + ".json", backend.venue().files.at(file));
+  }
+
+  void request(Answer& answer, const std::string& graphId = kGraphId,
+               const platform::LocationCoordinate& from = kOutsideEntrance, std::int32_t fromFloor = 0,
+               std::optional<std::string> solutionId = std::nullopt) {
+    service->getRouteForSolutionId(solutionId.value_or(backend.apiKey()), graphId, from, fromFloor,
+                                   kMeetingRoom, 2, "walking", std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, answer.completion());
+    ASSERT_TRUE(platform.runMainUntil([&] { return answer.done(); }));
+  }
+
+  std::shared_ptr<HXOfflineRoutingService> service = std::make_shared<HXOfflineRoutingService>();
+};
+
+}  // namespace
+
+TEST_F(OfflineRoutingService, RoutesFromTheEntranceToARoomUpstairsOfflineFromTheApplicationsResources) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  Answer answer;
+  request(answer);
+  ASSERT_EQ(answer.code(), 0) << answer.error->description();
+  ASSERT_TRUE(answer.route);
+  EXPECT_FALSE(answer.onMain) << "routes are answered on the shared queue";
+
+  const auto& legs = answer.route->legs();
+  ASSERT_GE(legs.size(), 2u) << "the floor change starts a leg";
+  double distance = 0, duration = 0;
+  for (const auto& leg : legs) {
+    EXPECT_EQ(leg->routeLegType(), HXRouteLegTypeCorvella);
+    EXPECT_EQ(*leg->distance(), std::round(*leg->distance()));
+    EXPECT_GT(*leg->duration(), 0);
+    distance += *leg->distance();
+    duration += *leg->duration();
+    for (const auto& step : leg->steps()) {
+      EXPECT_TRUE(step->start_location() && step->end_location() && step->maneuver());
+      const bool first = step == legs.front()->steps().front();
+      EXPECT_EQ(step->html_instructions().has_value(), !first) << "only the first step has no instruction";
+    }
+  }
+  EXPECT_GT(distance, 10);
+  EXPECT_EQ(legs.front()->steps().front()->start_location()->label(), "Nexus Hall entrance");
+  const auto& end = legs.back()->end_location();
+  EXPECT_EQ(end->zLevel(), 2);
+  EXPECT_EQ(end->floor_name(), "2") << "floor names from the bundled buildings";
+  EXPECT_NEAR(end->lat(), kMeetingRoom.latitude, 1e-9);
+  EXPECT_NEAR(end->lng(), kMeetingRoom.longitude, 1e-9);
+
+  // Ready now: the next request sets nothing up again.
+  const auto data = service->routeNetworkData();
+  const auto cache = service->buildingInfoCache();
+  Answer again;
+  request(again);
+  EXPECT_EQ(again.code(), 0);
+  EXPECT_EQ(service->routeNetworkData(), data);
+  EXPECT_EQ(service->buildingInfoCache(), cache);
+  ASSERT_TRUE(again.route);
+  EXPECT_EQ(again.route->legs().size(), legs.size());
+}
+
+TEST_F(OfflineRoutingService, ASecondRequestForTheSameSolutionLoadsNothing) {
+  Answer first, second;
+  request(first);
+  ASSERT_EQ(first.code(), 0);
+  EXPECT_TRUE(platform.settle());
+  const auto graphs = backend.requestCount("/sync/graph");
+  const auto buildings = backend.requestCount("/sync/buildings");
+  EXPECT_EQ(graphs, 1u);
+  request(second);
+  EXPECT_EQ(second.code(), 0);
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(backend.requestCount("/sync/graph"), graphs);
+  EXPECT_EQ(backend.requestCount("/sync/buildings"), buildings);
+}
+
+TEST_F(OfflineRoutingService, TheSetupLoadsTheSolutionItIsGivenWhateverKeyIsCurrent) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  state->apiKey = "another-solution";
+  Answer answer;
+  request(answer);
+  EXPECT_EQ(answer.code(), 0);
+  EXPECT_EQ(service->solutionId(), backend.apiKey());
+}
+
+TEST_F(OfflineRoutingService, AnswersTheErrorsOfARequest) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  struct Case {
+    const char* name;
+    std::string graphId;
+    platform::LocationCoordinate from;
+    std::int32_t floor;
+    std::optional<std::string> solutionId;
+    std::int64_t code;
+    bool onMain;
+  };
+  const std::vector<Case> cases = {
+      {"graph id in another case", "mollea_campus", kOutsideEntrance, 0, std::nullopt, 0, false},
+      {"unknown graph id", "nowhere", kOutsideEntrance, 0, std::nullopt, HXErrorCode::RouteNetworkNotLoaded,
+       false},
+      {"a floor without a way", kGraphId, kOutsideEntrance, 7, std::nullopt, HXErrorCode::NoRoute, false},
+      {"no solution id", kGraphId, kOutsideEntrance, 0, "", HXErrorCode::InvalidParameter, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer;
+    request(answer, c.graphId, c.from, c.floor, c.solutionId);
+    EXPECT_EQ(answer.code(), c.code);
+    EXPECT_EQ(answer.onMain, c.onMain);
+    EXPECT_TRUE(platform.settle());
+    EXPECT_EQ(answer.times, 1);
+  }
+}
+
+TEST_F(OfflineRoutingService, ASetupErrorIsAnsweredAndTheNextRequestSetsUpAgain) {
+  state->offline = true;
+  Answer failed;
+  request(failed);
+  EXPECT_EQ(failed.code(), HXErrorCode::OfflineNothingCached);
+  EXPECT_TRUE(failed.onMain);
+  EXPECT_FALSE(service->routeNetworkData());
+
+  bundleTheSampleVenue();
+  Answer retried;
+  request(retried);
+  EXPECT_EQ(retried.code(), 0);
+  EXPECT_TRUE(retried.route);
+}
+
+TEST_F(OfflineRoutingService, TwoRequestsOnOneNetworkAtOnceGetTheSameRoute) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  Answer setup;
+  request(setup);
+  ASSERT_EQ(setup.code(), 0);
+
+  Answer answers[4];
+  std::vector<std::thread> callers;
+  for (auto& answer : answers)
+    callers.emplace_back([&] {
+      service->getRouteForSolutionId(backend.apiKey(), kGraphId, kOutsideEntrance, 0, kMeetingRoom, 2,
+                                     "walking", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     answer.completion());
+    });
+  for (auto& caller : callers) caller.join();
+  ASSERT_TRUE(platform.runMainUntil([&] {
+    return std::all_of(std::begin(answers), std::end(answers), [](Answer& a) { return a.done(); });
+  }));
+  for (auto& answer : answers) {
+    ASSERT_EQ(answer.code(), 0);
+    ASSERT_EQ(answer.route->legs().size(), setup.route->legs().size());
+    for (std::size_t i = 0; i < setup.route->legs().size(); ++i)
+      EXPECT_EQ(answer.route->legs()[i]->distance(), setup.route->legs()[i]->distance());
+  }
+}
+
+TEST_F(OfflineRoutingService, AccessTokensAreTheRolesIdsEachOnce) {
+  const HXUserRoles roles = {std::make_shared<HXUserRole>("staff", "Staff"),
+                             std::make_shared<HXUserRole>("staff", "Staff again"),
+                             std::make_shared<HXUserRole>("guest", "Guest")};
+  EXPECT_EQ(HXOfflineRoutingService::accessTokensForUserRoles(roles), (HXAccessTokens{"guest", "staff"}));
+  EXPECT_TRUE(HXOfflineRoutingService::accessTokensForUserRoles(std::nullopt).empty());
+}
+
+TEST_F(OfflineRoutingService, EveryProviderGetsOneServicePerSolution) {
+  HXServices::Routing routing;
+  corvella::fillRoutingServicesWithOfflineRouting(routing);
+  ASSERT_TRUE(routing.makeOfflineRoutingService);
+  EXPECT_EQ(routing.makeOfflineRoutingService(), routing.makeOfflineRoutingService());
+}
+
+TEST_F(OfflineRoutingService, AnotherSolutionIsSetUpWithABuildingInfoCacheOfItsOwn) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  Answer first;
+  request(first);
+  ASSERT_EQ(first.code(), 0);
+  const auto cache = service->buildingInfoCache();
+  EXPECT_EQ(cache->solutionId(), backend.apiKey());
+  EXPECT_EQ(cache->floorNameFromFloorNumber().size(), 4u) << "B1, 0, 1 and 2";
+
+  Answer other;
+  request(other, kGraphId, kOutsideEntrance, 0, std::string("another-solution"));
+  EXPECT_EQ(other.code(), HXErrorCode::OfflineNothingCached) << "nothing is bundled for it";
+  ASSERT_NE(service->buildingInfoCache(), cache);
+  EXPECT_EQ(service->buildingInfoCache()->solutionId(), "another-solution");
+  EXPECT_TRUE(service->buildingInfoCache()->error()) << "its buildings cannot be had offline either";
+  EXPECT_TRUE(service->buildingInfoCache()->floorNameFromFloorNumber().empty());
+}
+
+TEST_F(OfflineRoutingService, RoutingProvidersShareTheSolutionsServiceAndAnswerOnMain) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  installServices([](HXServices& s) { corvella::fillRoutingServicesWithOfflineRouting(s.routing); });
+  HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(HXRoutingServiceSelectionOffline);
+  std::shared_ptr<HXRoutingServiceInterface> shared;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto provider = HXRoutingProvider::initWithCorvellaSolutionId(backend.apiKey(), "");
+    provider->setVenue(kGraphId);
+    if (!shared) shared = provider->offlineRoutingService();
+    EXPECT_EQ(provider->offlineRoutingService(), shared);
+    Answer answer;
+    provider->getRoutingFrom(
+        std::make_shared<HXPoint>(kOutsideEntrance.latitude, kOutsideEntrance.longitude, 0),
+        std::make_shared<HXPoint>(kMeetingRoom.latitude, kMeetingRoom.longitude, 2), "walking", std::nullopt,
+        answer.completion());
+    ASSERT_TRUE(platform.runMainUntil([&] { return answer.done(); }));
+    EXPECT_EQ(answer.code(), 0);
+    EXPECT_TRUE(answer.onMain);
+    ASSERT_TRUE(answer.route);
+    EXPECT_GE(answer.route->legs().size(), 2u);
+  }
+  HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(HXRoutingServiceSelectionAuto);
+}
+
+TEST_F(OfflineRoutingService, AReadyServiceTakesOverNetworksARefreshKeptInMemory) {
+  Answer first;
+  request(first);
+  ASSERT_EQ(first.code(), 0);
+  EXPECT_TRUE(platform.settle());
+  const auto held = service->routeNetworkData();
+  // A later refresh of the document replaces the memory cache's copy.
+  const auto refreshed = HXRouteNetworkData::initWithData(backend.venue().files.at("sync_graph"));
+  memoryCache->setObject(refreshed, HXMemoryCache::cacheKeyForUrl(
+                                        HXRouteNetworkService::cacheKeyForSolutionId(backend.apiKey())));
+  const auto downloads = backend.requestCount("/sync/graph");
+  Answer second;
+  request(second);
+  EXPECT_EQ(second.code(), 0);
+  EXPECT_EQ(service->routeNetworkData(), refreshed);
+  EXPECT_NE(held, refreshed);
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(backend.requestCount("/sync/graph"), downloads);
+}
+
+TEST_F(OfflineRoutingService, ABuildingInfoCacheNeedsASolution) {
+  bool called = false;
+  EXPECT_FALSE(HXBuildingInfoCache::newWithSolutionId("", "en", [&](auto) { called = true; }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_FALSE(called);
+  // Read before any fetch, the tables are empty and not kept.
+  HXBuildingInfoCache unfetched;
+  EXPECT_TRUE(unfetched.floorNameFromFloorNumber().empty());
+  EXPECT_FALSE(unfetched.buildings());
+}
