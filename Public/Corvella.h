@@ -11,12 +11,14 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/platform.h"
+#include "platform/foundation/property_observation.h"
 #include "platform/storage/paths.h"
 
 // The SDK's interface.
 #include "Public/data/datasets/HXCachingScope.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
 #include "Public/data/datasets/HXUrlResourceGroup.h"
+#include "Public/data/entry/Corvella.h"
 #include "Public/data/entry/CorvellaVersion.h"
 #include "Public/data/entry/HXCorvellaBundle.h"
 #include "Public/data/entry/HXError.h"

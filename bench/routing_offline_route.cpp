@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Private/data/services/HXServices.h"
 #include "Private/routing/Graph/HXManualGraphProperties.h"
 #include "Private/routing/HXOfflineRoutingService.h"
@@ -55,7 +56,13 @@ void prepareOnce() {
     platform::install();
     // Every search writes its "[PERF]" line; here nobody reads them.
     platform::setLogSink([](platform::LogLevel, std::string_view) {});
-    provideSampleVenueKey(kSolution, "en");
+    // The key and language the room lookup's location index is kept under, as the entry
+    // class would give them.
+    HXServices services = *HXServices::current();
+    services.entryClass.apiKey = [] { return std::optional<std::string>(kSolution); };
+    services.entryClass.language = [] { return std::optional<std::string>("en"); };
+    services.locations = HXLocationSourceIndex::serviceHooks();
+    HXServices::install(std::move(services));
     provideSampleVenueRoomLookup(kResources, "en");
   });
 }

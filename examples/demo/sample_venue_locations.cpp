@@ -1,7 +1,6 @@
 #include "sample_venue_locations.h"
 
 #include "Private/data/locations/HXLocationSourceIndex.h"
-#include "Private/data/services/HXServices.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXCategories.h"
 #include "Public/data/records/HXDataField.h"
@@ -11,14 +10,6 @@
 #include "sample_venue_summary.h"
 
 using namespace corvella;
-
-void provideSampleVenueKey(const std::string& apiKey, const std::string& language) {
-  HXServices services = *HXServices::current();
-  services.entryClass.apiKey = [apiKey] { return std::optional<std::string>(apiKey); };
-  services.entryClass.language = [language] { return std::optional<std::string>(language); };
-  services.locations = HXLocationSourceIndex::serviceHooks();
-  HXServices::install(std::move(services));
-}
 
 std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesystem::path& resources,
                                                              const std::string& language, HXError& error) {

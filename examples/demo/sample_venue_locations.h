@@ -23,12 +23,9 @@ struct SampleVenueLocations {
   std::vector<CRCommon::Group> groups;
 };
 
-// Gives the SDK the API key and content language the entry class will give it once the
-// application provides them: the location index lives per API key.
-void provideSampleVenueKey(const std::string& apiKey, const std::string& language);
-
-// Reads the venue, buildings, locations and categories in `language` and converts them;
-// none when the resources cannot be read (the reason goes to `error`).
+// Reads the venue, buildings, locations and categories in `language` and converts them
+// with the location index of the SDK's current API key; none when the resources cannot be
+// read (the reason goes to `error`).
 std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesystem::path& resources,
                                                              const std::string& language,
                                                              corvella::HXError& error);

@@ -1,88 +1,121 @@
 #include "sample_venue_provider_search.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
-#include "Private/data/locations/HXLocationServiceHooks.h"
-#include "Private/data/services/HXServices.h"
-#include "Public/data/locations/HXCorvellaLocationSource.h"
+#include "Public/data/entry/Corvella.h"
 #include "Public/data/locations/HXLocationQuery.h"
-#include "Public/data/locations/HXLocationService.h"
-#include "Public/data/locations/HXLocationsProvider.h"
+#include "Public/data/providers/HXVenueProvider.h"
 #include "platform/dispatch/main_loop.h"
-#include "platform/json/json_parse.h"
 #include "sample_venue_summary.h"
 
 using namespace corvella;
 
 namespace {
 
-// The solution id the offline resources were made for ("res/cr_sync_solutionid.json").
-std::optional<std::string> offlineSolutionId(const std::filesystem::path& resources) {
-  std::ifstream in(resources / "res" / "cr_sync_solutionid.json", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto object = platform::parseJsonText(text);
-  if (!object || !object->is_object() || !object->contains("solutionId") ||
-      !(*object)["solutionId"].is_string())
-    return std::nullopt;
-  return (*object)["solutionId"].get<std::string>();
+using Locations = std::vector<std::shared_ptr<HXLocation>>;
+
+// Names people read: buildings by their ids, types by their keys.
+struct Names {
+  std::map<std::string, std::string> buildings;
+  std::map<std::string, std::string> types;
+
+  std::string building(const HXLocation& location) const {
+    const auto id = location.building().value_or("");
+    if (id.empty()) return "outside";
+    const auto it = buildings.find(id);
+    return it != buildings.end() ? it->second : id;
+  }
+  std::string type(const HXLocation& location) const {
+    const auto key = location.type().value_or("-");
+    const auto it = types.find(key);
+    return it != types.end() ? it->second : key;
+  }
+};
+
+Names contentNames() {
+  Names names;
+  if (const auto solution = Corvella::currentSolution())
+    for (const auto& type : solution->types()) names.types[type->name()] = type->translatedName();
+  std::optional<std::vector<std::shared_ptr<HXBuilding>>> buildings;
+  HXVenueProvider().getBuildingsWithCompletion(
+      [&](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) { buildings = std::move(b); });
+  platform::MainLoop::instance().runUntil([&] { return buildings.has_value(); }, std::chrono::seconds(30));
+  for (const auto& building : buildings.value_or(std::vector<std::shared_ptr<HXBuilding>>{}))
+    for (const auto& id : {building->buildingId(), building->administrativeId()})
+      if (id) names.buildings[*id] = building->name().value_or(*id);
+  return names;
 }
 
-// What the entry class will install once the application gives its key: the key, the
-// language, offline mode and the location hooks.
-void provideOfflineKey(const std::string& apiKey, const std::string& language) {
-  HXServices services = *HXServices::current();
-  services.entryClass.apiKey = [apiKey] { return std::optional<std::string>(apiKey); };
-  services.entryClass.language = [language] { return std::optional<std::string>(language); };
-  services.entryClass.offlineMode = [] { return true; };
-  services.locations = HXLocationServiceHooks();
-  HXServices::install(std::move(services));
+std::optional<Locations> search(const std::shared_ptr<HXLocationQuery>& query) {
+  std::optional<Locations> hits;
+  Corvella::locationsProvider()->getLocationsUsingQuery(
+      query, [&](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) {
+        hits = dataset && dataset->list() ? *dataset->list() : Locations{};
+      });
+  platform::MainLoop::instance().runUntil([&] { return hits.has_value(); }, std::chrono::seconds(30));
+  return hits;
 }
 
-bool printSearch(HXLocationsProvider& provider, const std::string& text) {
+// The first five locations, each once, with the distance from `from` when given.
+void printHits(const std::string& title, const Locations& hits, const Names& names,
+               const std::shared_ptr<HXPoint>& from = nullptr) {
+  std::printf("  %s:\n", title.c_str());
+  std::set<std::string> printed;
+  for (const auto& location : hits) {
+    if (printed.size() == 5) break;
+    if (!printed.insert(location->locationId().value_or("")).second) continue;
+    std::string distance;
+    if (const auto point = location->getPoint(); from && point)
+      distance = "  " + std::to_string(std::lround(from->distanceTo(*point))) + " m";
+    std::printf("    %s %s %s floor %s%s\n", padded(location->name(), 22).c_str(),
+                padded(names.type(*location), 16).c_str(), padded(names.building(*location), 12).c_str(),
+                location->floorName().value_or("-").c_str(), distance.c_str());
+  }
+  if (printed.empty()) std::printf("    none\n");
+}
+
+std::shared_ptr<HXLocationQuery> textQuery(const std::string& text, std::int32_t max) {
   auto query = std::make_shared<HXLocationQuery>();
   query->setQuery(text);
-  query->setMax(5);
-  std::shared_ptr<HXLocationDataset> answer;
-  bool answered = false;
-  provider.getLocationsUsingQuery(query,
-                                  [&](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) {
-                                    answer = std::move(dataset);
-                                    answered = true;
-                                  });
-  platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
-  if (!answered) {
-    std::printf("  \"%s\": no answer\n", text.c_str());
-    return false;
-  }
-  const auto& hits = answer && answer->list() ? *answer->list() : std::vector<std::shared_ptr<HXLocation>>{};
-  std::printf("  \"%s\": %zu hit(s)\n", text.c_str(), hits.size());
-  for (const auto& location : hits)
-    std::printf("    %s %s building %s\n", padded(location->name(), 22).c_str(),
-                padded(location->type().value_or("-"), 14).c_str(),
-                location->building().value_or("-").c_str());
-  return true;
+  query->setMax(max);
+  return query;
 }
 
 }  // namespace
 
-bool printSampleVenueProviderSearches(const std::filesystem::path& resources, const std::string& language) {
-  const auto solutionId = offlineSolutionId(resources);
-  if (!solutionId) {
-    std::printf("Provider searches: the offline resources name no solution\n");
-    return false;
-  }
-  provideOfflineKey(*solutionId, sampleVenueLanguage(resources, language));
-  const auto service = HXLocationService::sharedInstance();
-  service->registerLocationSources({HXCorvellaLocationSource::create()});
-
-  HXLocationsProvider provider;
+bool printSampleVenueProviderSearches() {
+  const Names names = contentNames();
   std::printf("Searches through the locations provider (top 5):\n");
-  bool answered = true;
-  for (const char* text : {"library", "lect", "meeting room"})
-    answered = printSearch(provider, text) && answered;
-  return answered;
+  const std::vector<std::pair<std::string, std::string>> searches = {
+      {"library", "a word"}, {"lect", "a prefix"}, {"labratory", "misspelt"}, {"meeting room", "two words"}};
+  std::shared_ptr<HXPoint> library;
+  for (const auto& [text, kind] : searches) {
+    const auto hits = search(textQuery(text, 5));
+    if (!hits) {
+      std::printf("  \"%s\": no answer\n", text.c_str());
+      return false;
+    }
+    printHits("\"" + text + "\" (" + kind + ")", *hits, names);
+    if (text == "library" && !hits->empty()) library = hits->front()->getPoint();
+  }
+  if (!library) return true;
+
+  // Toilets nearest to the library; a floor up or down counts as one metre.
+  auto near = std::make_shared<HXLocationQuery>();
+  near->setNear(library);
+  // The type narrows the nearest locations, so all of them are asked for.
+  near->setTypes(std::vector<std::string>{"Toilet"});
+  near->setMax(0);
+  const auto toilets = search(near);
+  if (!toilets) return false;
+  printHits("Toilets nearest to the library", *toilets, names, library);
+  return true;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// Searches the sample venue the way an application does: through the locations provider,
-// answered on the main queue by the location service, which loads the SDK's default
-// location source from the application's offline resources on the first search.
-#include <filesystem>
-#include <string>
+// Searches the SDK's current content the way an application does: through the entry
+// class's locations provider, answered on the main queue by the location service, which
+// loads the SDK's default location source on the first search.
 
-// Gives the SDK the sample venue's own API key (its offline resources belong to it),
-// offline, and prints the best hits of a few searches; false when a search got no answer.
-bool printSampleVenueProviderSearches(const std::filesystem::path& resources, const std::string& language);
+// Prints each search's best hits once, with their type, building and floor in the content
+// language, and the toilets nearest to the library with their distance; false when a
+// search got no answer. Call on the main thread once the SDK has its key.
+bool printSampleVenueProviderSearches();

@@ -7,9 +7,11 @@
 #include <sstream>
 #include <vector>
 
-#include "Public/data/records/HXLocationDataset.h"
+#include "Public/data/entry/Corvella.h"
+#include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenueCollection.h"
+#include "platform/dispatch/main_loop.h"
 
 using namespace corvella;
 
@@ -41,38 +43,48 @@ std::string padded(const std::string& text, std::size_t width) {
   return text + std::string(characters < width ? width - characters : 0, ' ');
 }
 
-bool printSampleVenueSummary(const std::filesystem::path& resources, const std::string& wantedLanguage) {
-  const std::string language = sampleVenueLanguage(resources, wantedLanguage);
-  auto file = [&](const std::string& endpoint) { return readSampleVenueFile(resources, endpoint, language); };
-
-  HXError error;
-  auto solution = corvella::platform::readJsonRecordFromText<HXSolution>(file("solutions"), &error);
-  auto venues = HXVenueCollection::initWithData(file("venues"), &error);
-  auto buildings = HXBuildingCollection::initWithData(file("buildings"), &error);
-  auto locations = HXLocationDataset::initWithData(file("locations"), &error);
-  if (!solution || !venues || !buildings || !locations || !locations->list()) {
-    std::printf("Sample venue: cannot be read from %s (%s)\n", resources.c_str(),
-                error.description().c_str());
+bool printContentSummary() {
+  const auto solution = Corvella::currentSolution();
+  if (!solution) {
+    std::printf("Content: no solution\n");
     return false;
   }
+  // The SDK's providers answer on the main queue.
+  std::shared_ptr<HXVenueCollection> venues;
+  std::optional<std::vector<std::shared_ptr<HXBuilding>>> buildings;
+  HXVenueProvider provider;
+  provider.getVenuesWithCompletion(
+      [&](std::shared_ptr<HXVenueCollection> v, HXVenueProvider::Error) { venues = v; });
+  provider.getBuildingsWithCompletion(
+      [&](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) { buildings = std::move(b); });
+  std::optional<std::optional<HXError>> synchronised;
+  const auto source = Corvella::defaultLocationSource();
+  if (source) source->synchronizeContent(true, [&](std::optional<HXError> error) { synchronised = error; });
+  platform::MainLoop::instance().runUntil([&] { return venues && buildings && (!source || synchronised); },
+                                          std::chrono::seconds(30));
+  if (!venues || !buildings || !source || !synchronised || *synchronised) {
+    std::printf("Content: the venues, buildings or locations cannot be read\n");
+    return false;
+  }
+  const auto locations = source->getLocations();
 
   std::size_t floors = 0;
-  for (const auto& building : buildings->buildings()) floors += building->getFloors();
-  std::printf("Sample venue (%s): solution \"%s\"\n", language.c_str(), solution->name().c_str());
+  for (const auto& building : *buildings) floors += building->getFloors();
+  std::printf("Content (%s): solution \"%s\"\n", Corvella::getLanguage().c_str(), solution->name().c_str());
   std::printf("  %zu venue(s), %zu buildings, %zu floors, %zu locations\n", venues->venues().size(),
-              buildings->buildings().size(), floors, locations->list()->size());
-  for (const auto& venue : venues->venues())
-    std::printf("  Venue %s (%s)\n", venue->name().value_or("?").c_str(), venue->venueKey().c_str());
-  for (const auto& building : buildings->buildings()) {
+              buildings->size(), floors, locations.size());
+  for (const auto& venue : venues->venues()) std::printf("  Venue %s\n", venue->name().value_or("?").c_str());
+  for (const auto& building : *buildings) {
     std::string floorNames;
     for (const auto& floor : building->getFloorArray())
       floorNames += (floorNames.empty() ? "" : ", ") + floor->name();
-    std::printf("  Building %s (%s): floors %s\n", building->name().value_or("?").c_str(),
-                building->administrativeId().value_or("?").c_str(), floorNames.c_str());
+    std::printf("  Building %s: floors %s\n", building->name().value_or("?").c_str(), floorNames.c_str());
   }
 
+  // Rooms and places by type; the venue, buildings and floors are counted above.
   std::map<std::string, int> byType;
-  for (const auto& location : *locations->list()) ++byType[location->type().value_or("(none)")];
+  for (const auto& location : locations)
+    if (location->baseType() < HXLocationBaseTypeFloor) ++byType[location->type().value_or("(none)")];
   std::map<std::string, std::string> translated;
   for (const auto& type : solution->types()) translated[type->name()] = type->translatedName();
   std::vector<std::pair<std::string, int>> ordered(byType.begin(), byType.end());

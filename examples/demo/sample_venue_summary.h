@@ -1,6 +1,6 @@
 #pragma once
-// Reads the sample venue from the application's offline resources through the SDK's
-// records and prints what it holds.
+// The sample venue's offline resources as the demo reads them, and what the SDK serves of
+// the current key's content.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -18,6 +18,7 @@ std::string readSampleVenueFile(const std::filesystem::path& resources, const st
 // bytes so that accented names line up in columns.
 std::string padded(const std::string& text, std::size_t width);
 
-// Prints venues, buildings with their floors, and locations by type; false when the
-// resources cannot be read.
-bool printSampleVenueSummary(const std::filesystem::path& resources, const std::string& language);
+// Prints the current solution, its venues, buildings with their floors and locations by
+// type, as the SDK's providers and default location source serve them; false when they
+// cannot. Call on the main thread once the SDK has the key.
+bool printContentSummary();

@@ -207,7 +207,10 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   void completeSessionTokenRefresh();
   // "cr-apikeyvalid-" followed by the API key; nullopt without a key.
   std::optional<std::string> userDefaultsKeyForApiKeyValid() const;
-  // False only while the backend's refusal of the current key is on record.
+  // False only while the backend's refusal of the current key is on record. A change
+  // is told to the observers of the property kApiKeyValidProperty of this object
+  // (platform::PropertyObservation), before and after it.
+  static constexpr char kApiKeyValidProperty[] = "apiKeyValid";
   bool apiKeyValid() const;
   void setApiKeyValid(bool valid);
   // Without a requirement of the current details, or with an access token set.

@@ -3,6 +3,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXError.h"
+#include "platform/foundation/property_observation.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
 
@@ -63,11 +64,13 @@ bool HXCRAPI::apiKeyValid() const {
 void HXCRAPI::setApiKeyValid(bool valid) {
   auto key = userDefaultsKeyForApiKeyValid();
   if (!key || valid == apiKeyValid()) return;
+  platform::PropertyObservation::willChangeProperty(this, kApiKeyValidProperty);
   if (valid) {
     platform::UserDefaults::standard().remove(*key);
   } else {
     platform::UserDefaults::standard().set(*key, false);
   }
+  platform::PropertyObservation::didChangeProperty(this, kApiKeyValidProperty);
 }
 
 bool HXCRAPI::isAuthorised() {

@@ -1,0 +1,41 @@
+#pragma once
+// The entry class's class-level state, shared by the entry class's source files.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Public/data/entry/Corvella.h"
+#include "platform/foundation/notification_center.h"
+
+namespace corvella::entry {
+
+struct CorvellaState {
+  std::optional<std::string> apiKey;
+  std::optional<std::string> googleApiKey;
+  std::shared_ptr<HXSolution> currentSolution;
+  std::shared_ptr<HXDataSetCacheManager> dataSetCacheManager;
+  // The manager the first use of dataSetCacheManager takes: the shared one unless a test
+  // gave its own.
+  std::shared_ptr<HXDataSetCacheManager> dataSetCacheManagerToTake;
+  Corvella::AuthDetailsCompletion authorisationCallback;
+  bool offlineDataAvailable = false;
+  std::shared_ptr<HXCorvellaDelegate> delegate;
+  Corvella::UserRoles userRoles;
+  // Roles given while the network's state was unknown, applied once it is known.
+  std::optional<Corvella::UserRoles> pendingUserRoles;
+  std::shared_ptr<HXMemoryCache> memoryCache;
+  std::shared_ptr<HXImageProvider> imageProvider;
+  std::shared_ptr<HXLocationsProvider> locationsProvider;
+  platform::ObserverToken tileCacheObserver;
+  platform::ObserverToken reachabilityObserver;
+};
+
+// The state under its lock; never call out of the SDK while holding it.
+std::mutex& stateMutex();
+CorvellaState& state();
+
+// Runs the one-time start-up of the class (first use in the process).
+void ensureStarted();
+
+}  // namespace corvella::entry

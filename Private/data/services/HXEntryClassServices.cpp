@@ -1,0 +1,28 @@
+#include "Private/data/services/HXEntryClassServices.h"
+
+#include "Private/data/locations/HXLocationServiceHooks.h"
+#include "Private/data/providers/HXContentServices.h"
+#include "Private/data/services/HXImageLoadingServices.h"
+#include "Private/routing/HXRoutingServices.h"
+
+namespace corvella {
+
+void HXInstallEntryClassServices(HXServices::EntryClass entryClass,
+                                 std::shared_ptr<HXMemoryCache> memoryCache,
+                                 std::function<std::shared_ptr<HXImageProvider>()> imageProvider) {
+  const auto installed = HXServices::current();
+  HXServices services;
+  services.entryClass = std::move(entryClass);
+  fillContentServicesFromProviders(services.content);
+  services.content.memoryCache = std::move(memoryCache);
+  services.locations = HXLocationServiceHooks();
+  fillRoutingServicesFromRouteNetworkService(services.routing);
+  services.routing.makeOfflineRoutingService = installed->routing.makeOfflineRoutingService;
+  services.liveData = installed->liveData;
+  services.displayRules = installed->displayRules;
+  services.backend = installed->backend;
+  HXInstallImageLoading(services, std::move(imageProvider));
+  HXServices::install(std::move(services));
+}
+
+}  // namespace corvella
