@@ -17,7 +17,11 @@ void HXInstallEntryClassServices(HXServices::EntryClass entryClass,
   services.content.memoryCache = std::move(memoryCache);
   services.locations = HXLocationServiceHooks();
   fillRoutingServicesFromRouteNetworkService(services.routing);
-  services.routing.makeOfflineRoutingService = installed->routing.makeOfflineRoutingService;
+  // A factory installed before (a test's) stays; otherwise own routing runs on the device.
+  if (installed->routing.makeOfflineRoutingService)
+    services.routing.makeOfflineRoutingService = installed->routing.makeOfflineRoutingService;
+  else
+    fillRoutingServicesWithOfflineRouting(services.routing);
   services.liveData = installed->liveData;
   services.displayRules = installed->displayRules;
   services.backend = installed->backend;

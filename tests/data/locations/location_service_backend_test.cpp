@@ -70,7 +70,7 @@ TEST_F(LocationServiceWithBackend, ASearchBeforeTheDefaultSourceLoadedStartsItsS
 }
 
 TEST_F(LocationServiceWithBackend, ASearchIsAnsweredAfterAFailedSynchronisation) {
-  backend.failOn("/sync/locations", LoopbackAnswer{500, {}, "down"});
+  backend.failOn("/sync/locations", LoopbackAnswer::withStatus(500, "down"));
   makeService();
   auto source = HXCorvellaLocationSource::create();
   service->registerLocationSources({source});
@@ -97,7 +97,7 @@ TEST_F(LocationServiceWithBackend, CategoriesBecomeGroupsTheSearchFindsByName) {
 }
 
 TEST_F(LocationServiceWithBackend, AFailedCategoryFetchIsTriedThreeTimesInAll) {
-  backend.failOn("/sync/categories", LoopbackAnswer{500, {}, "down"});
+  backend.failOn("/sync/categories", LoopbackAnswer::withStatus(500, "down"));
   makeService();
   for (std::size_t attempt = 1; attempt <= 4; ++attempt) {
     ASSERT_TRUE(platform.settle());
@@ -115,7 +115,7 @@ TEST_F(LocationServiceWithBackend, ACategoryAnswerForAnOldAPIKeyIsIgnored) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failing answer" : "good answer");
     backend.clearFaults();
-    if (fails) backend.failOn("/sync/categories", LoopbackAnswer{500, {}, "down"});
+    if (fails) backend.failOn("/sync/categories", LoopbackAnswer::withStatus(500, "down"));
     auto gate = std::make_shared<LoopbackGate>();
     backend.holdOn("/sync/categories", gate);
     state->apiKey = backend.apiKey();

@@ -109,9 +109,10 @@ TEST_F(SampleVenueSearch, AnswersTheSearchesTheManifestFixes) {
       ASSERT_FALSE(found.empty()) << what;
       EXPECT_EQ(found.front(), search["first"]) << what << ": " << search["query"];
     }
-    if (search.contains("absent"))
+    if (search.contains("absent")) {
       EXPECT_EQ(std::count(found.begin(), found.end(), search["absent"]), 0)
           << what << ": " << search["query"];
+    }
     if (search.contains("count")) {
       EXPECT_EQ(found.size(), search["count"].get<std::size_t>()) << what << ": " << search["category"];
       for (const auto& id : found) EXPECT_TRUE(location(id)->categories().count(search["category"])) << id;
