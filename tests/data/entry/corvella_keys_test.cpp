@@ -256,6 +256,10 @@ TEST_F(CorvellaTest, TheTileCacheStrategyAndFloorTileSizeFollowTheDataSetScopeAn
       {"basic-with-tiles", HXTileCacheStrategy_Online, HXCachingScopeBasic, true, HXTileCacheStrategy_Online,
        512},
   };
+  // The process's first key runs the clean-up after an SDK update, which drops stored
+  // timestamps: let it run before the cases store theirs.
+  ASSERT_TRUE(Corvella::provideSolutionId("first-key-of-the-process"));
+  ASSERT_TRUE(platform.settle());
   auto tileCache = HXTileCache::defaultTileCache();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
