@@ -370,7 +370,6 @@ std::string HXCRAPI::sessionToken() const {
 void HXCRAPI::setSessionToken(std::string token) {
   std::lock_guard lock(sessionMutex_);
   sessionToken_ = std::move(token);
-  ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 
@@ -382,15 +381,13 @@ std::optional<HXError> HXCRAPI::sessionTokenRefreshError() const {
 void HXCRAPI::setSessionTokenRefreshError(std::optional<HXError> error) {
   std::lock_guard lock(sessionMutex_);
   sessionTokenRefreshError_ = std::move(error);
-  ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 
-void HXCRAPI::waitForSessionChange(corvella::platform::MonoTime deadline) const {
+bool HXCRAPI::waitForSessionOrRefreshError(corvella::platform::MonoTime deadline) const {
   std::unique_lock lock(sessionMutex_);
-  const std::uint64_t seen = sessionGeneration_;
-  corvella::platform::clock().waitUntil(lock, sessionChanged_, deadline,
-                                        [&] { return sessionGeneration_ != seen; });
+  return corvella::platform::clock().waitUntil(
+      lock, sessionChanged_, deadline, [&] { return !sessionToken_.empty() || sessionTokenRefreshError_; });
 }
 
 }  // namespace corvella

@@ -231,9 +231,10 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
     refreshSessionCompletionBlock_.set(std::move(block));
   }
 
-  // Blocks until the session token or the refresh error changes, or until `deadline` on
-  // the platform clock; lets a request waiting for a session start the moment one exists.
-  void waitForSessionChange(corvella::platform::MonoTime deadline) const;
+  // Blocks until a session token or a refresh error exists, or until `deadline` on the
+  // platform clock; true when one exists. The state is judged under the lock the setters
+  // take, so a token set just before the wait is never missed.
+  bool waitForSessionOrRefreshError(corvella::platform::MonoTime deadline) const;
 
  private:
   std::string resolvedSolutionId(const std::optional<std::string>& solutionId) const;
@@ -257,7 +258,6 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // changes.
   mutable std::mutex sessionMutex_;
   mutable std::condition_variable sessionChanged_;
-  std::uint64_t sessionGeneration_ = 0;
   std::string sessionToken_;
   std::optional<HXError> sessionTokenRefreshError_;
   // The API key of the last refresh, once one started.

@@ -25,7 +25,6 @@ void HXCRAPI::beginSessionForKey(const std::optional<std::string>& apiKey) {
   if (!otherKey) return;
   sessionToken_.clear();
   sessionTokenRefreshError_.reset();
-  ++sessionGeneration_;
   sessionChanged_.notify_all();
 }
 

@@ -37,19 +37,16 @@ void tellErrorDelegate(const HXError& error) {
 std::optional<HXError> waitForSession(bool wait, const HttpRequest& request) {
   if (!wait) return std::nullopt;
   auto api = HXCRAPI::sharedInstance();
-  auto& clock = corvella::platform::clock();
   auto timeout = request.timeout.value_or(
       std::chrono::duration_cast<std::chrono::milliseconds>(HttpRequest::kDefaultTimeout));
-  const auto limit = clock.monotonicNow() + timeout;
-  constexpr auto kPause = std::chrono::milliseconds(50);
+  const auto limit = corvella::platform::clock().monotonicNow() + timeout;
   for (;;) {
     if (!api->sessionToken().empty()) return std::nullopt;
     if (auto refreshError = api->sessionTokenRefreshError()) return refreshError;
-    auto now = clock.monotonicNow();
-    if (now >= limit) {
+    // A token or error that came and went meanwhile (a change of key) means waiting on.
+    if (!api->waitForSessionOrRefreshError(limit)) {
       return corvella::platform::urlError(HXURLError::TimedOut, request.url, "no session was opened in time");
     }
-    api->waitForSessionChange(std::min<corvella::platform::MonoTime>(now + kPause, limit));
   }
 }
 

@@ -2,6 +2,7 @@
 // attributes in a temporary caches folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -20,6 +21,7 @@
 
 using namespace corvella;
 
+using corvella::platform::HttpRequest;
 using corvella::platform::HttpResponse;
 using corvella::platform::WallTime;
 using corvella::testing::LoopbackAnswer;
@@ -408,6 +410,54 @@ TEST_F(DataProviderTest, ARequestWaitsForTheSessionAndGoesOutOnceItExists) {
   caller.join();
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(server.requests().at(0).header("Corvella-Session-Token"), "session-2");
+}
+
+// The session's outcome may arrive at any moment of a request's look at it: just before its
+// wait too. No clock moves here, so a request that missed the change would never go on.
+TEST_F(DataProviderTest, ARequestNeverMissesASessionOutcomeThatArrivesAsItStartsToWait) {
+  constexpr int kRounds = 800;
+  constexpr int kCallers = 4;
+  int missed = 0;
+  for (int round = 0; round < kRounds && missed == 0; ++round) {
+    api->setSessionToken("");
+    api->setSessionTokenRefreshError(std::nullopt);
+    std::atomic<bool> go{false};
+    std::atomic<int> ready{0};
+    std::vector<std::future<std::int64_t>> answers;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      auto answer = std::make_shared<std::promise<std::int64_t>>();
+      answers.push_back(answer->get_future());
+      callers.emplace_back([&, answer] {
+        ++ready;
+        while (!go.load()) {
+        }
+        HXDataProvider::dataWithContentsOfURL(
+            server.url("/a"), std::nullopt, std::nullopt,
+            [answer](auto, auto error, auto) { answer->set_value(error ? error->code : 0); });
+      });
+    }
+    while (ready.load() < kCallers) std::this_thread::yield();
+    go = true;
+    // A varying head start for the callers, so that the refusal meets them at every step.
+    for (std::atomic<int> spin{0}; spin.load() < (round % 100) * 100; ++spin) {
+    }
+    api->setSessionTokenRefreshError(HXSDKError(HXErrorCode::Forbidden));
+    for (auto& answer : answers) {
+      if (answer.wait_for(kLimit) != std::future_status::ready) ++missed;
+    }
+    // A caller that missed the refusal is let go by its time-out.
+    if (missed) platform.advance(HttpRequest::kDefaultTimeout + std::chrono::seconds(1));
+    for (auto& caller : callers) caller.join();
+    for (auto& answer : answers) {
+      auto code = answer.get();
+      if (!missed) {
+        EXPECT_EQ(code, HXErrorCode::Forbidden);
+      }
+    }
+  }
+  EXPECT_EQ(missed, 0) << "a request waited past the session refresh's outcome";
+  EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(DataProviderTest, TheWaitForASessionEndsWithTheRequestsTimeOut) {
