@@ -9,9 +9,10 @@
 // a page of 50, in real time since the provider's search crosses threads. Two steps in
 // between show where the provider's time goes: the location service's search run on the
 // core queue from this thread (conversion and ids to locations, no thread changes), and
-// its asynchronous search (a pool thread for the core queue, then the main queue). Two
-// more show the price of those hand-offs alone: an empty block sent through the core queue
-// to the main queue, and the provider's search event handed to the usage logger's queue.
+// its asynchronous search (a pool thread for the core queue, then the main queue). One
+// more shows the price of those two hand-offs alone: an empty block sent through the core
+// queue to the main queue. The provider adds to the service's asynchronous search its
+// search event, which is handed to the usage logger's queue.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -208,23 +209,6 @@ void BM_EmptyCoreQueueRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyCoreQueueRoundTrip)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly();
-
-// The provider's search events alone, five per iteration: each is handed to the usage
-// logger's queue, whose pool thread wakes to store it.
-void BM_ProviderSearchEvents(benchmark::State& state) {
-  environment();
-  const auto queries = serviceQueries();
-  const auto filter = pageFilter();
-  const nlohmann::json caller = {{"caller", "HXLocationsProvider"}};
-  for (auto _ : state) {
-    for (const auto& query : queries) HXLocationService::logSearch(*filter, *query, caller);
-  }
-}
-BENCHMARK(BM_ProviderSearchEvents)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(7)
