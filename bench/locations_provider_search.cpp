@@ -9,7 +9,10 @@
 // a page of 50, in real time since the provider's search crosses threads. Two steps in
 // between show where the provider's time goes: the location service's search run on the
 // core queue from this thread (conversion and ids to locations, no thread changes), and
-// its asynchronous search (a pool thread for the core queue, then the main queue).
+// its asynchronous search (a pool thread for the core queue, then the main queue). One
+// more shows the price of those two hand-offs alone: an empty block sent through the core
+// queue to the main queue. The provider adds to the service's asynchronous search its
+// search event, which is handed to the usage logger's queue.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -25,6 +28,7 @@
 #include "Public/data/locations/HXLocationsProvider.h"
 #include "core/service/location_service.h"
 #include "examples/demo/sample_venue_locations.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/platform.h"
 #include "platform/storage/paths.h"
@@ -35,6 +39,7 @@
 namespace {
 
 using namespace corvella;
+using platform::DispatchQueue;
 
 constexpr int kLocations = 20000;
 constexpr int kPage = 50;
@@ -185,6 +190,25 @@ void BM_ServiceAsynchronousSearch(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_ServiceAsynchronousSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
+
+// The core queue's pool thread, then the main queue, for a block that does nothing: five
+// per iteration, as many as the searches above.
+void BM_EmptyCoreQueueRoundTrip(benchmark::State& state) {
+  environment();
+  const auto& queue = HXLocationService::crcommonLocationServiceQueue();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+      bool answered = false;
+      queue->async([&answered] { DispatchQueue::main().async([&answered] { answered = true; }); });
+      platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
+    }
+  }
+}
+BENCHMARK(BM_EmptyCoreQueueRoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(7)

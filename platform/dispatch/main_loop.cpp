@@ -76,6 +76,7 @@ std::size_t MainLoop::runOnce() {
   std::deque<Task> turn;
   {
     std::lock_guard lock(mutex_);
+    if (tasks_.empty()) return 0;
     turn.swap(tasks_);
     // The eventfd is cleared together with the queue, so it is readable exactly while
     // tasks are pending.

@@ -30,14 +30,19 @@ int WorkerPool::maxThreads() const {
 
 void WorkerPool::submit(Qos qos, Task task) {
   std::vector<std::thread> exited;
+  std::shared_ptr<IdleSlot> woken;
   {
     std::lock_guard lock(mutex_);
     // While shutting down the task is queued but no thread starts: shutdown() drops it with
     // the rest, outside the lock, as destroying a task may itself submit work.
     queues_[static_cast<std::size_t>(qos)].push_back(std::move(task));
     ++queued_;
-    if (!stopping_ && static_cast<int>(queued_) > idle_) {
-      if (static_cast<int>(threads_.size()) < maxThreads_) {
+    if (!stopping_) {
+      if (!idle_.empty()) {
+        woken = std::move(idle_.back());
+        idle_.pop_back();
+        woken->woken = true;
+      } else if (static_cast<int>(threads_.size()) < maxThreads_) {
         spawnLocked();
       } else if (!capReported_) {
         capReported_ = true;
@@ -48,7 +53,7 @@ void WorkerPool::submit(Qos qos, Task task) {
     }
     exited = takeExitedLocked();
   }
-  workAvailable_.notify_one();
+  if (woken) woken->wake.notify_one();
   for (auto& t : exited) t.join();
 }
 
@@ -80,6 +85,7 @@ Task WorkerPool::popLocked() {
 
 void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
   tlsIsPoolThread = true;
+  const auto slot = std::make_shared<IdleSlot>();
   std::unique_lock lock(mutex_);
   for (;;) {
     if (stopping_) return;  // shutdown() joins every thread still in threads_
@@ -99,9 +105,12 @@ void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
       --running_;
       continue;
     }
-    ++idle_;
-    bool woke = workAvailable_.wait_for(lock, idleTimeout_, [this] { return stopping_ || hasWorkLocked(); });
-    --idle_;
+    slot->woken = false;
+    idle_.push_back(slot);
+    const bool woke =
+        slot->wake.wait_for(lock, idleTimeout_, [this, &slot] { return stopping_ || slot->woken; });
+    // Not handed work (a timeout, or the shutdown): no longer idle.
+    if (!slot->woken) std::erase(idle_, slot);
     if (!woke) {
       // Idle for long enough: leave, and let a later submit() or shutdown() join us.
       exited_.push_back(std::move(*self));
@@ -115,11 +124,13 @@ void WorkerPool::shutdown() {
   std::list<std::thread> threads;
   std::vector<std::thread> exited;
   std::array<std::deque<Task>, 4> dropped;
+  std::vector<std::shared_ptr<IdleSlot>> idle;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    idle = idle_;
   }
-  workAvailable_.notify_all();
+  for (const auto& slot : idle) slot->wake.notify_one();
   {
     // Threads may still leave on their own while we wait; join them in rounds.
     std::unique_lock lock(mutex_);

@@ -5,6 +5,9 @@
 // for a session token). A fixed pool would then starve the very work that ends those
 // waits, so this pool starts another thread whenever work is queued and no thread is idle,
 // up to a cap; threads that stay idle for a while exit.
+//
+// Queued work wakes the thread that went idle last: its caches and processor are the
+// warmest, and the threads idle longest are the ones left to time out.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +75,12 @@ class WorkerPool {
   };
 
  private:
+  // Where an idle thread waits to be handed work.
+  struct IdleSlot {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
   WorkerPool() = default;
   void workerLoop(std::list<std::thread>::iterator self);
   bool hasWorkLocked() const;
@@ -79,12 +89,11 @@ class WorkerPool {
   std::vector<std::thread> takeExitedLocked();
 
   mutable std::mutex mutex_;
-  std::condition_variable workAvailable_;
   std::array<std::deque<Task>, 4> queues_;  // by Qos
   std::size_t queued_ = 0;
   std::list<std::thread> threads_;
-  std::vector<std::thread> exited_;  // threads that left on idle timeout, to be joined
-  int idle_ = 0;
+  std::vector<std::thread> exited_;              // threads that left on idle timeout, to be joined
+  std::vector<std::shared_ptr<IdleSlot>> idle_;  // the thread idle the shortest last
   int running_ = 0;
   std::atomic<int> blocked_{0};
   std::atomic<int> outstanding_{0};

@@ -116,6 +116,39 @@ TEST(WorkerPoolTest, IdleThreadsExitAndThePoolStartsAgainOnDemand) {
   ASSERT_TRUE(tp.runMainUntil([&] { return ran == 2; }));
 }
 
+// Threads that went idle are handed later work one by one: none is lost or woken twice,
+// so work after a burst starts no thread.
+TEST(WorkerPoolTest, WorkAfterABurstRunsOnTheIdleThreads) {
+  TestPlatform tp;
+  constexpr int kBurst = 3;
+  Semaphore release;
+  std::atomic<int> holding{0}, released{0};
+  for (int i = 0; i < kBurst; ++i) {
+    DispatchQueue::global().async([&] {
+      ++holding;
+      release.wait();
+      ++released;
+    });
+  }
+  ASSERT_TRUE(tp.runMainUntil([&] { return holding == kBurst; }));
+  const auto threads = WorkerPool::instance().threadCount();
+  for (int i = 0; i < kBurst; ++i) release.signal();
+  // A woken waiter counts as blocked until it runs again: settled only once all have left.
+  ASSERT_TRUE(tp.runMainUntil([&] { return released == kBurst; }));
+  ASSERT_TRUE(tp.settle());
+
+  std::atomic<int> ran{0};
+  for (int i = 1; i <= 2 * kBurst; ++i) {
+    DispatchQueue::global().async([&] { ++ran; });
+    ASSERT_TRUE(tp.runMainUntil([&] { return ran == i; }));
+  }
+  ASSERT_TRUE(tp.settle());
+  std::atomic<int> together{0};
+  for (int i = 0; i < kBurst; ++i) DispatchQueue::global().async([&] { ++together; });
+  ASSERT_TRUE(tp.runMainUntil([&] { return together == kBurst; }));
+  EXPECT_EQ(WorkerPool::instance().threadCount(), threads);
+}
+
 TEST(WorkerPoolTest, SettlingWaitsForAnnouncedOutstandingWork) {
   TestPlatform tp;
   std::atomic<bool> delivered{false};
