@@ -113,9 +113,13 @@ void printRoute(const HXRoute& route) {
   std::size_t number = 0;
   for (const auto& leg : route.legs()) {
     if (!leg) continue;
-    std::printf("  Leg %zu (%s): from %s, %.0f m, %.0f s\n", ++number,
+    // Only the map vendor's legs have a street address; an own leg starts at an entry point,
+    // which may have a label.
+    std::string from = leg->start_address().value_or("");
+    if (from.empty() && leg->start_location()) from = leg->start_location()->label().value_or("");
+    std::printf("  Leg %zu (%s): %s%.0f m, %.0f s\n", ++number,
                 leg->routeLegType() == HXRouteLegTypeMapVendor ? "map vendor" : "own routing",
-                leg->start_address().value_or("-").c_str(), leg->distance().value_or(0),
+                from.empty() ? "" : ("from " + from + ", ").c_str(), leg->distance().value_or(0),
                 leg->duration().value_or(0));
     for (const auto& step : leg->steps()) {
       if (!step) continue;
