@@ -44,7 +44,8 @@ int main() {
   std::printf("Corvella SDK %s (%s)\n", HXSDKVersion::versionString().value_or("unknown").c_str(),
               CorvellaVersionString);
   if (logged) std::printf("Developer log: %s\n", logFile.c_str());
-  const int status = startSdk(sdkStartFromEnvironment()) ? 0 : 1;
+  const SdkStart start = sdkStartFromEnvironment();
+  const int status = startSdk(start) ? 0 : 1;
   if (status == 0) {
     std::printf("Content language: %s\n", Corvella::getLanguage().c_str());
     std::printf(
@@ -57,12 +58,11 @@ int main() {
         resources, Corvella::getLanguage(),
         platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
     printSampleVenueOfflineRoute(resources, Corvella::getLanguage());
-#ifdef CORVELLA_DEMO_DIRECTIONS
-    if (Corvella::getOfflineMode())
-      std::printf("Directions from a street address: skipped, street directions need the network\n");
+    // The backend stands in for the map vendor too.
+    if (start.backendUrl)
+      printSampleVenueHybridRoute(resources, *start.backendUrl);
     else
-      printSampleVenueHybridRoute(resources);
-#endif
+      std::printf("Directions from a street address: skipped, street directions need the network\n");
   }
   // Lets the SDK's background work end (icon loads wait for deliveries on the main queue).
   platform::MainLoop::instance().runUntil(
