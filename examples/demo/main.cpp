@@ -5,7 +5,8 @@
 // shows the SDK's version, the content language, whether the network can be reached,
 // what the SDK serves of the venue, what its locations provider finds for a few searches,
 // draws the ground floor into a PNG beside the program, computes a route on the device
-// and prints directions from a street address outside to a room inside.
+// and, online, prints directions from a street address outside to a room inside. The
+// SDK's developer log goes to a file beside the program.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "Public/data/entry/CorvellaVersion.h"
 #include "Public/data/entry/HXSDKVersion.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
+#include "developer_log_file.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/dispatch/worker_pool.h"
 #include "platform/foundation/platform.h"
@@ -36,10 +38,14 @@ int main() {
   platform::setPaths(paths);
   // This thread becomes the SDK's main thread; the demo pumps its queue while it waits.
   platform::install();
+  const auto logFile = platform::executablePath().parent_path() / "corvella_demo.log";
+  const bool logged = routeDeveloperLogToFile(logFile);
 
   std::printf("Corvella SDK %s (%s)\n", HXSDKVersion::versionString().value_or("unknown").c_str(),
               CorvellaVersionString);
-  const int status = startSdk(sdkStartFromEnvironment()) ? 0 : 1;
+  if (logged) std::printf("Developer log: %s\n", logFile.c_str());
+  const SdkStart start = sdkStartFromEnvironment();
+  const int status = startSdk(start) ? 0 : 1;
   if (status == 0) {
     std::printf("Content language: %s\n", Corvella::getLanguage().c_str());
     std::printf(
@@ -52,9 +58,11 @@ int main() {
         resources, Corvella::getLanguage(),
         platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
     printSampleVenueOfflineRoute(resources, Corvella::getLanguage());
-#ifdef CORVELLA_DEMO_DIRECTIONS
-    printSampleVenueHybridRoute(resources);
-#endif
+    // The backend stands in for the map vendor too.
+    if (start.backendUrl)
+      printSampleVenueHybridRoute(resources, *start.backendUrl);
+    else
+      std::printf("Directions from a street address: skipped, street directions need the network\n");
   }
   // Lets the SDK's background work end (icon loads wait for deliveries on the main queue).
   platform::MainLoop::instance().runUntil(

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/date_format.h"
 #include "platform/net/url_text.h"
+#include "tests/support/sample_venue_map_vendor.h"
 #include "tests/support/sample_venue_pictures.h"
 #include "tests/support/zip_archive.h"
 
@@ -409,6 +410,9 @@ SampleVenueBackend::Resource SampleVenueBackend::resolve(const std::string& meth
 
   const std::string base = baseUrl();
   if (path == "/") return resource(200, {}, "text/plain");
+  if (path == own + "/distancematrix/all" || path == "/maps/api/distancematrix/json")
+    return resource(200, walkingDistanceMatrixJson(queryItems(query)));
+  if (path == "/maps/api/directions/json") return resource(200, streetDirectionsJson(queryItems(query)));
   if (path == "/api") return resource(200, json{{"backendUrls", {base.substr(0, base.size() - 1)}}}.dump());
   if (gateway && (path == own || parts.size() == 2)) {
     if (path != own) return resource(403);

@@ -16,6 +16,10 @@
 //   GET  <image path>[?width=W&height=H&fitMode=cover]   a PNG of that many pixels
 //   GET  <the venue's floor tile template path>          a PNG floor tile
 //   GET  /tilepackages/<key>/<style>.zip          the floor tiles of the first style as a zip
+//   GET  /<key>/api/distancematrix/all, /maps/api/distancematrix/json
+//        walking distance matrices (any graphId, mode or vendor key; see
+//        sample_venue_map_vendor.h)
+//   GET  /maps/api/directions/json                 the map vendor's walking directions
 //
 // Another key gets 403 from the gateway, the key validation and the log upload, and 404
 // from the sync endpoints. Every 200 and 304 carries the content's Last-Modified (the

@@ -1,7 +1,7 @@
 // The sample venue's loopback content backend answers what the SDK's clients ask for: the
 // session and key validation, the sync endpoints in every language, the data-set sync file
 // and the URLs it lists, sized images, floor tiles, a real tile package, conditional
-// requests, and faults set per file.
+// requests, faults set per file, and the map vendor's matrices and directions.
 #include "tests/support/sample_venue_backend.h"
 
 #include <gtest/gtest.h>
@@ -404,3 +404,41 @@ TEST_F(SampleVenueBackendTest, HeldAnswerWaitsForItsGate) {
 }
 
 }  // namespace
+
+TEST_F(SampleVenueBackendTest, StandsInForTheMapVendorWithWalkingMatricesAndStreetDirections) {
+  // 0.01 degrees of latitude are 1112 m on the sphere; walking at 1.4 m/s takes 794 s.
+  const std::string query = "origins=55.0,12.0&destinations=55.01,12.0%7C55.0,12.0,1%7Cnowhere";
+  for (const std::string path :
+       {"/maps/api/distancematrix/json?key=k&", "/" + key + "/api/distancematrix/all?graphId=g&"}) {
+    SCOPED_TRACE(path);
+    auto answer = get(path + query);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    const json matrix = json::parse(answer->body);
+    EXPECT_EQ(matrix["status"], "OK");
+    ASSERT_EQ(matrix["rows"].size(), 1u);
+    const json& elements = matrix["rows"][0]["elements"];
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0]["status"], "OK");
+    EXPECT_NEAR(elements[0]["distance"]["value"].get<double>(), 1112, 1);
+    EXPECT_NEAR(elements[0]["duration"]["value"].get<double>(), 794, 1);
+    EXPECT_EQ(elements[1]["distance"]["value"], 0);  // the floor does not count
+    EXPECT_EQ(elements[2]["status"], "NOT_FOUND");
+  }
+
+  auto answer = get("/maps/api/directions/json?origin=55.0,12.0&destination=55.01,11.99&mode=walking");
+  ASSERT_TRUE(answer);
+  const json directions = json::parse(answer->body);
+  ASSERT_EQ(directions["status"], "OK");
+  const json& leg = directions["routes"][0]["legs"][0];
+  ASSERT_EQ(leg["steps"].size(), 2u);
+  EXPECT_EQ(leg["steps"][0]["html_instructions"], "Head west");
+  EXPECT_EQ(leg["steps"][1]["end_location"], (json{{"lat", 55.01}, {"lng", 11.99}}));
+  EXPECT_NEAR(
+      leg["distance"]["value"].get<double>(),
+      leg["steps"][0]["distance"]["value"].get<double>() + leg["steps"][1]["distance"]["value"].get<double>(),
+      1);
+  EXPECT_EQ(
+      json::parse(get("/maps/api/directions/json?origin=nowhere&destination=55.0,12.0")->body)["status"],
+      "INVALID_REQUEST");
+}
