@@ -408,8 +408,8 @@ TEST_F(SampleVenueBackendTest, HeldAnswerWaitsForItsGate) {
 TEST_F(SampleVenueBackendTest, StandsInForTheMapVendorWithWalkingMatricesAndStreetDirections) {
   // 0.01 degrees of latitude are 1112 m on the sphere; walking at 1.4 m/s takes 794 s.
   const std::string query = "origins=55.0,12.0&destinations=55.01,12.0%7C55.0,12.0,1%7Cnowhere";
-  for (const std::string path :
-       {"/maps/api/distancematrix/json?key=k&", "/" + key + "/api/distancematrix/all?graphId=g&"}) {
+  for (const std::string& path : {std::string("/maps/api/distancematrix/json?key=k&"),
+                                  "/" + key + "/api/distancematrix/all?graphId=g&"}) {
     SCOPED_TRACE(path);
     auto answer = get(path + query);
     ASSERT_TRUE(answer);

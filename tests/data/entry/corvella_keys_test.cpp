@@ -292,6 +292,10 @@ TEST_F(CorvellaTest, TheTileCacheStrategyAndFloorTileSizeFollowTheDataSetScopeAn
 TEST_F(CorvellaTest, UserRolesAreTakenOnlyWhileReachableAndOnlineAndKeptWhileTheNetworkIsUnknown) {
   const auto role = std::make_shared<HXUserRole>("r1", "Staff");
   const auto other = std::make_shared<HXUserRole>("r2", "Visitor");
+  // The monitoring started by the fixture tells its first state asynchronously.
+  ASSERT_TRUE(platform.settle());
+  ASSERT_NE(HXNetworkReachabilityManager::sharedManager()->networkReachabilityStatus(),
+            HXNetworkReachabilityStatusUnknown);
   Corvella::setUserRoles(Corvella::UserRoles{role});
   EXPECT_EQ(Corvella::userRoles(), Corvella::UserRoles{role});
 
