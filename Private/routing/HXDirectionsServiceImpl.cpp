@@ -142,8 +142,7 @@ std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsServiceImpl::delegate() con
 
 void HXDirectionsServiceImpl::setRequestTimeout(platform::Duration timeout) {
   std::lock_guard lock(mutex_);
-  requestTimeout_ =
-      timeout > platform::Duration::zero() ? timeout : HXDirectionsService::kDefaultRequestTimeout;
+  requestTimeout_ = timeout;
 }
 
 platform::Duration HXDirectionsServiceImpl::requestTimeout() const {

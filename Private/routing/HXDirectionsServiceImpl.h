@@ -84,7 +84,7 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   void setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate);
   std::weak_ptr<HXRoutingProviderDelegate> delegate() const;
   // How long a request may take from its start to its answer; a request still outstanding
-  // then ends with 100610 (cause: timed out). Zero or less: the default.
+  // then ends with 100610 (cause: timed out); the service hands its setting over.
   void setRequestTimeout(platform::Duration timeout);
   platform::Duration requestTimeout() const;
 
@@ -130,7 +130,6 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
                    std::optional<HXError> error, std::size_t rows, std::size_t elements);
 
   // The request's networks and entry points, as the work set them.
-  std::optional<std::string> originVenueGraphId() const;
   std::optional<std::string> destinationVenueGraphId() const;
   EntryPoints originEntryPoints() const;
   EntryPoints destinationEntryPoints() const;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Private/routing/HXDirectionsServiceImpl.h"
+#include "Private/routing/HXOfflineRoutingService.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/routing/HXPropertyClassification.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -120,11 +121,6 @@ void HXDirectionsServiceImpl::populateEntryPointLabel(HXRoute& route,
     leg.steps().front()->start_location()->setLabel(label);
 }
 
-std::optional<std::string> HXDirectionsServiceImpl::originVenueGraphId() const {
-  std::lock_guard lock(mutex_);
-  return originVenueGraphId_;
-}
-
 std::optional<std::string> HXDirectionsServiceImpl::destinationVenueGraphId() const {
   std::lock_guard lock(mutex_);
   return destinationVenueGraphId_;
@@ -179,11 +175,7 @@ void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
     return routeInsideNetwork(*originGraph);
 
   std::optional<HXAccessTokens> tokens;
-  if (!t.roles.empty()) {
-    tokens.emplace();
-    for (const auto& role : t.roles)
-      if (role) tokens->insert(role->userRoleId());
-  }
+  if (!t.roles.empty()) tokens = HXOfflineRoutingService::accessTokensForUserRoles(t.roles);
   const auto entryPointsOf = [&](const std::optional<std::string>& graphId) {
     return graphId ? networks.networkEntryPointsForRoutingGraphId(*graphId, tokens) : EntryPoints{};
   };

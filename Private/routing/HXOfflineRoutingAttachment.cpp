@@ -12,7 +12,6 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/records/HXLocation.h"
-#include "platform/foundation/parameter_check.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -175,23 +174,16 @@ std::optional<HXGraphAttachmentPoint> HXOfflineRoutingService::attachmentForPoin
 std::optional<HXGraph::NodeList> HXOfflineRoutingService::connectStartPoint(
     const HXLocationCoordinate3D& startPoint, const std::shared_ptr<HXGraphEdge>& startEdge,
     const HXLocationCoordinate3D& endPoint, const std::shared_ptr<HXGraphEdge>& endEdge, HXGraph& graph,
-    std::shared_ptr<HXGraphNode>* closestStartNode, std::shared_ptr<HXGraphNode>* closestEndNode) {
-  static constexpr const char* kOperation =
-      "-[HXOfflineRoutingService "
-      "connectStartPoint:toStartGraphEdge:andEndPoint:toEndGraphEdge:inRoutingGraph:"
-      "closestStartNode:closestEndNode:]";
-  platform::requireParameter(closestStartNode != nullptr, "closestStartNode", kOperation, __FILE__, __LINE__);
-  platform::requireParameter(closestEndNode != nullptr, "closestEndNode", kOperation, __FILE__, __LINE__);
-
+    std::shared_ptr<HXGraphNode>& closestStartNode, std::shared_ptr<HXGraphNode>& closestEndNode) {
   graph.clearTemporaryGraphNodesAndEdges();
   std::uint64_t nextId = graph.nodeIdForFirstTemporaryGraphNode();
   const auto origin = attachSide(startPoint, startEdge, graph, nextId, /*isOrigin=*/true);
   if (origin) {
-    *closestStartNode = origin->closestNode;
+    closestStartNode = origin->closestNode;
     nextId += 2;
   }
   const auto destination = attachSide(endPoint, endEdge, graph, nextId, /*isOrigin=*/false);
-  if (destination) *closestEndNode = destination->closestNode;
+  if (destination) closestEndNode = destination->closestNode;
   if (!origin || !destination) return std::nullopt;
 
   HXGraph::NodeList nodes{origin->pointNode, origin->connectionNode, destination->pointNode,

@@ -133,7 +133,8 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
   auto load = [self, solutionId, completion = std::move(completion)] {
     auto loads = std::make_shared<SetupLoads>(completion);
     // The networks of the solution asked for, whichever key is current.
-    const bool queued = HXRouteNetworkService::getRouteNetworkForSolution(
+    // A refused request answers its completion with the error, too.
+    HXRouteNetworkService::getRouteNetworkForSolution(
         solutionId,
         [self, solutionId, loads](std::shared_ptr<HXRouteNetworkData> data, std::optional<HXError> error) {
           if (data && !error) {
@@ -143,7 +144,6 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
           }
           loads->answered(SetupLoads::kNetwork, std::move(error));
         });
-    if (!queued) loads->answered(SetupLoads::kNetwork, HXSDKError(HXErrorCode::InvalidParameter));
     self->routeLayerService()->synchronizeObstacles([loads](std::optional<HXError> error) {
       loads->answered(SetupLoads::kRouteLayer, std::move(error));
     });
@@ -213,7 +213,7 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
           origin ? origin->point : HXLocationCoordinate3D{request.from, request.fromFloor},
           origin ? origin->edge : nullptr,
           destination ? destination->point : HXLocationCoordinate3D{request.to, request.toFloor},
-          destination ? destination->edge : nullptr, *graph, &closestStart, &closestEnd);
+          destination ? destination->edge : nullptr, *graph, closestStart, closestEnd);
       if (ends) {
         input.originEdge = origin->edge;
         input.destinationEdge = destination->edge;

@@ -128,11 +128,12 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
       const platform::LocationCoordinate& coordinate, std::int32_t floor, const HXAccessTokens& accessTokens);
   // Replaces the graph's temporaries with the origin's and the destination's nodes and
   // edges; answers the origin node and the destination node, or none when a side cannot
-  // be made (the graph then holds no temporaries). Both out-parameters are required.
+  // be made (the graph then holds no temporaries). Sets each side's closest network node
+  // when that side is made.
   static std::optional<HXGraph::NodeList> connectStartPoint(
       const HXLocationCoordinate3D& startPoint, const std::shared_ptr<HXGraphEdge>& startEdge,
       const HXLocationCoordinate3D& endPoint, const std::shared_ptr<HXGraphEdge>& endEdge, HXGraph& graph,
-      std::shared_ptr<HXGraphNode>* closestStartNode, std::shared_ptr<HXGraphNode>* closestEndNode);
+      std::shared_ptr<HXGraphNode>& closestStartNode, std::shared_ptr<HXGraphNode>& closestEndNode);
 
   // ---- route assembly
 

@@ -120,6 +120,9 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
   const auto newBox = locationBoxOf(location.geometry.bounds);
   auto stored = locations_.find(location.locationId);
   const bool isNew = stored == locations_.end();
+  // A location is in its parent's list of children exactly while it is stored with that
+  // parent, so it joins the list only when it is new or its parent changed.
+  const bool joinsParent = isNew || stored->second.parentId != location.parentId;
   if (isNew) {
     if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
     stored = locations_.emplace(location.locationId, CRLocation(location)).first;
@@ -152,13 +155,7 @@ void LocationStore::storeLocation(const Location& location, bool incremental) {
       orderName(position, location);
     }
   }
-  if (hasParent(location)) {
-    // A new location is nobody's child yet: no need to look through its siblings.
-    if (isNew)
-      children_[location.parentId].push_back(location.locationId);
-    else
-      addChild(location.parentId, location.locationId);
-  }
+  if (hasParent(location) && joinsParent) children_[location.parentId].push_back(location.locationId);
   indexTexts(location);
   commitIndexSlots(location.locationId);
 }
@@ -346,11 +343,6 @@ void LocationStore::refreshNameOrders() {
     const auto& name = namesInIdOrder_[position];
     nameOrdersInIdOrder_[position] = name ? NaturalNameOrder::numberOf(*name) : NaturalNameOrder::kUnnamed;
   }
-}
-
-void LocationStore::addChild(std::int32_t parentId, std::int32_t childId) {
-  auto& siblings = children_[parentId];
-  if (std::find(siblings.begin(), siblings.end(), childId) == siblings.end()) siblings.push_back(childId);
 }
 
 void LocationStore::removeChild(std::int32_t parentId, std::int32_t childId) {

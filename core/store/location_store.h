@@ -127,7 +127,6 @@ class LocationStore {
   // again, every location's number.
   void orderName(std::size_t position, const Location& location);
   void refreshNameOrders();
-  void addChild(std::int32_t parentId, std::int32_t childId);
   void removeChild(std::int32_t parentId, std::int32_t childId);
   void rebuildTree();
 

@@ -80,7 +80,7 @@ TEST_F(Attachment, ARoomEdgeMustBeVisibleFromThePointAlongAStraightLineInsideThe
   // The moved point lies on the edge: the origin's first temporary edge has length 0.
   std::shared_ptr<HXGraphNode> closestStart, closestEnd;
   const auto ends = HXOfflineRoutingService::connectStartPoint(
-      moved->point, moved->edge, moved->point, moved->edge, *hidden->graph(), &closestStart, &closestEnd);
+      moved->point, moved->edge, moved->point, moved->edge, *hidden->graph(), closestStart, closestEnd);
   ASSERT_TRUE(ends);
   EXPECT_EQ(hidden->graph()->temporaryGraphEdges()->front()->distance(), 0u);
 }
@@ -135,7 +135,7 @@ TEST_F(Attachment, TemporaryNodesAndEdgesFollowTheAttachedEdgesDirection) {
 
     std::shared_ptr<HXGraphNode> closestStart, closestEnd;
     const auto ends = HXOfflineRoutingService::connectStartPoint(origin, edge, destination, edge, graph,
-                                                                 &closestStart, &closestEnd);
+                                                                 closestStart, closestEnd);
     ASSERT_TRUE(ends);
     ASSERT_EQ(ends->size(), 2u);
     EXPECT_EQ((*ends)[0]->nodeId(), 2u);
@@ -177,11 +177,11 @@ TEST_F(Attachment, ASideWithoutAnEdgeAttachesNothing) {
   const HXLocationCoordinate3D point{rooms::at(5, 2), 0};
   const auto edge = graph.edges().front();  // a copy: the attachment rebuilds the edge list
   std::shared_ptr<HXGraphNode> closestStart, closestEnd;
-  ASSERT_TRUE(HXOfflineRoutingService::connectStartPoint(point, edge, point, edge, graph, &closestStart,
-                                                         &closestEnd));
+  ASSERT_TRUE(
+      HXOfflineRoutingService::connectStartPoint(point, edge, point, edge, graph, closestStart, closestEnd));
   // A second request whose destination has no edge clears the first one's temporaries.
-  EXPECT_FALSE(HXOfflineRoutingService::connectStartPoint(point, edge, point, nullptr, graph, &closestStart,
-                                                          &closestEnd));
+  EXPECT_FALSE(HXOfflineRoutingService::connectStartPoint(point, edge, point, nullptr, graph, closestStart,
+                                                          closestEnd));
   EXPECT_FALSE(graph.temporaryGraphNodes());
   EXPECT_FALSE(graph.temporaryGraphEdges());
   // A floor without an open edge gives no attachment at all.

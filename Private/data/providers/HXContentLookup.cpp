@@ -31,6 +31,15 @@ bool HXContentLookupBase::isStoredInDataSet(const std::string& url, const std::s
   return HXDataSetPaths::pathForCachedUrl(url, dataSetId).has_value();
 }
 
+bool HXContentLookupBase::isAvailableOffline(const std::string& url, const std::string& dataSetId,
+                                             const std::optional<std::string>& endpoint,
+                                             const std::string& language) {
+  const auto memory = memoryCache();
+  return (memory && memory->objectForKey(cacheKeyForUrl(url)).has_value()) ||
+         isStoredInDataSet(url, dataSetId) ||
+         (endpoint && HXOfflineBundleHelper::offlinePathForEndpointData(*endpoint, dataSetId, language));
+}
+
 void HXContentLookupBase::download(const std::string& url, const std::string& dataSetId,
                                    DownloadCompletion completion) {
   auto target = HXDataSetPaths::pathForCachingUrl(url, dataSetId);

@@ -55,6 +55,10 @@ class HXContentLookupBase {
       EmptyStoredFile emptyStoredFile = EmptyStoredFile::FallsBackToResources);
   // Whether the data set holds a file for the URL.
   static bool isStoredInDataSet(const std::string& url, const std::string& dataSetId);
+  // Whether the URL's content can be had without the network: in memory, in the data set,
+  // or, with an endpoint, in the application's offline resource for it in the language.
+  static bool isAvailableOffline(const std::string& url, const std::string& dataSetId,
+                                 const std::optional<std::string>& endpoint, const std::string& language);
   // Downloads the URL into the data set's file (making the data set's folder when it has
   // none); `completion` gets the file's text after any
   // answer but a failure or 304 (none when it cannot be read), on the HTTP layer's queue.

@@ -138,11 +138,6 @@ std::string HXContentSyncRun::openPartsLocked() const {
   return open;
 }
 
-bool HXContentSyncRun::finished() const {
-  std::lock_guard lock(mutex_);
-  return finished_;
-}
-
 unsigned HXContentSyncRun::mask() const {
   std::lock_guard lock(mutex_);
   return mask_;

@@ -68,8 +68,6 @@ class HXContentSyncRun : public std::enable_shared_from_this<HXContentSyncRun> {
 
   // Whether the run goes on after this report (the cancel test); counts the part.
   bool partDone(unsigned bit, std::optional<HXError> error);
-  // The completion has been scheduled.
-  bool finished() const;
   unsigned mask() const;
 
  private:

@@ -2,6 +2,8 @@
 // and the simple settings.
 #include "Public/data/entry/Corvella.h"
 
+#include <algorithm>
+
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/caches/HXFileCache.h"
@@ -25,6 +27,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/log.h"
 #include "platform/mapkit/map_view.h"
+#include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
 
 namespace corvella {
@@ -73,7 +76,6 @@ void installServices() {
   entryClass.apiKey = [] { return locked(&CorvellaState::apiKey); };
   entryClass.googleApiKey = [] { return locked(&CorvellaState::googleApiKey); };
   entryClass.offlineMode = [] { return Corvella::getOfflineMode(); };
-  entryClass.language = [] { return cr_getLanguage(); };
   entryClass.userRoles = [] { return locked(&CorvellaState::userRoles); };
   entryClass.onError = [](const HXError& error) {
     if (auto delegate = locked(&CorvellaState::delegate)) delegate->onError(error);
@@ -108,12 +110,9 @@ void startOnce() {
 // A key the SDK can use as a folder name and in a URL as it stands: letters, digits and
 // "-", "_", ".", "~" (URL-safe without encoding), and not "." or "..".
 bool isUsableAPIKey(const std::string& key) {
-  if (key.empty() || !HXIsSafeFileName(key)) return false;
-  for (unsigned char c : key) {
-    const bool unreserved = std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-    if (c >= 0x80 || !unreserved) return false;
-  }
-  return true;
+  return !key.empty() && HXIsSafeFileName(key) && std::all_of(key.begin(), key.end(), [](unsigned char c) {
+    return platform::isUnreservedUrlCharacter(c);
+  });
 }
 
 void refuseAPIKey() {

@@ -14,11 +14,10 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
-#include "Private/data/caches/HXMemoryCache.h"
-#include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
 #include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Private/data/providers/HXContentLookup.h"
+#include "Private/data/providers/HXProviderArguments.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/data/providers/HXSolutionProvider.h"
@@ -38,23 +37,10 @@ using platform::DispatchQueue;
 
 namespace {
 
-// The query text of a URL ("" without one).
-std::string queryOf(const std::string& url) {
-  auto parts = platform::UrlParts::parse(url);
-  return parts && parts->query ? *parts->query : std::string();
-}
-
-// The query's items but the user roles, in order: what tells a language and a solution.
-std::vector<std::string> queryItemsWithoutRoles(const std::string& query) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string item = query.substr(start, end - start);
-    if (!item.starts_with("appUserRoleIds=")) items.push_back(std::move(item));
-    start = end + 1;
-  }
+// The URL's query items but the user roles, in order: what tells a language and a solution.
+std::vector<platform::UrlQueryItem> queryItemsWithoutRoles(const std::string& url) {
+  auto items = platform::urlQueryItems(url);
+  std::erase_if(items, [](const platform::UrlQueryItem& item) { return item.name == "appUserRoleIds"; });
   return items;
 }
 
@@ -327,7 +313,7 @@ void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion
           }
           if (result == Result::NotModified) {
             const auto latest = self->latestSyncUrl();
-            if (latest && queryOf(*latest) == queryOf(syncUrl)) {
+            if (latest && platform::urlQueryItems(*latest) == platform::urlQueryItems(syncUrl)) {
               finish(std::nullopt);  // the list of this very query is applied already
             } else {
               self->serveFromLocal(apiKey, finish, syncUrl);
@@ -632,15 +618,15 @@ void HXCorvellaLocationSource::deleteRestrictedContent() {
   const std::string current = url();
   const auto parts = platform::UrlParts::parse(current);
   if (!folder || !parts) return;
-  const std::string currentQuery = parts->query.value_or("");
-  const auto currentChoice = queryItemsWithoutRoles(currentQuery);
+  const auto currentItems = platform::urlQueryItems(current);
+  const auto currentChoice = queryItemsWithoutRoles(current);
   for (const auto& path :
        HXFileCache::pathsForCacheItemsWithApiEndpointAttr(platform::percentDecode(parts->path), *folder)) {
     const auto stored = xattr_downloadUrl(path);
     if (!stored) continue;
-    const std::string storedQuery = queryOf(*stored);
     // Only other role choices of this very language and solution leave.
-    if (storedQuery == currentQuery || queryItemsWithoutRoles(storedQuery) != currentChoice) continue;
+    if (platform::urlQueryItems(*stored) == currentItems || queryItemsWithoutRoles(*stored) != currentChoice)
+      continue;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
@@ -650,16 +636,12 @@ bool HXCorvellaLocationSource::isOfflineDataAvailableForSolutionId(
     const std::string& solutionId, const std::optional<std::string>& language) {
   const auto services = HXServices::current();
   const UserRoles roles = services->entryClass.userRoles ? services->entryClass.userRoles() : UserRoles{};
-  std::optional<std::string> resource;
-  if (roles.empty())
-    resource = HXOfflineBundleHelper::offlinePathForEndpointData("sync/locations", solutionId, language);
   const std::string syncUrl =
       HXCRAPI::sharedInstance()->locationSyncUrlForSolutionId(solutionId, language, roles);
-  if (auto memory = services->content.memoryCache;
-      memory && memory->objectForKey(HXMemoryCache::cacheKeyForUrl(syncUrl)).has_value())
-    return true;
-  if (HXDataSetPaths::pathForCachedUrl(syncUrl, solutionId)) return true;
-  return resource.has_value();
+  // The application's resources hold the list of no role choice.
+  const std::optional<std::string> endpoint =
+      roles.empty() ? std::optional<std::string>("sync/locations") : std::nullopt;
+  return HXContentLookupBase::isAvailableOffline(syncUrl, solutionId, endpoint, HXContentLanguage(language));
 }
 
 }  // namespace corvella

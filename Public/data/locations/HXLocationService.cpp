@@ -33,6 +33,16 @@ std::string identityOf(const HXLocation& location) {
   return text;
 }
 
+// The core's records of the locations that have one, in order.
+std::vector<CRCommon::Location> coreRecordsOf(const std::vector<std::shared_ptr<HXLocation>>& locations) {
+  std::vector<CRCommon::Location> records;
+  records.reserve(locations.size());
+  for (const auto& location : locations)
+    if (location)
+      if (const auto record = location->crLocation()) records.push_back(*record);
+  return records;
+}
+
 }  // namespace
 
 // One search on its way: from the gate, possibly through the pending queue, to the core
@@ -50,15 +60,8 @@ class HXLocationService::CoreSource : public CRCommon::LocationSource {
   explicit CoreSource(std::weak_ptr<HXLocationService> service) : service_(std::move(service)) {}
 
   std::vector<CRCommon::Location> getLocations() override {
-    std::vector<CRCommon::Location> records;
     const auto service = service_.lock();
-    if (!service) return records;
-    const auto locations = service->iGetLocations();
-    records.reserve(locations.size());
-    for (const auto& location : locations)
-      if (location)
-        if (const auto record = location->crLocation()) records.push_back(*record);
-    return records;
+    return service ? coreRecordsOf(service->iGetLocations()) : std::vector<CRCommon::Location>{};
   }
   void addLocationsObserver(const std::shared_ptr<CRCommon::LocationsObserver>& observer) override {
     if (const auto service = service_.lock()) service->crObservers_.push_back(observer);
@@ -396,11 +399,7 @@ void HXLocationService::onLocationsUpdate(const Locations& locations,
   crcommonLocationServiceQueue()->asyncBarrier([self = shared_from_this(), locations, source] {
     for (const auto& observer : self->liveObservers()) observer->onLocationsUpdate(locations, source);
     self->relateVenuesAndBuildingsToLocations(locations);
-    std::vector<CRCommon::Location> records;
-    records.reserve(locations.size());
-    for (const auto& location : locations)
-      if (location)
-        if (const auto record = location->crLocation()) records.push_back(*record);
+    const auto records = coreRecordsOf(locations);
     const auto observers = self->crObservers_;
     for (const auto& observer : observers) observer->onLocationsUpdated(records, self->coreSource_);
     self->indexExternalIds(locations);
@@ -504,12 +503,7 @@ void HXLocationService::indexExternalIds(const Locations& locations) {
   for (const auto& location : locations) {
     if (!location) continue;
     const std::string identity = identityOf(*location);
-    if (const auto found = externalIdOfLocation_.find(identity); found != externalIdOfLocation_.end()) {
-      const auto list = locationsByExternalIds_.find(found->second.externalId);
-      list->second.erase(found->second.order);
-      if (list->second.empty()) locationsByExternalIds_.erase(list);
-      externalIdOfLocation_.erase(found);
-    }
+    forgetExternalIdLocked(identity);
     const auto& externalId = location->externalId();
     if (!externalId) continue;
     const std::uint64_t order = nextExternalIdOrder_++;
@@ -520,14 +514,16 @@ void HXLocationService::indexExternalIds(const Locations& locations) {
 
 void HXLocationService::unindexExternalIds(const std::vector<std::string>& locationIds) {
   std::lock_guard lock(externalIdsMutex_);
-  for (const auto& id : locationIds) {
-    const auto found = externalIdOfLocation_.find(id);
-    if (found == externalIdOfLocation_.end()) continue;
-    const auto list = locationsByExternalIds_.find(found->second.externalId);
-    list->second.erase(found->second.order);
-    if (list->second.empty()) locationsByExternalIds_.erase(list);
-    externalIdOfLocation_.erase(found);
-  }
+  for (const auto& id : locationIds) forgetExternalIdLocked(id);
+}
+
+void HXLocationService::forgetExternalIdLocked(const std::string& identity) {
+  const auto found = externalIdOfLocation_.find(identity);
+  if (found == externalIdOfLocation_.end()) return;
+  const auto list = locationsByExternalIds_.find(found->second.externalId);
+  list->second.erase(found->second.order);
+  if (list->second.empty()) locationsByExternalIds_.erase(list);
+  externalIdOfLocation_.erase(found);
 }
 
 HXLocationService::Locations HXLocationService::getLocationsByExternalIds(

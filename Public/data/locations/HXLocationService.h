@@ -185,6 +185,8 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   void rebuildExternalIds();
   void indexExternalIds(const Locations& locations);
   void unindexExternalIds(const std::vector<std::string>& locationIds);
+  // Drops the location's entry; the caller holds the external-id lock.
+  void forgetExternalIdLocked(const std::string& identity);
 
   void fetchAndInitializeCategories();
 

@@ -1,7 +1,6 @@
 #include "Public/data/providers/HXAppDataProvider.h"
 
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/providers/HXContentLookup.h"
 #include "Private/data/providers/HXDelegateSlot.h"
 #include "Private/data/providers/HXProviderArguments.h"
@@ -93,9 +92,8 @@ void HXAppDataProvider::getAppData() { getAppDataWithCompletion({}); }
 bool HXAppDataProvider::isOfflineDataAvailableForSolutionId(const std::string& solutionId,
                                                             const std::optional<std::string>& language) {
   const auto url = appDataUrl(solutionId, language);
-  return AppDataLookup::cached(url) || HXContentLookupBase::isStoredInDataSet(url, solutionId) ||
-         HXOfflineBundleHelper::offlinePathForEndpointData("sync/appconfig", solutionId,
-                                                           HXContentLanguage(language));
+  return HXContentLookupBase::isAvailableOffline(url, solutionId, "sync/appconfig",
+                                                 HXContentLanguage(language));
 }
 
 }  // namespace corvella

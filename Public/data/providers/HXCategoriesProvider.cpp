@@ -1,7 +1,6 @@
 #include "Public/data/providers/HXCategoriesProvider.h"
 
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/providers/HXContentLookup.h"
 #include "Private/data/providers/HXDelegateSlot.h"
 #include "Private/data/providers/HXProviderArguments.h"
@@ -92,9 +91,8 @@ void HXCategoriesProvider::getCategories() { getCategoriesWithCompletion({}); }
 bool HXCategoriesProvider::isOfflineDataAvailableForSolutionId(const std::string& solutionId,
                                                                const std::optional<std::string>& language) {
   const auto url = categoriesUrl(solutionId, language);
-  return CategoriesLookup::cached(url) || HXContentLookupBase::isStoredInDataSet(url, solutionId) ||
-         HXOfflineBundleHelper::offlinePathForEndpointData("sync/categories", solutionId,
-                                                           HXContentLanguage(language));
+  return HXContentLookupBase::isAvailableOffline(url, solutionId, "sync/categories",
+                                                 HXContentLanguage(language));
 }
 
 }  // namespace corvella
