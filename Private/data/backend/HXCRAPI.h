@@ -226,6 +226,9 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   void setAccessToken(std::string token) { accessToken_.set(std::move(token)); }
   std::optional<HXError> sessionTokenRefreshError() const;
   void setSessionTokenRefreshError(std::optional<HXError> error);
+  // The application withdrew its key, so no session will open for it: requests waiting for
+  // one end at once with `error`, and the next key's session starts afresh.
+  void endSessionForWithdrawnKey(HXError error);
   Completion refreshSessionCompletionBlock() const { return refreshSessionCompletionBlock_.get(); }
   void setRefreshSessionCompletionBlock(Completion block) {
     refreshSessionCompletionBlock_.set(std::move(block));

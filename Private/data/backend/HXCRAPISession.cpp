@@ -28,6 +28,15 @@ void HXCRAPI::beginSessionForKey(const std::optional<std::string>& apiKey) {
   sessionChanged_.notify_all();
 }
 
+void HXCRAPI::endSessionForWithdrawnKey(HXError error) {
+  std::lock_guard lock(sessionMutex_);
+  // No key is "": every key given later is another one.
+  sessionApiKey_ = std::string();
+  sessionToken_.clear();
+  sessionTokenRefreshError_ = std::move(error);
+  sessionChanged_.notify_all();
+}
+
 void HXCRAPI::refreshSessionWithCompletion(Completion completion) {
   beginSessionForKey(HXServices::currentAPIKey());
   setRefreshSessionCompletionBlock(std::move(completion));

@@ -27,6 +27,7 @@
 #include "platform/foundation/application.h"
 #include "platform/foundation/log.h"
 #include "platform/mapkit/map_view.h"
+#include "platform/net/http.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
 
@@ -342,6 +343,8 @@ void Corvella::unProvideAPIKey() {
     std::lock_guard lock(stateMutex());
     state().apiKey.reset();
   }
+  HXCRAPI::sharedInstance()->endSessionForWithdrawnKey(
+      platform::urlError(platform::HXURLError::Cancelled, std::string(), "the API key was withdrawn"));
   platform::NotificationCenter::defaultCenter().post(HXRequestClearCacheMemoryNotification);
 }
 
