@@ -132,6 +132,11 @@ std::size_t ManualClock::timedWaiterCount() const {
   return waiters_.size();
 }
 
+void ManualClock::endTimedWaits() {
+  timedWaitsEnded_ = true;
+  wakeWaiters();
+}
+
 void ManualClock::wakeWaiters() {
   // Locking each waiter's mutex before notifying closes the gap between a waiter's look at
   // the time and its wait: it either sees the new time or is already waiting.
@@ -158,7 +163,7 @@ bool ManualClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition
       waiters_.push_back(&self);
     }
     lock.lock();
-    while (!pred() && monotonicNow() < deadline) cv.wait(lock);
+    while (!pred() && !deadlinePassed(deadline)) cv.wait(lock);
     lock.unlock();
     {
       std::lock_guard reg(waitersMutex_);
@@ -167,8 +172,12 @@ bool ManualClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition
     lock.lock();
     // The condition is judged again with the lock held, as the caller acts on it.
     if (pred()) return true;
-    if (monotonicNow() >= deadline) return false;
+    if (deadlinePassed(deadline)) return false;
   }
+}
+
+bool ManualClock::deadlinePassed(MonoTime deadline) const {
+  return timedWaitsEnded_ || monotonicNow() >= deadline;
 }
 
 // ---- installed clock ---------------------------------------------------------------------

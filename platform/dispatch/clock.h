@@ -5,6 +5,7 @@
 // monotonic time (elapsed-time rules that must never go back, timer deadlines) come from
 // the installed Clock. Applications use SystemClock; tests install a ManualClock and move
 // time with advance(), so a 10 s time-out or a 7-day rule is tested without sleeping.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -84,6 +85,10 @@ class CORVELLA_EXPORT ManualClock final : public Clock {
   // Threads now in a timed wait on this clock: a test knows a helper thread waits (and
   // has fixed its deadline) before it moves time.
   std::size_t timedWaiterCount() const;
+  // Ends every timed wait on this clock, now and later, as if its deadline had passed;
+  // time does not move and no timer fires. Before the platform shuts down, a thread
+  // waiting for time that will never be advanced gets to finish its task.
+  void endTimedWaits();
 
  protected:
   bool doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, MonoTime deadline,
@@ -95,6 +100,7 @@ class CORVELLA_EXPORT ManualClock final : public Clock {
     std::condition_variable* cv;
   };
   void moveTo(MonoTime target);
+  bool deadlinePassed(MonoTime deadline) const;
   void wakeWaiters();
 
   mutable std::mutex timeMutex_;
@@ -102,6 +108,7 @@ class CORVELLA_EXPORT ManualClock final : public Clock {
   MonoTime mono_;
   mutable std::mutex waitersMutex_;
   std::vector<Waiter*> waiters_;
+  std::atomic<bool> timedWaitsEnded_{false};
   std::mutex advanceMutex_;  // one advance at a time
 };
 

@@ -32,6 +32,9 @@ TestPlatform::TestPlatform(const Customize& customize)
 
 TestPlatform::~TestPlatform() {
   if (!settle()) ADD_FAILURE() << "background work was still running when the test ended";
+  // A request still waiting for time the test never advanced (a session that never opens)
+  // ends as its time-out would, or shutting the pool down would wait for it for ever.
+  clock_->endTimedWaits();
   shutdown();
   setLogSink({});
   setFatalHandler({});

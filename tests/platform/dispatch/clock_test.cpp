@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/dispatch/dispatch_queue.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella::platform;
@@ -96,4 +97,42 @@ TEST(ManualClockTest, SleepLastsUntilTimeIsMoved) {
   tp.advance(1ms);
   helper.join();
   EXPECT_TRUE(woke);
+}
+
+TEST(ManualClockTest, TimedWaitsEndAtTeardownWithoutMovingTime) {
+  // A pool task waiting on time the test never moves (a request waiting for a session that
+  // never opens) must not keep the platform's shutdown waiting for ever.
+  std::atomic<int> outcome{-1};
+  MonoTime timeAtTeardown{};
+  {
+    TestPlatform tp;
+    DispatchQueue::global().async([&] {
+      std::mutex mutex;
+      std::condition_variable cv;
+      std::unique_lock lock(mutex);
+      outcome = platform::clock().waitFor(lock, cv, 1h, [] { return false; }) ? 1 : 0;
+    });
+    ASSERT_TRUE(tp.runMainUntil([&] { return tp.clock().timedWaiterCount() == 1; }));
+    timeAtTeardown = tp.clock().monotonicNow();
+    tp.clock().endTimedWaits();
+    ASSERT_TRUE(tp.runMainUntil([&] { return outcome.load() != -1; }));
+    EXPECT_EQ(outcome.load(), 0);
+    EXPECT_EQ(tp.clock().monotonicNow(), timeAtTeardown);
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::unique_lock lock(mutex);
+    EXPECT_FALSE(platform::clock().waitFor(lock, cv, 1h, [] { return false; }));  // later ones end at once
+  }
+  {
+    TestPlatform tp;  // the teardown itself releases a waiter left behind
+    DispatchQueue::global().async([&] {
+      std::mutex mutex;
+      std::condition_variable cv;
+      std::unique_lock lock(mutex);
+      outcome = platform::clock().waitFor(lock, cv, 1h, [] { return false; }) ? 1 : 2;
+    });
+    ASSERT_TRUE(tp.runMainUntil([&] { return tp.clock().timedWaiterCount() == 1; }));
+  }
+  EXPECT_EQ(outcome.load(), 2);
 }
