@@ -13,11 +13,17 @@
 // more shows the price of those two hand-offs alone: an empty block sent through the core
 // queue to the main queue. The provider adds to the service's asynchronous search its
 // search event, which is handed to the usage logger's queue.
+//
+// Run one after the other, these swing with a shared machine's load by more than the
+// object layer costs; the paired benchmark at the end runs the three paths in turns, text
+// by text, and gives the service's and the provider's time as ratios to the core's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +176,19 @@ BENCHMARK(BM_ServiceSearchOnCoreQueue)
     ->Repetitions(7)
     ->ReportAggregatesOnly();
 
+// One search through the service's asynchronous path, answered on this thread's main queue.
+std::size_t asynchronousSearch(SearchEnvironment& env, const std::shared_ptr<HXQuery>& query,
+                               const std::shared_ptr<HXFilter>& filter) {
+  std::size_t hits = 0;
+  bool answered = false;
+  env.service->iGetLocationsUsingQuery(query, filter, [&](auto locations, auto) {
+    hits = locations.size();
+    answered = true;
+  });
+  platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
+  return hits;
+}
+
 void BM_ServiceAsynchronousSearch(benchmark::State& state) {
   auto& env = environment();
   const auto queries = serviceQueries();
@@ -177,14 +196,7 @@ void BM_ServiceAsynchronousSearch(benchmark::State& state) {
   std::size_t hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (const auto& query : queries) {
-      bool answered = false;
-      env.service->iGetLocationsUsingQuery(query, filter, [&](auto locations, auto) {
-        hits += locations.size();
-        answered = true;
-      });
-      platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
-    }
+    for (const auto& query : queries) hits += asynchronousSearch(env, query, filter);
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = static_cast<double>(hits);
@@ -214,8 +226,7 @@ BENCHMARK(BM_EmptyCoreQueueRoundTrip)
     ->Repetitions(7)
     ->ReportAggregatesOnly();
 
-void BM_ProviderSearch(benchmark::State& state) {
-  auto& env = environment();
+std::vector<std::shared_ptr<HXLocationQuery>> providerQueries() {
   std::vector<std::shared_ptr<HXLocationQuery>> queries;
   for (const auto& text : kTexts) {
     auto query = std::make_shared<HXLocationQuery>();
@@ -223,22 +234,76 @@ void BM_ProviderSearch(benchmark::State& state) {
     query->setMax(kPage);
     queries.push_back(query);
   }
+  return queries;
+}
+
+// One search through the provider, answered on this thread's main queue.
+std::size_t providerSearch(SearchEnvironment& env, const std::shared_ptr<HXLocationQuery>& query) {
+  std::size_t hits = 0;
+  bool answered = false;
+  env.provider->getLocationsUsingQuery(query, [&](std::shared_ptr<HXLocationDataset> dataset, auto) {
+    hits = dataset->list()->size();
+    answered = true;
+  });
+  platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
+  return hits;
+}
+
+void BM_ProviderSearch(benchmark::State& state) {
+  auto& env = environment();
+  const auto queries = providerQueries();
   std::size_t hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (const auto& query : queries) {
-      bool answered = false;
-      env.provider->getLocationsUsingQuery(query, [&](std::shared_ptr<HXLocationDataset> dataset, auto) {
-        hits += dataset->list()->size();
-        answered = true;
-      });
-      platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
-    }
+    for (const auto& query : queries) hits += providerSearch(env, query);
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_ProviderSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
+
+// The same searches in turns: each text searched on the core, through the service's
+// asynchronous path and through the provider, one after the other, so that a slow phase
+// of a shared machine weighs on all three alike. The order of the three turns with every
+// iteration (a search right after another of the same text finds warmer caches). The
+// counters give each path's time against the core's.
+void BM_PairedAgainstCore(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  auto& env = environment();
+  const auto serviceQueryList = serviceQueries();
+  const auto filter = pageFilter();
+  const auto providerQueryList = providerQueries();
+  std::vector<CRCommon::Query> crQueries;
+  for (const auto& query : serviceQueryList) crQueries.push_back(query->crQuery());
+  const CRCommon::Filter crFilter = filter->crFilter();
+  std::array<Clock::duration, 3> spent{};  // core, service, provider
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+      const std::array<std::function<std::size_t()>, 3> paths{
+          [&] { return env.core->getLocations(crQueries[i], crFilter).size(); },
+          [&] { return asynchronousSearch(env, serviceQueryList[i], filter); },
+          [&] { return providerSearch(env, providerQueryList[i]); }};
+      for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::size_t path = (turn + k) % paths.size();
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(paths[path]());
+        spent[path] += Clock::now() - start;
+      }
+    }
+    ++turn;
+  }
+  const auto ratio = [&](std::size_t path) {
+    return static_cast<double>(spent[path].count()) / spent[0].count();
+  };
+  state.counters["service/core"] = ratio(1);
+  state.counters["provider/core"] = ratio(2);
+}
+BENCHMARK(BM_PairedAgainstCore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(7)
