@@ -15,6 +15,8 @@ namespace {
 
 // Prefixes of up to this many bytes are indexed.
 constexpr std::size_t kLongestIndexedPrefix = 9;
+// The bytes that separate the words of a value.
+constexpr const char* kWordSeparators = " ,()";
 
 bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBox>& b) {
   if (!a || !b) return !a && !b;
@@ -207,7 +209,7 @@ void LocationStore::setGroups(const std::vector<Group>& groups) {
 const std::vector<std::string>& LocationStore::getVectorOfWords(const std::string& text) {
   auto [cached, inserted] = wordCache_.try_emplace(text);
   if (inserted) {
-    boost::algorithm::split(cached->second, text, boost::algorithm::is_any_of(" ,()"),
+    boost::algorithm::split(cached->second, text, boost::algorithm::is_any_of(kWordSeparators),
                             boost::algorithm::token_compress_on);
   }
   return cached->second;
@@ -222,6 +224,8 @@ void LocationStore::storeSearchIndexForLocation(const std::string& key, std::str
   for (std::size_t n = 1; n <= longestPrefix; ++n) {
     addPendingSlot(keyEntry, trimEnd(std::string_view(lowered).substr(0, n)), lowered.size());
   }
+  // A value without a separator is one word, which the whole value already stands for.
+  if (lowered.find_first_of(kWordSeparators) == std::string::npos) return;
   const auto& words = getVectorOfWords(lowered);
   if (words.size() < 2) return;
   for (const auto& word : words) {
@@ -231,7 +235,9 @@ void LocationStore::storeSearchIndexForLocation(const std::string& key, std::str
 
 void LocationStore::addPendingSlot(SearchIndex::value_type& keyEntry, std::string_view word,
                                    std::uint64_t valueLength) {
-  auto wordEntry = keyEntry.second.try_emplace(std::string(word)).first;
+  WordTable& words = keyEntry.second;
+  auto wordEntry = words.find(word);
+  if (wordEntry == words.end()) wordEntry = words.emplace(std::string(word), WordTable::mapped_type()).first;
   pendingSlots_.push_back(IndexSlot{&keyEntry, &*wordEntry, valueLength});
 }
 
