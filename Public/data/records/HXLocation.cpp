@@ -166,7 +166,7 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other
   location->name_ = other.name_;
   location->categories_ = other.categories_;
   location->floor_ = other.floor();
-  location->image_ = other.image_;
+  location->setImage(other.image());
   location->properties_ = other.properties_;
   location->displayRule_ = other.displayRule_;
   return location;
@@ -180,7 +180,7 @@ std::shared_ptr<HXLocation> HXLocation::copy() const {
   else
     c->geometry_ = nullptr;
   c->locationId_ = locationId_;
-  c->marker_ = marker_;
+  c->setMarker(marker());
   c->displayRule_ = displayRule_ ? displayRule_->copy() : nullptr;
   c->floor_ = floor();
   c->properties_ = properties_;
@@ -194,8 +194,8 @@ std::shared_ptr<HXLocation> HXLocation::copy() const {
   c->descr_ = descr_;
   c->hx_setPolygon(hx_polygon());
   c->iconUrl_ = iconUrl_;
-  c->icon_ = icon_;
-  c->labelCacheKey_ = labelCacheKey_;
+  c->setIcon(icon());
+  c->setLabelCacheKey(labelCacheKey());
   c->typeDisplayRule_ = typeDisplayRule_;
   c->locationBaseTypeString_ = locationBaseTypeString_;
   c->hx_setGeoDataStatus(hx_geoDataStatus());
@@ -247,7 +247,7 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     location->sourceId_ = update.sourceId;
     location->locationId_ = std::to_string(update.sourceId) + "-" + std::to_string(update.locationId);
     location->categories_ = categoryTable();
-    location->icon_ = update.icon;
+    location->setIcon(update.icon);
     location->iconUrl_ = update.iconUrl;
     location->addUpdateProperties(update.properties, location->fields_, location->aliases_);
   } else {
@@ -275,7 +275,7 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
       changed = true;
     }
     if (update.icon) {
-      location->icon_ = update.icon;
+      location->setIcon(update.icon);
       changed = true;
     }
     if (update.iconUrl) {
@@ -303,8 +303,18 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     found = services->content.venueAtPoint(*point);
   location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
   location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
-  location->iconMapAnchorValue_ = update.iconMapAnchor;
+  location->setIconMapAnchorValue(update.iconMapAnchor);
   return location;
+}
+
+const HXLocation::DisplayState& HXLocation::display() const {
+  static const DisplayState nothing;
+  return display_ ? *display_ : nothing;
+}
+
+HXLocation::DisplayState& HXLocation::displayForWriting() {
+  if (!display_) display_ = std::make_unique<DisplayState>();
+  return *display_;
 }
 
 const std::shared_ptr<DispatchQueue>& HXLocation::sharedLocationQueue() {
@@ -314,7 +324,7 @@ const std::shared_ptr<DispatchQueue>& HXLocation::sharedLocationQueue() {
 }
 
 void HXLocation::setName(std::optional<std::string> name) {
-  if (marker_) marker_->setTitle(name.value_or(""));
+  if (const auto& marker = this->marker()) marker->setTitle(name.value_or(""));
   name_ = std::move(name);
 }
 
@@ -365,7 +375,7 @@ std::shared_ptr<HXPoint> HXLocation::geometry() const {
 }
 
 void HXLocation::setGeometry(const std::shared_ptr<HXPoint>& point) {
-  if (marker_ && point) marker_->setPosition({point->lat(), point->lng()});
+  if (const auto& marker = this->marker(); marker && point) marker->setPosition({point->lat(), point->lng()});
   std::lock_guard lock(mutex_);
   geometry_ = point ? std::static_pointer_cast<HXPoint>(point->copy()) : nullptr;
 }

@@ -155,16 +155,22 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::shared_ptr<HXPoint> geometry() const;
   // Stores a copy of the point; also moves the marker.
   void setGeometry(const std::shared_ptr<HXPoint>& point);
-  const HXImagePtr& image() const { return image_; }
-  void setImage(HXImagePtr v) { image_ = std::move(v); }
-  const std::shared_ptr<HXLocationMarker>& marker() const { return marker_; }
-  void setMarker(std::shared_ptr<HXLocationMarker> v) { marker_ = std::move(v); }
+  const HXImagePtr& image() const { return display().image; }
+  void setImage(HXImagePtr v) {
+    if (v || display_) displayForWriting().image = std::move(v);
+  }
+  const std::shared_ptr<HXLocationMarker>& marker() const { return display().marker; }
+  void setMarker(std::shared_ptr<HXLocationMarker> v) {
+    if (v || display_) displayForWriting().marker = std::move(v);
+  }
   const std::optional<nlohmann::json>& properties() const { return properties_; }
   void setProperties(std::optional<nlohmann::json> v) { properties_ = std::move(v); }
   std::optional<std::int64_t> sourceId() const { return sourceId_; }
   void setSourceId(std::optional<std::int64_t> v) { sourceId_ = v; }
-  const HXImagePtr& icon() const { return icon_; }
-  void setIcon(HXImagePtr v) { icon_ = std::move(v); }
+  const HXImagePtr& icon() const { return display().icon; }
+  void setIcon(HXImagePtr v) {
+    if (v || display_) displayForWriting().icon = std::move(v);
+  }
   const std::optional<std::vector<nlohmann::json>>& restrictions() const { return restrictions_; }
   void setRestrictions(std::optional<std::vector<nlohmann::json>> v) { restrictions_ = std::move(v); }
   // The newest live update per domain type, read and replaced on the shared queue.
@@ -185,14 +191,22 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   void setTypeDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) { typeDisplayRule_ = std::move(v); }
   const std::shared_ptr<HXLocationDisplayRule>& displayRule() const { return displayRule_; }
   void setDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) { displayRule_ = std::move(v); }
-  const std::optional<std::pair<double, double>>& iconMapAnchorValue() const { return iconMapAnchorValue_; }
-  void setIconMapAnchorValue(std::optional<std::pair<double, double>> v) { iconMapAnchorValue_ = v; }
+  const std::optional<std::pair<double, double>>& iconMapAnchorValue() const {
+    return display().iconMapAnchor;
+  }
+  void setIconMapAnchorValue(std::optional<std::pair<double, double>> v) {
+    if (v || display_) displayForWriting().iconMapAnchor = v;
+  }
 
   // Display state kept on the location for map display and the core bridge.
-  std::optional<double> priority() const { return priority_; }
-  void setPriority(std::optional<double> v) { priority_ = v; }
-  const std::optional<std::string>& labelCacheKey() const { return labelCacheKey_; }
-  void setLabelCacheKey(std::optional<std::string> v) { labelCacheKey_ = std::move(v); }
+  std::optional<double> priority() const { return display().priority; }
+  void setPriority(std::optional<double> v) {
+    if (v || display_) displayForWriting().priority = v;
+  }
+  const std::optional<std::string>& labelCacheKey() const { return display().labelCacheKey; }
+  void setLabelCacheKey(std::optional<std::string> v) {
+    if (v || display_) displayForWriting().labelCacheKey = std::move(v);
+  }
   // The pending icon load; storing another (or none) cancels the one stored before.
   std::shared_ptr<corvella::platform::Operation> imageLoadingOperation() const;
   void setImageLoadingOperation(std::shared_ptr<corvella::platform::Operation> operation);
@@ -200,7 +214,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   double area() const;
   // The stored icon anchor; (0, 0) without one.
   std::pair<double, double> iconMapAnchor() const {
-    return iconMapAnchorValue_.value_or(std::pair{0.0, 0.0});
+    return display().iconMapAnchor.value_or(std::pair{0.0, 0.0});
   }
 
   // --- the location core's view of the location (the core bridge)
@@ -263,6 +277,22 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
                            HXLocationFields& fields, std::vector<std::string>& aliases);
 
+  // What map display keeps on a location: its marker, images, label key, priority and
+  // icon anchor. Most locations never get any of it, so it lives in a block of its own,
+  // made when a value is first stored (by the thread that builds the location, or by
+  // map display on the main thread, as the values themselves).
+  struct DisplayState {
+    HXImagePtr image;
+    std::shared_ptr<HXLocationMarker> marker;
+    HXImagePtr icon;
+    std::optional<std::pair<double, double>> iconMapAnchor;
+    std::optional<double> priority;
+    std::optional<std::string> labelCacheKey;
+  };
+  // The location's display state; one with nothing in it when it has none.
+  const DisplayState& display() const;
+  DisplayState& displayForWriting();
+
   bool isBookable_ = false;
   std::optional<std::string> name_;
   std::optional<std::string> locationId_;
@@ -279,11 +309,9 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::vector<std::string> aliases_;
   std::optional<std::string> imageURL_;
   mutable std::shared_ptr<HXPoint> geometry_;  // guarded by mutex_
-  HXImagePtr image_;
-  std::shared_ptr<HXLocationMarker> marker_;
+  std::unique_ptr<DisplayState> display_;
   std::optional<nlohmann::json> properties_;
   std::optional<std::int64_t> sourceId_;
-  HXImagePtr icon_;
   std::optional<std::vector<nlohmann::json>> restrictions_;
   std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates_;
   mutable std::optional<std::string> floorName_;
@@ -291,9 +319,6 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::optional<std::string> locationBaseTypeString_;
   std::shared_ptr<HXLocationDisplayRule> typeDisplayRule_;
   std::shared_ptr<HXLocationDisplayRule> displayRule_;
-  std::optional<std::pair<double, double>> iconMapAnchorValue_;
-  std::optional<double> priority_;
-  std::optional<std::string> labelCacheKey_;
 
   // floor_, geometry_, venue_, building_, floorName_, crLocation_, imageLoadingOperation_
   mutable std::mutex mutex_;
