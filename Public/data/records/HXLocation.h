@@ -274,6 +274,8 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
                                                  HXError* error);
   struct Empty {};
   explicit HXLocation(Empty);
+  // Builds the core record and its ids through one location index (HXLocationCoreRecord.cpp).
+  struct CoreRecordBuilder;
   void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
                            HXLocationFields& fields, std::vector<std::string>& aliases);
 
