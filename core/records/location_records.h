@@ -131,6 +131,7 @@ enum class LocationSourceStatus : std::int32_t {
 struct CORVELLA_EXPORT CRLocation : Location {
   CRLocation() = default;
   explicit CRLocation(const Location& location) : Location(location) {}
+  explicit CRLocation(Location&& location) : Location(std::move(location)) {}
 
   const TextProperty* getTextPropertyNamed(std::string_view name) const {
     return findTextPropertyNamed(properties, name);

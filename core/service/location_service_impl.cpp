@@ -52,7 +52,7 @@ void LocationServiceImpl::registerLocationSources(
   std::vector<std::vector<Location>> locationLists;
   locationLists.reserve(sources_.size());
   for (const auto& source : sources_) locationLists.push_back(source->getLocations());
-  store_.storeLocations(locationLists);
+  store_.storeLocations(std::move(locationLists));
 }
 
 const std::shared_ptr<LocationsObserver>& LocationServiceImpl::sourceObserver() {

@@ -15,6 +15,8 @@ namespace {
 
 // Prefixes of up to this many bytes are indexed.
 constexpr std::size_t kLongestIndexedPrefix = 9;
+// The bytes that separate the words of a value.
+constexpr const char* kWordSeparators = " ,()";
 
 bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBox>& b) {
   if (!a || !b) return !a && !b;
@@ -83,14 +85,14 @@ void LocationStore::clear() {
   namesInIdOrder_.clear();
 }
 
-void LocationStore::reload(const std::vector<std::vector<Location>>& locationLists) {
+void LocationStore::reload(std::vector<std::vector<Location>> locationLists) {
   clear();
-  storeLocations(locationLists);
+  storeLocations(std::move(locationLists));
 }
 
-void LocationStore::storeLocations(const std::vector<std::vector<Location>>& locationLists) {
-  for (const auto& list : locationLists) {
-    for (const auto& location : list) storeLocation(location, false);
+void LocationStore::storeLocations(std::vector<std::vector<Location>> locationLists) {
+  for (auto& list : locationLists) {
+    for (auto& location : list) storeLocation(std::move(location), false);
   }
   std::sort(locationIds_.begin(), locationIds_.end());
   locationsInIdOrder_.clear();
@@ -116,45 +118,47 @@ void LocationStore::storeLocations(const std::vector<std::vector<Location>>& loc
 
 void LocationStore::evaluateLocationForDataStore(const Location& location) { storeLocation(location, true); }
 
-void LocationStore::storeLocation(const Location& location, bool incremental) {
-  const auto newBox = locationBoxOf(location.geometry.bounds);
-  auto stored = locations_.find(location.locationId);
+void LocationStore::storeLocation(Location incoming, bool incremental) {
+  const std::int32_t locationId = incoming.locationId;
+  const auto newBox = locationBoxOf(incoming.geometry.bounds);
+  auto stored = locations_.find(locationId);
   const bool isNew = stored == locations_.end();
   // A location is in its parent's list of children exactly while it is stored with that
   // parent, so it joins the list only when it is new or its parent changed.
-  const bool joinsParent = isNew || stored->second.parentId != location.parentId;
+  const bool joinsParent = isNew || stored->second.parentId != incoming.parentId;
   if (isNew) {
-    if (incremental && newBox) locationTree_.insert({*newBox, location.locationId});
-    stored = locations_.emplace(location.locationId, CRLocation(location)).first;
+    if (incremental && newBox) locationTree_.insert({*newBox, locationId});
+    stored = locations_.emplace(locationId, CRLocation(std::move(incoming))).first;
     if (incremental) {
-      const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), location.locationId);
+      const auto place = std::lower_bound(locationIds_.begin(), locationIds_.end(), locationId);
       locationsInIdOrder_.insert(locationsInIdOrder_.begin() + (place - locationIds_.begin()),
                                  &stored->second);
       const auto position = static_cast<std::size_t>(place - locationIds_.begin());
-      putSearchData(position, location, true);
-      locationIds_.insert(place, location.locationId);
-      orderName(position, location);
+      putSearchData(position, stored->second, true);
+      locationIds_.insert(place, locationId);
+      orderName(position, stored->second);
     } else {
-      locationIds_.push_back(location.locationId);  // put in order once the reload is done
+      locationIds_.push_back(locationId);  // put in order once the reload is done
     }
   } else {
     CRLocation& previous = stored->second;
     const auto oldBox = locationBoxOf(previous.geometry.bounds);
     if (incremental && !sameBox(oldBox, newBox)) {
-      if (oldBox) locationTree_.remove(LocationTreeEntry{*oldBox, location.locationId});
-      if (newBox) locationTree_.insert({*newBox, location.locationId});
+      if (oldBox) locationTree_.remove(LocationTreeEntry{*oldBox, locationId});
+      if (newBox) locationTree_.insert({*newBox, locationId});
     }
-    if (hasParent(previous) && previous.parentId != location.parentId) {
+    if (hasParent(previous) && previous.parentId != incoming.parentId) {
       removeChild(previous.parentId, previous.locationId);
     }
-    previous = CRLocation(location);
+    previous = CRLocation(std::move(incoming));
     // A reload puts everything searches read in place once it is done.
     if (incremental) {
-      const std::size_t position = *idOrderPosition(location.locationId);
-      putSearchData(position, location, false);
-      orderName(position, location);
+      const std::size_t position = *idOrderPosition(locationId);
+      putSearchData(position, previous, false);
+      orderName(position, previous);
     }
   }
+  const Location& location = stored->second;
   if (hasParent(location) && joinsParent) children_[location.parentId].push_back(location.locationId);
   indexTexts(location);
   commitIndexSlots(location.locationId);
@@ -207,7 +211,7 @@ void LocationStore::setGroups(const std::vector<Group>& groups) {
 const std::vector<std::string>& LocationStore::getVectorOfWords(const std::string& text) {
   auto [cached, inserted] = wordCache_.try_emplace(text);
   if (inserted) {
-    boost::algorithm::split(cached->second, text, boost::algorithm::is_any_of(" ,()"),
+    boost::algorithm::split(cached->second, text, boost::algorithm::is_any_of(kWordSeparators),
                             boost::algorithm::token_compress_on);
   }
   return cached->second;
@@ -222,6 +226,8 @@ void LocationStore::storeSearchIndexForLocation(const std::string& key, std::str
   for (std::size_t n = 1; n <= longestPrefix; ++n) {
     addPendingSlot(keyEntry, trimEnd(std::string_view(lowered).substr(0, n)), lowered.size());
   }
+  // A value without a separator is one word, which the whole value already stands for.
+  if (lowered.find_first_of(kWordSeparators) == std::string::npos) return;
   const auto& words = getVectorOfWords(lowered);
   if (words.size() < 2) return;
   for (const auto& word : words) {
@@ -231,7 +237,9 @@ void LocationStore::storeSearchIndexForLocation(const std::string& key, std::str
 
 void LocationStore::addPendingSlot(SearchIndex::value_type& keyEntry, std::string_view word,
                                    std::uint64_t valueLength) {
-  auto wordEntry = keyEntry.second.try_emplace(std::string(word)).first;
+  WordTable& words = keyEntry.second;
+  auto wordEntry = words.find(word);
+  if (wordEntry == words.end()) wordEntry = words.emplace(std::string(word), WordTable::mapped_type()).first;
   pendingSlots_.push_back(IndexSlot{&keyEntry, &*wordEntry, valueLength});
 }
 

@@ -80,10 +80,10 @@ class LocationStore {
   void clear();
   // Stores the lists' locations in order, as one refresh or new location after the
   // other would (a location with an id already stored refreshes it), but builds the
-  // spatial index and the id order once at the end.
-  void storeLocations(const std::vector<std::vector<Location>>& locationLists);
+  // spatial index and the id order once at the end. The records are taken over.
+  void storeLocations(std::vector<std::vector<Location>> locationLists);
   // clear(), then storeLocations().
-  void reload(const std::vector<std::vector<Location>>& locationLists);
+  void reload(std::vector<std::vector<Location>> locationLists);
   // Stores a new location or refreshes a stored one, replacing its box, its place in
   // the children table and every word-index record made from its earlier texts.
   void evaluateLocationForDataStore(const Location& location);
@@ -108,7 +108,7 @@ class LocationStore {
 
   // Incremental: keeps the spatial index and the id order current; otherwise a reload
   // builds them once at its end.
-  void storeLocation(const Location& location, bool incremental);
+  void storeLocation(Location location, bool incremental);
   // Indexes a value under a key for a location: the whole lower-cased value, its
   // prefixes of 1 to 9 bytes (trailing whitespace removed) and, for a value of several
   // words, each word of 2 bytes or more. The records are gathered in pendingSlots_.

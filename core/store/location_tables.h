@@ -7,7 +7,9 @@
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,8 +26,16 @@ struct LocationSearchIndexRecord {
   bool operator==(const LocationSearchIndexRecord&) const = default;
 };
 
+// Hashes a word given as any kind of text, so that a word is looked up without first
+// being copied into a string of its own.
+struct WordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
+
 // Indexed word -> its records, in the order they were added.
-using WordTable = std::unordered_map<std::string, std::vector<LocationSearchIndexRecord>>;
+using WordTable =
+    std::unordered_map<std::string, std::vector<LocationSearchIndexRecord>, WordHash, std::equal_to<>>;
 // Property key -> its words.
 using SearchIndex = std::unordered_map<std::string, WordTable>;
 // Parent id -> the ids of the locations that name it as parent, each once.

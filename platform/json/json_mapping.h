@@ -401,6 +401,25 @@ class JsonField {
     }
   }
 
+  // A value the record keeps outside itself: `member` gives the value to fill (making room
+  // for it when needed), `existing` the value to write back, or null when there is none.
+  template <class T>
+  JsonField(std::string keyPath, T& (*member)(R&), const T* (*existing)(const R&),
+            JsonPresence presence = JsonOptional)
+      : keyPath_(std::move(keyPath)), presence_(presence) {
+    reader_ = [member](R& record, const nlohmann::json& value, HXError* error) {
+      if (JsonConverter<T>::read(value, member(record), error)) return true;
+      noteJsonConversionFailure(error, value, jsonExpectation<T>());
+      return false;
+    };
+    writer_ = [existing, path = keyPath_](const R& record, nlohmann::json& object) {
+      const T* current = existing(record);
+      if (!current) return;
+      if (auto value = JsonConverter<T>::write(*current))
+        setJsonValueAtKeyPath(object, path, std::move(*value));
+    };
+  }
+
   // A row of a base record's table, applied to the base part of R.
   template <class Base>
   requires(std::is_base_of_v<Base, R> &&

@@ -72,8 +72,8 @@ std::int32_t HXLocationSourceIndex::intIdforStringId(const std::optional<std::st
   if (const auto known = locationIdMap_.find(*stringId); known != locationIdMap_.end()) return known->second;
   while (stringIdsByIntId_.count(nextIntId_)) ++nextIntId_;
   const std::int32_t id = nextIntId_++;
-  locationIdMap_.emplace(*stringId, id);
-  stringIdsByIntId_.emplace(id, *stringId);
+  const auto entered = locationIdMap_.emplace(*stringId, id).first;
+  stringIdsByIntId_.emplace(id, &entered->first);
   return id;
 }
 
@@ -81,11 +81,11 @@ std::string HXLocationSourceIndex::stringIdForIntId(std::int32_t intId) {
   std::string text = std::to_string(intId);
   std::lock_guard lock(mutex_);
   if (const auto known = stringIdsByIntId_.find(intId); known != stringIdsByIntId_.end())
-    return known->second;
+    return *known->second;
   // The decimal text may already name another number (a text id "7" given 0): it keeps that.
   if (intId < 0 || locationIdMap_.count(text)) return text;
-  locationIdMap_.emplace(text, intId);
-  stringIdsByIntId_.emplace(intId, text);
+  const auto entered = locationIdMap_.emplace(text, intId).first;
+  stringIdsByIntId_.emplace(intId, &entered->first);
   return text;
 }
 

@@ -67,7 +67,8 @@ class HXLocationSourceIndex {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::int32_t> locationIdMap_;
-  std::unordered_map<std::int32_t, std::string> stringIdsByIntId_;
+  // The texts of locationIdMap_ (its entries stay as long as the index) by dense id.
+  std::unordered_map<std::int32_t, const std::string*> stringIdsByIntId_;
   std::int32_t nextIntId_ = 0;
   std::unordered_map<std::string, std::string> readableLocationIdMap_;
   std::unordered_map<std::int32_t, std::shared_ptr<HXLocation>> crLocationIdToHXLocationMap_;

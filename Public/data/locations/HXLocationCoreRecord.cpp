@@ -34,18 +34,83 @@ std::optional<std::string> nonEmptyLowerCased(const std::optional<std::string>& 
   return platform::lowerAscii(*text);
 }
 
+// The text's dense id in the index: -1 for no text, kNoIndexId without an index.
+std::int32_t intIdIn(HXLocationSourceIndex* index, const std::optional<std::string>& text) {
+  if (!text) return -1;
+  return index ? index->intIdforStringId(text) : HXLocationSourceIndex::kNoIndexId;
+}
+
 }  // namespace
+
+// A core record takes many dense ids and readable keys: it looks the current index up once.
+struct HXLocation::CoreRecordBuilder {
+  static CRCommon::Location record(const HXLocation& location, HXLocationSourceIndex* index) {
+    CRCommon::Location record;
+    record.locationId = intIdIn(index, location.locationId_);
+    record.parentId = intIdIn(index, parentId(location, index));
+    record.aliases = location.crAliases();
+    record.groups = groups(location, index);
+    if (location.hx_isActive()) {
+      record.status |= CRCommon::kLocationStatusActive;
+      if (!location.isActiveForDate(nowInWholeSeconds()))
+        record.status |= CRCommon::kLocationStatusOutsideActivePeriod;
+    }
+    if (location.hx_isSearchable()) record.status |= CRCommon::kLocationStatusSearchable;
+    record.baseType = location.crBaseType();
+
+    const std::string language = contentLanguage();
+    record.properties.reserve(2 + location.fields_.size());
+    record.properties.push_back({language, std::string(CRCommon::NAME), location.name()});
+    record.properties.push_back(
+        {language, std::string(CRCommon::EXTERNAL_ID), location.externalId_.value_or("")});
+    for (const auto& [key, field] : location.fields_) {
+      if (field && field->value() && !field->value()->empty())
+        record.properties.push_back({language, platform::lowerAscii(key), *field->value()});
+    }
+
+    record.geometry = location.crGeometry();
+    const auto floorNumber = location.floor();
+    record.altitude = floorNumber ? crAltitude(*floorNumber) : 0.0f;
+    record.typeId = intIdIn(index, location.type_);
+    record.sourceId = 0;
+    record.isIndoor = location.isIndoors();
+    return record;
+  }
+
+  static std::optional<std::string> parentId(const HXLocation& location, const HXLocationSourceIndex* index) {
+    std::optional<std::string> key;
+    const auto base = location.baseType();
+    if (location.isIndoors() && base != HXLocationBaseTypeFloor && base != HXLocationBaseTypeBuilding &&
+        base != HXLocationBaseTypeVenue)
+      key = location.readableLocationIdForBuildingFloor();
+    if (!key)
+      if (const auto building = nonEmptyLowerCased(location.building())) key = "cr_b_" + *building;
+    if (!key)
+      if (const auto venue = nonEmptyLowerCased(location.venue())) key = "cr_v_" + *venue;
+    if (!key) return location.locationId_;
+    return index ? index->readableLocationId(*key) : std::nullopt;
+  }
+
+  static std::vector<std::int32_t> groups(const HXLocation& location, HXLocationSourceIndex* index) {
+    std::vector<std::int32_t> ids;
+    ids.reserve(location.categories_.size());
+    for (const auto& [key, value] : location.categories_)
+      ids.push_back(intIdIn(index, platform::lowerAscii(key)));
+    return ids;
+  }
+};
 
 std::shared_ptr<const CRCommon::Location> HXLocation::crLocation() const {
   const auto index = HXLocationSourceIndex::current();
-  if (!index) return std::make_shared<const CRCommon::Location>(initialiseCRLocation());
+  if (!index) return std::make_shared<const CRCommon::Location>(CoreRecordBuilder::record(*this, nullptr));
   if (auto self = weak_from_this().lock())
-    index->setLocationForCRLocationId(crLocationId(), std::const_pointer_cast<HXLocation>(self));
+    index->setLocationForCRLocationId(intIdIn(index.get(), locationId_),
+                                      std::const_pointer_cast<HXLocation>(self));
   {
     std::lock_guard lock(mutex_);
     if (crLocation_) return crLocation_;
   }
-  auto record = std::make_shared<const CRCommon::Location>(initialiseCRLocation());
+  auto record = std::make_shared<const CRCommon::Location>(CoreRecordBuilder::record(*this, index.get()));
   std::lock_guard lock(mutex_);
   if (!crLocation_) crLocation_ = std::move(record);
   return crLocation_;
@@ -57,54 +122,20 @@ void HXLocation::setCrLocation(std::shared_ptr<const CRCommon::Location> record)
 }
 
 CRCommon::Location HXLocation::initialiseCRLocation() const {
-  CRCommon::Location record;
-  record.locationId = crLocationId();
-  record.parentId = crParentId();
-  record.aliases = crAliases();
-  record.groups = groups();
-  if (hx_isActive()) {
-    record.status |= CRCommon::kLocationStatusActive;
-    if (!isActiveForDate(nowInWholeSeconds())) record.status |= CRCommon::kLocationStatusOutsideActivePeriod;
-  }
-  if (hx_isSearchable()) record.status |= CRCommon::kLocationStatusSearchable;
-  record.baseType = crBaseType();
-
-  const std::string language = contentLanguage();
-  record.properties.push_back({language, std::string(CRCommon::NAME), name()});
-  record.properties.push_back({language, std::string(CRCommon::EXTERNAL_ID), externalId_.value_or("")});
-  for (const auto& [key, field] : fields_) {
-    if (field && field->value() && !field->value()->empty())
-      record.properties.push_back({language, platform::lowerAscii(key), *field->value()});
-  }
-
-  record.geometry = crGeometry();
-  const auto floorNumber = floor();
-  record.altitude = floorNumber ? crAltitude(*floorNumber) : 0.0f;
-  record.typeId = crTypeId();
-  record.sourceId = 0;
-  record.isIndoor = isIndoors();
-  return record;
+  return CoreRecordBuilder::record(*this, HXLocationSourceIndex::current().get());
 }
 
 std::int32_t HXLocation::crLocationId() const { return HXLocationSourceIndex::currentIntId(locationId_); }
 
-std::int32_t HXLocation::crParentId() const { return HXLocationSourceIndex::currentIntId(parentId()); }
+std::int32_t HXLocation::crParentId() const {
+  const auto index = HXLocationSourceIndex::current();
+  return intIdIn(index.get(), CoreRecordBuilder::parentId(*this, index.get()));
+}
 
 std::int32_t HXLocation::crTypeId() const { return HXLocationSourceIndex::currentIntId(type_); }
 
 std::optional<std::string> HXLocation::parentId() const {
-  std::optional<std::string> key;
-  const auto base = baseType();
-  if (isIndoors() && base != HXLocationBaseTypeFloor && base != HXLocationBaseTypeBuilding &&
-      base != HXLocationBaseTypeVenue)
-    key = readableLocationIdForBuildingFloor();
-  if (!key)
-    if (const auto building = nonEmptyLowerCased(this->building())) key = "cr_b_" + *building;
-  if (!key)
-    if (const auto venue = nonEmptyLowerCased(this->venue())) key = "cr_v_" + *venue;
-  if (!key) return locationId_;
-  const auto index = HXLocationSourceIndex::current();
-  return index ? index->readableLocationId(*key) : std::nullopt;
+  return CoreRecordBuilder::parentId(*this, HXLocationSourceIndex::current().get());
 }
 
 std::optional<std::string> HXLocation::readableLocationIdForBuildingFloor() const {
@@ -115,11 +146,7 @@ std::optional<std::string> HXLocation::readableLocationIdForBuildingFloor() cons
 }
 
 std::vector<std::int32_t> HXLocation::groups() const {
-  std::vector<std::int32_t> ids;
-  ids.reserve(categories_.size());
-  for (const auto& [key, value] : categories_)
-    ids.push_back(HXLocationSourceIndex::currentIntId(platform::lowerAscii(key)));
-  return ids;
+  return CoreRecordBuilder::groups(*this, HXLocationSourceIndex::current().get());
 }
 
 std::vector<std::string> HXLocation::crAliases() const {

@@ -65,31 +65,42 @@ HXLocation::HXLocation(DefaultsWithoutPoint)
 
 HXLocation::HXLocation(Empty) {}
 
+template <auto member>
+JsonField<HXLocation> HXLocation::rarelySetField(std::string keyPath) {
+  using Value = std::remove_cvref_t<decltype(std::declval<RarelySet&>().*member)>;
+  return JsonField<HXLocation>(
+      std::move(keyPath),
+      +[](HXLocation& location) -> Value& { return location.rarelySetForWriting().*member; },
+      +[](const HXLocation& location) -> const Value* {
+        return location.hasRarelySet() ? &(location.rarelySet().*member) : nullptr;
+      });
+}
+
 const JsonMapping<HXLocation>& HXLocation::jsonMapping() {
   static const JsonMapping<HXLocation> mapping{
       {"properties.bookable", &HXLocation::isBookable_},
       {"properties.name", &HXLocation::name_, JsonOptional, HXOptionalLineBreakTextConversion()},
       {"id", &HXLocation::locationId_},
-      {"properties.activeFrom", &HXLocation::activeFrom_},
-      {"properties.activeTo", &HXLocation::activeTo_},
+      rarelySetField<&RarelySet::activeFrom>("properties.activeFrom"),
+      rarelySetField<&RarelySet::activeTo>("properties.activeTo"),
       {"properties.floor", &HXLocation::floor_},
       {"properties.type", &HXLocation::type_},
       {"properties.categories", &HXLocation::categories_},
       {"properties.venue", &HXLocation::venue_},
       {"properties.building", &HXLocation::building_},
       {"properties.externalId", &HXLocation::externalId_},
-      {"properties.description", &HXLocation::descr_},
+      rarelySetField<&RarelySet::descr>("properties.description"),
       {"properties.fields", &HXLocation::fields_},
       {"properties.aliases", &HXLocation::aliases_},
-      {"properties.imageURL", &HXLocation::imageURL_},
+      rarelySetField<&RarelySet::imageURL>("properties.imageURL"),
       {"properties", &HXLocation::properties_, JsonOptional, HXJsonObjectConversion()},
-      {"sourceId", &HXLocation::sourceId_},
-      {"properties.restrictions", &HXLocation::restrictions_},
+      rarelySetField<&RarelySet::sourceId>("sourceId"),
+      rarelySetField<&RarelySet::restrictions>("properties.restrictions"),
       {"properties.floorName", &HXLocation::floorName_},
-      {"iconUrl", &HXLocation::iconUrl_},
+      rarelySetField<&RarelySet::iconUrl>("iconUrl"),
       {"properties.locationType", &HXLocation::locationBaseTypeString_},
-      {"typeDisplayRule", &HXLocation::typeDisplayRule_},
-      {"properties.displayRule", &HXLocation::displayRule_},
+      rarelySetField<&RarelySet::typeDisplayRule>("typeDisplayRule"),
+      rarelySetField<&RarelySet::displayRule>("properties.displayRule"),
   };
   return mapping;
 }
@@ -145,8 +156,8 @@ std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& featur
   } else {
     location->geometry_ = std::make_shared<HXPoint>(0.0, 0.0, 0.0);
   }
-  if (location->displayRule_ && !location->displayRule_->clusteringId())
-    location->displayRule_->setClusteringId(location->type_);
+  if (const auto& rule = location->displayRule(); rule && !rule->clusteringId())
+    rule->setClusteringId(location->type_);
   location->hx_updateGeoDataStatusFromDict(feature);
   if (ownProperties) location->properties_ = std::move(*ownProperties);
   return location;
@@ -166,9 +177,9 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other
   location->name_ = other.name_;
   location->categories_ = other.categories_;
   location->floor_ = other.floor();
-  location->image_ = other.image_;
+  location->setImage(other.image());
   location->properties_ = other.properties_;
-  location->displayRule_ = other.displayRule_;
+  location->setDisplayRule(other.displayRule());
   return location;
 }
 
@@ -180,8 +191,8 @@ std::shared_ptr<HXLocation> HXLocation::copy() const {
   else
     c->geometry_ = nullptr;
   c->locationId_ = locationId_;
-  c->marker_ = marker_;
-  c->displayRule_ = displayRule_ ? displayRule_->copy() : nullptr;
+  c->setMarker(marker());
+  if (const auto& rule = displayRule()) c->setDisplayRule(rule->copy());
   c->floor_ = floor();
   c->properties_ = properties_;
   c->name_ = name_;
@@ -191,12 +202,12 @@ std::shared_ptr<HXLocation> HXLocation::copy() const {
   c->aliases_ = aliases_;
   c->externalId_ = externalId_;
   c->fields_ = HXCopyLocationFields(fields_);
-  c->descr_ = descr_;
+  c->setDescr(descr());
   c->hx_setPolygon(hx_polygon());
-  c->iconUrl_ = iconUrl_;
-  c->icon_ = icon_;
-  c->labelCacheKey_ = labelCacheKey_;
-  c->typeDisplayRule_ = typeDisplayRule_;
+  c->setIconUrl(iIconUrl());
+  c->setIcon(icon());
+  c->setLabelCacheKey(labelCacheKey());
+  c->setTypeDisplayRule(typeDisplayRule());
   c->locationBaseTypeString_ = locationBaseTypeString_;
   c->hx_setGeoDataStatus(hx_geoDataStatus());
   return c;
@@ -213,14 +224,14 @@ void HXLocation::addUpdateProperties(const std::vector<std::shared_ptr<HXLocatio
       else
         fields[key] = property;
     } else if (key == "description") {
-      if (!descr_)
-        descr_ = textOf(property);
+      if (!descr())
+        setDescr(textOf(property));
       else
         fields[key] = property;
     } else if (key == "alias") {
       if (auto alias = textOf(property)) aliases.push_back(*alias);
     } else if (key == "imageUrl") {
-      if (!imageURL_) imageURL_ = textOf(property);
+      if (!imageURL()) setImageURL(textOf(property));
       fields[key] = property;
     } else {
       fields[key] = property;
@@ -244,11 +255,11 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     // A floor the update never set stays out of the point and the location.
     location->geometry_ = updatePoint(update);
     if (update.floorIsValid) location->floor_ = static_cast<double>(update.floor);
-    location->sourceId_ = update.sourceId;
+    location->setSourceId(update.sourceId);
     location->locationId_ = std::to_string(update.sourceId) + "-" + std::to_string(update.locationId);
     location->categories_ = categoryTable();
-    location->icon_ = update.icon;
-    location->iconUrl_ = update.iconUrl;
+    location->setIcon(update.icon);
+    location->setIconUrl(update.iconUrl);
     location->addUpdateProperties(update.properties, location->fields_, location->aliases_);
   } else {
     const HXLocation& prototype = *update.prototypeLocation;
@@ -258,8 +269,8 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
       location->type_ = update.type;
       changed = true;
     }
-    if (prototype.displayRule_) {
-      location->displayRule_ = prototype.displayRule_;
+    if (prototype.displayRule()) {
+      location->setDisplayRule(prototype.displayRule());
       changed = true;
     }
     if (isValidCoordinate(update.position)) {
@@ -275,11 +286,11 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
       changed = true;
     }
     if (update.icon) {
-      location->icon_ = update.icon;
+      location->setIcon(update.icon);
       changed = true;
     }
     if (update.iconUrl) {
-      location->iconUrl_ = update.iconUrl;
+      location->setIconUrl(update.iconUrl);
       changed = true;
     }
     if (update.name) {
@@ -303,8 +314,27 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationU
     found = services->content.venueAtPoint(*point);
   location->venue_ = found.venue ? std::optional(found.venue->venueKey()) : std::nullopt;
   location->building_ = found.building ? found.building->administrativeId() : std::nullopt;
-  location->iconMapAnchorValue_ = update.iconMapAnchor;
+  location->setIconMapAnchorValue(update.iconMapAnchor);
   return location;
+}
+
+HXLocation::~HXLocation() { delete rarelySet_.load(std::memory_order_acquire); }
+
+const HXLocation::RarelySet& HXLocation::rarelySet() const {
+  static const RarelySet nothing;
+  const RarelySet* block = rarelySet_.load(std::memory_order_acquire);
+  return block ? *block : nothing;
+}
+
+HXLocation::RarelySet& HXLocation::rarelySetForWriting() {
+  RarelySet* block = rarelySet_.load(std::memory_order_acquire);
+  if (block) return *block;
+  auto made = std::make_unique<RarelySet>();
+  // Another thread may make the block at the same time: the first one stored is kept.
+  if (rarelySet_.compare_exchange_strong(block, made.get(), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+    return *made.release();
+  return *block;
 }
 
 const std::shared_ptr<DispatchQueue>& HXLocation::sharedLocationQueue() {
@@ -314,7 +344,7 @@ const std::shared_ptr<DispatchQueue>& HXLocation::sharedLocationQueue() {
 }
 
 void HXLocation::setName(std::optional<std::string> name) {
-  if (marker_) marker_->setTitle(name.value_or(""));
+  if (const auto& marker = this->marker()) marker->setTitle(name.value_or(""));
   name_ = std::move(name);
 }
 
@@ -365,7 +395,7 @@ std::shared_ptr<HXPoint> HXLocation::geometry() const {
 }
 
 void HXLocation::setGeometry(const std::shared_ptr<HXPoint>& point) {
-  if (marker_ && point) marker_->setPosition({point->lat(), point->lng()});
+  if (const auto& marker = this->marker(); marker && point) marker->setPosition({point->lat(), point->lng()});
   std::lock_guard lock(mutex_);
   geometry_ = point ? std::static_pointer_cast<HXPoint>(point->copy()) : nullptr;
 }
@@ -399,11 +429,13 @@ std::optional<MapCoordinateBounds> HXLocation::getCoordinateBounds() const {
 }
 
 std::map<std::string, std::shared_ptr<HXLiveUpdate>> HXLocation::liveUpdates() const {
-  return sharedLocationQueue()->syncValue([this] { return liveUpdates_; });
+  return sharedLocationQueue()->syncValue([this] { return rarelySet().liveUpdates; });
 }
 
 void HXLocation::setLiveUpdates(std::map<std::string, std::shared_ptr<HXLiveUpdate>> updates) {
-  sharedLocationQueue()->syncBarrier([this, &updates] { liveUpdates_ = std::move(updates); });
+  sharedLocationQueue()->syncBarrier([this, &updates] {
+    if (!updates.empty() || hasRarelySet()) rarelySetForWriting().liveUpdates = std::move(updates);
+  });
 }
 
 std::optional<std::string> HXLocation::floorName() const {
@@ -429,9 +461,9 @@ void HXLocation::setFloorName(std::optional<std::string> v) {
 }
 
 std::optional<std::string> HXLocation::iconUrl() const {
-  if (iconUrl_) return iconUrl_;
-  if (displayRule_) {
-    if (auto path = displayRule_->iconPath()) return path;
+  if (const auto& stored = iIconUrl()) return stored;
+  if (const auto& rule = displayRule()) {
+    if (auto path = rule->iconPath()) return path;
   }
   const auto services = HXServices::current();
   auto solution = services->content.currentSolution ? services->content.currentSolution() : nullptr;
@@ -459,7 +491,9 @@ std::shared_ptr<HXLocationProperty> HXLocation::getProperty(const std::string& k
 }
 
 bool HXLocation::isActiveForDate(double secondsSince1970) const {
-  return (!activeFrom_ || *activeFrom_ < secondsSince1970) && (!activeTo_ || *activeTo_ > secondsSince1970);
+  const auto from = activeFrom();
+  const auto to = activeTo();
+  return (!from || *from < secondsSince1970) && (!to || *to > secondsSince1970);
 }
 
 }  // namespace corvella

@@ -10,6 +10,7 @@
 // point, never by changing one already handed out), the cached core record, the floor
 // name taken from the parent floor, and the live updates (on the queue all locations
 // share).
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,6 +77,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // A location with the defaults: id "0", name "", floor 0, empty venue, building and
   // external id, empty tables, at the point (0, 0) on floor 0.
   HXLocation();
+  ~HXLocation() override;
 
  private:
   struct DefaultsWithoutPoint {};
@@ -119,10 +121,14 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   void setName(std::optional<std::string> name);
   const std::optional<std::string>& locationId() const { return locationId_; }
   void setLocationId(std::optional<std::string> v) { locationId_ = std::move(v); }
-  std::optional<double> activeFrom() const { return activeFrom_; }
-  void setActiveFrom(std::optional<double> v) { activeFrom_ = v; }
-  std::optional<double> activeTo() const { return activeTo_; }
-  void setActiveTo(std::optional<double> v) { activeTo_ = v; }
+  std::optional<double> activeFrom() const { return rarelySet().activeFrom; }
+  void setActiveFrom(std::optional<double> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().activeFrom = v;
+  }
+  std::optional<double> activeTo() const { return rarelySet().activeTo; }
+  void setActiveTo(std::optional<double> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().activeTo = v;
+  }
   std::optional<double> floor() const;
   // Also writes "floor" into the properties and the point's floor value.
   void setFloor(std::optional<double> floor);
@@ -140,33 +146,47 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   const std::optional<std::string>& roomId() const { return externalId_; }
   const std::optional<std::string>& externalId() const { return externalId_; }
   void setExternalId(std::optional<std::string> v) { externalId_ = std::move(v); }
-  const std::optional<std::string>& descr() const { return descr_; }
-  void setDescr(std::optional<std::string> v) { descr_ = std::move(v); }
+  const std::optional<std::string>& descr() const { return rarelySet().descr; }
+  void setDescr(std::optional<std::string> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().descr = std::move(v);
+  }
   const HXLocationFields& fields() const { return fields_; }
   HXLocationFields& fields() { return fields_; }
   void setFields(HXLocationFields v) { fields_ = std::move(v); }
   const std::vector<std::string>& aliases() const { return aliases_; }
   void setAliases(std::vector<std::string> v) { aliases_ = std::move(v); }
-  const std::optional<std::string>& imageURL() const { return imageURL_; }
-  void setImageURL(std::optional<std::string> v) { imageURL_ = std::move(v); }
+  const std::optional<std::string>& imageURL() const { return rarelySet().imageURL; }
+  void setImageURL(std::optional<std::string> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().imageURL = std::move(v);
+  }
   // The point (none for a location made without one, such as a venue without an anchor),
   // its third value first aligned with the floor's integer value; a floor beyond the
   // 32-bit range of a point's floor index is clamped to that range's ends.
   std::shared_ptr<HXPoint> geometry() const;
   // Stores a copy of the point; also moves the marker.
   void setGeometry(const std::shared_ptr<HXPoint>& point);
-  const HXImagePtr& image() const { return image_; }
-  void setImage(HXImagePtr v) { image_ = std::move(v); }
-  const std::shared_ptr<HXLocationMarker>& marker() const { return marker_; }
-  void setMarker(std::shared_ptr<HXLocationMarker> v) { marker_ = std::move(v); }
+  const HXImagePtr& image() const { return rarelySet().image; }
+  void setImage(HXImagePtr v) {
+    if (v || hasRarelySet()) rarelySetForWriting().image = std::move(v);
+  }
+  const std::shared_ptr<HXLocationMarker>& marker() const { return rarelySet().marker; }
+  void setMarker(std::shared_ptr<HXLocationMarker> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().marker = std::move(v);
+  }
   const std::optional<nlohmann::json>& properties() const { return properties_; }
   void setProperties(std::optional<nlohmann::json> v) { properties_ = std::move(v); }
-  std::optional<std::int64_t> sourceId() const { return sourceId_; }
-  void setSourceId(std::optional<std::int64_t> v) { sourceId_ = v; }
-  const HXImagePtr& icon() const { return icon_; }
-  void setIcon(HXImagePtr v) { icon_ = std::move(v); }
-  const std::optional<std::vector<nlohmann::json>>& restrictions() const { return restrictions_; }
-  void setRestrictions(std::optional<std::vector<nlohmann::json>> v) { restrictions_ = std::move(v); }
+  std::optional<std::int64_t> sourceId() const { return rarelySet().sourceId; }
+  void setSourceId(std::optional<std::int64_t> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().sourceId = v;
+  }
+  const HXImagePtr& icon() const { return rarelySet().icon; }
+  void setIcon(HXImagePtr v) {
+    if (v || hasRarelySet()) rarelySetForWriting().icon = std::move(v);
+  }
+  const std::optional<std::vector<nlohmann::json>>& restrictions() const { return rarelySet().restrictions; }
+  void setRestrictions(std::optional<std::vector<nlohmann::json>> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().restrictions = std::move(v);
+  }
   // The newest live update per domain type, read and replaced on the shared queue.
   std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates() const;
   void setLiveUpdates(std::map<std::string, std::shared_ptr<HXLiveUpdate>> updates);
@@ -174,25 +194,41 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   std::optional<std::string> floorName() const;
   void setFloorName(std::optional<std::string> v);
   // The stored icon address.
-  const std::optional<std::string>& iIconUrl() const { return iconUrl_; }
+  const std::optional<std::string>& iIconUrl() const { return rarelySet().iconUrl; }
   // The stored icon address; else the icon of the location's display rule; else that of
   // the current solution's type whose name equals the location's type exactly.
   std::optional<std::string> iconUrl() const;
-  void setIconUrl(std::optional<std::string> v) { iconUrl_ = std::move(v); }
+  void setIconUrl(std::optional<std::string> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().iconUrl = std::move(v);
+  }
   const std::optional<std::string>& locationBaseTypeString() const { return locationBaseTypeString_; }
   void setLocationBaseTypeString(std::optional<std::string> v) { locationBaseTypeString_ = std::move(v); }
-  const std::shared_ptr<HXLocationDisplayRule>& typeDisplayRule() const { return typeDisplayRule_; }
-  void setTypeDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) { typeDisplayRule_ = std::move(v); }
-  const std::shared_ptr<HXLocationDisplayRule>& displayRule() const { return displayRule_; }
-  void setDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) { displayRule_ = std::move(v); }
-  const std::optional<std::pair<double, double>>& iconMapAnchorValue() const { return iconMapAnchorValue_; }
-  void setIconMapAnchorValue(std::optional<std::pair<double, double>> v) { iconMapAnchorValue_ = v; }
+  const std::shared_ptr<HXLocationDisplayRule>& typeDisplayRule() const {
+    return rarelySet().typeDisplayRule;
+  }
+  void setTypeDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().typeDisplayRule = std::move(v);
+  }
+  const std::shared_ptr<HXLocationDisplayRule>& displayRule() const { return rarelySet().displayRule; }
+  void setDisplayRule(std::shared_ptr<HXLocationDisplayRule> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().displayRule = std::move(v);
+  }
+  const std::optional<std::pair<double, double>>& iconMapAnchorValue() const {
+    return rarelySet().iconMapAnchor;
+  }
+  void setIconMapAnchorValue(std::optional<std::pair<double, double>> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().iconMapAnchor = v;
+  }
 
   // Display state kept on the location for map display and the core bridge.
-  std::optional<double> priority() const { return priority_; }
-  void setPriority(std::optional<double> v) { priority_ = v; }
-  const std::optional<std::string>& labelCacheKey() const { return labelCacheKey_; }
-  void setLabelCacheKey(std::optional<std::string> v) { labelCacheKey_ = std::move(v); }
+  std::optional<double> priority() const { return rarelySet().priority; }
+  void setPriority(std::optional<double> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().priority = v;
+  }
+  const std::optional<std::string>& labelCacheKey() const { return rarelySet().labelCacheKey; }
+  void setLabelCacheKey(std::optional<std::string> v) {
+    if (v || hasRarelySet()) rarelySetForWriting().labelCacheKey = std::move(v);
+  }
   // The pending icon load; storing another (or none) cancels the one stored before.
   std::shared_ptr<corvella::platform::Operation> imageLoadingOperation() const;
   void setImageLoadingOperation(std::shared_ptr<corvella::platform::Operation> operation);
@@ -200,7 +236,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   double area() const;
   // The stored icon anchor; (0, 0) without one.
   std::pair<double, double> iconMapAnchor() const {
-    return iconMapAnchorValue_.value_or(std::pair{0.0, 0.0});
+    return rarelySet().iconMapAnchor.value_or(std::pair{0.0, 0.0});
   }
 
   // --- the location core's view of the location (the core bridge)
@@ -260,45 +296,64 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
                                                  HXError* error);
   struct Empty {};
   explicit HXLocation(Empty);
+  // Builds the core record and its ids through one location index (HXLocationCoreRecord.cpp).
+  struct CoreRecordBuilder;
   void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
                            HXLocationFields& fields, std::vector<std::string>& aliases);
+
+  // The values most locations never have: what map display keeps on a location, the
+  // rarer values of the feature and the live updates. They live in a block of their own,
+  // made when one of them is first stored and kept as long as the location. The block is
+  // published atomically, so a thread that reads one value while another thread stores a
+  // different one first sees either no block or the whole of it; each value is guarded as
+  // it would be in the location itself.
+  struct RarelySet {
+    HXImagePtr image;
+    std::shared_ptr<HXLocationMarker> marker;
+    HXImagePtr icon;
+    std::optional<std::pair<double, double>> iconMapAnchor;
+    std::optional<double> priority;
+    std::optional<std::string> labelCacheKey;
+    std::optional<double> activeFrom;
+    std::optional<double> activeTo;
+    std::optional<std::string> descr;
+    std::optional<std::string> imageURL;
+    std::optional<std::int64_t> sourceId;
+    std::optional<std::vector<nlohmann::json>> restrictions;
+    std::optional<std::string> iconUrl;
+    std::shared_ptr<HXLocationDisplayRule> typeDisplayRule;
+    std::shared_ptr<HXLocationDisplayRule> displayRule;
+    std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates;  // on the shared location queue
+  };
+  bool hasRarelySet() const { return rarelySet_.load(std::memory_order_acquire) != nullptr; }
+  // The block; one with nothing in it when the location has none.
+  const RarelySet& rarelySet() const;
+  RarelySet& rarelySetForWriting();
+  // A field table row for a value of the block.
+  template <auto member>
+  static corvella::platform::JsonField<HXLocation> rarelySetField(std::string keyPath);
 
   bool isBookable_ = false;
   std::optional<std::string> name_;
   std::optional<std::string> locationId_;
-  std::optional<double> activeFrom_;
-  std::optional<double> activeTo_;
   std::optional<double> floor_;
   std::optional<std::string> type_;
   Categories categories_;
   std::optional<std::string> venue_;     // guarded by mutex_
   std::optional<std::string> building_;  // guarded by mutex_
   std::optional<std::string> externalId_;
-  std::optional<std::string> descr_;
   HXLocationFields fields_;
   std::vector<std::string> aliases_;
-  std::optional<std::string> imageURL_;
   mutable std::shared_ptr<HXPoint> geometry_;  // guarded by mutex_
-  HXImagePtr image_;
-  std::shared_ptr<HXLocationMarker> marker_;
   std::optional<nlohmann::json> properties_;
-  std::optional<std::int64_t> sourceId_;
-  HXImagePtr icon_;
-  std::optional<std::vector<nlohmann::json>> restrictions_;
-  std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates_;
   mutable std::optional<std::string> floorName_;
-  std::optional<std::string> iconUrl_;
   std::optional<std::string> locationBaseTypeString_;
-  std::shared_ptr<HXLocationDisplayRule> typeDisplayRule_;
-  std::shared_ptr<HXLocationDisplayRule> displayRule_;
-  std::optional<std::pair<double, double>> iconMapAnchorValue_;
-  std::optional<double> priority_;
-  std::optional<std::string> labelCacheKey_;
 
   // floor_, geometry_, venue_, building_, floorName_, crLocation_, imageLoadingOperation_
   mutable std::mutex mutex_;
   mutable std::shared_ptr<const CRCommon::Location> crLocation_;
   std::shared_ptr<corvella::platform::Operation> imageLoadingOperation_;
+  std::atomic<RarelySet*> rarelySet_{nullptr};  // owned; made once, freed with the location
 };
 
 }  // namespace corvella

@@ -2,6 +2,7 @@
 // and points, the icon address, copies and locations built from a source's update.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -156,6 +157,75 @@ TEST(LocationFloors, CanChangeWhileOtherThreadsReadThePoint) {
   writer.join();
   EXPECT_EQ(location->geometry()->zIndex(), 3);
   EXPECT_EQ(before->zIndex(), 0);  // a point handed out earlier is never changed
+}
+
+TEST(LocationRareValues, AreReadWrittenAndCopiedLikeTheOthers) {
+  auto location = readLocation(R"({"geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "id": "r",
+    "sourceId": 7, "iconUrl": "https://i/own.png",
+    "properties": {"name": "R", "description": "D", "imageURL": "https://i/r.png", "activeFrom": 5,
+      "activeTo": 9, "restrictions": ["staff"], "displayRule": {"label": "{{name}}"}}})");
+  ASSERT_TRUE(location);
+  EXPECT_EQ(location->descr(), "D");
+  EXPECT_EQ(location->imageURL(), "https://i/r.png");
+  EXPECT_EQ(location->sourceId(), 7);
+  EXPECT_EQ(location->iIconUrl(), "https://i/own.png");
+  EXPECT_EQ(location->activeFrom(), 5);
+  EXPECT_EQ(location->activeTo(), 9);
+  ASSERT_TRUE(location->restrictions());
+  EXPECT_EQ(*location->restrictions(), std::vector<json>{"staff"});
+  ASSERT_TRUE(location->displayRule());
+  const json written = corvella::platform::writeJsonRecord(*location);
+  EXPECT_EQ(written["properties"]["description"], "D");
+  EXPECT_EQ(written["sourceId"], 7);
+  EXPECT_EQ(written["properties"]["activeTo"], 9);
+
+  // A location without any of them has none and writes none; storing none makes none.
+  auto plain = readLocation(R"({"geometry": {"type": "Point", "coordinates": [1, 2]}, "properties": {}})");
+  plain->setDescr(std::nullopt);
+  plain->setMarker(nullptr);
+  EXPECT_FALSE(plain->descr());
+  EXPECT_FALSE(plain->priority());
+  EXPECT_EQ(plain->iconMapAnchor(), (std::pair{0.0, 0.0}));
+  const json plainWritten = corvella::platform::writeJsonRecord(*plain);
+  for (const char* key : {"sourceId", "iconUrl", "typeDisplayRule"})
+    EXPECT_FALSE(plainWritten.contains(key)) << key;
+  plain->setPriority(2);
+  plain->setLabelCacheKey("k");
+  EXPECT_EQ(plain->priority(), 2);
+  EXPECT_EQ(plain->labelCacheKey(), "k");
+  EXPECT_FALSE(plain->descr());
+}
+
+// The rare values share one block made by the first store: two threads storing different
+// values at once must both find theirs, and a thread reading meanwhile sees none or the block.
+TEST(LocationRareValues, FirstStoresFromSeveralThreadsKeepEveryValue) {
+  for (int round = 0; round < 200; ++round) {
+    auto location = HXLocation::initWithPoint(HXPoint(1, 2), "L");
+    std::atomic<int> ready{0};
+    std::atomic<int> stored{0};
+    auto startTogether = [&] {
+      ++ready;
+      while (ready.load() < 3) std::this_thread::yield();
+    };
+    std::thread describer([&] {
+      startTogether();
+      location->setDescr("D");
+      ++stored;
+    });
+    std::thread illustrator([&] {
+      startTogether();
+      location->setImageURL("https://i/l.png");
+      ++stored;
+    });
+    startTogether();
+    bool sawIconAddress = false;
+    while (stored.load() < 2) sawIconAddress = sawIconAddress || location->iIconUrl().has_value();
+    describer.join();
+    illustrator.join();
+    EXPECT_FALSE(sawIconAddress);
+    EXPECT_EQ(location->descr(), "D");
+    EXPECT_EQ(location->imageURL(), "https://i/l.png");
+  }
 }
 
 TEST(LocationIcons, ComeFromTheCurrentSolutionsTypeOfExactlyThatName) {

@@ -107,6 +107,25 @@ struct TypedWithSize : Typed {
   }
 };
 
+// Keeps its note in a part of its own, made when a note is first stored.
+struct WithPart {
+  struct Part {
+    std::optional<std::string> note;
+  };
+  std::unique_ptr<Part> part;
+  static std::optional<std::string>& note(WithPart& record) {
+    if (!record.part) record.part = std::make_unique<Part>();
+    return record.part->note;
+  }
+  static const std::optional<std::string>* existingNote(const WithPart& record) {
+    return record.part ? &record.part->note : nullptr;
+  }
+  static const JsonMapping<WithPart>& jsonMapping() {
+    static const JsonMapping<WithPart> mapping{{"properties.note", &WithPart::note, &WithPart::existingNote}};
+    return mapping;
+  }
+};
+
 const json kBuilding = json::parse(R"({
   "id": "b1",
   "properties": {"name": "Main", "extra": 1},
@@ -235,6 +254,39 @@ TEST(JsonMapping, DerivedRecordsAndOwnReaders) {
   EXPECT_EQ(writeJsonRecord(*sized), (json{{"type", "other"}, {"size", 4}}));
   EXPECT_FALSE(readJsonRecord<Typed>(json{{"type", "annex"}}));
   EXPECT_FALSE(readJsonRecords<Typed>(json::parse(R"([{"type": "Annex"}, {"type": "Other"}])")));
+}
+
+TEST(JsonMapping, ValuesKeptOutsideTheRecordAreMadeOnlyWhenPresent) {
+  struct Case {
+    const char* text;
+    bool reads;
+    bool madePart;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {R"({})", true, false, std::nullopt},
+      {R"({"properties": {"note": null}})", true, false, std::nullopt},
+      {R"({"properties": {"note": "n"}})", true, true, "n"},
+      {R"({"properties": {"note": [1]}})", false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HXError error;
+    auto record = readJsonRecord<WithPart>(json::parse(c.text), &error);
+    ASSERT_EQ(static_cast<bool>(record), c.reads) << c.text;
+    if (!record) {
+      EXPECT_EQ(error.stringInfo("keyPath"), "properties.note");
+      continue;
+    }
+    EXPECT_EQ(static_cast<bool>(record->part), c.madePart) << c.text;
+    if (record->part) {
+      EXPECT_EQ(record->part->note, c.note) << c.text;
+    }
+    const json expected = c.note ? json{{"properties", {{"note", *c.note}}}} : json::object();
+    EXPECT_EQ(writeJsonRecord(*record), expected) << c.text;
+  }
+  WithPart emptyPart;
+  emptyPart.part = std::make_unique<WithPart::Part>();
+  EXPECT_EQ(writeJsonRecord(emptyPart), json::object());
 }
 
 TEST(JsonMapping, ReadsFromText) {
