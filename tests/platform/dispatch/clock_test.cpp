@@ -99,40 +99,39 @@ TEST(ManualClockTest, SleepLastsUntilTimeIsMoved) {
   EXPECT_TRUE(woke);
 }
 
+// Waits an hour of the installed clock for a condition that never holds: whether the wait
+// said the condition held.
+bool waitAnHourForNothing() {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::unique_lock lock(mutex);
+  return platform::clock().waitFor(lock, cv, 1h, [] { return false; });
+}
+
 TEST(ManualClockTest, TimedWaitsEndAtTeardownWithoutMovingTime) {
   // A pool task waiting on time the test never moves (a request waiting for a session that
   // never opens) must not keep the platform's shutdown waiting for ever.
-  std::atomic<int> outcome{-1};
-  MonoTime timeAtTeardown{};
+  enum Outcome { Waiting, Held, Ended };
+  std::atomic<Outcome> outcome{Waiting};
+  const auto waitOnPool = [&outcome] {
+    DispatchQueue::global().async([&outcome] { outcome = waitAnHourForNothing() ? Held : Ended; });
+  };
   {
     TestPlatform tp;
-    DispatchQueue::global().async([&] {
-      std::mutex mutex;
-      std::condition_variable cv;
-      std::unique_lock lock(mutex);
-      outcome = platform::clock().waitFor(lock, cv, 1h, [] { return false; }) ? 1 : 0;
-    });
+    waitOnPool();
     ASSERT_TRUE(tp.runMainUntil([&] { return tp.clock().timedWaiterCount() == 1; }));
-    timeAtTeardown = tp.clock().monotonicNow();
+    const MonoTime before = tp.clock().monotonicNow();
     tp.clock().endTimedWaits();
-    ASSERT_TRUE(tp.runMainUntil([&] { return outcome.load() != -1; }));
-    EXPECT_EQ(outcome.load(), 0);
-    EXPECT_EQ(tp.clock().monotonicNow(), timeAtTeardown);
-
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::unique_lock lock(mutex);
-    EXPECT_FALSE(platform::clock().waitFor(lock, cv, 1h, [] { return false; }));  // later ones end at once
+    ASSERT_TRUE(tp.runMainUntil([&] { return outcome.load() != Waiting; }));
+    EXPECT_EQ(outcome.load(), Ended);
+    EXPECT_EQ(tp.clock().monotonicNow(), before);
+    EXPECT_FALSE(waitAnHourForNothing()) << "a wait begun afterwards ends at once";
   }
+  outcome = Waiting;
   {
     TestPlatform tp;  // the teardown itself releases a waiter left behind
-    DispatchQueue::global().async([&] {
-      std::mutex mutex;
-      std::condition_variable cv;
-      std::unique_lock lock(mutex);
-      outcome = platform::clock().waitFor(lock, cv, 1h, [] { return false; }) ? 1 : 2;
-    });
+    waitOnPool();
     ASSERT_TRUE(tp.runMainUntil([&] { return tp.clock().timedWaiterCount() == 1; }));
   }
-  EXPECT_EQ(outcome.load(), 2);
+  EXPECT_EQ(outcome.load(), Ended);
 }
