@@ -28,14 +28,16 @@ void WordLengthIndex::clear() {
 }
 
 void WordLengthIndex::addWord(const std::string& key, std::string_view word, const Records* records) {
-  if (word.empty() || positions_.count(records)) return;
+  if (word.empty()) return;
+  const auto [position, added] = positions_.try_emplace(records, 0);
+  if (!added) return;
   Buckets& buckets = keys_[key];
   auto bucket = bucketOfLength(buckets, word.size());
   if (bucket == buckets.end() || bucket->length != word.size()) {
     bucket = buckets.insert(bucket, Bucket{});
     bucket->length = word.size();
   }
-  positions_.emplace(records, bucket->size());
+  position->second = bucket->size();
   bucket->bytes.append(word);
   bucket->records.push_back(records);
   bucket->byteClasses.push_back(byteClassesOf(word));
