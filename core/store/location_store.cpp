@@ -4,8 +4,6 @@
 #include "core/store/location_store.h"
 
 #include <algorithm>
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/split.hpp>
 #include <cmath>
 
 #include "core/records/byte_text.h"
@@ -17,6 +15,27 @@ namespace {
 constexpr std::size_t kLongestIndexedPrefix = 9;
 // The bytes that separate the words of a value.
 constexpr const char* kWordSeparators = " ,()";
+
+// The words of a text, split at kWordSeparators with a run of separators counting as
+// one: a separator at either end leaves an empty first or last word, and the empty text
+// is one empty word. The words point into `text`; `words` is emptied first.
+void splitWords(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t separator = text.find_first_of(kWordSeparators, start);
+    if (separator == std::string_view::npos) {
+      words.push_back(text.substr(start));
+      return;
+    }
+    words.push_back(text.substr(start, separator - start));
+    start = text.find_first_not_of(kWordSeparators, separator);
+    if (start == std::string_view::npos) {
+      words.push_back(text.substr(text.size()));
+      return;
+    }
+  }
+}
 
 bool sameBox(const std::optional<LocationBox>& a, const std::optional<LocationBox>& b) {
   if (!a || !b) return !a && !b;
@@ -81,6 +100,8 @@ void LocationStore::clear() {
   searchIndex_.clear();
   wordLengths_.clear();
   indexSlots_.clear();
+  slotRanges_.clear();
+  unusedSlots_ = 0;
   names_.clear();
   namesInIdOrder_.clear();
 }
@@ -211,8 +232,9 @@ void LocationStore::setGroups(const std::vector<Group>& groups) {
 const std::vector<std::string>& LocationStore::getVectorOfWords(const std::string& text) {
   auto [cached, inserted] = wordCache_.try_emplace(text);
   if (inserted) {
-    boost::algorithm::split(cached->second, text, boost::algorithm::is_any_of(kWordSeparators),
-                            boost::algorithm::token_compress_on);
+    std::vector<std::string_view> words;
+    splitWords(text, words);
+    cached->second.assign(words.begin(), words.end());
   }
   return cached->second;
 }
@@ -228,9 +250,11 @@ void LocationStore::storeSearchIndexForLocation(const std::string& key, std::str
   }
   // A value without a separator is one word, which the whole value already stands for.
   if (lowered.find_first_of(kWordSeparators) == std::string::npos) return;
-  const auto& words = getVectorOfWords(lowered);
-  if (words.size() < 2) return;
-  for (const auto& word : words) {
+  // Split afresh rather than through the word cache: cheaper than a cache entry for each
+  // value of a first registration.
+  splitWords(lowered, splitWords_);
+  if (splitWords_.size() < 2) return;
+  for (const auto word : splitWords_) {
     if (word.size() >= 2) addPendingSlot(keyEntry, word, lowered.size());
   }
 }
@@ -253,29 +277,31 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
   const auto bySlot = [](const IndexSlot& a, const IndexSlot& b) {
     return a.wordEntry != b.wordEntry ? a.wordEntry < b.wordEntry : a.valueLength < b.valueLength;
   };
-  auto stored = indexSlots_.find(locationId);
-  if (stored == indexSlots_.end()) {
+  auto stored = slotRanges_.find(locationId);
+  if (stored == slotRanges_.end()) {
     // A new location: every record is new.
     for (const auto& slot : pendingSlots_) appendRecord(slot, locationId);
-    if (!pendingSlots_.empty()) indexSlots_.emplace(locationId, pendingSlots_);
+    if (!pendingSlots_.empty()) keepPendingSlots(slotRanges_[locationId]);
     return;
   }
   // A refresh or a deletion: records that stay the same stay where they are, so a live
   // update that changes no text leaves the (possibly long) word lists alone.
-  std::vector<IndexSlot>& previous = stored->second;
-  std::sort(previous.begin(), previous.end(), bySlot);
+  SlotRange& range = stored->second;
+  const auto previousBegin = indexSlots_.begin() + static_cast<std::ptrdiff_t>(range.first);
+  const auto previousEnd = previousBegin + static_cast<std::ptrdiff_t>(range.count);
+  std::sort(previousBegin, previousEnd, bySlot);
   std::sort(pendingSlots_.begin(), pendingSlots_.end(), bySlot);
   std::vector<IndexSlot> gone;
-  auto old = previous.begin();
+  auto old = previousBegin;
   for (const auto& slot : pendingSlots_) {
-    while (old != previous.end() && bySlot(*old, slot)) gone.push_back(*old++);
-    if (old != previous.end() && !bySlot(slot, *old)) {
+    while (old != previousEnd && bySlot(*old, slot)) gone.push_back(*old++);
+    if (old != previousEnd && !bySlot(slot, *old)) {
       ++old;  // kept as it is
     } else {
       appendRecord(slot, locationId);
     }
   }
-  gone.insert(gone.end(), old, previous.end());
+  gone.insert(gone.end(), old, previousEnd);
 
   // `gone` is sorted by word: take each word's records out in one pass over its list.
   for (auto first = gone.begin(); first != gone.end();) {
@@ -308,10 +334,39 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
   }
 
   if (pendingSlots_.empty()) {
-    indexSlots_.erase(stored);
+    unusedSlots_ += range.capacity;
+    slotRanges_.erase(stored);
   } else {
-    previous.assign(pendingSlots_.begin(), pendingSlots_.end());
+    keepPendingSlots(range);
   }
+  compactIndexSlots();
+}
+
+void LocationStore::keepPendingSlots(SlotRange& range) {
+  if (pendingSlots_.size() > range.capacity) {
+    unusedSlots_ += range.capacity;
+    range.first = indexSlots_.size();
+    range.capacity = pendingSlots_.size();
+    indexSlots_.insert(indexSlots_.end(), pendingSlots_.begin(), pendingSlots_.end());
+  } else {
+    std::copy(pendingSlots_.begin(), pendingSlots_.end(),
+              indexSlots_.begin() + static_cast<std::ptrdiff_t>(range.first));
+  }
+  range.count = pendingSlots_.size();
+}
+
+void LocationStore::compactIndexSlots() {
+  if (unusedSlots_ <= indexSlots_.size() / 2) return;
+  std::vector<IndexSlot> compacted;
+  compacted.reserve(indexSlots_.size() - unusedSlots_);
+  for (auto& [locationId, range] : slotRanges_) {
+    const auto first = indexSlots_.begin() + static_cast<std::ptrdiff_t>(range.first);
+    range.first = compacted.size();
+    range.capacity = range.count;
+    compacted.insert(compacted.end(), first, first + static_cast<std::ptrdiff_t>(range.count));
+  }
+  indexSlots_ = std::move(compacted);
+  unusedSlots_ = 0;
 }
 
 void LocationStore::putSearchData(std::size_t position, const Location& location, bool insert) {

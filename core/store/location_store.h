@@ -106,6 +106,14 @@ class LocationStore {
     std::uint64_t valueLength;
   };
 
+  // Where a location's word-index records are listed in indexSlots_: `count` slots from
+  // `first`, in room for `capacity` of them.
+  struct SlotRange {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+  };
+
   // Incremental: keeps the spatial index and the id order current; otherwise a reload
   // builds them once at its end.
   void storeLocation(Location location, bool incremental);
@@ -119,6 +127,11 @@ class LocationStore {
   // Makes the location's records those of pendingSlots_, touching only the word lists
   // whose records differ from the ones it has.
   void commitIndexSlots(std::int32_t locationId);
+  // Lists pendingSlots_ as the location's slots: in its range when they fit, else at the
+  // end of indexSlots_.
+  void keepPendingSlots(SlotRange& range);
+  // Drops the room of ranges given up once it outweighs the slots in use.
+  void compactIndexSlots();
   // Writes what searches read of the location at a position of the id order, in place
   // or inserted there (an inserted location without a name until orderName()).
   void putSearchData(std::size_t position, const Location& location, bool insert);
@@ -141,9 +154,14 @@ class LocationStore {
   GroupTable groups_;
   SearchIndex searchIndex_;
   WordLengthIndex wordLengths_;
-  std::unordered_map<std::int32_t, std::vector<IndexSlot>> indexSlots_;
+  // The word-index records of every location, one block for all: a location's slots are
+  // the range slotRanges_ gives it. A range given up leaves unused room until compacted.
+  std::vector<IndexSlot> indexSlots_;
+  std::unordered_map<std::int32_t, SlotRange> slotRanges_;
+  std::size_t unusedSlots_ = 0;
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
   std::vector<IndexSlot> pendingSlots_;
+  std::vector<std::string_view> splitWords_;  // the words of the value being indexed
   NaturalNameOrder names_;
   std::vector<std::optional<NaturalNameOrder::Handle>> namesInIdOrder_;  // none: no name
 };

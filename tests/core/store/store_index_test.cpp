@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "core/store/location_store.h"
 #include "tests/core/support/store_test_support.h"
@@ -166,6 +168,36 @@ TEST(StoreIndex, RefreshEndsWithTheRecordsOfTheNewTexts) {
         EXPECT_FALSE(records.empty()) << c.name << ": " << key << "/" << word;
     }
   }
+}
+
+// Texts growing and shrinking and locations coming and going, round after round, move
+// each location's records around inside the store and give room up; the store still
+// ends with the records of a store holding only the final locations, and empties.
+TEST(StoreIndex, ManyRefreshesAndDeletionsEndLikeAFreshStore) {
+  LocationStore churned;
+  std::map<std::int32_t, Location> finalLocations;
+  for (int round = 0; round < 40; ++round) {
+    for (std::int32_t id = 1; id <= 12; ++id) {
+      if ((id + round) % 5 == 0) {
+        churned.removeLocation(id);
+        finalLocations.erase(id);
+        continue;
+      }
+      std::string name = "Room " + std::to_string(id);
+      for (int word = 0; word < (id * round) % 4; ++word) name += " w" + std::to_string(round + word);
+      const Location location = makeLocation(id, name);
+      churned.evaluateLocationForDataStore(location);
+      finalLocations.insert_or_assign(id, location);
+    }
+  }
+  LocationStore fresh;
+  for (const auto& [id, location] : finalLocations) fresh.evaluateLocationForDataStore(location);
+  for (std::int32_t id = 1; id <= 12; ++id) {
+    EXPECT_EQ(testing::indexedRecordsOf(churned, id), testing::indexedRecordsOf(fresh, id)) << id;
+  }
+  for (const auto& [id, location] : finalLocations) churned.removeLocation(id);
+  EXPECT_TRUE(churned.searchIndex().empty());
+  EXPECT_EQ(churned.wordLengthIndex().find("name"), nullptr);
 }
 
 TEST(StoreIndex, UpdateMovingABoxReplacesItsTreeEntry) {
