@@ -11,6 +11,8 @@
 namespace CRCommon {
 namespace {
 
+// The room of a block of word-index slots, unless one location needs more.
+constexpr std::size_t kSlotsPerBlock = 4096;
 // Prefixes of up to this many bytes are indexed.
 constexpr std::size_t kLongestIndexedPrefix = 9;
 // The bytes that separate the words of a value.
@@ -99,8 +101,9 @@ void LocationStore::clear() {
   children_.clear();
   searchIndex_.clear();
   wordLengths_.clear();
-  indexSlots_.clear();
+  slotBlocks_.clear();
   slotRanges_.clear();
+  allSlots_ = 0;
   unusedSlots_ = 0;
   names_.clear();
   namesInIdOrder_.clear();
@@ -287,8 +290,8 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
   // A refresh or a deletion: records that stay the same stay where they are, so a live
   // update that changes no text leaves the (possibly long) word lists alone.
   SlotRange& range = stored->second;
-  const auto previousBegin = indexSlots_.begin() + static_cast<std::ptrdiff_t>(range.first);
-  const auto previousEnd = previousBegin + static_cast<std::ptrdiff_t>(range.count);
+  IndexSlot* const previousBegin = slotsOf(range);
+  IndexSlot* const previousEnd = previousBegin + range.count;
   std::sort(previousBegin, previousEnd, bySlot);
   std::sort(pendingSlots_.begin(), pendingSlots_.end(), bySlot);
   std::vector<IndexSlot> gone;
@@ -345,28 +348,35 @@ void LocationStore::commitIndexSlots(std::int32_t locationId) {
 void LocationStore::keepPendingSlots(SlotRange& range) {
   if (pendingSlots_.size() > range.capacity) {
     unusedSlots_ += range.capacity;
-    range.first = indexSlots_.size();
-    range.capacity = pendingSlots_.size();
-    indexSlots_.insert(indexSlots_.end(), pendingSlots_.begin(), pendingSlots_.end());
+    appendSlots(range, pendingSlots_.data(), pendingSlots_.size());
   } else {
-    std::copy(pendingSlots_.begin(), pendingSlots_.end(),
-              indexSlots_.begin() + static_cast<std::ptrdiff_t>(range.first));
+    std::copy(pendingSlots_.begin(), pendingSlots_.end(), slotsOf(range));
+    range.count = pendingSlots_.size();
   }
-  range.count = pendingSlots_.size();
+}
+
+void LocationStore::appendSlots(SlotRange& range, const IndexSlot* slots, std::size_t count) {
+  if (slotBlocks_.empty() || slotBlocks_.back().capacity() - slotBlocks_.back().size() < count) {
+    slotBlocks_.emplace_back().reserve(std::max(kSlotsPerBlock, count));
+  }
+  std::vector<IndexSlot>& block = slotBlocks_.back();
+  range.block = slotBlocks_.size() - 1;
+  range.first = block.size();
+  range.count = count;
+  range.capacity = count;
+  block.insert(block.end(), slots, slots + count);
+  allSlots_ += count;
 }
 
 void LocationStore::compactIndexSlots() {
-  if (unusedSlots_ <= indexSlots_.size() / 2) return;
-  std::vector<IndexSlot> compacted;
-  compacted.reserve(indexSlots_.size() - unusedSlots_);
-  for (auto& [locationId, range] : slotRanges_) {
-    const auto first = indexSlots_.begin() + static_cast<std::ptrdiff_t>(range.first);
-    range.first = compacted.size();
-    range.capacity = range.count;
-    compacted.insert(compacted.end(), first, first + static_cast<std::ptrdiff_t>(range.count));
-  }
-  indexSlots_ = std::move(compacted);
+  if (unusedSlots_ <= allSlots_ / 2) return;
+  const std::vector<std::vector<IndexSlot>> blocks = std::move(slotBlocks_);
+  slotBlocks_.clear();
+  allSlots_ = 0;
   unusedSlots_ = 0;
+  for (auto& [locationId, range] : slotRanges_) {
+    appendSlots(range, blocks[range.block].data() + range.first, range.count);
+  }
 }
 
 void LocationStore::putSearchData(std::size_t position, const Location& location, bool insert) {

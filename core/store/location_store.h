@@ -106,9 +106,10 @@ class LocationStore {
     std::uint64_t valueLength;
   };
 
-  // Where a location's word-index records are listed in indexSlots_: `count` slots from
-  // `first`, in room for `capacity` of them.
+  // Where a location's word-index records are listed: `count` slots from `first` in
+  // slotBlocks_[block], in room for `capacity` of them.
   struct SlotRange {
+    std::size_t block = 0;
     std::size_t first = 0;
     std::size_t count = 0;
     std::size_t capacity = 0;
@@ -130,6 +131,9 @@ class LocationStore {
   // Lists pendingSlots_ as the location's slots: in its range when they fit, else at the
   // end of indexSlots_.
   void keepPendingSlots(SlotRange& range);
+  // Copies slots to fresh room in the last block, or in a new one when they do not fit.
+  void appendSlots(SlotRange& range, const IndexSlot* slots, std::size_t count);
+  IndexSlot* slotsOf(const SlotRange& range) { return slotBlocks_[range.block].data() + range.first; }
   // Drops the room of ranges given up once it outweighs the slots in use.
   void compactIndexSlots();
   // Writes what searches read of the location at a position of the id order, in place
@@ -154,10 +158,12 @@ class LocationStore {
   GroupTable groups_;
   SearchIndex searchIndex_;
   WordLengthIndex wordLengths_;
-  // The word-index records of every location, one block for all: a location's slots are
+  // The word-index records of every location, in a few large blocks that never grow
+  // beyond the room they were made with (so slots never move): a location's slots are
   // the range slotRanges_ gives it. A range given up leaves unused room until compacted.
-  std::vector<IndexSlot> indexSlots_;
+  std::vector<std::vector<IndexSlot>> slotBlocks_;
   std::unordered_map<std::int32_t, SlotRange> slotRanges_;
+  std::size_t allSlots_ = 0;  // in the blocks, used or not
   std::size_t unusedSlots_ = 0;
   std::unordered_map<std::string, std::vector<std::string>> wordCache_;
   std::vector<IndexSlot> pendingSlots_;
