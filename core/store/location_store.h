@@ -128,8 +128,8 @@ class LocationStore {
   // Makes the location's records those of pendingSlots_, touching only the word lists
   // whose records differ from the ones it has.
   void commitIndexSlots(std::int32_t locationId);
-  // Lists pendingSlots_ as the location's slots: in its range when they fit, else at the
-  // end of indexSlots_.
+  // Lists pendingSlots_ as the location's slots: in its range when they fit, else in
+  // fresh room of the last block.
   void keepPendingSlots(SlotRange& range);
   // Copies slots to fresh room in the last block, or in a new one when they do not fit.
   void appendSlots(SlotRange& range, const IndexSlot* slots, std::size_t count);
