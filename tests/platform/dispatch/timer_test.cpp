@@ -150,21 +150,27 @@ TEST(TimerTest, RepeatingTimerCanBeInvalidatedFromItsOwnTick) {
 
 TEST(TimerTest, SystemClockTimersFireOnTheTimerThreadInDeadlineOrder) {
   TestPlatform tp([](PlatformConfig& c) { c.clock = std::make_shared<SystemClock>(); });
-  // Both deadlines are measured from one captured instant: their order cannot depend on how
-  // long the calls in between take on a busy machine.
-  MonoTime base = platform::clock().monotonicNow();
   auto main = DispatchQueue::main().shared_from_this();
-  std::vector<int> order;
-  MonoTime lastFiredAt{};
-  TimerQueue::instance().schedule(base + 30ms, main, [&] {
-    order.push_back(2);
-    lastFiredAt = platform::clock().monotonicNow();
-  });
-  TimerQueue::instance().schedule(base + 1ms, main, [&] { order.push_back(1); });
-  auto cancelled = DelayedCall::schedule(DispatchQueue::main(), 1ms, [&] { order.push_back(99); });
-  cancelled.cancel();  // before the main queue is pumped, so also after the timer fired
+  // Both deadlines are measured from one captured instant. The order says something only
+  // when both timers were scheduled before the earlier deadline passed; a round that a busy
+  // machine held up longer than that is run again.
+  bool judged = false;
+  for (int round = 0; round < 20 && !judged; ++round) {
+    MonoTime base = platform::clock().monotonicNow();
+    std::vector<int> order;
+    MonoTime lastFiredAt{};
+    TimerQueue::instance().schedule(base + 30ms, main, [&] {
+      order.push_back(2);
+      lastFiredAt = platform::clock().monotonicNow();
+    });
+    TimerQueue::instance().schedule(base + 1ms, main, [&] { order.push_back(1); });
+    auto cancelled = DelayedCall::schedule(DispatchQueue::main(), 1ms, [&] { order.push_back(99); });
+    cancelled.cancel();  // before the main queue is pumped, so also after the timer fired
+    judged = platform::clock().monotonicNow() - base < 30ms;
 
-  ASSERT_TRUE(tp.runMainUntil([&] { return order.size() == 2; }));
-  EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_GE(lastFiredAt - base, 30ms) << "never before its deadline";
+    ASSERT_TRUE(tp.runMainUntil([&] { return order.size() == 2; }));
+    EXPECT_GE(lastFiredAt - base, 30ms) << "never before its deadline";
+    if (judged) EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  }
+  EXPECT_TRUE(judged) << "no round scheduled both timers in time";
 }
