@@ -160,19 +160,35 @@ std::string HXLogger::logsFolder() const {
 }
 
 void HXLogger::uploadLog() {
-  const auto apiKeyNow = apiKey();
+  std::optional<std::string> apiKeyNow;
+  std::uint64_t round = 0;
+  {
+    std::lock_guard lock(mutex_);
+    apiKeyNow = apiKey_;
+    round = keyRound_;
+  }
   if (!uploadingFlag_ || !apiKeyNow || !canLogEvents() || !loggingCache_) return;
   const auto key = *apiKeyNow;
   std::weak_ptr<HXLogger> weakSelf = shared_from_this();
-  HXLogUploader::uploadLogFiles(logsFolder(), key, [weakSelf, key] {
+  HXLogUploader::uploadLogFiles(logsFolder(), key, [weakSelf, key, round] {
     auto self = weakSelf.lock();
-    if (!self || self->apiKey() != key) return;
-    self->solutionLoggingEnabled_ = false;
+    if (!self) return;
+    {
+      std::lock_guard lock(self->mutex_);
+      if (self->keyRound_ != round || self->apiKey_ != key) return;
+      self->solutionLoggingEnabled_ = false;
+    }
     HXLogRemover::removeLogFiles(self->logsFolder(), key);
   });
 }
 
 void HXLogger::setApiKey(std::optional<std::string> apiKey) {
+  {
+    // Before logging is turned back on, so a refusal answering an earlier upload cannot
+    // turn it off again.
+    std::lock_guard lock(mutex_);
+    ++keyRound_;
+  }
   refreshGlobalLoggingConfig();
   queue_->sync([this] { dispatchLog(); });
   std::lock_guard lock(mutex_);

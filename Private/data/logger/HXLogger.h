@@ -13,6 +13,7 @@
 // reachable and when the application enters the background; a package left by an
 // earlier run is found and uploaded then too.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,9 @@ class HXLogger : public std::enable_shared_from_this<HXLogger> {
   std::atomic<bool> solutionLoggingEnabled_{true};
   mutable std::mutex mutex_;  // guards the fields below
   std::optional<std::string> apiKey_;
+  // Counts the keys given (the same key again too): a refusal that answers an upload made
+  // under an earlier one changes nothing.
+  std::uint64_t keyRound_ = 0;
   std::optional<HXLoggingConfig> overrideSolutionLoggingConfig_;
 
   // Touched on the logger's queue only.

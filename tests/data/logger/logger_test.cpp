@@ -124,6 +124,24 @@ TEST_F(LoggerTest, RefusedKeyStopsLoggingAndRemovesItsPackages) {
   EXPECT_TRUE(logger->canLogEvents());
 }
 
+TEST_F(LoggerTest, ARefusalOfAnUploadMadeBeforeTheKeyWasGivenAgainChangesNothing) {
+  logger->setUploadingEnabled(false);
+  logger->setApiKey("KEY");
+  record(3);
+  logger->setApiKey("KEY");  // written, not sent
+  ASSERT_EQ(packages().size(), 1u);
+
+  auto refusal = LoopbackAnswer::withStatus(403);
+  refusal.gate = std::make_shared<corvella::testing::LoopbackGate>();
+  server.answer("POST", "/KEY/api/logpackage", refusal);
+  logger->setUploadingEnabled(true);
+  ASSERT_TRUE(server.waitForRequests(1));
+  logger->setApiKey("KEY");  // given again while the upload waits for its answer
+  refusal.gate->open();
+  waitForUploads();
+  EXPECT_TRUE(logger->canLogEvents());
+}
+
 TEST_F(LoggerTest, OfflineWritesButSendsNothingUntilUploadingIsBack) {
   logger->setUploadingEnabled(false);
   logger->setApiKey("KEY");
