@@ -64,12 +64,20 @@ T locked(T CorvellaState::*member) {
   return state().*member;
 }
 
-std::shared_ptr<HXMemoryCache> sharedMemoryCache() {
-  if (auto cache = locked(&CorvellaState::memoryCache)) return cache;
-  auto made = HXMemoryCache::create();
+// The state's object, made by `make` the first time it is asked for. It is made outside
+// the state lock (making one may observe notifications, whose centre has its own lock); of
+// two made at once, the first stored is kept.
+template <class T, class Make>
+std::shared_ptr<T> madeOnce(std::shared_ptr<T> CorvellaState::*member, Make make) {
+  if (auto existing = locked(member)) return existing;
+  std::shared_ptr<T> made = make();
   std::lock_guard lock(stateMutex());
-  if (!state().memoryCache) state().memoryCache = std::move(made);
-  return state().memoryCache;
+  if (!(state().*member)) state().*member = std::move(made);
+  return state().*member;
+}
+
+std::shared_ptr<HXMemoryCache> sharedMemoryCache() {
+  return madeOnce(&CorvellaState::memoryCache, [] { return HXMemoryCache::create(); });
 }
 
 void installServices() {
@@ -461,11 +469,8 @@ void Corvella::setImageProvider(std::shared_ptr<HXImageProvider> provider) {
 
 std::shared_ptr<HXImageProvider> Corvella::imageProvider() {
   ensureStarted();
-  if (auto provider = locked(&CorvellaState::imageProvider)) return provider;
-  std::shared_ptr<HXImageProvider> made = std::make_shared<HXPngImageProvider>();
-  std::lock_guard lock(stateMutex());
-  if (!state().imageProvider) state().imageProvider = std::move(made);
-  return state().imageProvider;
+  return madeOnce(&CorvellaState::imageProvider,
+                  [] { return std::shared_ptr<HXImageProvider>(std::make_shared<HXPngImageProvider>()); });
 }
 
 void Corvella::registerLocationSources(const Sources& sources) {
@@ -483,11 +488,7 @@ void Corvella::setLocationsProvider(std::shared_ptr<HXLocationsProvider> provide
 
 std::shared_ptr<HXLocationsProvider> Corvella::locationsProvider() {
   ensureStarted();
-  if (auto provider = locked(&CorvellaState::locationsProvider)) return provider;
-  auto made = std::make_shared<HXLocationsProvider>();
-  std::lock_guard lock(stateMutex());
-  if (!state().locationsProvider) state().locationsProvider = std::move(made);
-  return state().locationsProvider;
+  return madeOnce(&CorvellaState::locationsProvider, [] { return std::make_shared<HXLocationsProvider>(); });
 }
 
 std::shared_ptr<HXLocationService> Corvella::locationService() {
