@@ -28,6 +28,7 @@
 #include "Public/data/records/HXVenue.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/shared_block_arena.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
 
@@ -471,10 +472,12 @@ void HXCorvellaLocationSource::getLocationsWithBuildingsAndVenues(Locations loca
 
 std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset(std::string_view text) {
   Locations locations;
+  // The list's locations are made and mostly dropped together.
+  platform::SharedBlockArena arena;
   std::size_t index = 0;
   auto take = [&](nlohmann::json&& feature) {
     HXError error;
-    if (auto location = HXLocation::fromJson(std::move(feature), &error)) {
+    if (auto location = HXLocation::fromJson(std::move(feature), &error, &arena)) {
       locations.push_back(std::move(location));
     } else {
       platform::devLog("Location " + std::to_string(index) + " of the location list was left out: " +

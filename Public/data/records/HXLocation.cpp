@@ -12,6 +12,7 @@
 #include "Public/data/records/HXVenue.h"
 #include "Public/data/text/HXRecordText.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/shared_block_arena.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -118,15 +119,16 @@ bool isText(const nlohmann::json* value, std::string_view text) {
 }  // namespace
 
 std::shared_ptr<HXLocation> HXLocation::fromJson(const nlohmann::json& feature, HXError* error) {
-  return readFeature(feature, nullptr, error);
+  return readFeature(feature, nullptr, error, nullptr);
 }
 
-std::shared_ptr<HXLocation> HXLocation::fromJson(nlohmann::json&& feature, HXError* error) {
-  return readFeature(feature, &feature, error);
+std::shared_ptr<HXLocation> HXLocation::fromJson(nlohmann::json&& feature, HXError* error,
+                                                 SharedBlockArena* arena) {
+  return readFeature(feature, &feature, error, arena);
 }
 
 std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& feature, nlohmann::json* owned,
-                                                    HXError* error) {
+                                                    HXError* error, SharedBlockArena* arena) {
   const nlohmann::json* geometry = feature.is_object() ? jsonValueAtKeyPath(feature, "geometry") : nullptr;
   if (!geometry || !geometry->is_object()) return nullptr;
   const nlohmann::json* anchor = jsonValueAtKeyPath(feature, "properties.anchor");
@@ -136,7 +138,8 @@ std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& featur
         properties != owned->end() && properties->is_object())
       ownProperties = &*properties;
 
-  auto location = std::make_shared<HXLocation>(DefaultsWithoutPoint{});
+  auto location = arena ? arena->makeShared<HXLocation>(DefaultsWithoutPoint{})
+                        : std::make_shared<HXLocation>(DefaultsWithoutPoint{});
   const auto& mapping = ownProperties ? mappingWithoutProperties() : jsonMapping();
   if (!fillJsonFields(*location, mapping, feature, error)) return nullptr;
 

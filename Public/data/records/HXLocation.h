@@ -36,6 +36,10 @@
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
+namespace corvella::platform {
+class SharedBlockArena;
+}
+
 namespace corvella {
 
 class HXLiveUpdate;
@@ -92,7 +96,9 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // goes to `error`).
   static std::shared_ptr<HXLocation> fromJson(const nlohmann::json& feature, HXError* error = nullptr);
   // The same from a feature the caller gives up: its properties object is taken over, not copied.
-  static std::shared_ptr<HXLocation> fromJson(nlohmann::json&& feature, HXError* error = nullptr);
+  // With `arena`, the location's memory is cut from it (a reader of a whole list passes one).
+  static std::shared_ptr<HXLocation> fromJson(nlohmann::json&& feature, HXError* error = nullptr,
+                                              corvella::platform::SharedBlockArena* arena = nullptr);
   static const corvella::platform::JsonMapping<HXLocation>& jsonMapping();
   // A location with only a name and a point; every other value absent.
   static std::shared_ptr<HXLocation> initWithPoint(const HXPoint& point, std::string name);
@@ -293,7 +299,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // Reads a feature; with `owned` (the same feature, given up by the caller), its
   // properties object and polygon coordinates are moved into the location rather than copied.
   static std::shared_ptr<HXLocation> readFeature(const nlohmann::json& feature, nlohmann::json* owned,
-                                                 HXError* error);
+                                                 HXError* error, corvella::platform::SharedBlockArena* arena);
   struct Empty {};
   explicit HXLocation(Empty);
   // Builds the core record and its ids through one location index (HXLocationCoreRecord.cpp).

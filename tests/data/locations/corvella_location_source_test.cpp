@@ -301,6 +301,33 @@ TEST(LocationListReading, ReadsEachFeatureAsFromTheParsedFeature) {
   }
 }
 
+// A list's locations share their memory in blocks: the few an application keeps stay whole
+// and usable after the list and the others are gone.
+TEST(LocationListReading, LocationsKeptFromAListOutliveIt) {
+  TestPlatform platform;
+  std::string list = "[";
+  for (int i = 0; i < 500; ++i) {
+    list += (i ? "," : "") + std::string(R"({"id": "l)") + std::to_string(i) +
+            R"(", "geometry": {"type": "Point", "coordinates": [12.5, 55.6]}, "properties": {"name": "N)" +
+            std::to_string(i) + R"("}})";
+  }
+  list += "]";
+  std::vector<std::shared_ptr<HXLocation>> kept;
+  {
+    auto dataset = HXCorvellaLocationSource::readLocationDataset(list);
+    ASSERT_TRUE(dataset);
+    ASSERT_EQ(dataset->list()->size(), 500u);
+    for (std::size_t i = 0; i < 500; i += 123) kept.push_back(dataset->list()->at(i));
+  }
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const auto& location = kept[k];
+    EXPECT_EQ(location->locationId(), "l" + std::to_string(k * 123));
+    EXPECT_EQ(location->name(), "N" + std::to_string(k * 123));
+    location->setName("renamed");
+    EXPECT_EQ(location->copy()->name(), "renamed");
+  }
+}
+
 TEST_F(CorvellaLocationSourceTest, NewUserRolesFetchTheirOwnListAndRemoveOtherRoleLists) {
   ASSERT_FALSE(synchronize());
   const auto noRolesFile = *HXDataSetPaths::pathForCachingUrl(locationsUrl(), backend.apiKey());

@@ -170,7 +170,9 @@ TEST(TimerTest, SystemClockTimersFireOnTheTimerThreadInDeadlineOrder) {
 
     ASSERT_TRUE(tp.runMainUntil([&] { return order.size() == 2; }));
     EXPECT_GE(lastFiredAt - base, 30ms) << "never before its deadline";
-    if (judged) EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    if (judged) {
+      EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    }
   }
   EXPECT_TRUE(judged) << "no round scheduled both timers in time";
 }
