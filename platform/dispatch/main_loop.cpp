@@ -34,13 +34,20 @@ void MainLoop::requireMainThread(const char* what) const {
   if (!isMainThread()) fatal(std::string("MainLoop::") + what + " called off the main thread");
 }
 
+void MainLoop::signalFdLocked() const {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto written = ::write(eventFd_, &one, sizeof one);
+}
+
+void MainLoop::clearFdLocked() const {
+  std::uint64_t count;
+  [[maybe_unused]] auto read = ::read(eventFd_, &count, sizeof count);
+}
+
 void MainLoop::post(Task task) {
   {
     std::lock_guard lock(mutex_);
-    if (tasks_.empty()) {
-      std::uint64_t one = 1;
-      [[maybe_unused]] auto written = ::write(eventFd_, &one, sizeof one);
-    }
+    if (tasks_.empty() && fdWatched_) signalFdLocked();
     tasks_.push_back(std::move(task));
   }
   posted_.notify_all();
@@ -69,7 +76,14 @@ void MainLoop::stop() {
   posted_.notify_all();
 }
 
-int MainLoop::wakeupFd() const { return eventFd_; }
+int MainLoop::wakeupFd() const {
+  std::lock_guard lock(mutex_);
+  if (!fdWatched_) {
+    fdWatched_ = true;
+    if (!tasks_.empty()) signalFdLocked();
+  }
+  return eventFd_;
+}
 
 std::size_t MainLoop::runOnce() {
   requireMainThread("runOnce");
@@ -80,8 +94,7 @@ std::size_t MainLoop::runOnce() {
     turn.swap(tasks_);
     // The eventfd is cleared together with the queue, so it is readable exactly while
     // tasks are pending.
-    std::uint64_t count;
-    [[maybe_unused]] auto read = ::read(eventFd_, &count, sizeof count);
+    if (fdWatched_) clearFdLocked();
   }
   std::size_t ran = 0;
   try {
@@ -95,10 +108,7 @@ std::size_t MainLoop::runOnce() {
     // The rest of this turn goes back to the front of the queue, in order.
     std::lock_guard lock(mutex_);
     if (!turn.empty()) {
-      if (tasks_.empty()) {
-        std::uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write(eventFd_, &one, sizeof one);
-      }
+      if (tasks_.empty() && fdWatched_) signalFdLocked();
       std::move(tasks_.begin(), tasks_.end(), std::back_inserter(turn));
       tasks_.swap(turn);
     }
@@ -140,8 +150,8 @@ void MainLoop::reset() {
   {
     std::lock_guard lock(mutex_);
     dropped.swap(tasks_);
-    std::uint64_t count;
-    [[maybe_unused]] auto read = ::read(eventFd_, &count, sizeof count);
+    clearFdLocked();
+    fdWatched_ = false;
     stopRequested_ = false;
     mainThread_.store(std::thread::id{});
   }

@@ -36,7 +36,9 @@ class CORVELLA_EXPORT MainLoop {
   // Application side: pumps until stop() is called. Must run on the main thread.
   void run();
   void stop();
-  // An eventfd that is readable while tasks are pending.
+  // An eventfd that is readable while tasks are pending. The loop keeps it so from the
+  // first call on (until reset()): a loop nobody watches spares every post and turn the
+  // system calls.
   int wakeupFd() const;
 
   // One turn: runs the tasks queued before the call (not those they post). Returns the
@@ -59,6 +61,8 @@ class CORVELLA_EXPORT MainLoop {
   MainLoop();
   ~MainLoop();
   void requireMainThread(const char* what) const;
+  void signalFdLocked() const;
+  void clearFdLocked() const;
 
   mutable std::mutex mutex_;
   std::condition_variable posted_;
@@ -66,6 +70,7 @@ class CORVELLA_EXPORT MainLoop {
   std::atomic<std::thread::id> mainThread_{};
   bool stopRequested_ = false;
   int eventFd_ = -1;
+  mutable bool fdWatched_ = false;  // wakeupFd() was asked for
 };
 
 // True on the thread bound as the main thread.

@@ -1,5 +1,6 @@
 #include "platform/dispatch/worker_pool.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -16,10 +17,13 @@ WorkerPool& WorkerPool::instance() {
   return *pool;
 }
 
-void WorkerPool::configure(int maxThreads, std::chrono::milliseconds idleTimeout) {
+void WorkerPool::configure(int maxThreads, std::chrono::milliseconds idleTimeout,
+                           std::chrono::microseconds spin, SpinPause pause) {
   std::lock_guard lock(mutex_);
   maxThreads_ = maxThreads > 0 ? maxThreads : kDefaultMaxThreads;
   idleTimeout_ = idleTimeout;
+  spin_ = std::max(spin, std::chrono::microseconds(0));
+  spinPause_ = pause;
   capReported_ = false;
 }
 
@@ -38,7 +42,9 @@ void WorkerPool::submit(Qos qos, Task task) {
     queues_[static_cast<std::size_t>(qos)].push_back(std::move(task));
     ++queued_;
     if (!stopping_) {
-      if (!idle_.empty()) {
+      if (queued_ <= spinning_) {
+        // A thread looking for work takes it.
+      } else if (!idle_.empty()) {
         woken = std::move(idle_.back());
         idle_.pop_back();
         woken->woken = true;
@@ -87,6 +93,7 @@ void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
   tlsIsPoolThread = true;
   const auto slot = std::make_shared<IdleSlot>();
   std::unique_lock lock(mutex_);
+  bool looked = false;  // for work since the last task, before sleeping
   for (;;) {
     if (stopping_) return;  // shutdown() joins every thread still in threads_
     if (hasWorkLocked()) {
@@ -103,6 +110,24 @@ void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
       task = nullptr;  // captured state goes before the thread counts as free
       lock.lock();
       --running_;
+      looked = false;
+      continue;
+    }
+    if (!looked && spin_.count() > 0) {
+      // Counted as looking, this thread is handed the next task without a wake-up; the
+      // queue is looked at again under the lock before it sleeps.
+      looked = true;
+      ++spinning_;
+      const auto spin = spin_;
+      const auto pause = spinPause_;
+      lock.unlock();
+      spinUntil(
+          [this] {
+            return queued_.load(std::memory_order_relaxed) > 0 || stopping_.load(std::memory_order_relaxed);
+          },
+          spin, pause);
+      lock.lock();
+      --spinning_;
       continue;
     }
     slot->woken = false;
@@ -154,6 +179,11 @@ void WorkerPool::shutdown() {
 std::size_t WorkerPool::threadCount() const {
   std::lock_guard lock(mutex_);
   return threads_.size();
+}
+
+std::size_t WorkerPool::spinningThreadCount() const {
+  std::lock_guard lock(mutex_);
+  return spinning_;
 }
 
 bool WorkerPool::isQuiescent() const {

@@ -8,6 +8,10 @@
 //
 // Queued work wakes the thread that went idle last: its caches and processor are the
 // warmest, and the threads idle longest are the ones left to time out.
+//
+// A thread that ran a task first looks for more work for a short, bounded time before it
+// sleeps: work queued while it looks needs no wake-up, which matters where waking a
+// sleeping thread is slow (a virtual machine's idle processor).
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -20,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/spin_wait.h"
 #include "platform/dispatch/task.h"
 
 namespace corvella::platform {
@@ -29,7 +34,9 @@ class WorkerPool {
   static WorkerPool& instance();
 
   static constexpr int kDefaultMaxThreads = 64;
-  void configure(int maxThreads, std::chrono::milliseconds idleTimeout);
+  // `spin`: how long a thread that ran a task looks for more before it sleeps (0: never).
+  void configure(int maxThreads, std::chrono::milliseconds idleTimeout, std::chrono::microseconds spin,
+                 SpinPause pause);
   int maxThreads() const;
 
   // Queues `task`; ready work of a higher class runs first, FIFO within a class.
@@ -40,6 +47,8 @@ class WorkerPool {
   void shutdown();
 
   std::size_t threadCount() const;
+  // Threads looking for work before they sleep.
+  std::size_t spinningThreadCount() const;
   // True when nothing is queued, every task that runs is blocked in a platform wait and
   // no outstanding work is announced.
   bool isQuiescent() const;
@@ -90,16 +99,21 @@ class WorkerPool {
 
   mutable std::mutex mutex_;
   std::array<std::deque<Task>, 4> queues_;  // by Qos
-  std::size_t queued_ = 0;
+  // Changed under the lock; read without it by the threads looking for work.
+  std::atomic<std::size_t> queued_{0};
   std::list<std::thread> threads_;
   std::vector<std::thread> exited_;              // threads that left on idle timeout, to be joined
   std::vector<std::shared_ptr<IdleSlot>> idle_;  // the thread idle the shortest last
   int running_ = 0;
+  std::size_t spinning_ = 0;  // threads looking for work before they sleep
   std::atomic<int> blocked_{0};
   std::atomic<int> outstanding_{0};
   int maxThreads_ = kDefaultMaxThreads;
   std::chrono::milliseconds idleTimeout_{5000};
-  bool stopping_ = false;
+  std::chrono::microseconds spin_{0};
+  SpinPause spinPause_ = SpinPause::Processor;
+  // Changed under the lock; read without it by the threads looking for work.
+  std::atomic<bool> stopping_{false};
   bool capReported_ = false;
 };
 

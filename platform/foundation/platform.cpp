@@ -10,7 +10,8 @@ void install(PlatformConfig config) {
   // Timers armed against a previous clock would never line up with the new one.
   TimerQueue::instance().reset();
   setClock(config.clock ? config.clock : std::make_shared<SystemClock>());
-  WorkerPool::instance().configure(config.maxPoolThreads, config.poolIdleTimeout);
+  WorkerPool::instance().configure(config.maxPoolThreads, config.poolIdleTimeout, config.poolSpin,
+                                   config.poolSpinPause);
   MainLoop::instance().bindToCurrentThread();
 }
 
@@ -18,7 +19,9 @@ void shutdown() {
   TimerQueue::instance().reset();
   WorkerPool::instance().shutdown();
   MainLoop::instance().reset();
-  WorkerPool::instance().configure(WorkerPool::kDefaultMaxThreads, PlatformConfig{}.poolIdleTimeout);
+  const PlatformConfig defaults;
+  WorkerPool::instance().configure(defaults.maxPoolThreads, defaults.poolIdleTimeout, defaults.poolSpin,
+                                   defaults.poolSpinPause);
   setClock(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dispatch/clock.h"
+#include "platform/dispatch/spin_wait.h"
 #include "platform/foundation/export.h"
 
 namespace corvella::platform {
@@ -20,6 +21,10 @@ struct CORVELLA_EXPORT PlatformConfig {
   int maxPoolThreads = 64;
   // Real time an idle pool thread waits for work before it exits.
   std::chrono::milliseconds poolIdleTimeout{5000};
+  // Real time a pool thread that ran a task looks for more before it sleeps (0: it sleeps
+  // at once), and how it pauses between looks.
+  std::chrono::microseconds poolSpin{100};
+  SpinPause poolSpinPause = SpinPause::Processor;
 };
 
 // Binds the main loop to the calling thread and configures every service.

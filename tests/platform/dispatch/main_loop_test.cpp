@@ -70,6 +70,10 @@ TEST(MainLoopTest, PostsFromManyThreadsKeepEachThreadsOrderAndRunOnMain) {
 TEST(MainLoopTest, WakeupFdIsReadableExactlyWhileWorkIsPending) {
   TestPlatform tp;
   auto& loop = MainLoop::instance();
+  // Work posted before anyone asked for the descriptor makes it readable too.
+  loop.post([] {});
+  EXPECT_TRUE(fdReadable(loop.wakeupFd()));
+  loop.runOnce();
   EXPECT_FALSE(fdReadable(loop.wakeupFd()));
   loop.post([] {});
   loop.post([] {});

@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/operation.h"
 #include "platform/dispatch/semaphore.h"
+#include "platform/foundation/platform.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella::platform;
@@ -162,4 +165,67 @@ TEST(WorkerPoolTest, SettlingWaitsForAnnouncedOutstandingWork) {
   EXPECT_TRUE(delivered);
   transfer.join();
   EXPECT_TRUE(WorkerPool::instance().isQuiescent());
+}
+
+// A thread that ran a task looks for more before it sleeps. Work queued meanwhile (from
+// other threads, as the look starts or ends) is run exactly once, serial queues keep their
+// order, and a shutdown ends the looking at once, however long it may last.
+TEST(WorkerPoolTest, WorkQueuedWhileThreadsLookForMoreRunsExactlyOnceInOrder) {
+  struct Case {
+    const char* name;
+    std::chrono::microseconds spin;
+    SpinPause pause;
+  };
+  const Case cases[] = {
+      {"no looking", 0us, SpinPause::Processor},
+      {"brief, processor pause", 1us, SpinPause::Processor},
+      {"brief, yield", 1us, SpinPause::Yield},
+      {"default", PlatformConfig{}.poolSpin, SpinPause::Processor},
+      {"longer than the test, processor pause", 10min, SpinPause::Processor},
+      {"longer than the test, yield", 10min, SpinPause::Yield},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPlatform tp([&](PlatformConfig& config) {
+      config.maxPoolThreads = 3;  // threads that look for ten minutes share a small machine
+      config.poolSpin = c.spin;
+      config.poolSpinPause = c.pause;
+    });
+    constexpr int kThreads = 3, kEach = 150;
+    const auto serial = DispatchQueue::makeSerial("test.spin-serial");
+    std::vector<std::vector<int>> order(kThreads);
+    std::atomic<int> globalRuns{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+      posters.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          serial->async([&, t, i] { order[t].push_back(i); });
+          DispatchQueue::global().async([&] { ++globalRuns; });
+        }
+      });
+    }
+    for (auto& poster : posters) poster.join();
+    std::atomic<bool> last{false};
+    serial->async([&] { last = true; });
+    ASSERT_TRUE(tp.runMainUntil([&] { return last && globalRuns == kThreads * kEach; }));
+    ASSERT_TRUE(tp.settle());
+    EXPECT_EQ(globalRuns, kThreads * kEach);
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_EQ(order[t].size(), static_cast<std::size_t>(kEach));
+      for (int i = 0; i < kEach; ++i) ASSERT_EQ(order[t][i], i);
+    }
+
+    // One task at a time, each queued once the thread that ran the last is looking.
+    std::atomic<int> ran{0};
+    for (int i = 1; i <= 5; ++i) {
+      DispatchQueue::global().async([&] { ++ran; });
+      ASSERT_TRUE(tp.runMainUntil([&] { return ran == i; }));
+      if (c.spin >= 10min) {
+        ASSERT_TRUE(tp.runMainUntil([] { return WorkerPool::instance().spinningThreadCount() > 0; }));
+      }
+    }
+    EXPECT_EQ(ran, 5);
+    // The TestPlatform's end shuts the pool down while threads look: it must not wait out
+    // their ten minutes.
+  }
 }
