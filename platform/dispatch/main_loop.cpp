@@ -150,8 +150,7 @@ void MainLoop::reset() {
   {
     std::lock_guard lock(mutex_);
     dropped.swap(tasks_);
-    clearFdLocked();
-    fdWatched_ = false;
+    clearFdLocked();  // an application that watches it keeps watching the same descriptor
     stopRequested_ = false;
     mainThread_.store(std::thread::id{});
   }

@@ -37,8 +37,8 @@ class CORVELLA_EXPORT MainLoop {
   void run();
   void stop();
   // An eventfd that is readable while tasks are pending. The loop keeps it so from the
-  // first call on (until reset()): a loop nobody watches spares every post and turn the
-  // system calls.
+  // first call on, across platform shutdowns too: a loop nobody watches spares every post
+  // and turn the system calls.
   int wakeupFd() const;
 
   // One turn: runs the tasks queued before the call (not those they post). Returns the

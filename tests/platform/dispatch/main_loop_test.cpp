@@ -87,6 +87,22 @@ TEST(MainLoopTest, WakeupFdIsReadableExactlyWhileWorkIsPending) {
   EXPECT_FALSE(fdReadable(loop.wakeupFd()));
 }
 
+// An application's event loop watches the descriptor it was given once, whatever the SDK's
+// platform does meanwhile.
+TEST(MainLoopTest, ADescriptorKeptAcrossAPlatformShutdownStillSignals) {
+  int kept = -1;
+  {
+    TestPlatform tp;
+    kept = MainLoop::instance().wakeupFd();
+  }
+  TestPlatform tp;
+  auto& loop = MainLoop::instance();
+  loop.post([] {});
+  EXPECT_TRUE(fdReadable(kept));
+  loop.runOnce();
+  EXPECT_FALSE(fdReadable(kept));
+}
+
 TEST(MainLoopTest, RunPumpsUntilStopFromAnotherThread) {
   TestPlatform tp;
   auto& loop = MainLoop::instance();
