@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,17 +177,23 @@ BENCHMARK(BM_ServiceSearchOnCoreQueue)
     ->Repetitions(7)
     ->ReportAggregatesOnly();
 
+// Starts a search with `start`, which hands the number of hits to the function it is given,
+// and runs this thread's main queue until the search is answered.
+template <class Start>
+std::size_t hitsAnsweredOnMain(Start&& start) {
+  std::optional<std::size_t> hits;
+  start(std::function<void(std::size_t)>([&hits](std::size_t count) { hits = count; }));
+  platform::MainLoop::instance().runUntil([&hits] { return hits.has_value(); }, std::chrono::seconds(30));
+  return hits.value_or(0);
+}
+
 // One search through the service's asynchronous path, answered on this thread's main queue.
 std::size_t asynchronousSearch(SearchEnvironment& env, const std::shared_ptr<HXQuery>& query,
                                const std::shared_ptr<HXFilter>& filter) {
-  std::size_t hits = 0;
-  bool answered = false;
-  env.service->iGetLocationsUsingQuery(query, filter, [&](auto locations, auto) {
-    hits = locations.size();
-    answered = true;
+  return hitsAnsweredOnMain([&](const auto& answer) {
+    env.service->iGetLocationsUsingQuery(query, filter,
+                                         [answer](auto locations, auto) { answer(locations.size()); });
   });
-  platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
-  return hits;
 }
 
 void BM_ServiceAsynchronousSearch(benchmark::State& state) {
@@ -239,14 +246,11 @@ std::vector<std::shared_ptr<HXLocationQuery>> providerQueries() {
 
 // One search through the provider, answered on this thread's main queue.
 std::size_t providerSearch(SearchEnvironment& env, const std::shared_ptr<HXLocationQuery>& query) {
-  std::size_t hits = 0;
-  bool answered = false;
-  env.provider->getLocationsUsingQuery(query, [&](std::shared_ptr<HXLocationDataset> dataset, auto) {
-    hits = dataset->list()->size();
-    answered = true;
+  return hitsAnsweredOnMain([&](const auto& answer) {
+    env.provider->getLocationsUsingQuery(query, [answer](std::shared_ptr<HXLocationDataset> dataset, auto) {
+      answer(dataset->list()->size());
+    });
   });
-  platform::MainLoop::instance().runUntil([&answered] { return answered; }, std::chrono::seconds(30));
-  return hits;
 }
 
 void BM_ProviderSearch(benchmark::State& state) {
