@@ -35,7 +35,7 @@ Box boxOf(const Ring& ring) {
 
 struct Corridor {
   Box box;
-  std::vector<int> nodes;
+  std::vector<int> nodes;  // west to east
 };
 
 // One floor of one building as the network sees it.
@@ -44,6 +44,8 @@ struct Level {
   int floor = 0;
   std::vector<Corridor> corridors;
 };
+
+bool overlapEastWest(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1; }
 
 class CampusNetwork {
  public:
@@ -54,6 +56,7 @@ class CampusNetwork {
       for (const auto& floor : building.floors) addLevel(building, floor.index);
     addShafts();
     addCampusPath();
+    joinCorridors();
     return json::array({builder_.network(venue_.graphId, venue_.outline)});
   }
 
@@ -75,6 +78,7 @@ class CampusNetwork {
       else if (loc.type == "Entrance")
         addEntrance(level, building, loc, floorName);
     }
+    levels_.push_back(std::move(level));
   }
 
   Corridor corridor(const Box& box, int floor, const std::string& floorName) {
@@ -196,8 +200,27 @@ class CampusNetwork {
       builder_.addEdge(spine[i - 1].second, spine[i].second, {.outside = true, .speedFactor = 1100});
   }
 
+  // The corridors of one floor run side by side, with two rows of rooms between each
+  // pair; a passage at their west ends, by the first staircase, joins each corridor to the
+  // next one north, as in any building whose wings are walked without going outside.
+  void joinCorridors() {
+    for (Level& level : levels_) {
+      auto& corridors = level.corridors;
+      std::sort(corridors.begin(), corridors.end(),
+                [](const Corridor& a, const Corridor& b) { return a.box.y0 < b.box.y0; });
+      for (std::size_t i = 0; i < corridors.size(); ++i) {
+        for (std::size_t j = i + 1; j < corridors.size(); ++j) {
+          if (!overlapEastWest(corridors[i].box, corridors[j].box)) continue;
+          builder_.addEdge(corridors[i].nodes.front(), corridors[j].nodes.front());
+          break;
+        }
+      }
+    }
+  }
+
   const PlannedVenue& venue_;
   RouteNetworkBuilder builder_;
+  std::vector<Level> levels_;
   std::map<std::tuple<std::string, std::string, std::string, long, long>, std::map<int, int>> shafts_;
   std::vector<int> outsideNodes_;
 };
