@@ -31,6 +31,17 @@ std::uint64_t lengthInMillimetres(const platform::LocationCoordinate& a,
   return static_cast<std::uint64_t>(HXGeometryHelper::distanceFromCoordinate(a, b) * 1000.0);
 }
 
+// A one-way temporary edge from one node to another along the way of `along` (its context
+// and way type), as long as the straight line between the nodes.
+std::shared_ptr<HXGraphEdge> temporaryEdge(const HXGraphNode& from, const HXGraphNode& to,
+                                           const HXGraphEdge& along) {
+  const auto length = lengthInMillimetres(from.coordinate().latLng, to.coordinate().latLng);
+  return HXGraphEdge::newGraphEdgeBetween(
+      from.nodeId(), to.nodeId(),
+      HXManualGraphEdgeProperties::newDirectedGraphEdgePropertiesWithContext(along.context(), along.highway(),
+                                                                             length));
+}
+
 // One end's temporary nodes and edges.
 struct AttachedSide {
   std::shared_ptr<HXGraphNode> pointNode;
@@ -60,11 +71,7 @@ std::optional<AttachedSide> attachSide(const HXLocationCoordinate3D& point,
                                                isOrigin ? "start-edge-connect" : "end-edge-connect",
                                                u->allowPathOptimization() || v->allowPathOptimization());
   const auto makeEdge = [&](const HXGraphNode& from, const HXGraphNode& to) {
-    const auto length = lengthInMillimetres(from.coordinate().latLng, to.coordinate().latLng);
-    side.edges.push_back(HXGraphEdge::newGraphEdgeBetween(
-        from.nodeId(), to.nodeId(),
-        HXManualGraphEdgeProperties::newDirectedGraphEdgePropertiesWithContext(edge->context(),
-                                                                               edge->highway(), length)));
+    side.edges.push_back(temporaryEdge(from, to, *edge));
   };
   const auto& node = *side.pointNode;
   const auto& connect = *side.connectionNode;
@@ -87,6 +94,27 @@ std::optional<AttachedSide> attachSide(const HXLocationCoordinate3D& point,
       side.closestNode = v;
   }
   return side;
+}
+
+// When both ends join the same way between two nodes (one edge, or the two directions of
+// a two-way one), the way between their connection points: without it the search only
+// finds the detour over one of the way's ends and back. None for two different ways, or
+// for a one-way way whose destination lies behind the origin.
+std::shared_ptr<HXGraphEdge> wayBetweenConnections(const AttachedSide& origin, const HXGraphEdge& originEdge,
+                                                   const AttachedSide& destination,
+                                                   const HXGraphEdge& destinationEdge, const HXGraph& graph) {
+  const auto u = originEdge.u(), v = originEdge.v();
+  const bool sameWay = (destinationEdge.u() == u && destinationEdge.v() == v) ||
+                       (destinationEdge.u() == v && destinationEdge.v() == u);
+  if (!sameWay) return nullptr;
+  const auto uNode = graph.nodeAtIndex(u), vNode = graph.nodeAtIndex(v);
+  const bool twoWay = destinationEdge.u() == v || vNode->edgeToNode(*uNode);
+  const auto fromU = [&](const AttachedSide& side) {
+    return HXGeometryHelper::distanceFromCoordinate(uNode->coordinate().latLng,
+                                                    side.connectionNode->coordinate().latLng);
+  };
+  if (!twoWay && fromU(destination) < fromU(origin)) return nullptr;
+  return temporaryEdge(*origin.connectionNode, *destination.connectionNode, originEdge);
 }
 
 }  // namespace
@@ -190,6 +218,8 @@ std::optional<HXGraph::NodeList> HXOfflineRoutingService::connectStartPoint(
                           destination->connectionNode};
   HXGraph::EdgeList edges = origin->edges;
   edges.insert(edges.end(), destination->edges.begin(), destination->edges.end());
+  if (auto direct = wayBetweenConnections(*origin, *startEdge, *destination, *endEdge, graph))
+    edges.push_back(std::move(direct));
   graph.setTemporaryGraphNodes(nodes, edges);
   return HXGraph::NodeList{origin->pointNode, destination->pointNode};
 }

@@ -129,7 +129,8 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
   // Replaces the graph's temporaries with the origin's and the destination's nodes and
   // edges; answers the origin node and the destination node, or none when a side cannot
   // be made (the graph then holds no temporaries). Sets each side's closest network node
-  // when that side is made.
+  // when that side is made. When both ends join the same way, the origin's connection
+  // node also leads along it straight to the destination's (where its direction allows).
   static std::optional<HXGraph::NodeList> connectStartPoint(
       const HXLocationCoordinate3D& startPoint, const std::shared_ptr<HXGraphEdge>& startEdge,
       const HXLocationCoordinate3D& endPoint, const std::shared_ptr<HXGraphEdge>& endEdge, HXGraph& graph,

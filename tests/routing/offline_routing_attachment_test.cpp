@@ -118,10 +118,12 @@ TEST_F(Attachment, TemporaryNodesAndEdgesFollowTheAttachedEdgesDirection) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;  // temporaries, in order
   };
   // Node ids: 0 u, 1 v; temporaries 2 start, 3 start-edge-connect, 4 end, 5 end-edge-connect.
+  // Both ends lie by the one edge, so the connection nodes are also joined along it, where
+  // its direction allows.
   const std::vector<Case> cases = {
-      {"two-way, nearer v", false, 7, 1, {{2, 3}, {3, 0}, {3, 1}, {5, 4}, {0, 5}, {1, 5}}},
-      {"two-way, nearer u", false, 3, 0, {{2, 3}, {3, 0}, {3, 1}, {5, 4}, {0, 5}, {1, 5}}},
-      {"one-way u to v", true, 7, 0, {{2, 3}, {3, 0}, {5, 4}, {0, 5}}},
+      {"two-way, nearer v", false, 7, 1, {{2, 3}, {3, 0}, {3, 1}, {5, 4}, {0, 5}, {1, 5}, {3, 5}}},
+      {"two-way, nearer u", false, 3, 0, {{2, 3}, {3, 0}, {3, 1}, {5, 4}, {0, 5}, {1, 5}, {3, 5}}},
+      {"one-way u to v, the destination behind", true, 7, 0, {{2, 3}, {3, 0}, {5, 4}, {0, 5}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,4 +227,39 @@ TEST_F(Attachment, AnEmptyLocationHookFindsNoRoom) {
   corvella::testing::ScopedServices services(
       [](HXServices& s) { s.locations.locationsUsingFilters = nullptr; });
   EXPECT_TRUE(HXOfflineRoutingService::findLocationsAtCoordinate(rooms::at(0, 0), 0).empty());
+}
+
+TEST_F(Attachment, EndsByOneWayAreJoinedAlongItAndTheRouteIsAsShortAsTheyLieApart) {
+  struct Case {
+    const char* name;
+    bool oneWay;
+    bool reverseForDestination;  // the destination joins the edge's other direction
+    double originX, destinationX;  // along the edge from u (0 m) to v (10 m), 1 m beside it
+    double metres;                 // the cheapest way from origin to destination
+  };
+  const Case cases[] = {
+      {"two-way", false, false, 4, 6.3, 1 + 2.3 + 1},
+      {"two-way, the other direction", false, true, 6.3, 4, 1 + 2.3 + 1},
+      {"one-way, the destination ahead", true, false, 4, 6.3, 1 + 2.3 + 1},
+      // Only the way back to u and forth again leads there, as the edge is one-way.
+      {"one-way, the destination behind", true, false, 6.3, 4, 1 + 6.3 + 4 + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto network = networkOf({nodeAt(0, 0, 0), nodeAt(1, 10, 0)},
+                             {graphs::edge(0, 1, c.oneWay, HXHighwayTypeFootway, 10000)});
+    auto& graph = *network->graph();
+    const auto forward = graph.nodes()[0]->edges().front();
+    const auto destinationEdge = c.reverseForDestination ? graph.nodes()[1]->edges().front() : forward;
+    std::shared_ptr<HXGraphNode> closestStart, closestEnd;
+    const auto ends = HXOfflineRoutingService::connectStartPoint(
+        {rooms::at(c.originX, 1), 0}, forward, {rooms::at(c.destinationX, 1), 0}, destinationEdge, graph,
+        closestStart, closestEnd);
+    ASSERT_TRUE(ends);
+    const auto path = graph.findPathFromNode(ends->front(), ends->back(), std::nullopt, std::nullopt);
+    ASSERT_TRUE(path);
+    double millimetres = 0;
+    for (const auto& edge : graph.edgePathFromNodePath(*path)) millimetres += static_cast<double>(edge->distance());
+    EXPECT_NEAR(millimetres / 1000, c.metres, 0.05);
+  }
 }
