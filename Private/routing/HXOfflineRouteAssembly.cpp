@@ -144,8 +144,10 @@ class RouteBuilder {
     auto step = makeStep(edge.highway(), edge.context(),
                          position(u, u ? u->coordinate().floorId : 0, u ? u->label() : std::nullopt),
                          position(v, v ? v->coordinate().floorId : 0, v ? v->label() : std::nullopt));
+    // The door or elevator the edge reaches costs what the search charged for it.
     step->setDuration(value(step->distance()) / HXRoutingConstants::speedForHighwayType(edge.highway()) +
-                      (u ? u->waittime() : 0) + edge.waittime());
+                      (u ? u->waittime() : 0) + edge.waittime() +
+                      (v ? HXRoutingConstants::barrierTime(v->barrierType()) : 0));
     const auto& previous = last_;
     const double heading = onFloorConnector(*previous) ? heading_ : headingOf(*step);
     const double difference = heading - heading_;

@@ -26,6 +26,14 @@ std::shared_ptr<HXGraphNode> node(std::uint64_t id, double x, double y, std::int
                                 std::move(label));
 }
 
+// A node with a barrier: "gate" a door, "gateelevator" an elevator door.
+std::shared_ptr<HXGraphNode> barrierNode(std::uint64_t id, double x, double y, std::int64_t floor,
+                                         const char* barrier) {
+  return HXGraphNode::newWithId(
+      id, {rooms::at(x, y), floor},
+      HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(0, barrier, std::nullopt, 0), std::nullopt);
+}
+
 std::shared_ptr<HXGraphEdge> edge(const HXGraphNode& u, const HXGraphNode& v,
                                   HXHighwayType highway = HXHighwayTypeFootway, const char* context = kInside,
                                   double waittime = 0) {
@@ -167,6 +175,29 @@ TEST_F(RouteAssembly, AnElevatorRideStartsALegAndItsFragmentsMergeNamingTheFloor
   EXPECT_EQ(maneuvers(*route->legs()[1]),
             (std::vector<std::string>{"straight", "straight", "turn-right", "straight"}));
   EXPECT_EQ(route->legs()[1]->steps()[1]->highway(), "footway");
+}
+
+TEST_F(RouteAssembly, DurationsCountTheDoorsAndElevatorDoorsTheSearchCharges) {
+  // Through a door (2 s) to the elevator door on floor 0 (20 s), up to the one on floor 1
+  // (20 s) and on along the corridor there.
+  const auto n1 = node(1, 5, 0), door = barrierNode(2, 10, 0, 0, "gate");
+  const auto lift0 = barrierNode(3, 15, 0, 0, "gateelevator"), lift1 = barrierNode(4, 15, 0, 1, "gateelevator");
+  const auto n5 = node(5, 25, 0, 1);
+  Path path;
+  path.to(node(10, 0, -2)).to(node(11, 0, 0)).to(n1).to(door).to(lift0);
+  path.to(lift1, HXHighwayTypeElevator).to(n5).to(node(13, 28, 0, 1)).to(node(12, 28, -2, 1));
+  const auto route = HXOfflineRoutingService::assembleRoute(
+      path.input(edge(*node(0, -5, 0), *n1), edge(*n5, *node(6, 35, 0, 1)), node(0, -5, 0)));
+
+  double walked = 0;
+  for (std::size_t i = 1; i < path.nodes.size(); ++i) walked += metres(*path.nodes[i - 1], *path.nodes[i]);
+  double duration = 0;
+  for (const auto& leg : route->legs()) duration += *leg->duration();
+  EXPECT_NEAR(duration, walked / 1.3 + 2 + 20 + 20, 1e-9);
+  ASSERT_EQ(route->legs().size(), 2u);
+  const auto& ride = *route->legs()[1]->steps()[0];
+  EXPECT_EQ(ride.highway(), "elevator");
+  EXPECT_NEAR(*ride.duration(), 20, 1e-9) << "the wait for the elevator at the floor reached";
 }
 
 TEST_F(RouteAssembly, EachFlightOfStairsStartsALeg) {

@@ -33,7 +33,7 @@ class HXGraphNode : public HXRouteNodeProtocol {
                                                 bool allowPathOptimization = true);
 
   bool allowPathOptimization() const { return allowPathOptimization_; }
-  HXBarrierType barrierType() const { return barrierType_; }
+  HXBarrierType barrierType() const override { return barrierType_; }
   void setBarrierType(HXBarrierType v) { barrierType_ = v; }
   std::uint64_t nodeId() const override { return nodeId_; }
   std::optional<std::string> label() const override {

@@ -27,10 +27,7 @@ std::int64_t HXGraphWeightCalculator::getWeightFromNode(
   const HXHighwayType highway = edge->highway();
   double seconds = (static_cast<double>(edge->distance()) / 1000.0) /
                    (HXRoutingConstants::speedForHighwayType(highway) * edge->speedFactor());
-  if (to->barrierType() == HXBarrierTypeDoor)
-    seconds += HXRoutingConstants::doorOpeningTime();
-  else if (to->barrierType() == HXBarrierTypeElevatorDoor)
-    seconds += HXRoutingConstants::elevatorWaitingTime();
+  seconds += HXRoutingConstants::barrierTime(to->barrierType());
   if (avoiding_ && avoid &&
       std::find(avoid->begin(), avoid->end(), CRCommon::highwayTypeText(highway)) != avoid->end())
     seconds += HXRoutingConstants::avoidStairsPenaltyTime();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Public/routing/HXHighwayType.h"
+#include "Public/routing/HXPropertyClassification.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella {
@@ -32,6 +33,8 @@ class HXRouteNodeProtocol {
   // Seconds.
   virtual double waittime() const = 0;
   virtual std::optional<std::string> label() const = 0;
+  // A door or an elevator door costs time to pass (HXRoutingConstants::barrierTime).
+  virtual HXBarrierType barrierType() const = 0;
 };
 
 class HXRouteEdgeProtocol {

@@ -17,6 +17,10 @@ HXLocationCoordinate3D HXRouteNode::coordinate() const {
 
 double HXRouteNode::waittime() const { return graphNode_ ? graphNode_->waittime() : 0; }
 
+HXBarrierType HXRouteNode::barrierType() const {
+  return graphNode_ ? graphNode_->barrierType() : HXBarrierTypeNone;
+}
+
 std::optional<std::string> HXRouteNode::label() const {
   return graphNode_ ? graphNode_->label() : std::nullopt;
 }

@@ -30,6 +30,8 @@ class HXRouteNode : public HXRouteNodeProtocol {
   HXLocationCoordinate3D coordinate() const override;
   double waittime() const override;
   std::optional<std::string> label() const override;
+  // The graph node's; none without one.
+  HXBarrierType barrierType() const override;
   // "<HXRouteNode 0x...: 'Label', nodeId=3, lat=..., long=..., floorId=1>"
   std::string debugDescription() const;
 

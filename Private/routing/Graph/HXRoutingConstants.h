@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Public/routing/HXHighwayType.h"
+#include "Public/routing/HXPropertyClassification.h"
 
 namespace corvella {
 
@@ -15,6 +16,13 @@ class HXRoutingConstants {
   static double doorOpeningTime() { return 2.0; }
   // Seconds added when an edge reaches an elevator door.
   static double elevatorWaitingTime() { return 20.0; }
+  // Seconds added when an edge reaches a node with the barrier: the door opening time,
+  // the elevator waiting time, else 0. Weights and step durations both count it.
+  static double barrierTime(HXBarrierType barrier) {
+    return barrier == HXBarrierTypeDoor           ? doorOpeningTime()
+           : barrier == HXBarrierTypeElevatorDoor ? elevatorWaitingTime()
+                                                  : 0.0;
+  }
   // Seconds added to an edge whose way type the user avoids.
   static double avoidStairsPenaltyTime() { return 300.0; }
   // Seconds added to wheelchair lifts and ramps while the user avoids nothing.
