@@ -63,6 +63,33 @@ void answer(const HXRouteCompletion& completion, std::shared_ptr<HXRoute> route,
   if (completion) completion(std::move(route), std::move(error));
 }
 
+HXError noRoute(const char* reason, const char* why) {
+  return HXSDKError(HXErrorCode::NoRoute, {{HXNoRouteReasonKey, std::string(reason)}, {"msg", std::string(why)}});
+}
+
+// Every restriction of the graph's nodes and edges: tokens that open the whole graph.
+HXAccessTokens everyRestriction(HXGraph& graph) {
+  HXAccessTokens all;
+  const auto add = [&all](const HXRestrictions& restrictions) {
+    if (restrictions) all.insert(restrictions->begin(), restrictions->end());
+  };
+  for (const auto& node : graph.restrictedGraphNodes()) add(node->restrictions());
+  for (const auto& edge : graph.restrictedGraphEdges()) add(edge->restrictions());
+  return all;
+}
+
+// Why the search between the attached ends found nothing: restrictions, when the whole
+// graph opened to the user gives a path; else no way at all.
+HXError noPathBetween(HXRouteNetwork& network, const HXGraph::NodeList& ends,
+                      const std::optional<std::vector<std::string>>& avoid, const HXAccessTokens& tokens) {
+  auto opened = everyRestriction(*network.graph());
+  opened.insert(tokens.begin(), tokens.end());
+  if (opened != tokens && network.findPathFromNode(ends.front(), ends.back(), avoid, opened))
+    return noRoute(HXNoRouteReasonRestricted,
+                   "The only ways to the destination pass where the user's roles may not go");
+  return noRoute(HXNoRouteReasonNoPath, "No way of the route network leads from the origin to the destination");
+}
+
 }  // namespace
 
 const std::shared_ptr<DispatchQueue>& HXOfflineRoutingService::sharedOfflineRoutingServiceQueue() {
@@ -122,6 +149,17 @@ void HXOfflineRoutingService::takeRefreshedNetworks(const std::string& solutionI
 
 void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutionId,
                                                       SetupCompletion completion) {
+  const auto language = HXServices::currentLanguage();
+  if (language.empty()) {
+    // Floor names and the route layer are fetched in the content language: without one
+    // the setup is refused rather than left waiting for ever.
+    DispatchQueue::main().async([completion] {
+      if (completion)
+        completion(HXSDKError(HXErrorCode::InvalidParameter,
+                              {{"msg", std::string("Offline routing needs a content language")}}));
+    });
+    return;
+  }
   std::shared_ptr<HXBuildingInfoCache> cache;
   {
     std::lock_guard lock(mutex_);
@@ -132,8 +170,8 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
   auto self = shared_from_this();
   auto load = [self, solutionId, completion = std::move(completion)] {
     auto loads = std::make_shared<SetupLoads>(completion);
-    // The networks of the solution asked for, whichever key is current.
-    // A refused request answers its completion with the error, too.
+    // The networks and the route layer of the solution asked for, whichever key is
+    // current. A refused request answers its completion with the error, too.
     HXRouteNetworkService::getRouteNetworkForSolution(
         solutionId,
         [self, solutionId, loads](std::shared_ptr<HXRouteNetworkData> data, std::optional<HXError> error) {
@@ -144,7 +182,7 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
           }
           loads->answered(SetupLoads::kNetwork, std::move(error));
         });
-    self->routeLayerService()->synchronizeObstacles([loads](std::optional<HXError> error) {
+    self->routeLayerService()->synchronizeObstacles(solutionId, [loads](std::optional<HXError> error) {
       loads->answered(SetupLoads::kRouteLayer, std::move(error));
     });
   };
@@ -155,7 +193,7 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
   // Kept before it fetches, so that a route computed once the fetch has ended reads it.
   cache = std::make_shared<HXBuildingInfoCache>();
   setBuildingInfoCache(cache);
-  cache->setupWithSolutionId(solutionId, HXServices::currentLanguage(),
+  cache->setupWithSolutionId(solutionId, language,
                              [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
 }
 
@@ -200,14 +238,14 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
     const auto& graph = network->graph();
     std::optional<HXGraph::NodeList> ends;
     std::shared_ptr<HXGraphNode> closestStart, closestEnd;
+    std::optional<HXGraphAttachmentPoint> origin, destination;
     if (graph) {
       graph->clearTemporaryGraphNodesAndEdges();
       graph->setRestrictions(request.avoid);
       graph->setAccessTokens(request.accessTokens);
       graph->updateGraphEdgeWeights();
-      const auto origin =
-          attachmentForPoint(originRoom, *network, request.from, request.fromFloor, request.accessTokens);
-      const auto destination =
+      origin = attachmentForPoint(originRoom, *network, request.from, request.fromFloor, request.accessTokens);
+      destination =
           attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, request.accessTokens);
       ends = connectStartPoint(
           origin ? origin->point : HXLocationCoordinate3D{request.from, request.fromFloor},
@@ -219,11 +257,17 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
         input.destinationEdge = destination->edge;
       }
     }
-    std::optional<HXGraph::NodeList> path;
-    if (ends)
-      path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, request.accessTokens);
+    if (!ends) {
+      answer(request.completion, nullptr,
+             origin ? noRoute(HXNoRouteReasonDestinationNotAttached,
+                              "No way open to the user lies near the destination on its floor")
+                    : noRoute(HXNoRouteReasonOriginNotAttached,
+                              "No way open to the user lies near the origin on its floor"));
+      return;
+    }
+    auto path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, request.accessTokens);
     if (!path || path->size() < 2) {
-      answer(request.completion, nullptr, HXSDKError(HXErrorCode::NoRoute));
+      answer(request.completion, nullptr, noPathBetween(*network, *ends, request.avoid, request.accessTokens));
       return;
     }
     nodePath = std::move(*path);

@@ -12,9 +12,10 @@
 // released.
 //
 // Every request is answered exactly once: a route, 101400 for an unknown graph id and
-// 100610 when an end cannot be attached or no path joins them (both on the shared queue),
-// the setup's error (on the main queue), or 101200 (on the main queue) when the request
-// names no solution.
+// 100610 when an end cannot be attached or no path joins them, with the reason under
+// HXNoRouteReasonKey (both on the shared queue), the setup's error (on the main queue,
+// among them 101200 when no content language is set), or 101200 (on the main queue) when
+// the request names no solution.
 //
 // The code is split by what it does: the request and the setup (HXOfflineRoutingService.cpp),
 // attaching the ends to the graph (HXOfflineRoutingAttachment.cpp) and assembling the route

@@ -50,16 +50,15 @@ struct HXRouteLayerService::Shared : std::enable_shared_from_this<Shared> {
   }
 
   // Runs on the shared queue.
-  void synchronize(const Completion& completion) {
+  void synchronize(const std::string& solutionId, const Completion& completion) {
     auto answer = [completion] { DispatchQueue::main().async([completion] { completion(std::nullopt); }); };
-    const auto solutionId = HXServices::currentAPIKey();
-    if (!solutionId || solutionId->empty()) {
+    if (solutionId.empty()) {
       warn("no solution");
       answer();
       return;
     }
-    const std::string url = urlForFetchingRouteLayer(*solutionId, HXServices::currentLanguage());
-    auto stored = Lookup::lookUp(url, *solutionId, &parseList);
+    const std::string url = urlForFetchingRouteLayer(solutionId, HXServices::currentLanguage());
+    auto stored = Lookup::lookUp(url, solutionId, &parseList);
     replace(stored);
     const bool answered = stored != nullptr;
     if (answered) answer();
@@ -71,8 +70,8 @@ struct HXRouteLayerService::Shared : std::enable_shared_from_this<Shared> {
       return;
     }
     auto self = shared_from_this();
-    downloads().download(url, *solutionId, &parseList,
-                         [self, url, solutionId = *solutionId, answered, answer](
+    downloads().download(url, solutionId, &parseList,
+                         [self, url, solutionId, answered, answer](
                              HXCheckedDownload::Result result, const ObstacleList& list) {
                            ObstacleList fresh = list;
                            if (result == HXCheckedDownload::Result::NotModified && !answered)
@@ -110,9 +109,9 @@ Obstacles HXRouteLayerService::routeLayerFromData(std::string_view bytes) {
   return HXRouteObstacle::listFromData(bytes).value_or(Obstacles{});
 }
 
-void HXRouteLayerService::synchronizeObstacles(Completion completion) {
-  sharedQueue()->async([shared = shared_, completion = std::move(completion)] {
-    shared->synchronize(completion ? completion : [](std::optional<HXError>) {});
+void HXRouteLayerService::synchronizeObstacles(const std::string& solutionId, Completion completion) {
+  sharedQueue()->async([shared = shared_, solutionId, completion = std::move(completion)] {
+    shared->synchronize(solutionId, completion ? completion : [](std::optional<HXError>) {});
   });
 }
 

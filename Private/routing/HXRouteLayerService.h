@@ -1,6 +1,7 @@
 #pragma once
-// Loads the current solution's route layer: the obstacles that path optimisation adds to
-// the outlines of rooms. Each offline routing service owns one.
+// Loads a solution's route layer: the obstacles that path optimisation adds to the
+// outlines of rooms. Each offline routing service owns one and loads the layer of the
+// solution whose route networks it loads.
 //
 // synchronizeObstacles looks in the process's memory cache, then in the data set's file
 // (then the application's offline resources of that solution); a copy found there
@@ -33,7 +34,7 @@ class HXRouteLayerService {
 
   HXRouteLayerService();
 
-  // The obstacles of the current solution; none before the first load. Replaced whole by
+  // The obstacles of the solution last loaded; none before the first load. Replaced whole by
   // each load; safe to read from any thread.
   ObstacleList allObstacles() const;
 
@@ -45,7 +46,9 @@ class HXRouteLayerService {
   // a JSON list.
   static Obstacles routeLayerFromData(std::string_view bytes);
 
-  void synchronizeObstacles(Completion completion);
+  // Loads the route layer of the solution (its data set, memory-cache entry and URL), in
+  // the current language; an empty solution id loads nothing and answers at once.
+  void synchronizeObstacles(const std::string& solutionId, Completion completion);
 
   // The obstacles of allObstacles standing in at least one of the locations.
   Obstacles obstaclesForLocationsWithIds(const std::vector<std::string>& locationIds) const;

@@ -22,6 +22,18 @@ namespace corvella {
 using HXRouteCompletion = std::function<void(std::shared_ptr<HXRoute> route, std::optional<HXError> error)>;
 using HXUserRoles = std::vector<std::shared_ptr<HXUserRole>>;
 
+// Why a route computed on the device could not be found: the user information of its
+// error 100610 holds one of these texts under HXNoRouteReasonKey, and a developer's
+// explanation under "msg".
+inline constexpr const char* HXNoRouteReasonKey = "reason";
+// No way open to the user lies near the origin on its floor (or near the destination).
+inline constexpr const char* HXNoRouteReasonOriginNotAttached = "originNotAttached";
+inline constexpr const char* HXNoRouteReasonDestinationNotAttached = "destinationNotAttached";
+// Both ends lie by a way, but no way leads from the one to the other.
+inline constexpr const char* HXNoRouteReasonNoPath = "noPath";
+// Ways lead from the one to the other, but only where the user's roles may not go.
+inline constexpr const char* HXNoRouteReasonRestricted = "restricted";
+
 class CORVELLA_EXPORT HXRoutingServiceInterface {
  public:
   virtual ~HXRoutingServiceInterface() = default;

@@ -7,13 +7,16 @@
 #include "Private/routing/HXOfflineRoutingService.h"
 #include "Private/routing/HXRouteNetworkService.h"
 #include "Private/routing/HXRoutingServices.h"
+#include "Public/data/geometry/HXPoint.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "tests/routing/route_loading_fixture.h"
+#include "tests/routing/support/graph_building.h"
 #include "tests/routing/support/room_locations.h"
 
 using namespace corvella;
 using corvella::testing::installServices;
+namespace graphs = corvella::testing::graphs;
 namespace rooms = corvella::testing::rooms;
 
 namespace {
@@ -49,6 +52,14 @@ struct Answer {
   std::int64_t code() {
     std::lock_guard lock(mutex);
     return error ? error->code : 0;
+  }
+  // The error's user information under the key, when it is a text.
+  std::string info(const std::string& key) {
+    std::lock_guard lock(mutex);
+    if (!error) return "";
+    const auto found = error->userInfo.find(key);
+    const auto* text = found == error->userInfo.end() ? nullptr : std::get_if<std::string>(&found->second);
+    return text ? *text : "";
   }
 };
 
@@ -143,11 +154,20 @@ TEST_F(OfflineRoutingService, ASecondRequestForTheSameSolutionLoadsNothing) {
 TEST_F(OfflineRoutingService, TheSetupLoadsTheSolutionItIsGivenWhateverKeyIsCurrent) {
   state->offline = true;
   bundleTheSampleVenue();
+  // The solution's route layer, as a synchronisation left it: its networks and its
+  // obstacles come from the same solution.
+  storeAsSynchronised(backend.syncUrl("routelayer", "en"), R"([{"id": "counter", "roomIdList": ["r"],
+      "geometry": {"type": "Polygon", "coordinates": [[[12.5196, 55.7857], [12.5197, 55.7857],
+                                                       [12.5197, 55.7858], [12.5196, 55.7857]]]}}])");
   state->apiKey = "another-solution";
   Answer answer;
   request(answer);
   EXPECT_EQ(answer.code(), 0);
   EXPECT_EQ(service->solutionId(), backend.apiKey());
+  const auto obstacles = service->routeLayerService()->allObstacles();
+  ASSERT_TRUE(obstacles) << "the route layer of the solution set up";
+  ASSERT_EQ(obstacles->size(), 1u);
+  EXPECT_EQ(obstacles->front()->elementId(), "counter");
 }
 
 TEST_F(OfflineRoutingService, AnswersTheErrorsOfARequest) {
@@ -311,4 +331,104 @@ TEST_F(OfflineRoutingService, ABuildingInfoCacheNeedsASolution) {
   HXBuildingInfoCache unfetched;
   EXPECT_TRUE(unfetched.floorNameFromFloorNumber().empty());
   EXPECT_FALSE(unfetched.buildings());
+}
+
+TEST_F(OfflineRoutingService, AnEmptyContentLanguageIsRefusedInsteadOfNeverAnswered) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  installServices([](HXServices& s) { s.entryClass.language = [] { return std::optional<std::string>(""); }; });
+  Answer answer;
+  request(answer);
+  EXPECT_EQ(answer.code(), HXErrorCode::InvalidParameter);
+  EXPECT_FALSE(answer.info("msg").empty());
+  EXPECT_TRUE(answer.onMain);
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(answer.times, 1);
+}
+
+TEST_F(OfflineRoutingService, NoRouteSaysWhy) {
+  // On floor 0, 10 m apart: 0 - 1 -(staff only)- 2 - 3, and apart from them 4 - 5.
+  auto restricted = graphs::edge(1, 2);
+  restricted->setRestrictions(graphs::restrictions({"staff"}));
+  auto graph = HXGraph::newWithNodes(graphs::nodes(6), HXGraph::EdgeList{graphs::edge(0, 1), restricted,
+                                                                         graphs::edge(2, 3), graphs::edge(4, 5)},
+                                     HXGraph::NodeList{});
+  ASSERT_TRUE(graph);
+  service->setSolutionId("synthetic");
+  service->setRouteNetworkData(std::make_shared<HXRouteNetworkData>(
+      std::vector{std::make_shared<HXRouteNetwork>(graph, nullptr, "corridors")}));
+  // A metre north of node i.
+  const auto beside = [&](std::size_t i) {
+    auto at = graph->nodes()[i]->coordinate().latLng;
+    at.latitude += 0.00001;
+    return at;
+  };
+  struct Case {
+    const char* name;
+    std::size_t from, to;
+    std::int32_t fromFloor, toFloor;
+    std::optional<HXUserRoles> roles;
+    const char* reason;  // none: a route
+  };
+  const HXUserRoles staff = {std::make_shared<HXUserRole>("staff", "Staff")};
+  const Case cases[] = {
+      {"no way near the origin", 0, 3, 4, 0, std::nullopt, HXNoRouteReasonOriginNotAttached},
+      {"no way near the destination", 0, 3, 0, 4, std::nullopt, HXNoRouteReasonDestinationNotAttached},
+      {"no way between the ends", 0, 5, 0, 0, std::nullopt, HXNoRouteReasonNoPath},
+      {"only a way the user may not take", 0, 3, 0, 0, std::nullopt, HXNoRouteReasonRestricted},
+      {"the same with the role that may", 0, 3, 0, 0, staff, nullptr},
+      {"the other way, restricted again", 3, 0, 0, 0, HXUserRoles{}, HXNoRouteReasonRestricted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer;
+    service->getRouteForSolutionId("synthetic", "corridors", beside(c.from), c.fromFloor, beside(c.to),
+                                   c.toFloor, "walking", std::nullopt, std::nullopt, std::nullopt, c.roles,
+                                   answer.completion());
+    ASSERT_TRUE(platform.runMainUntil([&] { return answer.done(); }));
+    if (!c.reason) {
+      EXPECT_EQ(answer.code(), 0);
+      EXPECT_TRUE(answer.route);
+      continue;
+    }
+    EXPECT_EQ(answer.code(), HXErrorCode::NoRoute);
+    EXPECT_EQ(answer.info(HXNoRouteReasonKey), c.reason);
+    EXPECT_FALSE(answer.info("msg").empty());
+  }
+}
+
+TEST_F(OfflineRoutingService, RoutesJoinRoomsAllOverTheSampleVenueInEveryTravelMode) {
+  state->offline = true;
+  bundleTheSampleVenue();
+  std::vector<std::shared_ptr<HXLocation>> rooms;  // every room, in the content's order
+  for (const auto& location : rooms::sampleVenueLocations())
+    if (location->baseType() == HXLocationBaseTypeRoom && location->geometry()) rooms.push_back(location);
+  ASSERT_GE(rooms.size(), 60u);
+  // The places a visitor looks up first, each the first room whose name starts so.
+  std::vector<std::shared_ptr<HXLocation>> found;
+  for (const char* name : {"Library", "Café Ærø", "Genève 3", "Old server room", "Riser shaft", "Lecture hall"}) {
+    const auto room = std::find_if(rooms.begin(), rooms.end(),
+                                   [&](const auto& r) { return r->name().rfind(name, 0) == 0; });
+    ASSERT_NE(room, rooms.end()) << name;
+    found.push_back(*room);
+  }
+  // 60 pairs spread over the buildings and floors, and each place found to the next.
+  std::vector<std::pair<std::shared_ptr<HXLocation>, std::shared_ptr<HXLocation>>> trips;
+  for (std::size_t i = 0; i < 60; ++i) trips.emplace_back(rooms[i * 7 % rooms.size()], rooms[(i * 31 + 17) % rooms.size()]);
+  for (std::size_t i = 0; i < found.size(); ++i) trips.emplace_back(found[i], found[(i + 1) % found.size()]);
+  const char* modes[] = {"walking", "bicycling", "driving", "transit"};
+  std::size_t routed = 0;
+  for (std::size_t i = 0; i < trips.size(); ++i) {
+    const auto& [from, to] = trips[i];
+    SCOPED_TRACE(from->name() + " to " + to->name());
+    Answer answer;
+    service->getRouteForSolutionId(backend.apiKey(), kGraphId, {from->geometry()->lat(), from->geometry()->lng()},
+                                   from->geometry()->zIndex(), {to->geometry()->lat(), to->geometry()->lng()},
+                                   to->geometry()->zIndex(), modes[i % 4], std::nullopt, std::nullopt,
+                                   std::nullopt, std::nullopt, answer.completion());
+    ASSERT_TRUE(platform.runMainUntil([&] { return answer.done(); }));
+    EXPECT_EQ(answer.code(), 0) << answer.info(HXNoRouteReasonKey);
+    routed += answer.route != nullptr;
+  }
+  EXPECT_EQ(routed, trips.size());
 }

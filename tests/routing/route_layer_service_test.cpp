@@ -149,7 +149,7 @@ class RouteLayerServiceTest : public RouteLoadingTest {
     return RouteLoadingTest::storeAsSynchronised(layerUrl(), content);
   }
   void synchronize(HXRouteLayerService& loader) {
-    loader.synchronizeObstacles([this](std::optional<HXError> error) {
+    loader.synchronizeObstacles(backend.apiKey(), [this](std::optional<HXError> error) {
       heard(error ? "error " + std::to_string(error->code) : "done");
     });
   }
