@@ -64,7 +64,8 @@ void answer(const HXRouteCompletion& completion, std::shared_ptr<HXRoute> route,
 }
 
 HXError noRoute(const char* reason, const char* why) {
-  return HXSDKError(HXErrorCode::NoRoute, {{HXNoRouteReasonKey, std::string(reason)}, {"msg", std::string(why)}});
+  return HXSDKError(HXErrorCode::NoRoute,
+                    {{HXNoRouteReasonKey, std::string(reason)}, {"msg", std::string(why)}});
 }
 
 // Every restriction of the graph's nodes and edges: tokens that open the whole graph.
@@ -87,7 +88,8 @@ HXError noPathBetween(HXRouteNetwork& network, const HXGraph::NodeList& ends,
   if (opened != tokens && network.findPathFromNode(ends.front(), ends.back(), avoid, opened))
     return noRoute(HXNoRouteReasonRestricted,
                    "The only ways to the destination pass where the user's roles may not go");
-  return noRoute(HXNoRouteReasonNoPath, "No way of the route network leads from the origin to the destination");
+  return noRoute(HXNoRouteReasonNoPath,
+                 "No way of the route network leads from the origin to the destination");
 }
 
 }  // namespace
@@ -193,8 +195,7 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
   // Kept before it fetches, so that a route computed once the fetch has ended reads it.
   cache = std::make_shared<HXBuildingInfoCache>();
   setBuildingInfoCache(cache);
-  cache->setupWithSolutionId(solutionId, language,
-                             [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
+  cache->setupWithSolutionId(solutionId, language, [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
 }
 
 void HXOfflineRoutingService::getRoute(const std::string& graphId, const platform::LocationCoordinate& from,
@@ -244,7 +245,8 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
       graph->setRestrictions(request.avoid);
       graph->setAccessTokens(request.accessTokens);
       graph->updateGraphEdgeWeights();
-      origin = attachmentForPoint(originRoom, *network, request.from, request.fromFloor, request.accessTokens);
+      origin =
+          attachmentForPoint(originRoom, *network, request.from, request.fromFloor, request.accessTokens);
       destination =
           attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, request.accessTokens);
       ends = connectStartPoint(
@@ -267,7 +269,8 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
     }
     auto path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, request.accessTokens);
     if (!path || path->size() < 2) {
-      answer(request.completion, nullptr, noPathBetween(*network, *ends, request.avoid, request.accessTokens));
+      answer(request.completion, nullptr,
+             noPathBetween(*network, *ends, request.avoid, request.accessTokens));
       return;
     }
     nodePath = std::move(*path);

@@ -71,8 +71,8 @@ struct HXRouteLayerService::Shared : std::enable_shared_from_this<Shared> {
     }
     auto self = shared_from_this();
     downloads().download(url, solutionId, &parseList,
-                         [self, url, solutionId, answered, answer](
-                             HXCheckedDownload::Result result, const ObstacleList& list) {
+                         [self, url, solutionId, answered, answer](HXCheckedDownload::Result result,
+                                                                   const ObstacleList& list) {
                            ObstacleList fresh = list;
                            if (result == HXCheckedDownload::Result::NotModified && !answered)
                              fresh = Lookup::lookUp(url, solutionId, &parseList);
@@ -111,7 +111,8 @@ Obstacles HXRouteLayerService::routeLayerFromData(std::string_view bytes) {
 
 void HXRouteLayerService::synchronizeObstacles(const std::string& solutionId, Completion completion) {
   sharedQueue()->async([shared = shared_, solutionId, completion = std::move(completion)] {
-    shared->synchronize(solutionId, completion ? completion : [](std::optional<HXError>) {});
+    shared->synchronize(
+        solutionId, completion ? completion : [](std::optional<HXError>) {});
   });
 }
 

@@ -31,7 +31,8 @@ std::shared_ptr<HXGraphNode> barrierNode(std::uint64_t id, double x, double y, s
                                          const char* barrier) {
   return HXGraphNode::newWithId(
       id, {rooms::at(x, y), floor},
-      HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(0, barrier, std::nullopt, 0), std::nullopt);
+      HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(0, barrier, std::nullopt, 0),
+      std::nullopt);
 }
 
 std::shared_ptr<HXGraphEdge> edge(const HXGraphNode& u, const HXGraphNode& v,
@@ -181,7 +182,8 @@ TEST_F(RouteAssembly, DurationsCountTheDoorsAndElevatorDoorsTheSearchCharges) {
   // Through a door (2 s) to the elevator door on floor 0 (20 s), up to the one on floor 1
   // (20 s) and on along the corridor there.
   const auto n1 = node(1, 5, 0), door = barrierNode(2, 10, 0, 0, "gate");
-  const auto lift0 = barrierNode(3, 15, 0, 0, "gateelevator"), lift1 = barrierNode(4, 15, 0, 1, "gateelevator");
+  const auto lift0 = barrierNode(3, 15, 0, 0, "gateelevator"),
+             lift1 = barrierNode(4, 15, 0, 1, "gateelevator");
   const auto n5 = node(5, 25, 0, 1);
   Path path;
   path.to(node(10, 0, -2)).to(node(11, 0, 0)).to(n1).to(door).to(lift0);

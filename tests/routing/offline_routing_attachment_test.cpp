@@ -233,7 +233,7 @@ TEST_F(Attachment, EndsByOneWayAreJoinedAlongItAndTheRouteIsAsShortAsTheyLieApar
   struct Case {
     const char* name;
     bool oneWay;
-    bool reverseForDestination;  // the destination joins the edge's other direction
+    bool reverseForDestination;    // the destination joins the edge's other direction
     double originX, destinationX;  // along the edge from u (0 m) to v (10 m), 1 m beside it
     double metres;                 // the cheapest way from origin to destination
   };
@@ -259,7 +259,8 @@ TEST_F(Attachment, EndsByOneWayAreJoinedAlongItAndTheRouteIsAsShortAsTheyLieApar
     const auto path = graph.findPathFromNode(ends->front(), ends->back(), std::nullopt, std::nullopt);
     ASSERT_TRUE(path);
     double millimetres = 0;
-    for (const auto& edge : graph.edgePathFromNodePath(*path)) millimetres += static_cast<double>(edge->distance());
+    for (const auto& edge : graph.edgePathFromNodePath(*path))
+      millimetres += static_cast<double>(edge->distance());
     EXPECT_NEAR(millimetres / 1000, c.metres, 0.05);
   }
 }

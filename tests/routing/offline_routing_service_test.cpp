@@ -336,7 +336,8 @@ TEST_F(OfflineRoutingService, ABuildingInfoCacheNeedsASolution) {
 TEST_F(OfflineRoutingService, AnEmptyContentLanguageIsRefusedInsteadOfNeverAnswered) {
   state->offline = true;
   bundleTheSampleVenue();
-  installServices([](HXServices& s) { s.entryClass.language = [] { return std::optional<std::string>(""); }; });
+  installServices(
+      [](HXServices& s) { s.entryClass.language = [] { return std::optional<std::string>(""); }; });
   Answer answer;
   request(answer);
   EXPECT_EQ(answer.code(), HXErrorCode::InvalidParameter);
@@ -350,9 +351,10 @@ TEST_F(OfflineRoutingService, NoRouteSaysWhy) {
   // On floor 0, 10 m apart: 0 - 1 -(staff only)- 2 - 3, and apart from them 4 - 5.
   auto restricted = graphs::edge(1, 2);
   restricted->setRestrictions(graphs::restrictions({"staff"}));
-  auto graph = HXGraph::newWithNodes(graphs::nodes(6), HXGraph::EdgeList{graphs::edge(0, 1), restricted,
-                                                                         graphs::edge(2, 3), graphs::edge(4, 5)},
-                                     HXGraph::NodeList{});
+  auto graph = HXGraph::newWithNodes(
+      graphs::nodes(6),
+      HXGraph::EdgeList{graphs::edge(0, 1), restricted, graphs::edge(2, 3), graphs::edge(4, 5)},
+      HXGraph::NodeList{});
   ASSERT_TRUE(graph);
   service->setSolutionId("synthetic");
   service->setRouteNetworkData(std::make_shared<HXRouteNetworkData>(
@@ -406,7 +408,8 @@ TEST_F(OfflineRoutingService, RoutesJoinRoomsAllOverTheSampleVenueInEveryTravelM
   ASSERT_GE(rooms.size(), 60u);
   // The places a visitor looks up first, each the first room whose name starts so.
   std::vector<std::shared_ptr<HXLocation>> found;
-  for (const char* name : {"Library", "Café Ærø", "Genève 3", "Old server room", "Riser shaft", "Lecture hall"}) {
+  for (const char* name :
+       {"Library", "Café Ærø", "Genève 3", "Old server room", "Riser shaft", "Lecture hall"}) {
     const auto room = std::find_if(rooms.begin(), rooms.end(),
                                    [&](const auto& r) { return r->name().rfind(name, 0) == 0; });
     ASSERT_NE(room, rooms.end()) << name;
@@ -414,7 +417,8 @@ TEST_F(OfflineRoutingService, RoutesJoinRoomsAllOverTheSampleVenueInEveryTravelM
   }
   // 60 pairs spread over the buildings and floors, and each place found to the next.
   std::vector<std::pair<std::shared_ptr<HXLocation>, std::shared_ptr<HXLocation>>> trips;
-  for (std::size_t i = 0; i < 60; ++i) trips.emplace_back(rooms[i * 7 % rooms.size()], rooms[(i * 31 + 17) % rooms.size()]);
+  for (std::size_t i = 0; i < 60; ++i)
+    trips.emplace_back(rooms[i * 7 % rooms.size()], rooms[(i * 31 + 17) % rooms.size()]);
   for (std::size_t i = 0; i < found.size(); ++i) trips.emplace_back(found[i], found[(i + 1) % found.size()]);
   const char* modes[] = {"walking", "bicycling", "driving", "transit"};
   std::size_t routed = 0;
@@ -422,10 +426,10 @@ TEST_F(OfflineRoutingService, RoutesJoinRoomsAllOverTheSampleVenueInEveryTravelM
     const auto& [from, to] = trips[i];
     SCOPED_TRACE(from->name() + " to " + to->name());
     Answer answer;
-    service->getRouteForSolutionId(backend.apiKey(), kGraphId, {from->geometry()->lat(), from->geometry()->lng()},
-                                   from->geometry()->zIndex(), {to->geometry()->lat(), to->geometry()->lng()},
-                                   to->geometry()->zIndex(), modes[i % 4], std::nullopt, std::nullopt,
-                                   std::nullopt, std::nullopt, answer.completion());
+    service->getRouteForSolutionId(
+        backend.apiKey(), kGraphId, {from->geometry()->lat(), from->geometry()->lng()},
+        from->geometry()->zIndex(), {to->geometry()->lat(), to->geometry()->lng()}, to->geometry()->zIndex(),
+        modes[i % 4], std::nullopt, std::nullopt, std::nullopt, std::nullopt, answer.completion());
     ASSERT_TRUE(platform.runMainUntil([&] { return answer.done(); }));
     EXPECT_EQ(answer.code(), 0) << answer.info(HXNoRouteReasonKey);
     routed += answer.route != nullptr;

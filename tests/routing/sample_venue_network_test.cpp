@@ -49,7 +49,8 @@ std::vector<std::string> unreachedNodes(const HXGraph& graph, std::uint64_t from
   std::vector<std::string> unreached;
   for (std::size_t i = 0; i < nodes.size(); ++i)
     if (!seen[i])
-      unreached.push_back(std::to_string(i) + " (floor " + std::to_string(nodes[i]->coordinate().floorId) + ")");
+      unreached.push_back(std::to_string(i) + " (floor " + std::to_string(nodes[i]->coordinate().floorId) +
+                          ")");
   return unreached;
 }
 

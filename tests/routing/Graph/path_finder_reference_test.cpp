@@ -38,12 +38,18 @@ struct WayType {
   double speed;
 };
 const std::map<HXHighwayType, WayType> kWayTypes = {
-    {HXHighwayTypeUnclassified, {"unclassified", 1.3}}, {HXHighwayTypeFootway, {"footway", 1.3}},
-    {HXHighwayTypeResidential, {"residential", 1.3}},   {HXHighwayTypeService, {"service", 1.3}},
-    {HXHighwayTypeRamp, {"ramp", 1.0}},                 {HXHighwayTypeStairs, {"steps", 0.7}},
-    {HXHighwayTypeEscalator, {"escalator", 1.5}},       {HXHighwayTypeTravelator, {"travelator", 2.0}},
-    {HXHighwayTypeElevator, {"elevator", 1.3}},         {HXHighwayTypeWheelChairRamp, {"wheelchairramp", 0.5}},
-    {HXHighwayTypeWheelChairLift, {"wheelchairlift", 0.5}}, {HXHighwayTypeLadder, {"ladder", 0.25}},
+    {HXHighwayTypeUnclassified, {"unclassified", 1.3}},
+    {HXHighwayTypeFootway, {"footway", 1.3}},
+    {HXHighwayTypeResidential, {"residential", 1.3}},
+    {HXHighwayTypeService, {"service", 1.3}},
+    {HXHighwayTypeRamp, {"ramp", 1.0}},
+    {HXHighwayTypeStairs, {"steps", 0.7}},
+    {HXHighwayTypeEscalator, {"escalator", 1.5}},
+    {HXHighwayTypeTravelator, {"travelator", 2.0}},
+    {HXHighwayTypeElevator, {"elevator", 1.3}},
+    {HXHighwayTypeWheelChairRamp, {"wheelchairramp", 0.5}},
+    {HXHighwayTypeWheelChairLift, {"wheelchairlift", 0.5}},
+    {HXHighwayTypeLadder, {"ladder", 0.25}},
 };
 
 // Every way type alone, a few together (in either order), none, an empty list and a text
@@ -73,13 +79,15 @@ Cost weight(const HXGraphNode& from, const HXGraphEdge& edge, const HXGraphNode&
   if (!opens(from.restrictions(), tokens) || !opens(to.restrictions(), tokens) ||
       !opens(edge.restrictions(), tokens))
     return kClosed;
-  const auto way = kWayTypes.count(edge.highway()) ? kWayTypes.at(edge.highway()) : kWayTypes.at(HXHighwayTypeUnclassified);
+  const auto way = kWayTypes.count(edge.highway()) ? kWayTypes.at(edge.highway())
+                                                   : kWayTypes.at(HXHighwayTypeUnclassified);
   double seconds = static_cast<double>(edge.distance()) / 1000.0 / (way.speed * edge.speedFactor());
   if (to.barrierType() == HXBarrierTypeDoor) seconds += 2;
   if (to.barrierType() == HXBarrierTypeElevatorDoor) seconds += 20;
   const bool avoiding = avoid && !avoid->empty();
   if (avoiding && std::find(avoid->begin(), avoid->end(), way.text) != avoid->end()) seconds += 300;
-  if (!avoiding && (edge.highway() == HXHighwayTypeWheelChairLift || edge.highway() == HXHighwayTypeWheelChairRamp))
+  if (!avoiding &&
+      (edge.highway() == HXHighwayTypeWheelChairLift || edge.highway() == HXHighwayTypeWheelChairRamp))
     seconds += 300;
   if (to.waittime() > 0) seconds += to.waittime();
   if (edge.waittime() > 0) seconds += edge.waittime();
@@ -87,7 +95,8 @@ Cost weight(const HXGraphNode& from, const HXGraphEdge& edge, const HXGraphNode&
 }
 
 // The cheapest cost from `start` to every node, kClosed where no open way leads.
-std::vector<Cost> dijkstra(const HXGraph& graph, std::size_t start, const Avoid& avoid, const Tokens& tokens) {
+std::vector<Cost> dijkstra(const HXGraph& graph, std::size_t start, const Avoid& avoid,
+                           const Tokens& tokens) {
   const auto& nodes = graph.nodes();
   std::vector<Cost> cost(nodes.size(), kClosed);
   using Entry = std::pair<Cost, std::size_t>;
@@ -155,15 +164,17 @@ class PathFinderReference : public ::testing::Test {
           for (const auto& [start, targets] : pairs) {
             const auto reference = dijkstra(graph, start, avoid, tokens);
             for (const auto target : targets) {
-              const auto path = graph.findPathFromNode(graph.nodes()[start], graph.nodes()[target], avoid, tokens);
+              const auto path =
+                  graph.findPathFromNode(graph.nodes()[start], graph.nodes()[target], avoid, tokens);
               if (path) {
                 ASSERT_EQ(path->front()->nodeId(), start);
                 ASSERT_EQ(path->back()->nodeId(), target);
               }
               ASSERT_EQ(costOf(path, avoid, tokens), reference[target])
-                  << (algorithm == HXPathfindingAlgorithmAStar ? "A*" : "Dijkstra") << " from " << start << " to "
-                  << target << ", avoiding " << (avoid ? std::to_string(avoid->size()) + " way types" : "none")
-                  << ", " << (tokens ? std::to_string(tokens->size()) + " tokens" : "no tokens");
+                  << (algorithm == HXPathfindingAlgorithmAStar ? "A*" : "Dijkstra") << " from " << start
+                  << " to " << target << ", avoiding "
+                  << (avoid ? std::to_string(avoid->size()) + " way types" : "none") << ", "
+                  << (tokens ? std::to_string(tokens->size()) + " tokens" : "no tokens");
               ++compared;
               unreachable += reference[target] == kClosed;
             }
@@ -179,19 +190,21 @@ class PathFinderReference : public ::testing::Test {
   corvella::testing::TestPlatform platform_;
 };
 
-std::shared_ptr<HXGraphNode> node(std::uint64_t id, std::int64_t floor, std::optional<std::string> barrier = {},
-                                  double waittime = 0, std::initializer_list<const char*> restrictions = {}) {
+std::shared_ptr<HXGraphNode> node(std::uint64_t id, std::int64_t floor,
+                                  std::optional<std::string> barrier = {}, double waittime = 0,
+                                  std::initializer_list<const char*> restrictions = {}) {
   auto made = HXGraphNode::newWithId(
       id, {{55.7856 + (id % 3) * 0.00005, 12.5195 + static_cast<double>(id) * 0.00012}, floor},
-      HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(0, std::move(barrier), std::nullopt, waittime),
+      HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(0, std::move(barrier), std::nullopt,
+                                                                      waittime),
       std::nullopt);
   if (restrictions.size()) made->setRestrictions(graphs::restrictions(restrictions));
   return made;
 }
 
-std::shared_ptr<HXGraphEdge> edge(std::uint64_t u, std::uint64_t v, HXHighwayType highway, std::uint64_t millimetres,
-                                  bool oneWay = false, double speedFactor = 1.0, double waittime = 0,
-                                  std::initializer_list<const char*> restrictions = {}) {
+std::shared_ptr<HXGraphEdge> edge(std::uint64_t u, std::uint64_t v, HXHighwayType highway,
+                                  std::uint64_t millimetres, bool oneWay = false, double speedFactor = 1.0,
+                                  double waittime = 0, std::initializer_list<const char*> restrictions = {}) {
   auto made = graphs::edge(u, v, oneWay, highway, millimetres, speedFactor, waittime);
   if (restrictions.size()) made->setRestrictions(graphs::restrictions(restrictions));
   return made;
@@ -203,10 +216,10 @@ TEST_F(PathFinderReference, TheSmallNetworkCostsWhatThePlainDijkstraGives) {
   // Floor 0: 0, a door 1, 2 (waits 30 s), an elevator door 3, 7 (a negative wait), 8, 9, 10.
   // Floor 1: an elevator door 4, 5 (staff only), 6, 11 (staff only).
   auto graph = HXGraph::newWithNodes(
-      HXGraph::NodeList{node(0, 0), node(1, 0, "gate"), node(2, 0, std::nullopt, 30), node(3, 0, "gateelevator"),
-                        node(4, 1, "gateelevator"), node(5, 1, std::nullopt, 0, {"staff"}), node(6, 1),
-                        node(7, 0, std::nullopt, -5), node(8, 0), node(9, 0), node(10, 0),
-                        node(11, 1, std::nullopt, 0, {"staff"})},
+      HXGraph::NodeList{node(0, 0), node(1, 0, "gate"), node(2, 0, std::nullopt, 30),
+                        node(3, 0, "gateelevator"), node(4, 1, "gateelevator"),
+                        node(5, 1, std::nullopt, 0, {"staff"}), node(6, 1), node(7, 0, std::nullopt, -5),
+                        node(8, 0), node(9, 0), node(10, 0), node(11, 1, std::nullopt, 0, {"staff"})},
       HXGraph::EdgeList{
           edge(0, 1, HXHighwayTypeFootway, 10000),
           edge(0, 1, HXHighwayTypeStairs, 1000),  // parallel: short, but steps
@@ -223,7 +236,7 @@ TEST_F(PathFinderReference, TheSmallNetworkCostsWhatThePlainDijkstraGives) {
           edge(8, 6, HXHighwayTypeWheelChairLift, 3000),
           edge(0, 9, HXHighwayTypeTravelator, 50000),
           edge(9, 3, HXHighwayTypeLadder, 2000),
-          edge(9, 3, HXHighwayTypeRamp, 4500),  // parallel: ladder or ramp
+          edge(9, 3, HXHighwayTypeRamp, 4500),                // parallel: ladder or ramp
           edge(9, 10, HXHighwayTypeResidential, 6000, true),  // 10 leads nowhere
           edge(6, 11, HXHighwayTypeService, 2000),
           edge(2, 8, HXHighwayTypeUnclassified, 0),
