@@ -103,7 +103,7 @@ void onApplicationEvent(const platform::Notification& notification) {
 }
 
 void startOnce() {
-  platform::devLog("Corvella iOS SDK version " + HXSDKVersion::versionString().value_or("unknown"));
+  platform::devLog("Corvella SDK version " + HXSDKVersion::versionString().value_or("unknown"));
   platform::DispatchQueue::main().async(
       [] { platform::devLog("Map view kit version " + platform::MapView::kitVersion()); });
   installServices();
@@ -133,11 +133,16 @@ void refuseAPIKey() {
   if (auto delegate = Corvella::delegate()) delegate->onError(error);
 }
 
-// Runs the clean-up after an SDK update once per process.
+// Runs the clean-up after an SDK update (or on the first run ever) once per process. It
+// forgets what earlier runs stored; an offline mode the application chose in this very
+// process, typically just before its first key, stays chosen.
 void clearUserDefaultsAfterVersionChange() {
   static std::once_flag cleared;
   std::call_once(cleared, [] {
-    if (HXSDKVersion::versionWasChanged()) HXUserDefaultCache::clearCache();
+    if (!HXSDKVersion::versionWasChanged()) return;
+    const bool keepOffline = locked(&CorvellaState::offlineModeChosen) && Corvella::getOfflineMode();
+    HXUserDefaultCache::clearCache();
+    if (keepOffline) Corvella::setOfflineMode(true);
   });
 }
 
@@ -412,7 +417,11 @@ void Corvella::setUserRoles(const std::optional<UserRoles>& roles) {
     return;
   }
   if (offline || !reachability->isReachable()) {
-    platform::devLog(kOfflineUserRolesMessage, platform::LogLevel::Warning);
+    // Only a change that is refused is worth a warning: start-up and every registration
+    // of sources hand the roles already in force back.
+    if (HXCorvellaLocationSource::userRolesString(roles.value_or(UserRoles{})) !=
+        HXCorvellaLocationSource::userRolesString(userRoles()))
+      platform::devLog(kOfflineUserRolesMessage, platform::LogLevel::Warning);
     return;
   }
   applyUserRoles(roles.value_or(UserRoles{}));
@@ -593,6 +602,7 @@ void Corvella::resetForTesting() {
     s.dataSetCacheManagerToTake = std::move(manager);
     s.authorisationCallback = nullptr;
     s.offlineDataAvailable = false;
+    s.offlineModeChosen = false;
     s.delegate.reset();
     s.userRoles.clear();
     s.pendingUserRoles.reset();

@@ -100,6 +100,10 @@ HXError Corvella::createDataLoadingErrorWithUnderlyingErrors(
 
 void Corvella::setOfflineMode(bool offline) {
   ensureStarted();
+  {
+    std::lock_guard lock(stateMutex());
+    state().offlineModeChosen = true;
+  }
   if (offline == getOfflineMode()) return;
   platform::UserDefaults::standard().set(kOfflineModeDefaultsKey, offline);
   HXLogger::eventWithName(HXLogEventName::OfflineModeChanged, HXLogDomain::Configuration,

@@ -111,6 +111,19 @@ TEST_F(LocationServiceWithBackend, AFailedCategoryFetchIsTriedThreeTimesInAll) {
   EXPECT_EQ(categoryRequests(), 4u);
 }
 
+TEST_F(LocationServiceWithBackend, CategoriesAreAskedForOnlyOnceThereIsAKey) {
+  state->apiKey.clear();
+  makeService();
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(categoryRequests(), 0u);
+  EXPECT_FALSE(platform.logContains("getCategoriesAsync")) << "no error line for a question not asked";
+  state->apiKey = backend.apiKey();
+  service->reinitWithNewSolutionId();
+  HXLocationService::crcommonLocationServiceQueue()->syncBarrier([] {});
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(categoryRequests(), 1u);
+}
+
 TEST_F(LocationServiceWithBackend, ACategoryAnswerForAnOldAPIKeyIsIgnored) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failing answer" : "good answer");
