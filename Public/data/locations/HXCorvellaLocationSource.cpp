@@ -403,6 +403,9 @@ void HXCorvellaLocationSource::endSynchronization(const std::optional<HXError>& 
       told = next;
     }
   }
+  if (error)
+    platform::devLog("The location list could not be synchronised: " + error->description(),
+                     platform::LogLevel::Error);
   if (told) tellStatus(*told);
   if (completion) completion(error);
 }

@@ -80,6 +80,8 @@ TEST_F(LocationServiceWithBackend, ASearchIsAnsweredAfterAFailedSynchronisation)
   EXPECT_FALSE(answer->error());
   EXPECT_EQ(source->status(), HXLocationSourceStatusFailed);
   EXPECT_EQ(service->locationSourceStatus(), HXLocationSourceStatusFailed);
+  EXPECT_TRUE(platform.logContains("The location list could not be synchronised: com.corvella.sdk 100110"))
+      << "the developer learns why the search found nothing";
 }
 
 TEST_F(LocationServiceWithBackend, CategoriesBecomeGroupsTheSearchFindsByName) {
