@@ -3,6 +3,7 @@
 #include "Public/data/entry/Corvella.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
@@ -29,6 +30,7 @@
 #include "platform/mapkit/map_view.h"
 #include "platform/net/http.h"
 #include "platform/net/url_text.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 
 namespace corvella {
@@ -133,6 +135,26 @@ void refuseAPIKey() {
   if (auto delegate = Corvella::delegate()) delegate->onError(error);
 }
 
+// Tells the developer and the delegate why a key was not validated: the backend refused it
+// (its HTTP status), or it could not be asked (the connection error).
+void reportKeyNotValidated(const std::optional<HXDataProvider::HttpResponse>& response,
+                           const std::optional<HXError>& cause) {
+  HXError error;
+  if (response && (response->statusCode == 401 || response->statusCode == 403)) {
+    error = HXSDKError(HXErrorCode::Forbidden,
+                       {{"msg", "The backend refused the API key: HTTP " + std::to_string(response->statusCode) + "."}});
+  } else if (response) {
+    error = HXSDKError(HXErrorCode::HTTPError, {{"msg", "The backend could not check the API key: HTTP " +
+                                                             std::to_string(response->statusCode) + "."}});
+  } else {
+    error = HXSDKError(HXErrorCode::HTTPError,
+                       {{"msg", "The backend cannot be reached to check the API key: connection error" +
+                                    (cause ? " (" + cause->description() + ")" : std::string()) + "."}});
+  }
+  platform::devLog(error.description(), platform::LogLevel::Error);
+  if (auto delegate = Corvella::delegate()) delegate->onError(error);
+}
+
 // Runs the clean-up after an SDK update (or on the first run ever) once per process. It
 // forgets what earlier runs stored; an offline mode the application chose in this very
 // process, typically just before its first key, stays chosen.
@@ -211,6 +233,32 @@ void onReachabilityKnown(const platform::Notification&) {
     state().reachabilityObserver.remove();
   }
   if (pending) Corvella::setUserRoles(pending);
+}
+
+// Tells the developer and the delegate that the key's solution cannot be had, and what is
+// missing for it on the device.
+void reportMissingSolution(const std::string& apiKey, const std::optional<HXError>& cause) {
+  const auto resources = platform::paths().appResourcesDirectory;
+  const auto bundled = HXOfflineBundleHelper::offlineDataSolutionId();
+  std::string missing;
+  if (!std::filesystem::is_directory(resources)) {
+    missing = "the application's resources folder " + resources.string() + " does not exist";
+  } else if (!bundled) {
+    missing = "the application's resources hold no offline content (" +
+              (resources / "res" / "cr_sync_solutionid.json").string() + " is missing or unreadable)";
+  } else if (*bundled != apiKey) {
+    missing = "the application's resources in " + resources.string() + " hold the content of another key (" +
+              *bundled + ")";
+  } else {
+    missing = "the solution in the application's resources cannot be read";
+  }
+  const std::string how = Corvella::getOfflineMode() ? "offline" : "from the backend or the device";
+  const HXError error =
+      HXSDKError(cause ? cause->code : HXErrorCode::SolutionNotLoaded,
+                 {{"msg", "No solution for the API key " + apiKey + " " + how + ": " + missing +
+                              (cause ? " (" + cause->description() + ")" : std::string()) + "."}});
+  platform::devLog(error.description(), platform::LogLevel::Error);
+  if (auto delegate = Corvella::delegate()) delegate->onError(error);
 }
 
 void iRegisterLocationSources(const Corvella::Sources& sources) {
@@ -329,9 +377,11 @@ void Corvella::validateAPIKey(const std::string& apiKey, BoolCompletion completi
   options.waitForSessionToken = false;
   options.reportErrorsToDelegate = false;
   HXDataProvider::dataWithContentsOfURL(url, std::nullopt, std::nullopt, options,
-                                        [answer](std::optional<HXDataProvider::Bytes>, std::optional<HXError>,
+                                        [answer](std::optional<HXDataProvider::Bytes>, std::optional<HXError> error,
                                                  std::optional<HXDataProvider::HttpResponse> response) {
-                                          answer(response && response->statusCode == 200);
+                                          const bool valid = response && response->statusCode == 200;
+                                          if (!valid) reportKeyNotValidated(response, error);
+                                          answer(valid);
                                         });
 }
 
@@ -364,8 +414,12 @@ void Corvella::unProvideAPIKey() {
 void Corvella::reloadContent(const std::string& apiKey) {
   ensureStarted();
   HXSolutionProvider().getSolutionWithCompletion(
-      [apiKey](std::shared_ptr<HXSolution> solution, std::optional<HXError>) {
-        if (!solution || getCorvellaAPIKey() != apiKey) return;
+      [apiKey](std::shared_ptr<HXSolution> solution, std::optional<HXError> error) {
+        if (getCorvellaAPIKey() != apiKey) return;
+        if (!solution) {
+          reportMissingSolution(apiKey, error);
+          return;
+        }
         {
           std::lock_guard lock(stateMutex());
           state().currentSolution = solution;

@@ -6,6 +6,7 @@
 // SDK update in a new process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Private/data/caches/HXFloorTileSize.h"
@@ -65,6 +66,9 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
     std::string name;
     std::function<void(SampleVenueBackend&, const std::string& key)> fault;
     bool accepted;
+    // What the developer log and the delegate learn of a key not taken.
+    const char* logged = "";
+    std::int64_t reported = 0;
   };
   const std::vector<Case> cases = {
       {"200", [](SampleVenueBackend&, const std::string&) {}, true},
@@ -72,13 +76,21 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
        [](SampleVenueBackend& b, const std::string& key) {
          b.failOn(validatePath(key), LoopbackAnswer::withStatus(401));
        },
-       false},
+       false, "The backend refused the API key: HTTP 401.", HXErrorCode::Forbidden},
+      {"403",
+       [](SampleVenueBackend& b, const std::string& key) {
+         b.failOn(validatePath(key), LoopbackAnswer::withStatus(403));
+       },
+       false, "The backend refused the API key: HTTP 403.", HXErrorCode::Forbidden},
       {"no answer",
-       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false},
+       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false,
+       "The backend cannot be reached to check the API key: connection error", HXErrorCode::HTTPError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Corvella::resetForTesting();
+    auto heard = std::make_shared<RecordingDelegate>();
+    Corvella::setDelegate(heard);
     backend->clearFaults();
     ASSERT_TRUE(Corvella::provideSolutionId("earlier-key"));
     c.fault(*backend, backend->apiKey());
@@ -90,6 +102,10 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
     EXPECT_FALSE(answers.offMain);
     EXPECT_EQ(Corvella::getGoogleAPIKey(), "vendor-key") << "stored whatever the outcome";
     EXPECT_EQ(Corvella::getCorvellaAPIKey(), c.accepted ? backend->apiKey() : "earlier-key");
+    if (c.accepted) continue;
+    EXPECT_TRUE(platform.logContains(c.logged));
+    const auto codes = heard->codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), c.reported), codes.end());
   }
 }
 
@@ -287,6 +303,38 @@ TEST_F(CorvellaTest, TheTileCacheStrategyAndFloorTileSizeFollowTheDataSetScopeAn
   EXPECT_EQ(HXFloorTileSize::tileSize(), 256);
   tileCache->setStrategy(HXTileCacheStrategy_Online);
   EXPECT_EQ(HXFloorTileSize::tileSize(), 512);
+}
+
+TEST_F(CorvellaTest, AKeyWithoutContentOfflineIsLoggedAndReportedWithWhatIsMissing) {
+  struct Case {
+    const char* name;
+    std::filesystem::path resources;
+    const char* missing;
+  };
+  const auto root = environment.root().path();
+  environment.root().write("app/res/cr_sync_solutionid.json", R"({"solutionId":"bundled-key"})");
+  const std::vector<Case> cases = {
+      {"no resources folder", root / "missing", "does not exist"},
+      {"another key's content", root / "app", "hold the content of another key (bundled-key)"},
+  };
+  Corvella::setOfflineMode(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Paths paths = environment.paths();
+    paths.appResourcesDirectory = c.resources;
+    platform::setPaths(paths);
+    HXOfflineBundleHelper::resetForTesting();
+    const std::string key = std::string("unknown-key-") + (c.name[0] == 'n' ? "1" : "2");
+    const std::size_t errorsBefore = delegate->codes().size();
+    ASSERT_TRUE(Corvella::provideSolutionId(key));
+    ASSERT_TRUE(platform.settle());
+    EXPECT_FALSE(Corvella::currentSolution());
+    EXPECT_TRUE(platform.logContains("No solution for the API key " + key + " offline: ")) << key;
+    EXPECT_TRUE(platform.logContains(c.missing));
+    EXPECT_GT(delegate->codes().size(), errorsBefore) << "the delegate hears of it too";
+  }
+  Corvella::setOfflineMode(false);
+  platform::setPaths(environment.paths());
 }
 
 TEST_F(CorvellaTest, UserRolesAreTakenOnlyWhileReachableAndOnlineAndKeptWhileTheNetworkIsUnknown) {
