@@ -93,11 +93,11 @@ int main(int argc, char** argv) {
 
   // Searches: a word, and a room's own name.
   const auto libraries = search("library");
-  const auto rooms = search("Café Ærø");
+  const auto rooms = search("Århus");
   if (libraries.empty() || libraries.front()->name() != "Library") return fail("\"library\" finds no Library");
-  if (rooms.empty() || rooms.front()->name() != "Café Ærø") return fail("\"Café Ærø\" finds no Café Ærø");
-  const auto library = libraries.front()->getPoint(), cafe = rooms.front()->getPoint();
-  if (!library || !cafe) return fail("the rooms have no point");
+  if (rooms.empty() || rooms.front()->name() != "Århus") return fail("\"Århus\" finds no Århus");
+  const auto library = libraries.front()->getPoint(), meetingRoom = rooms.front()->getPoint();
+  if (!library || !meetingRoom) return fail("the rooms have no point");
   std::printf("search: %s, %s\n", libraries.front()->name().c_str(), rooms.front()->name().c_str());
 
   // The venue at the library's point.
@@ -110,19 +110,19 @@ int main(int argc, char** argv) {
   if (!at || !at->graphId()) return fail("no venue with a route network at the library");
   std::printf("venue at the library: %s\n", at->name().value_or("?").c_str());
 
-  // A route on the device, from the library to the café.
+  // A route on the device, from the library to the meeting room.
   auto routing = HXRoutingProvider::initWithCorvellaSolutionId(key, "");
   routing->setVenue(*at->graphId());
   routing->setRoutingServiceSelection(HXRoutingServiceSelectionOffline);
   auto route = std::make_shared<std::optional<std::shared_ptr<HXRoute>>>();
-  routing->getRoutingFrom(library, cafe, "walking", std::nullopt,
+  routing->getRoutingFrom(library, meetingRoom, "walking", std::nullopt,
                           [route, routing](std::shared_ptr<HXRoute> found, std::optional<HXError> error) {
                             if (error) std::fprintf(stderr, "route: %s\n", error->description().c_str());
                             *route = found;
                           });
   const auto found = await(route).value_or(nullptr);
   if (!found || found->legs().empty() || !(found->distance() > 0)) return fail("no route from the library");
-  std::printf("route from the library to the café: %.0f m\n", found->distance());
+  std::printf("route from the library to the meeting room: %.0f m\n", found->distance());
 
   platform::shutdown();
   return 0;
