@@ -13,7 +13,6 @@
 
 #include "Public/Corvella.h"
 #include "developer_log_file.h"
-#include "platform/dispatch/worker_pool.h"
 #include "sample_venue_directions.h"
 #include "sample_venue_map.h"
 #include "sample_venue_provider_search.h"
@@ -71,13 +70,9 @@ int main(int argc, char** argv) {
     else
       std::printf("Directions from a street address: skipped, street directions need the network\n");
   }
-  // Lets the SDK's background work end (icon loads wait for deliveries on the main queue).
-  platform::MainLoop::instance().runUntil(
-      [] {
-        return platform::WorkerPool::instance().isQuiescent() &&
-               platform::MainLoop::instance().pending() == 0;
-      },
-      std::chrono::seconds(30));
+  // Delivers what the SDK still has queued for the main thread; shutdown ends the rest.
+  platform::MainLoop::instance().runUntil([] { return platform::MainLoop::instance().pending() == 0; },
+                                          std::chrono::seconds(30));
   platform::shutdown();
   return status;
 }
