@@ -155,6 +155,35 @@ void reportKeyNotValidated(const std::optional<HXDataProvider::HttpResponse>& re
   if (auto delegate = Corvella::delegate()) delegate->onError(error);
 }
 
+enum class KeyCheck { Valid, Refused, Unreachable };
+
+// Asks the backend whether it takes the key; the answer on the main queue.
+void checkAPIKey(const std::string& apiKey, std::function<void(KeyCheck)> completion) {
+  auto answer = [completion = std::move(completion)](KeyCheck check) {
+    platform::DispatchQueue::main().async([completion, check] { completion(check); });
+  };
+  const std::string url = HXCRAPI::sharedInstance()->validateKeyURL(apiKey);
+  if (url.empty()) return answer(KeyCheck::Refused);
+  // Through the SDK's own HTTP path, so the application's proxy settings hold.
+  HXDataProvider::RequestOptions options;
+  options.waitForSessionToken = false;
+  options.reportErrorsToDelegate = false;
+  HXDataProvider::dataWithContentsOfURL(
+      url, std::nullopt, std::nullopt, options,
+      [answer](std::optional<HXDataProvider::Bytes>, std::optional<HXError> error,
+               std::optional<HXDataProvider::HttpResponse> response) {
+        if (response && response->statusCode == 200) return answer(KeyCheck::Valid);
+        reportKeyNotValidated(response, error);
+        answer(response ? KeyCheck::Refused : KeyCheck::Unreachable);
+      });
+}
+
+// Whether the device holds the key's content: bundled with the application, or stored.
+bool deviceHoldsContentOf(const std::string& apiKey) {
+  return HXOfflineBundleHelper::offlineDataSolutionId() == apiKey ||
+         HXSolutionProvider::isOfflineDataAvailableForSolutionId(apiKey);
+}
+
 // Runs the clean-up after an SDK update (or on the first run ever) once per process. It
 // forgets what earlier runs stored; an offline mode the application chose in this very
 // process, typically just before its first key, stays chosen.
@@ -309,7 +338,13 @@ void Corvella::provideSolutionId(const std::optional<std::string>& apiKey, BoolC
     platform::DispatchQueue::main().async([answer] { answer(false); });
     return;
   }
-  validateAPIKey(*apiKey, [apiKey, answer](bool valid) { answer(valid && provideSolutionId(apiKey)); });
+  // A backend that cannot be reached does not refuse the key: when the device holds the
+  // key's content, the key is taken and that content served, as offline.
+  checkAPIKey(*apiKey, [apiKey, answer](KeyCheck check) {
+    const bool take =
+        check == KeyCheck::Valid || (check == KeyCheck::Unreachable && deviceHoldsContentOf(*apiKey));
+    answer(take && provideSolutionId(apiKey));
+  });
 }
 
 bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
@@ -365,24 +400,9 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
 
 void Corvella::validateAPIKey(const std::string& apiKey, BoolCompletion completion) {
   ensureStarted();
-  auto answer = [completion = std::move(completion)](bool valid) {
-    platform::DispatchQueue::main().async([completion, valid] {
-      if (completion) completion(valid);
-    });
-  };
-  const std::string url = HXCRAPI::sharedInstance()->validateKeyURL(apiKey);
-  if (url.empty()) return answer(false);
-  // Through the SDK's own HTTP path, so the application's proxy settings hold.
-  HXDataProvider::RequestOptions options;
-  options.waitForSessionToken = false;
-  options.reportErrorsToDelegate = false;
-  HXDataProvider::dataWithContentsOfURL(url, std::nullopt, std::nullopt, options,
-                                        [answer](std::optional<HXDataProvider::Bytes>, std::optional<HXError> error,
-                                                 std::optional<HXDataProvider::HttpResponse> response) {
-                                          const bool valid = response && response->statusCode == 200;
-                                          if (!valid) reportKeyNotValidated(response, error);
-                                          answer(valid);
-                                        });
+  checkAPIKey(apiKey, [completion = std::move(completion)](KeyCheck check) {
+    if (completion) completion(check == KeyCheck::Valid);
+  });
 }
 
 std::optional<std::string> Corvella::getCorvellaAPIKey() {

@@ -309,7 +309,15 @@ void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion
                                         const std::optional<std::string>& text) {
           using Result = HXContentLookupBase::DownloadResult;
           if (result == Result::Failed) {
-            self->handleUpdates(std::nullopt, HXSDKError(HXErrorCode::LocationsNotLoaded), syncUrl, finish);
+            // The backend cannot be had: what the device holds serves, as offline; with
+            // nothing there the download's failure is the answer.
+            self->serveFromLocal(
+                apiKey,
+                [finish](std::optional<HXError> error) {
+                  const bool nothingLocal = error && error->code == HXErrorCode::OfflineNothingCached;
+                  finish(nothingLocal ? HXSDKError(HXErrorCode::LocationsNotLoaded) : error);
+                },
+                syncUrl);
             return;
           }
           if (result == Result::NotModified) {

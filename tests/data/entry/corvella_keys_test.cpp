@@ -18,7 +18,9 @@
 #include "platform/storage/user_defaults.h"
 #include "tests/data/entry/corvella_fixture.h"
 #include "tests/data/locations/location_service_fixture.h"
+#include "Public/data/locations/HXLocationQuery.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sample_venue_files.h"
 
 namespace corvella::testing {
 namespace {
@@ -71,7 +73,10 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
     std::int64_t reported = 0;
   };
   const std::vector<Case> cases = {
-      {"200", [](SampleVenueBackend&, const std::string&) {}, true},
+      // First, while the device holds nothing of the key.
+      {"no answer, nothing on the device",
+       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false,
+       "The backend cannot be reached to check the API key: connection error", HXErrorCode::HTTPError},
       {"401",
        [](SampleVenueBackend& b, const std::string& key) {
          b.failOn(validatePath(key), LoopbackAnswer::withStatus(401));
@@ -82,9 +87,7 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
          b.failOn(validatePath(key), LoopbackAnswer::withStatus(403));
        },
        false, "The backend refused the API key: HTTP 403.", HXErrorCode::Forbidden},
-      {"no answer",
-       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false,
-       "The backend cannot be reached to check the API key: connection error", HXErrorCode::HTTPError},
+      {"200", [](SampleVenueBackend&, const std::string&) {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +110,34 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
     const auto codes = heard->codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), c.reported), codes.end());
   }
+}
+
+// No network, the right key: the backend cannot be reached, but the application's
+// resources hold the key's content, which is served as offline.
+TEST_F(CorvellaTest, AnUnreachableBackendTakesAKeyWhoseContentIsBundledAndServesIt) {
+  platform::Paths paths = environment.paths();
+  paths.appResourcesDirectory = sampleVenueFolder();
+  platform::setPaths(paths);
+  HXOfflineBundleHelper::resetForTesting();
+  backend->dropConnectionOn(validatePath(backend->apiKey()));
+  backend->dropConnectionOn(gatewayPath(backend->apiKey()));
+  backend->dropConnectionOn("/sync/locations");
+  Answers<bool> answers;
+  Corvella::provideAPIKey(backend->apiKey(), std::nullopt, answers.callback());
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(answers.values, std::vector<bool>{true});
+  EXPECT_TRUE(platform.logContains("cannot be reached to check the API key: connection error"));
+  ASSERT_TRUE(platform.runMainUntil([] { return Corvella::currentSolution() != nullptr; }));
+
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQuery("library");
+  auto found = std::make_shared<std::optional<std::shared_ptr<HXLocationDataset>>>();
+  Corvella::locationsProvider()->getLocationsUsingQuery(
+      query, [found](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) { *found = dataset; });
+  ASSERT_TRUE(platform.runMainUntil([found] { return found->has_value(); }));
+  ASSERT_TRUE(**found && (**found)->list() && !(**found)->list()->empty());
+  EXPECT_EQ((**found)->list()->front()->name(), "Library");
+  platform::setPaths(environment.paths());
 }
 
 TEST_F(CorvellaTest, AKeyThatCouldLeaveAFolderOrChangeAURLIsRefusedAndNothingIsWritten) {
