@@ -13,7 +13,7 @@
 #include "Private/data/services/HXServices.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "core/service/location_service_impl.h"
-#include "examples/demo/sample_venue_locations.h"
+#include "bench/support/sample_venue_locations.h"
 #include "tools/sample_venue/catalogue.cpp"
 #include "tools/sample_venue/sync_json.cpp"
 #include "tools/sample_venue/venue_plan.cpp"

@@ -34,7 +34,7 @@
 #include "Public/data/locations/HXLocationService.h"
 #include "Public/data/locations/HXLocationsProvider.h"
 #include "core/service/location_service.h"
-#include "examples/demo/sample_venue_locations.h"
+#include "bench/support/sample_venue_locations.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/platform.h"

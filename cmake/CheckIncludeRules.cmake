@@ -4,9 +4,11 @@
 #   Public/ headers         include only Public/, core/ and platform/ (what the installation ships)
 #   Public/ and Private/    include no map/
 #   map/                    may include everything above
+#   examples/               include only installed headers (Public/, core/, platform/) and
+#                           their own files, as an application outside this tree does
 # Every area may include the generated corvella_build_config.h. Includes are rooted at
 # the repository, so an include naming no area (a relative one) breaks the rules too.
-# Tests, benchmarks, examples and tools are not checked.
+# Tests, benchmarks and tools are not checked.
 #
 #   cmake -DSOURCE_DIR=<repository> -P CheckIncludeRules.cmake
 if(NOT SOURCE_DIR)
@@ -27,12 +29,14 @@ function(allowed_prefixes file out)
     set(prefixes Public/ Private/ core/ platform/)
   elseif(file MATCHES "^map/")
     set(prefixes map/ Public/ Private/ core/ platform/)
+  elseif(file MATCHES "^examples/")
+    set(prefixes Public/ core/ platform/)
   endif()
   set(${out} ${prefixes} PARENT_SCOPE)
 endfunction()
 
 set(violations "")
-foreach(area platform core Public Private map)
+foreach(area platform core Public Private map examples)
   if(NOT EXISTS "${SOURCE_DIR}/${area}")
     continue()
   endif()
@@ -47,6 +51,10 @@ foreach(area platform core Public Private map)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
       if(included STREQUAL generated)
+        continue()
+      endif()
+      # An example's own files name no area.
+      if(file MATCHES "^examples/" AND NOT included MATCHES "^(platform|core|Public|Private|map)/")
         continue()
       endif()
       set(allowed FALSE)

@@ -11,15 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Public/data/entry/Corvella.h"
-#include "Public/data/entry/CorvellaVersion.h"
-#include "Public/data/entry/HXSDKVersion.h"
-#include "Public/data/network/HXNetworkReachabilityManager.h"
+#include "Public/Corvella.h"
 #include "developer_log_file.h"
-#include "platform/dispatch/main_loop.h"
-#include "platform/dispatch/worker_pool.h"
-#include "platform/foundation/platform.h"
-#include "platform/storage/paths.h"
 #include "sample_venue_directions.h"
 #include "sample_venue_map.h"
 #include "sample_venue_provider_search.h"
@@ -31,18 +24,34 @@ using namespace corvella;
 
 namespace platform = corvella::platform;
 
-int main() {
+namespace {
+
+// The sample venue: the folder given on the command line, else the one installed with
+// the SDK (<prefix>/share/corvella/sample-venue).
+std::filesystem::path sampleVenueFolder(int argc, char** argv) {
+  if (argc > 1) return argv[1];
+  return platform::paths().sdkResourcesDirectory / "sample-venue";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // The bundled sample venue stands in for the application's own offline resources.
+  const auto sampleVenue = sampleVenueFolder(argc, argv);
+  if (!std::filesystem::is_directory(sampleVenue / "res")) {
+    std::fprintf(stderr, "usage: %s [sample venue folder]: %s holds no sample venue\n", argv[0],
+                 sampleVenue.c_str());
+    return 2;
+  }
   platform::Paths paths;
-  paths.appResourcesDirectory = std::filesystem::path(CORVELLA_SOURCE_DIR) / "resources" / "sample-venue";
+  paths.appResourcesDirectory = sampleVenue;
   platform::setPaths(paths);
   // This thread becomes the SDK's main thread; the demo pumps its queue while it waits.
   platform::install();
   const auto logFile = platform::executablePath().parent_path() / "corvella_demo.log";
   const bool logged = routeDeveloperLogToFile(logFile);
 
-  std::printf("Corvella SDK %s (%s)\n", HXSDKVersion::versionString().value_or("unknown").c_str(),
-              CorvellaVersionString);
+  std::printf("Corvella SDK %s\n", CorvellaVersionString);
   if (logged) std::printf("Developer log: %s\n", logFile.c_str());
   const SdkStart start = sdkStartFromEnvironment();
   const int status = startSdk(start) ? 0 : 1;
@@ -53,24 +62,17 @@ int main() {
         HXNetworkReachabilityManager::sharedManager()->localizedNetworkReachabilityStatusString().c_str());
     printContentSummary();
     printSampleVenueProviderSearches();
-    const auto resources = platform::paths().appResourcesDirectory;
-    writeSampleVenueGroundFloorPng(
-        resources, Corvella::getLanguage(),
-        platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
-    printSampleVenueOfflineRoute(resources, Corvella::getLanguage());
-    // The backend stands in for the map vendor too.
+    writeSampleVenueGroundFloorPng(sampleVenue, Corvella::getLanguage(),
+                                   platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+    printSampleVenueOfflineRoute();
     if (start.backendUrl)
-      printSampleVenueHybridRoute(resources, *start.backendUrl);
+      printSampleVenueHybridRoute();
     else
       std::printf("Directions from a street address: skipped, street directions need the network\n");
   }
-  // Lets the SDK's background work end (icon loads wait for deliveries on the main queue).
-  platform::MainLoop::instance().runUntil(
-      [] {
-        return platform::WorkerPool::instance().isQuiescent() &&
-               platform::MainLoop::instance().pending() == 0;
-      },
-      std::chrono::seconds(30));
+  // Delivers what the SDK still has queued for the main thread; shutdown ends the rest.
+  platform::MainLoop::instance().runUntil([] { return platform::MainLoop::instance().pending() == 0; },
+                                          std::chrono::seconds(30));
   platform::shutdown();
   return status;
 }

@@ -1,36 +1,35 @@
 #include "sample_venue_directions.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <memory>
 
-#include "Private/data/services/HXServices.h"
+#include "Public/data/entry/Corvella.h"
 #include "Public/data/geometry/HXPoint.h"
+#include "Public/data/locations/HXLocationQuery.h"
+#include "Public/data/records/HXSolution.h"
 #include "Public/routing/HXDirectionsService.h"
-#include "platform/dispatch/main_loop.h"
-#include "platform/storage/file_system.h"
-#include "sample_venue_locations.h"
+#include "Public/routing/HXRouteLeg.h"
+#include "Public/routing/HXRouteStep.h"
+#include "sdk_answer.h"
 
 using namespace corvella;
-using nlohmann::json;
 
 namespace {
 
 const char* const kStreetAddress = "Universitetsparken 15";
 const HXPoint kStreet(55.7835, 12.5160);
 
-std::string solutionIdOf(const std::filesystem::path& resources) {
-  const auto text = platform::fsx::readFile(resources / "res" / "cr_sync_solutionid.json");
-  const auto document = json::parse(text.value_or("{}"), nullptr, false);
-  return document.is_object() ? document.value("solutionId", "") : "";
-}
-
-std::shared_ptr<HXLocation> libraryOf(const std::filesystem::path& resources) {
-  HXError error;
-  const auto venue = loadSampleVenueLocations(resources, "en", error);
-  if (!venue) return nullptr;
-  for (const auto& [id, location] : venue->locationsByCoreId)
-    if (location->type() == "Library") return location;
-  return nullptr;
+// The library, as the locations provider finds it.
+std::shared_ptr<HXLocation> findLibrary() {
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQuery("library");
+  query->setMax(1);
+  const auto found = makeSdkAnswer<std::shared_ptr<HXLocation>>();
+  Corvella::locationsProvider()->getLocationsUsingQuery(
+      query, [found](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) {
+        *found = dataset && dataset->list() && !dataset->list()->empty() ? dataset->list()->front() : nullptr;
+      });
+  return awaitSdkAnswer(found).value_or(nullptr);
 }
 
 void printRoute(const HXRoute& route) {
@@ -53,44 +52,34 @@ void printRoute(const HXRoute& route) {
 
 }  // namespace
 
-void printSampleVenueHybridRoute(const std::filesystem::path& resources, std::string mapVendorUrl) {
-  const auto library = libraryOf(resources);
-  const auto solutionId = solutionIdOf(resources);
-  if (!library || solutionId.empty()) {
+void printSampleVenueHybridRoute() {
+  const auto library = findLibrary();
+  const auto solution = Corvella::currentSolution();
+  if (!library || !solution) {
     std::printf("Directions: the sample venue cannot be read\n");
     return;
   }
-  HXServices installed = *HXServices::current();
-  HXServices withVendor = installed;
-  withVendor.entryClass.googleApiKey = [] { return std::optional<std::string>("demo-vendor-key"); };
-  withVendor.backend.loopbackBackendsAllowed = true;
-  if (mapVendorUrl.ends_with('/')) mapVendorUrl.pop_back();
-  withVendor.backend.endpoints.mapVendorUrl = mapVendorUrl;
-  HXServices::install(std::move(withVendor));
-
   HXDirectionsService directions;
-  directions.setSolutionId(solutionId);
+  directions.setSolutionId(solution->solutionId());
+  directions.setGoogleApiKey("demo-vendor-key");
   directions.setRequestTimeout(std::chrono::seconds(20));
-  struct Answer {
-    bool done = false;
+  struct Result {
     std::shared_ptr<HXRoute> route;
     std::optional<HXError> error;
   };
-  const auto answer = std::make_shared<Answer>();
+  const auto answer = makeSdkAnswer<Result>();
   directions.routingFrom(HXLocation::initWithPoint(kStreet, kStreetAddress), library, "walking", std::nullopt,
                          std::nullopt, std::nullopt, std::nullopt,
                          [answer](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
-                           *answer = {true, std::move(route), std::move(error)};
+                           *answer = Result{std::move(route), std::move(error)};
                          });
   // The request answers within its time-out.
-  platform::MainLoop::instance().runUntil([answer] { return answer->done; }, std::chrono::seconds(30));
-  const auto& [done, route, error] = *answer;
+  const auto result = awaitSdkAnswer(answer);
 
   std::printf("Directions from %s to the %s:\n", kStreetAddress, library->name().c_str());
-  if (route) {
-    printRoute(*route);
+  if (result && result->route) {
+    printRoute(*result->route);
   } else {
-    std::printf("  no route: %s\n", error ? error->description().c_str() : "no answer");
+    std::printf("  no route: %s\n", result && result->error ? result->error->description().c_str() : "no answer");
   }
-  HXServices::install(std::move(installed));
 }

@@ -1,6 +1,5 @@
 #include "sample_venue_provider_search.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -13,8 +12,8 @@
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/locations/HXLocationQuery.h"
 #include "Public/data/providers/HXVenueProvider.h"
-#include "platform/dispatch/main_loop.h"
 #include "sample_venue_summary.h"
+#include "sdk_answer.h"
 
 using namespace corvella;
 
@@ -44,24 +43,25 @@ Names contentNames() {
   Names names;
   if (const auto solution = Corvella::currentSolution())
     for (const auto& type : solution->types()) names.types[type->name()] = type->translatedName();
-  std::optional<std::vector<std::shared_ptr<HXBuilding>>> buildings;
-  HXVenueProvider().getBuildingsWithCompletion(
-      [&](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) { buildings = std::move(b); });
-  platform::MainLoop::instance().runUntil([&] { return buildings.has_value(); }, std::chrono::seconds(30));
-  for (const auto& building : buildings.value_or(std::vector<std::shared_ptr<HXBuilding>>{}))
+  const auto provider = std::make_shared<HXVenueProvider>();
+  const auto answer = makeSdkAnswer<std::vector<std::shared_ptr<HXBuilding>>>();
+  provider->getBuildingsWithCompletion(
+      [provider, answer](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) {
+        *answer = std::move(b);
+      });
+  for (const auto& building : awaitSdkAnswer(answer).value_or(std::vector<std::shared_ptr<HXBuilding>>{}))
     for (const auto& id : {building->buildingId(), building->administrativeId()})
       if (id) names.buildings[*id] = building->name().value_or(*id);
   return names;
 }
 
 std::optional<Locations> search(const std::shared_ptr<HXLocationQuery>& query) {
-  std::optional<Locations> hits;
+  const auto hits = makeSdkAnswer<Locations>();
   Corvella::locationsProvider()->getLocationsUsingQuery(
-      query, [&](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) {
-        hits = dataset && dataset->list() ? *dataset->list() : Locations{};
+      query, [hits](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) {
+        *hits = dataset && dataset->list() ? *dataset->list() : Locations{};
       });
-  platform::MainLoop::instance().runUntil([&] { return hits.has_value(); }, std::chrono::seconds(30));
-  return hits;
+  return awaitSdkAnswer(hits);
 }
 
 // The first five locations, each once, with the distance from `from` when given.

@@ -1,71 +1,27 @@
 #include "sample_venue_route.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include <memory>
 
-#include "Private/data/services/HXServices.h"
-#include "Private/routing/HXRoutingServices.h"
-#include "Public/data/locations/HXFilter.h"
-#include "Public/data/locations/HXQuery.h"
+#include "Public/data/entry/Corvella.h"
+#include "Public/data/records/HXSolution.h"
 #include "Public/routing/HXRouteLeg.h"
-#include "Public/routing/HXRoutingServiceInterface.h"
-#include "platform/dispatch/main_loop.h"
+#include "Public/routing/HXRouteStep.h"
+#include "Public/routing/HXRoutingProvider.h"
 #include "platform/foundation/number_text.h"
-#include "platform/json/json_parse.h"
-#include "sample_venue_locations.h"
 #include "sample_venue_summary.h"
+#include "sdk_answer.h"
 
 using namespace corvella;
 
 namespace {
 
-// Just outside the Nexus Hall entrance, on the ground floor, and the meeting room "Genève"
-// on floor 2.
-constexpr platform::LocationCoordinate kOutsideEntrance{55.78569, 12.5204266};
-constexpr platform::LocationCoordinate kMeetingRoom{55.785737, 12.5202171};
-
-// The solution the offline resources belong to ("res/cr_sync_solutionid").
-std::string solutionIdOf(const std::filesystem::path& resources) {
-  std::ifstream in(resources / "res" / "cr_sync_solutionid.json", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto parsed = platform::parseJson(text.str());
-  if (!parsed || !parsed->is_object() || !parsed->contains("solutionId") ||
-      !(*parsed)["solutionId"].is_string())
-    return "";
-  return (*parsed)["solutionId"].get<std::string>();
-}
-
-}  // namespace
-
-void provideSampleVenueRoomLookup(const std::filesystem::path& resources, const std::string& language) {
-  if (HXServices::current()->locations.locationsUsingFilters) return;
-  HXError error;
-  auto venue = loadSampleVenueLocations(resources, language, error);
-  if (!venue) return;
-  auto core = CRCommon::LocationService::create();
-  core->setGroups(venue->groups);
-  core->registerLocationSources({std::make_shared<SampleVenueLocationSource>(venue->records)});
-  auto byId = std::make_shared<const decltype(venue->locationsByCoreId)>(std::move(venue->locationsByCoreId));
-  HXServices services = *HXServices::current();
-  services.locations.locationsUsingFilters = [core, byId](const std::vector<HXFilter>& filters) {
-    std::vector<std::vector<std::shared_ptr<HXLocation>>> answers;
-    const HXQuery everything;
-    for (const auto& filter : filters) {
-      auto& found = answers.emplace_back();
-      for (const auto id : core->getLocations(everything.crQuery(), filter.crFilter()))
-        if (const auto location = byId->find(id); location != byId->end()) found.push_back(location->second);
-    }
-    return answers;
-  };
-  HXServices::install(std::move(services));
-}
-
-namespace {
+// The sample venue's route network, and two points on it: just outside the Nexus Hall
+// entrance on the ground floor, and the meeting room "Genève" on floor 2 (the third value
+// is the floor).
+constexpr char kRouteNetwork[] = "MOLLEA_CAMPUS";
+const HXPoint kOutsideEntrance(55.78569, 12.5204266, 0);
+const HXPoint kMeetingRoom(55.785737, 12.5202171, 2);
 
 // "From <a> to <b>" when the leg has addresses to show.
 std::string legAddresses(const HXRouteLeg& leg) {
@@ -95,46 +51,33 @@ void printRoute(const HXRoute& route) {
 
 }  // namespace
 
-bool printSampleVenueOfflineRoute(const std::filesystem::path& resources, const std::string& language) {
-  const auto solutionId = solutionIdOf(resources);
-  if (solutionId.empty()) {
-    std::printf("Offline route: the sample venue names no solution\n");
+bool printSampleVenueOfflineRoute() {
+  const auto solution = Corvella::currentSolution();
+  if (!solution) {
+    std::printf("Offline route: no solution\n");
     return false;
   }
-  provideSampleVenueRoomLookup(resources, language);
-  // Routing on the device needs nothing from the network: keep the SDK offline meanwhile.
-  const auto before = HXServices::current();
-  HXServices services = *before;
-  services.entryClass.offlineMode = [] { return true; };
-  fillRoutingServicesWithOfflineRouting(services.routing);
-  HXServices::install(services);
-
-  std::mutex mutex;
-  bool answered = false;
-  std::shared_ptr<HXRoute> route;
-  std::optional<HXError> error;
-  services.routing.makeOfflineRoutingService()->getRouteForSolutionId(
-      solutionId, "MOLLEA_CAMPUS", kOutsideEntrance, 0, kMeetingRoom, 2, "walking", std::nullopt,
-      std::nullopt, std::nullopt, std::nullopt, [&](std::shared_ptr<HXRoute> r, std::optional<HXError> e) {
-        std::lock_guard lock(mutex);
-        route = std::move(r);
-        error = std::move(e);
-        answered = true;
-      });
-  platform::MainLoop::instance().runUntil(
-      [&] {
-        std::lock_guard lock(mutex);
-        return answered;
-      },
-      std::chrono::seconds(20));
-  HXServices::install(*before);
-
-  std::lock_guard lock(mutex);
-  if (!route) {
-    std::printf("Offline route: none (%s)\n", error ? error->description().c_str() : "no answer");
+  // On the device, whatever the network: the sample venue's route network is bundled.
+  auto routing = HXRoutingProvider::initWithCorvellaSolutionId(solution->solutionId(), "");
+  routing->setVenue(kRouteNetwork);
+  routing->setRoutingServiceSelection(HXRoutingServiceSelectionOffline);
+  struct Result {
+    std::shared_ptr<HXRoute> route;
+    std::optional<HXError> error;
+  };
+  const auto answer = makeSdkAnswer<Result>();
+  routing->getRoutingFrom(std::make_shared<HXPoint>(kOutsideEntrance), std::make_shared<HXPoint>(kMeetingRoom),
+                          "walking", std::nullopt,
+                          [answer, routing](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
+                            *answer = Result{std::move(route), std::move(error)};
+                          });
+  const auto result = awaitSdkAnswer(answer);
+  if (!result || !result->route) {
+    std::printf("Offline route: none (%s)\n",
+                result && result->error ? result->error->description().c_str() : "no answer");
     return false;
   }
   std::printf("Offline route from the Nexus Hall entrance to the meeting room on floor 2:\n");
-  printRoute(*route);
+  printRoute(*result->route);
   return true;
 }

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "Public/data/entry/Corvella.h"
+#include "Public/data/locations/HXLocationQuery.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenueCollection.h"
-#include "platform/dispatch/main_loop.h"
+#include "sdk_answer.h"
 
 using namespace corvella;
 
@@ -49,24 +50,32 @@ bool printContentSummary() {
     std::printf("Content: no solution\n");
     return false;
   }
-  // The SDK's providers answer on the main queue.
-  std::shared_ptr<HXVenueCollection> venues;
-  std::optional<std::vector<std::shared_ptr<HXBuilding>>> buildings;
-  HXVenueProvider provider;
-  provider.getVenuesWithCompletion(
-      [&](std::shared_ptr<HXVenueCollection> v, HXVenueProvider::Error) { venues = v; });
-  provider.getBuildingsWithCompletion(
-      [&](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) { buildings = std::move(b); });
-  std::optional<std::optional<HXError>> synchronised;
-  const auto source = Corvella::defaultLocationSource();
-  if (source) source->synchronizeContent(true, [&](std::optional<HXError> error) { synchronised = error; });
-  platform::MainLoop::instance().runUntil([&] { return venues && buildings && (!source || synchronised); },
-                                          std::chrono::seconds(30));
-  if (!venues || !buildings || !source || !synchronised || *synchronised) {
+  // The SDK's providers answer on the main queue; every location comes from a search
+  // without text or limit.
+  using Locations = std::vector<std::shared_ptr<HXLocation>>;
+  const auto provider = std::make_shared<HXVenueProvider>();
+  const auto venuesAnswer = makeSdkAnswer<std::shared_ptr<HXVenueCollection>>();
+  const auto buildingsAnswer = makeSdkAnswer<std::vector<std::shared_ptr<HXBuilding>>>();
+  const auto locationsAnswer = makeSdkAnswer<Locations>();
+  provider->getVenuesWithCompletion([provider, venuesAnswer](std::shared_ptr<HXVenueCollection> v,
+                                                             HXVenueProvider::Error) { *venuesAnswer = v; });
+  provider->getBuildingsWithCompletion(
+      [provider, buildingsAnswer](std::vector<std::shared_ptr<HXBuilding>> b, HXVenueProvider::Error) {
+        *buildingsAnswer = std::move(b);
+      });
+  auto everything = std::make_shared<HXLocationQuery>();
+  everything->setMax(0);
+  Corvella::locationsProvider()->getLocationsUsingQuery(
+      everything, [locationsAnswer](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) {
+        *locationsAnswer = dataset && dataset->list() ? *dataset->list() : Locations{};
+      });
+  const auto venues = awaitSdkAnswer(venuesAnswer).value_or(nullptr);
+  const auto buildings = awaitSdkAnswer(buildingsAnswer);
+  const auto locations = awaitSdkAnswer(locationsAnswer).value_or(Locations{});
+  if (!venues || !buildings || locations.empty()) {
     std::printf("Content: the venues, buildings or locations cannot be read\n");
     return false;
   }
-  const auto locations = source->getLocations();
 
   std::size_t floors = 0;
   for (const auto& building : *buildings) floors += building->getFloors();

@@ -9,6 +9,7 @@
 #include "Public/data/entry/Corvella.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/storage/paths.h"
+#include "sdk_answer.h"
 
 using namespace corvella;
 
@@ -16,19 +17,10 @@ namespace {
 
 namespace platform = corvella::platform;
 
-// The longest the demo waits for the SDK's answers.
-constexpr auto kWaitLimit = std::chrono::seconds(60);
-
 std::string bundledSolutionId() {
   std::ifstream in(platform::paths().appResourcesDirectory / "res" / "cr_sync_solutionid.json");
   const auto json = nlohmann::json::parse(in, nullptr, false);
   return json.is_object() ? json.value("solutionId", "") : "";
-}
-
-template <class T>
-std::optional<T> waitForAnswer(const std::optional<T>& answer) {
-  platform::MainLoop::instance().runUntil([&] { return answer.has_value(); }, kWaitLimit);
-  return answer;
 }
 
 }  // namespace
@@ -52,16 +44,17 @@ bool startSdk(const SdkStart& start) {
     std::printf("SDK: offline, key %s\n", start.apiKey.c_str());
   } else {
     Corvella::setOfflineMode(false);
-    std::optional<bool> accepted;
-    Corvella::provideAPIKey(start.apiKey, std::nullopt, [&](bool valid) { accepted = valid; });
-    if (!waitForAnswer(accepted).value_or(false)) {
+    const auto accepted = makeSdkAnswer<bool>();
+    Corvella::provideAPIKey(start.apiKey, std::nullopt, [accepted](bool valid) { *accepted = valid; });
+    if (!awaitSdkAnswer(accepted).value_or(false)) {
       std::printf("SDK: %s did not accept the key %s\n", start.backendUrl->c_str(), start.apiKey.c_str());
       return false;
     }
     std::printf("SDK: online at %s, key %s accepted\n", start.backendUrl->c_str(), start.apiKey.c_str());
-    std::optional<std::optional<HXError>> synchronised;
-    Corvella::synchronizeContent([&](std::optional<HXError> error) { synchronised = std::move(error); });
-    const auto result = waitForAnswer(synchronised);
+    const auto synchronised = makeSdkAnswer<std::optional<HXError>>();
+    Corvella::synchronizeContent(
+        [synchronised](std::optional<HXError> error) { *synchronised = std::move(error); });
+    const auto result = awaitSdkAnswer(synchronised);
     if (!result) {
       std::printf("SDK: the content synchronisation did not end in time\n");
       return false;
@@ -70,7 +63,7 @@ bool startSdk(const SdkStart& start) {
                 *result ? (" with errors: " + (*result)->description()).c_str() : "");
   }
   // The solution arrives on the main queue.
-  platform::MainLoop::instance().runUntil([] { return Corvella::currentSolution() != nullptr; }, kWaitLimit);
+  platform::MainLoop::instance().runUntil([] { return Corvella::currentSolution() != nullptr; }, kDemoWaitLimit);
   std::printf("SDK: content available offline: %s\n",
               Corvella::checkOfflineDataAvailability() ? "yes" : "no");
   return Corvella::currentSolution() != nullptr;

@@ -31,7 +31,12 @@ bool MainLoop::isMainThread() const { return mainThread_.load() == std::this_thr
 bool isMainThread() { return MainLoop::instance().isMainThread(); }
 
 void MainLoop::requireMainThread(const char* what) const {
-  if (!isMainThread()) fatal(std::string("MainLoop::") + what + " called off the main thread");
+  if (isMainThread()) return;
+  if (mainThread_.load() == std::thread::id{})
+    fatal(std::string("MainLoop::") + what +
+          " called before the SDK has a main thread: call corvella::platform::install() first, on the "
+          "thread that runs the main loop");
+  fatal(std::string("MainLoop::") + what + " called off the main thread");
 }
 
 void MainLoop::signalFdLocked() const {

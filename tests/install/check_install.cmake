@@ -1,7 +1,9 @@
-# Installs the SDK from BUILD_DIR into a fresh prefix, builds the consumer application
+# Installs the SDK from BUILD_DIR into a fresh prefix, builds the consumer applications
 # against it with find_package(Corvella CONFIG) (which also compiles every installed header
-# on its own) and with pkg-config, and runs both builds.
+# on its own) and with pkg-config, and runs them: the sample venue client offline and
+# against the loopback backend.
 # SANITIZE: the build's sanitizers, which the consumer must be built with too.
+# LOOPBACK_BACKEND: the loopback backend program (tools/loopback_backend).
 set(work "${BUILD_DIR}/install-check")
 file(REMOVE_RECURSE "${work}")
 function(run)
@@ -53,6 +55,16 @@ run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${work}/con
 run("${CMAKE_COMMAND}" --build "${work}/consumer")
 set(ENV{LD_LIBRARY_PATH} "${prefix}/lib")
 run("${work}/consumer/consumer")
+
+# An application's first run on the installed sample venue, each from an empty folder:
+# offline, with the sample venue as its bundled resources; then online, against the
+# loopback backend serving the same venue.
+set(sample_venue "${prefix}/share/corvella/sample-venue")
+file(MAKE_DIRECTORY "${work}/offline-run" "${work}/online-run")
+run("${CMAKE_COMMAND}" -E env --unset=CORVELLA_API --unset=CORVELLA_API_KEY
+    "${work}/consumer/sample_venue_client" "${sample_venue}" "${work}/offline-run")
+run(sh "${SOURCE_DIR}/tools/loopback_backend/with_backend.sh" "${LOOPBACK_BACKEND}"
+    "${work}/consumer/sample_venue_client" "${sample_venue}" "${work}/online-run")
 
 # pkg-config, reading the installed file where it now lies.
 set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")

@@ -1,6 +1,7 @@
 #include "Private/data/backend/HXServiceEndpoints.h"
 
 #include "corvella_build_config.h"
+#include "platform/foundation/environment.h"
 
 namespace corvella {
 
@@ -18,6 +19,10 @@ HXServiceEndpoints HXServiceEndpoints::builtIn() {
   endpoints.bookingUrl = CORVELLA_BUILD_BOOKING_URL;
   endpoints.bookingDevelopmentUrl = CORVELLA_BUILD_BOOKING_DEV_URL;
   endpoints.mapVendorUrl = CORVELLA_BUILD_MAP_VENDOR_URL;
+  // As CORVELLA_API names the content backend, this names a stand-in for the map vendor
+  // (a proxy, or the loopback backend).
+  if (auto url = platform::environment().get("CORVELLA_MAP_VENDOR_API"); url && !url->empty())
+    endpoints.mapVendorUrl = *url;
   return endpoints;
 }
 

@@ -20,7 +20,9 @@ struct HXServiceEndpoints {
   std::string liveUpdateDevelopmentHost;
   std::string bookingUrl;  // booking service
   std::string bookingDevelopmentUrl;
-  std::string mapVendorUrl;  // the map vendor's web services, "https://host" (directions, distance matrix)
+  // The map vendor's web services, "https://host" (directions, distance matrix); the
+  // environment variable CORVELLA_MAP_VENDOR_API replaces the built-in one.
+  std::string mapVendorUrl;
 
   // The values the build was configured with.
   static HXServiceEndpoints builtIn();

@@ -20,6 +20,8 @@ struct CorvellaState {
   std::shared_ptr<HXDataSetCacheManager> dataSetCacheManagerToTake;
   Corvella::AuthDetailsCompletion authorisationCallback;
   bool offlineDataAvailable = false;
+  // Whether the application chose the offline mode in this process (setOfflineMode).
+  bool offlineModeChosen = false;
   std::shared_ptr<HXCorvellaDelegate> delegate;
   Corvella::UserRoles userRoles;
   // Roles given while the network's state was unknown, applied once it is known.

@@ -3,6 +3,7 @@
 #include "Public/data/entry/Corvella.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
@@ -29,6 +30,7 @@
 #include "platform/mapkit/map_view.h"
 #include "platform/net/http.h"
 #include "platform/net/url_text.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 
 namespace corvella {
@@ -103,7 +105,7 @@ void onApplicationEvent(const platform::Notification& notification) {
 }
 
 void startOnce() {
-  platform::devLog("Corvella iOS SDK version " + HXSDKVersion::versionString().value_or("unknown"));
+  platform::devLog("Corvella SDK version " + HXSDKVersion::versionString().value_or("unknown"));
   platform::DispatchQueue::main().async(
       [] { platform::devLog("Map view kit version " + platform::MapView::kitVersion()); });
   installServices();
@@ -133,11 +135,65 @@ void refuseAPIKey() {
   if (auto delegate = Corvella::delegate()) delegate->onError(error);
 }
 
-// Runs the clean-up after an SDK update once per process.
+// Tells the developer and the delegate why a key was not validated: the backend refused it
+// (its HTTP status), or it could not be asked (the connection error).
+void reportKeyNotValidated(const std::optional<HXDataProvider::HttpResponse>& response,
+                           const std::optional<HXError>& cause) {
+  HXError error;
+  if (response && (response->statusCode == 401 || response->statusCode == 403)) {
+    error = HXSDKError(HXErrorCode::Forbidden,
+                       {{"msg", "The backend refused the API key: HTTP " + std::to_string(response->statusCode) + "."}});
+  } else if (response) {
+    error = HXSDKError(HXErrorCode::HTTPError, {{"msg", "The backend could not check the API key: HTTP " +
+                                                             std::to_string(response->statusCode) + "."}});
+  } else {
+    error = HXSDKError(HXErrorCode::HTTPError,
+                       {{"msg", "The backend cannot be reached to check the API key: connection error" +
+                                    (cause ? " (" + cause->description() + ")" : std::string()) + "."}});
+  }
+  platform::devLog(error.description(), platform::LogLevel::Error);
+  if (auto delegate = Corvella::delegate()) delegate->onError(error);
+}
+
+enum class KeyCheck { Valid, Refused, Unreachable };
+
+// Asks the backend whether it takes the key; the answer on the main queue.
+void checkAPIKey(const std::string& apiKey, std::function<void(KeyCheck)> completion) {
+  auto answer = [completion = std::move(completion)](KeyCheck check) {
+    platform::DispatchQueue::main().async([completion, check] { completion(check); });
+  };
+  const std::string url = HXCRAPI::sharedInstance()->validateKeyURL(apiKey);
+  if (url.empty()) return answer(KeyCheck::Refused);
+  // Through the SDK's own HTTP path, so the application's proxy settings hold.
+  HXDataProvider::RequestOptions options;
+  options.waitForSessionToken = false;
+  options.reportErrorsToDelegate = false;
+  HXDataProvider::dataWithContentsOfURL(
+      url, std::nullopt, std::nullopt, options,
+      [answer](std::optional<HXDataProvider::Bytes>, std::optional<HXError> error,
+               std::optional<HXDataProvider::HttpResponse> response) {
+        if (response && response->statusCode == 200) return answer(KeyCheck::Valid);
+        reportKeyNotValidated(response, error);
+        answer(response ? KeyCheck::Refused : KeyCheck::Unreachable);
+      });
+}
+
+// Whether the device holds the key's content: bundled with the application, or stored.
+bool deviceHoldsContentOf(const std::string& apiKey) {
+  return HXOfflineBundleHelper::offlineDataSolutionId() == apiKey ||
+         HXSolutionProvider::isOfflineDataAvailableForSolutionId(apiKey);
+}
+
+// Runs the clean-up after an SDK update (or on the first run ever) once per process. It
+// forgets what earlier runs stored; an offline mode the application chose in this very
+// process, typically just before its first key, stays chosen.
 void clearUserDefaultsAfterVersionChange() {
   static std::once_flag cleared;
   std::call_once(cleared, [] {
-    if (HXSDKVersion::versionWasChanged()) HXUserDefaultCache::clearCache();
+    if (!HXSDKVersion::versionWasChanged()) return;
+    const bool keepOffline = locked(&CorvellaState::offlineModeChosen) && Corvella::getOfflineMode();
+    HXUserDefaultCache::clearCache();
+    if (keepOffline) Corvella::setOfflineMode(true);
   });
 }
 
@@ -208,6 +264,32 @@ void onReachabilityKnown(const platform::Notification&) {
   if (pending) Corvella::setUserRoles(pending);
 }
 
+// Tells the developer and the delegate that the key's solution cannot be had, and what is
+// missing for it on the device.
+void reportMissingSolution(const std::string& apiKey, const std::optional<HXError>& cause) {
+  const auto resources = platform::paths().appResourcesDirectory;
+  const auto bundled = HXOfflineBundleHelper::offlineDataSolutionId();
+  std::string missing;
+  if (!std::filesystem::is_directory(resources)) {
+    missing = "the application's resources folder " + resources.string() + " does not exist";
+  } else if (!bundled) {
+    missing = "the application's resources hold no offline content (" +
+              (resources / "res" / "cr_sync_solutionid.json").string() + " is missing or unreadable)";
+  } else if (*bundled != apiKey) {
+    missing = "the application's resources in " + resources.string() + " hold the content of another key (" +
+              *bundled + ")";
+  } else {
+    missing = "the solution in the application's resources cannot be read";
+  }
+  const std::string how = Corvella::getOfflineMode() ? "offline" : "from the backend or the device";
+  const HXError error =
+      HXSDKError(cause ? cause->code : HXErrorCode::SolutionNotLoaded,
+                 {{"msg", "No solution for the API key " + apiKey + " " + how + ": " + missing +
+                              (cause ? " (" + cause->description() + ")" : std::string()) + "."}});
+  platform::devLog(error.description(), platform::LogLevel::Error);
+  if (auto delegate = Corvella::delegate()) delegate->onError(error);
+}
+
 void iRegisterLocationSources(const Corvella::Sources& sources) {
   Corvella::locationService()->registerLocationSources(sources);
   Corvella::setUserRoles(Corvella::userRoles());
@@ -256,7 +338,13 @@ void Corvella::provideSolutionId(const std::optional<std::string>& apiKey, BoolC
     platform::DispatchQueue::main().async([answer] { answer(false); });
     return;
   }
-  validateAPIKey(*apiKey, [apiKey, answer](bool valid) { answer(valid && provideSolutionId(apiKey)); });
+  // A backend that cannot be reached does not refuse the key: when the device holds the
+  // key's content, the key is taken and that content served, as offline.
+  checkAPIKey(*apiKey, [apiKey, answer](KeyCheck check) {
+    const bool take =
+        check == KeyCheck::Valid || (check == KeyCheck::Unreachable && deviceHoldsContentOf(*apiKey));
+    answer(take && provideSolutionId(apiKey));
+  });
 }
 
 bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
@@ -312,22 +400,9 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
 
 void Corvella::validateAPIKey(const std::string& apiKey, BoolCompletion completion) {
   ensureStarted();
-  auto answer = [completion = std::move(completion)](bool valid) {
-    platform::DispatchQueue::main().async([completion, valid] {
-      if (completion) completion(valid);
-    });
-  };
-  const std::string url = HXCRAPI::sharedInstance()->validateKeyURL(apiKey);
-  if (url.empty()) return answer(false);
-  // Through the SDK's own HTTP path, so the application's proxy settings hold.
-  HXDataProvider::RequestOptions options;
-  options.waitForSessionToken = false;
-  options.reportErrorsToDelegate = false;
-  HXDataProvider::dataWithContentsOfURL(url, std::nullopt, std::nullopt, options,
-                                        [answer](std::optional<HXDataProvider::Bytes>, std::optional<HXError>,
-                                                 std::optional<HXDataProvider::HttpResponse> response) {
-                                          answer(response && response->statusCode == 200);
-                                        });
+  checkAPIKey(apiKey, [completion = std::move(completion)](KeyCheck check) {
+    if (completion) completion(check == KeyCheck::Valid);
+  });
 }
 
 std::optional<std::string> Corvella::getCorvellaAPIKey() {
@@ -359,8 +434,12 @@ void Corvella::unProvideAPIKey() {
 void Corvella::reloadContent(const std::string& apiKey) {
   ensureStarted();
   HXSolutionProvider().getSolutionWithCompletion(
-      [apiKey](std::shared_ptr<HXSolution> solution, std::optional<HXError>) {
-        if (!solution || getCorvellaAPIKey() != apiKey) return;
+      [apiKey](std::shared_ptr<HXSolution> solution, std::optional<HXError> error) {
+        if (getCorvellaAPIKey() != apiKey) return;
+        if (!solution) {
+          reportMissingSolution(apiKey, error);
+          return;
+        }
         {
           std::lock_guard lock(stateMutex());
           state().currentSolution = solution;
@@ -412,7 +491,11 @@ void Corvella::setUserRoles(const std::optional<UserRoles>& roles) {
     return;
   }
   if (offline || !reachability->isReachable()) {
-    platform::devLog(kOfflineUserRolesMessage, platform::LogLevel::Warning);
+    // Only a change that is refused is worth a warning: start-up and every registration
+    // of sources hand the roles already in force back.
+    if (HXCorvellaLocationSource::userRolesString(roles.value_or(UserRoles{})) !=
+        HXCorvellaLocationSource::userRolesString(userRoles()))
+      platform::devLog(kOfflineUserRolesMessage, platform::LogLevel::Warning);
     return;
   }
   applyUserRoles(roles.value_or(UserRoles{}));
@@ -593,6 +676,7 @@ void Corvella::resetForTesting() {
     s.dataSetCacheManagerToTake = std::move(manager);
     s.authorisationCallback = nullptr;
     s.offlineDataAvailable = false;
+    s.offlineModeChosen = false;
     s.delegate.reset();
     s.userRoles.clear();
     s.pendingUserRoles.reset();

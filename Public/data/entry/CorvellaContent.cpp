@@ -78,7 +78,13 @@ bool locationsAvailableOffline(const std::string& apiKey, const std::string& lan
 void Corvella::synchronizeContent(ErrorCompletion completion) {
   ensureStarted();
   const auto apiKey = getCorvellaAPIKey();
-  if (!apiKey || getOfflineMode()) {
+  if (!apiKey) {
+    if (completion)
+      completion(HXSDKError(HXErrorCode::InvalidParameter,
+                            {{"msg", std::string("There is no API key to synchronise the content of.")}}));
+    return;
+  }
+  if (getOfflineMode()) {
     if (completion) completion(HXSDKError(HXErrorCode::SynchronisationRefusedOffline));
     return;
   }
@@ -100,6 +106,10 @@ HXError Corvella::createDataLoadingErrorWithUnderlyingErrors(
 
 void Corvella::setOfflineMode(bool offline) {
   ensureStarted();
+  {
+    std::lock_guard lock(stateMutex());
+    state().offlineModeChosen = true;
+  }
   if (offline == getOfflineMode()) return;
   platform::UserDefaults::standard().set(kOfflineModeDefaultsKey, offline);
   HXLogger::eventWithName(HXLogEventName::OfflineModeChanged, HXLogDomain::Configuration,

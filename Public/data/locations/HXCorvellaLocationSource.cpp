@@ -309,7 +309,15 @@ void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion
                                         const std::optional<std::string>& text) {
           using Result = HXContentLookupBase::DownloadResult;
           if (result == Result::Failed) {
-            self->handleUpdates(std::nullopt, HXSDKError(HXErrorCode::LocationsNotLoaded), syncUrl, finish);
+            // The backend cannot be had: what the device holds serves, as offline; with
+            // nothing there the download's failure is the answer.
+            self->serveFromLocal(
+                apiKey,
+                [finish](std::optional<HXError> error) {
+                  const bool nothingLocal = error && error->code == HXErrorCode::OfflineNothingCached;
+                  finish(nothingLocal ? HXSDKError(HXErrorCode::LocationsNotLoaded) : error);
+                },
+                syncUrl);
             return;
           }
           if (result == Result::NotModified) {
@@ -403,6 +411,9 @@ void HXCorvellaLocationSource::endSynchronization(const std::optional<HXError>& 
       told = next;
     }
   }
+  if (error)
+    platform::devLog("The location list could not be synchronised: " + error->description(),
+                     platform::LogLevel::Error);
   if (told) tellStatus(*told);
   if (completion) completion(error);
 }

@@ -540,6 +540,9 @@ HXLocationService::Locations HXLocationService::getLocationsByExternalIds(
 
 void HXLocationService::fetchAndInitializeCategories() {
   const auto apiKey = HXServices::currentAPIKey();
+  // Without a key there is nothing to ask for; the key's arrival re-initialises the
+  // service, which asks then.
+  if (!apiKey) return;
   const std::string language = HXServices::currentLanguage();
   ++retryCountForCategoryFetch_;
   std::weak_ptr<HXLocationService> weakSelf = shared_from_this();

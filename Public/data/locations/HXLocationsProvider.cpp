@@ -228,6 +228,16 @@ void HXLocationsProvider::getLocationsUsingQuery(const std::shared_ptr<HXLocatio
       completion(nullptr, HXInvalidParameterError("query", "getLocationsUsingQuery", __FILE__, __LINE__));
     return;
   }
+  // Without a key no location source can load: a search would wait for ever.
+  if (!HXServices::currentAPIKey()) {
+    const HXError error = HXSDKError(
+        HXErrorCode::InvalidParameter,
+        {{"msg", std::string("There is no API key: call Corvella::provideAPIKey or "
+                             "Corvella::provideSolutionId before searching.")}});
+    platform::devLog(error.description(), platform::LogLevel::Error);
+    if (completion) completion(nullptr, error);
+    return;
+  }
   const std::uint64_t generation = query->incrementQueryGeneration();
   if (query->queryMode() != 0) {
     auto completions = waiting_->take(query.get());

@@ -18,8 +18,9 @@ const char* const HXNetworkingReachabilityNotificationStatusItem =
 std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus status) {
   const char* text = "Unknown";
   if (status == HXNetworkReachabilityStatusNotReachable) text = "Not Reachable";
-  if (status == HXNetworkReachabilityStatusReachableViaWWAN) text = "Reachable via WWAN";
-  if (status == HXNetworkReachabilityStatusReachableViaWiFi) text = "Reachable via WiFi";
+  // "WiFi" is any wired or wireless local network interface (platform/net/reachability.h).
+  if (status == HXNetworkReachabilityStatusReachableViaWWAN) text = "Reachable via mobile data";
+  if (status == HXNetworkReachabilityStatusReachableViaWiFi) text = "Reachable via a local network";
   return platform::Bundle::main()->localizedString(text, "HXNetworking");
 }
 

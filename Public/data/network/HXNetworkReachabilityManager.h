@@ -39,7 +39,8 @@ CORVELLA_EXPORT extern const char* const HXNetworkingReachabilityDidChangeNotifi
 // "HXNetworkingReachabilityNotificationStatusItem"
 CORVELLA_EXPORT extern const char* const HXNetworkingReachabilityNotificationStatusItem;
 
-// "Not Reachable", "Reachable via WWAN", "Reachable via WiFi" or "Unknown", looked up in
+// "Not Reachable", "Reachable via mobile data", "Reachable via a local network" (wired or
+// wireless) or "Unknown", looked up in
 // the application's strings table "HXNetworking" (the text itself when it has none).
 CORVELLA_EXPORT std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus status);
 

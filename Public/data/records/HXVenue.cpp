@@ -1,6 +1,5 @@
 #include "Public/data/records/HXVenue.h"
 
-#include <cstdio>
 
 #include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXError.h"
@@ -70,15 +69,11 @@ void HXVenue::determineHasGraph() {
     if (!venue) return;
     bool found = false;
     if (graphIds) {
-      for (std::size_t i = 0; i < graphIds->size(); ++i) {
-        const std::string& graphId = (*graphIds)[i];
-        char index[32];
-        std::snprintf(index, sizeof index, "%zu", i);
-        devLog("index: " + std::string(index) + " :might be: " + graphId + " and " +
-                   venue->graphId_.value_or("(null)"),
-               LogLevel::Debug);
-        found = found || (venue->graphId_ && graphId == *venue->graphId_);
-      }
+      for (const auto& graphId : *graphIds) found = found || (venue->graphId_ && graphId == *venue->graphId_);
+      devLog("Venue " + venue->venueId() + ": route network \"" + venue->graphId_.value_or("") +
+                 "\" " + (found ? "is" : "is not") + " among the solution's " + std::to_string(graphIds->size()) +
+                 " route networks",
+             LogLevel::Debug);
     }
     venue->hasGraph_.store(found);
   });

@@ -6,6 +6,7 @@
 // SDK update in a new process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Private/data/caches/HXFloorTileSize.h"
@@ -17,7 +18,9 @@
 #include "platform/storage/user_defaults.h"
 #include "tests/data/entry/corvella_fixture.h"
 #include "tests/data/locations/location_service_fixture.h"
+#include "Public/data/locations/HXLocationQuery.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sample_venue_files.h"
 
 namespace corvella::testing {
 namespace {
@@ -65,20 +68,32 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
     std::string name;
     std::function<void(SampleVenueBackend&, const std::string& key)> fault;
     bool accepted;
+    // What the developer log and the delegate learn of a key not taken.
+    const char* logged = "";
+    std::int64_t reported = 0;
   };
   const std::vector<Case> cases = {
-      {"200", [](SampleVenueBackend&, const std::string&) {}, true},
+      // First, while the device holds nothing of the key.
+      {"no answer, nothing on the device",
+       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false,
+       "The backend cannot be reached to check the API key: connection error", HXErrorCode::HTTPError},
       {"401",
        [](SampleVenueBackend& b, const std::string& key) {
          b.failOn(validatePath(key), LoopbackAnswer::withStatus(401));
        },
-       false},
-      {"no answer",
-       [](SampleVenueBackend& b, const std::string& key) { b.dropConnectionOn(validatePath(key)); }, false},
+       false, "The backend refused the API key: HTTP 401.", HXErrorCode::Forbidden},
+      {"403",
+       [](SampleVenueBackend& b, const std::string& key) {
+         b.failOn(validatePath(key), LoopbackAnswer::withStatus(403));
+       },
+       false, "The backend refused the API key: HTTP 403.", HXErrorCode::Forbidden},
+      {"200", [](SampleVenueBackend&, const std::string&) {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Corvella::resetForTesting();
+    auto heard = std::make_shared<RecordingDelegate>();
+    Corvella::setDelegate(heard);
     backend->clearFaults();
     ASSERT_TRUE(Corvella::provideSolutionId("earlier-key"));
     c.fault(*backend, backend->apiKey());
@@ -90,7 +105,39 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
     EXPECT_FALSE(answers.offMain);
     EXPECT_EQ(Corvella::getGoogleAPIKey(), "vendor-key") << "stored whatever the outcome";
     EXPECT_EQ(Corvella::getCorvellaAPIKey(), c.accepted ? backend->apiKey() : "earlier-key");
+    if (c.accepted) continue;
+    EXPECT_TRUE(platform.logContains(c.logged));
+    const auto codes = heard->codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), c.reported), codes.end());
   }
+}
+
+// No network, the right key: the backend cannot be reached, but the application's
+// resources hold the key's content, which is served as offline.
+TEST_F(CorvellaTest, AnUnreachableBackendTakesAKeyWhoseContentIsBundledAndServesIt) {
+  platform::Paths paths = environment.paths();
+  paths.appResourcesDirectory = sampleVenueFolder();
+  platform::setPaths(paths);
+  HXOfflineBundleHelper::resetForTesting();
+  backend->dropConnectionOn(validatePath(backend->apiKey()));
+  backend->dropConnectionOn(gatewayPath(backend->apiKey()));
+  backend->dropConnectionOn("/sync/locations");
+  Answers<bool> answers;
+  Corvella::provideAPIKey(backend->apiKey(), std::nullopt, answers.callback());
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(answers.values, std::vector<bool>{true});
+  EXPECT_TRUE(platform.logContains("cannot be reached to check the API key: connection error"));
+  ASSERT_TRUE(platform.runMainUntil([] { return Corvella::currentSolution() != nullptr; }));
+
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQuery("library");
+  auto found = std::make_shared<std::optional<std::shared_ptr<HXLocationDataset>>>();
+  Corvella::locationsProvider()->getLocationsUsingQuery(
+      query, [found](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) { *found = dataset; });
+  ASSERT_TRUE(platform.runMainUntil([found] { return found->has_value(); }));
+  ASSERT_TRUE(**found && (**found)->list() && !(**found)->list()->empty());
+  EXPECT_EQ((**found)->list()->front()->name(), "Library");
+  platform::setPaths(environment.paths());
 }
 
 TEST_F(CorvellaTest, AKeyThatCouldLeaveAFolderOrChangeAURLIsRefusedAndNothingIsWritten) {
@@ -287,6 +334,38 @@ TEST_F(CorvellaTest, TheTileCacheStrategyAndFloorTileSizeFollowTheDataSetScopeAn
   EXPECT_EQ(HXFloorTileSize::tileSize(), 256);
   tileCache->setStrategy(HXTileCacheStrategy_Online);
   EXPECT_EQ(HXFloorTileSize::tileSize(), 512);
+}
+
+TEST_F(CorvellaTest, AKeyWithoutContentOfflineIsLoggedAndReportedWithWhatIsMissing) {
+  struct Case {
+    const char* name;
+    std::filesystem::path resources;
+    const char* missing;
+  };
+  const auto root = environment.root().path();
+  environment.root().write("app/res/cr_sync_solutionid.json", R"({"solutionId":"bundled-key"})");
+  const std::vector<Case> cases = {
+      {"no resources folder", root / "missing", "does not exist"},
+      {"another key's content", root / "app", "hold the content of another key (bundled-key)"},
+  };
+  Corvella::setOfflineMode(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Paths paths = environment.paths();
+    paths.appResourcesDirectory = c.resources;
+    platform::setPaths(paths);
+    HXOfflineBundleHelper::resetForTesting();
+    const std::string key = std::string("unknown-key-") + (c.name[0] == 'n' ? "1" : "2");
+    const std::size_t errorsBefore = delegate->codes().size();
+    ASSERT_TRUE(Corvella::provideSolutionId(key));
+    ASSERT_TRUE(platform.settle());
+    EXPECT_FALSE(Corvella::currentSolution());
+    EXPECT_TRUE(platform.logContains("No solution for the API key " + key + " offline: ")) << key;
+    EXPECT_TRUE(platform.logContains(c.missing));
+    EXPECT_GT(delegate->codes().size(), errorsBefore) << "the delegate hears of it too";
+  }
+  Corvella::setOfflineMode(false);
+  platform::setPaths(environment.paths());
 }
 
 TEST_F(CorvellaTest, UserRolesAreTakenOnlyWhileReachableAndOnlineAndKeptWhileTheNetworkIsUnknown) {

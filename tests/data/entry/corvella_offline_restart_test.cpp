@@ -2,7 +2,8 @@
 // starts the SDK with the sample venue's key and synchronises from the loopback backend,
 // then exits; with the backend stopped, a second process switches to offline mode, takes
 // the key again and finds the library through the locations provider and the venue from
-// what the first one stored.
+// what the first one stored. And an application's very first run, offline on its bundled
+// resources, finds the same.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fake_reachability.h"
 #include "tests/support/sample_venue_backend.h"
+#include "tests/support/sample_venue_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"
@@ -51,21 +53,34 @@ TEST(CorvellaOfflineRestart, ContentSynchronisedByOneProcessIsServedOfflineByThe
   EXPECT_EQ(runTestInChildProcess("CorvellaOfflineRestartChild.Step", variables), 0);
 }
 
-// One process of the test above: "sync" or "offline", over the shared caches and user
-// defaults.
+// An application's first run ever, offline, with the sample venue as its resources and
+// nothing stored yet: the first search finds the bundled locations.
+TEST(CorvellaOfflineRestart, AFirstRunOfflineFindsTheBundledLocations) {
+  TempDir folder;
+  const Variables variables = {{kStepVariable, "bundled"},
+                               {kFolderVariable, folder.path().string()},
+                               {kBackendVariable, "http://127.0.0.1:9/"},
+                               {kKeyVariable, SampleVenueFiles::read(sampleVenueFolder()).solutionId}};
+  EXPECT_EQ(runTestInChildProcess("CorvellaOfflineRestartChild.Step", variables), 0);
+}
+
+// One process of the tests above: "sync", "offline" or "bundled", over the shared caches
+// and user defaults.
 TEST(CorvellaOfflineRestartChild, Step) {
   const char* step = std::getenv(kStepVariable);
   if (!step)
     GTEST_SKIP() << "runs only as a child of ContentSynchronisedByOneProcessIsServedOfflineByTheNext";
   const std::string folder = std::getenv(kFolderVariable);
   const std::string key = std::getenv(kKeyVariable);
-  const bool offline = std::string(step) == "offline";
+  const bool bundled = std::string(step) == "bundled";
+  const bool offline = bundled || std::string(step) == "offline";
 
   TestPlatform platform;
   TestEnvironment environment;
   platform::Paths paths = environment.paths();
   paths.cachesDirectory = std::filesystem::path(folder) / "caches";
   paths.userDefaultsDirectory = std::filesystem::path(folder) / "defaults";
+  if (bundled) paths.appResourcesDirectory = sampleVenueFolder();
   platform::setPaths(paths);
   auto reachability = std::make_shared<FakeReachability>(offline ? 0 : platform::reach_flags::Reachable);
   platform::setDefaultReachabilitySource(reachability);

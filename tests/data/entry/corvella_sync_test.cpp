@@ -95,7 +95,7 @@ TEST_F(CorvellaSyncTest, TheNetworkLostWithNoOfflineContentEndsWith101600AndItsI
       "Synchronization was cancelled because of connectivity loss, and no offline content was available.");
 }
 
-TEST_F(CorvellaSyncTest, WithNoKeyOrInOfflineModeTheAnswerIs101620AtOnce) {
+TEST_F(CorvellaSyncTest, WithNoKeyTheAnswerSaysSoAndInOfflineModeItIs101620AtOnce) {
   std::vector<Result> answers;
   Corvella::synchronizeContent([&](Result error) { answers.push_back(error); });
   provideSampleKey();
@@ -103,10 +103,10 @@ TEST_F(CorvellaSyncTest, WithNoKeyOrInOfflineModeTheAnswerIs101620AtOnce) {
   Corvella::fetchDataForOfflineUse([&](Result error) { answers.push_back(error); });
   Corvella::synchronizeContent({});  // no completion: nothing to call, nothing breaks
   ASSERT_EQ(answers.size(), 2u) << "both answered before the calls returned";
-  for (const auto& answer : answers) {
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->code, HXErrorCode::SynchronisationRefusedOffline);
-  }
+  ASSERT_TRUE(answers[0] && answers[1]);
+  EXPECT_EQ(answers[0]->code, HXErrorCode::InvalidParameter) << "no key, rather than 'refused offline'";
+  EXPECT_NE(std::get<std::string>(answers[0]->userInfo.at("msg")).find("no API key"), std::string::npos);
+  EXPECT_EQ(answers[1]->code, HXErrorCode::SynchronisationRefusedOffline);
 }
 
 TEST_F(CorvellaSyncTest, TheOfflineContentInTheResourcesIsADataSetAndCountsAsAvailableForItsKey) {

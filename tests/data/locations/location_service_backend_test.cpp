@@ -80,6 +80,8 @@ TEST_F(LocationServiceWithBackend, ASearchIsAnsweredAfterAFailedSynchronisation)
   EXPECT_FALSE(answer->error());
   EXPECT_EQ(source->status(), HXLocationSourceStatusFailed);
   EXPECT_EQ(service->locationSourceStatus(), HXLocationSourceStatusFailed);
+  EXPECT_TRUE(platform.logContains("The location list could not be synchronised: com.corvella.sdk 100110"))
+      << "the developer learns why the search found nothing";
 }
 
 TEST_F(LocationServiceWithBackend, CategoriesBecomeGroupsTheSearchFindsByName) {
@@ -109,6 +111,19 @@ TEST_F(LocationServiceWithBackend, AFailedCategoryFetchIsTriedThreeTimesInAll) {
   HXLocationService::crcommonLocationServiceQueue()->syncBarrier([] {});
   ASSERT_TRUE(platform.settle());
   EXPECT_EQ(categoryRequests(), 4u);
+}
+
+TEST_F(LocationServiceWithBackend, CategoriesAreAskedForOnlyOnceThereIsAKey) {
+  state->apiKey.clear();
+  makeService();
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(categoryRequests(), 0u);
+  EXPECT_FALSE(platform.logContains("getCategoriesAsync")) << "no error line for a question not asked";
+  state->apiKey = backend.apiKey();
+  service->reinitWithNewSolutionId();
+  HXLocationService::crcommonLocationServiceQueue()->syncBarrier([] {});
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(categoryRequests(), 1u);
 }
 
 TEST_F(LocationServiceWithBackend, ACategoryAnswerForAnOldAPIKeyIsIgnored) {

@@ -111,6 +111,20 @@ TEST_F(LocationsProviderTest, InvalidArgumentsAreAnsweredAtOnceWith101200) {
   EXPECT_TRUE(delegate->heard.empty());
 }
 
+TEST_F(LocationsProviderTest, ASearchBeforeAnyKeyIsAnsweredAtOnceWithAnErrorSayingSo) {
+  apiKey->clear();
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQuery("library");
+  ProviderAnswer answer;
+  provider->getLocationsUsingQuery(query, answer.datasetCallback());
+  ASSERT_EQ(answer.calls, 1) << "answered at once, not left waiting for a source that cannot load";
+  EXPECT_FALSE(answer.dataset);
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->code, HXErrorCode::InvalidParameter);
+  EXPECT_NE(std::get<std::string>(answer.error->userInfo.at("msg")).find("no API key"), std::string::npos);
+  EXPECT_TRUE(platform.logContains("no API key"));
+}
+
 TEST_F(LocationsProviderTest, AllLocationsAndLocationsByIdReachTheCallbackThenTheDelegate) {
   serve({poi("a", "Alpha", 55.0, 12.0), poi("b", "Beta", 55.0, 12.001), poi("c", "Gamma", 55.0, 12.002)});
 

@@ -51,12 +51,12 @@ TEST(NetworkReachabilityStatus, TextsComeFromTheApplicationsTableOrStayAsTheyAre
   corvella::testing::TestEnvironment env;
   const std::pair<HXNetworkReachabilityStatus, const char*> cases[] = {{-1, "Unknown"},
                                                                        {0, "Not Reachable"},
-                                                                       {1, "Reachable via WWAN"},
-                                                                       {2, "Reachable via WiFi"},
+                                                                       {1, "Reachable via mobile data"},
+                                                                       {2, "Reachable via a local network"},
                                                                        {7, "Unknown"}};
   for (auto [status, text] : cases) EXPECT_EQ(HXStringFromNetworkReachabilityStatus(status), text);
 
-  env.root().write("app/HXNetworking.json", R"({"Reachable via WiFi": "Lokalt netværk"})");
+  env.root().write("app/HXNetworking.json", R"({"Reachable via a local network": "Lokalt netværk"})");
   EXPECT_EQ(HXStringFromNetworkReachabilityStatus(2), "Lokalt netværk");
   EXPECT_EQ(HXStringFromNetworkReachabilityStatus(0), "Not Reachable");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,22 @@ TEST(MainLoopTest, PumpingOffTheMainThreadIsFatal) {
   TestPlatform tp;
   std::thread other([] { EXPECT_THROW(MainLoop::instance().runOnce(), FatalError); });
   other.join();
+}
+
+// An application that pumps the queue without installing the platform first learns what
+// to call, not only that its thread is wrong.
+TEST(MainLoopTest, PumpingBeforeAnyMainThreadIsBoundNamesTheInstallCall) {
+  TestPlatform tp;
+  auto& loop = MainLoop::instance();
+  loop.reset();
+  std::string message;
+  try {
+    loop.runUntil([] { return true; }, 10ms);
+  } catch (const FatalError& error) {
+    message = error.what();
+  }
+  loop.bindToCurrentThread();
+  EXPECT_NE(message.find("corvella::platform::install() first"), std::string::npos) << message;
 }
 
 TEST(MainLoopTest, RunUntilSeesConditionsMetByBackgroundThreads) {

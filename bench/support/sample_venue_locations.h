@@ -1,5 +1,5 @@
 #pragma once
-// The sample venue's locations as the location core takes them, converted by the SDK's
+// For the benchmarks: the sample venue's locations as the location core takes them, converted by the SDK's
 // own bridge: the venue, each building and each of its floors become locations too, ids
 // become the dense ids of the API key's location index, and the categories become the
 // core's groups. One location source of the demo's own hands the records to the location
@@ -46,3 +46,7 @@ class SampleVenueLocationSource : public CRCommon::LocationSource {
  private:
   std::vector<CRCommon::Location> records_;
 };
+
+// Installs, unless the SDK's services have one, the location service's filter search as
+// routing reaches it, over the sample venue's locations in the location core.
+void provideSampleVenueRoomLookup(const std::filesystem::path& resources, const std::string& language);

@@ -1,4 +1,8 @@
-#include "sample_venue_locations.h"
+#include "bench/support/sample_venue_locations.h"
+
+#include "Private/data/services/HXServices.h"
+#include "Public/data/locations/HXFilter.h"
+#include "Public/data/locations/HXQuery.h"
 
 #include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Public/data/records/HXBuilding.h"
@@ -7,7 +11,7 @@
 #include "Public/data/records/HXLocationDataset.h"
 #include "Public/data/records/HXVenueCollection.h"
 #include "platform/foundation/text.h"
-#include "sample_venue_summary.h"
+#include "examples/demo/sample_venue_summary.h"
 
 using namespace corvella;
 
@@ -48,4 +52,27 @@ std::optional<SampleVenueLocations> loadSampleVenueLocations(const std::filesyst
     converted.groups.push_back(std::move(group));
   }
   return converted;
+}
+
+void provideSampleVenueRoomLookup(const std::filesystem::path& resources, const std::string& language) {
+  if (HXServices::current()->locations.locationsUsingFilters) return;
+  HXError error;
+  auto venue = loadSampleVenueLocations(resources, language, error);
+  if (!venue) return;
+  auto core = CRCommon::LocationService::create();
+  core->setGroups(venue->groups);
+  core->registerLocationSources({std::make_shared<SampleVenueLocationSource>(venue->records)});
+  auto byId = std::make_shared<const decltype(venue->locationsByCoreId)>(std::move(venue->locationsByCoreId));
+  HXServices services = *HXServices::current();
+  services.locations.locationsUsingFilters = [core, byId](const std::vector<HXFilter>& filters) {
+    std::vector<std::vector<std::shared_ptr<HXLocation>>> answers;
+    const HXQuery everything;
+    for (const auto& filter : filters) {
+      auto& found = answers.emplace_back();
+      for (const auto id : core->getLocations(everything.crQuery(), filter.crFilter()))
+        if (const auto location = byId->find(id); location != byId->end()) found.push_back(location->second);
+    }
+    return answers;
+  };
+  HXServices::install(std::move(services));
 }
