@@ -57,9 +57,9 @@ std::vector<std::shared_ptr<HXLocation>> HXBuilding::getLocationsForBuildingAndF
     location->setAliases(floor->aliases());
     location->setExternalId(std::string());
     location->setCategories({{"FLOOR", "FLOOR"}});
+    // Only a multipolygon outline goes along: a floor outlined by one polygon is a point
+    // to the location core, the building's anchor.
     location->hx_setMultiPolygon(floor->hx_multiPolygon());
-    // A floor outlined by one polygon keeps that outline too.
-    location->hx_setPolygon(floor->hx_polygon());
     location->hx_setGeoDataStatus(floor->hx_geoDataStatus());
     if (const auto readableId = location->readableLocationIdForBuildingFloor())
       enterReadableLocationId(*readableId, floor->floorId());

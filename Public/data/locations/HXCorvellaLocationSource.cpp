@@ -38,10 +38,10 @@ using platform::DispatchQueue;
 
 namespace {
 
-// The URL's query items but the user roles, in order: what tells a language and a solution.
-std::vector<platform::UrlQueryItem> queryItemsWithoutRoles(const std::string& url) {
+// The user-role items of a location sync URL: the role choice its list was fetched for.
+std::vector<platform::UrlQueryItem> roleIdsOf(const std::string& url) {
   auto items = platform::urlQueryItems(url);
-  std::erase_if(items, [](const platform::UrlQueryItem& item) { return item.name == "appUserRoleIds"; });
+  std::erase_if(items, [](const platform::UrlQueryItem& item) { return item.name != "appUserRoleIds"; });
   return items;
 }
 
@@ -220,15 +220,32 @@ std::int32_t HXCorvellaLocationSource::ongoingSynchronizations() const {
 void HXCorvellaLocationSource::setInternalStatus(HXLocationSourceStatus status) {
   {
     std::lock_guard lock(stateMutex_);
-    if (internalStatus_ == status) return;
-    internalStatus_ = status;
+    changeStatusLocked(status);
   }
-  tellStatus(status);
+  tellStatusChanges();
 }
 
-void HXCorvellaLocationSource::tellStatus(HXLocationSourceStatus status) {
+void HXCorvellaLocationSource::changeStatusLocked(HXLocationSourceStatus status) {
+  if (internalStatus_ == status) return;
+  internalStatus_ = status;
+  untoldStatuses_.push_back(status);
+}
+
+void HXCorvellaLocationSource::tellStatusChanges() {
   auto self = shared_from_this();
-  for (const auto& observer : liveObservers()) observer->onStatusChange(status, self);
+  std::unique_lock lock(stateMutex_);
+  // One thread tells at a time, every change in the order it was made: a change made
+  // meanwhile (on another thread, or by an observer) is told by the thread telling.
+  if (tellingStatuses_) return;
+  tellingStatuses_ = true;
+  while (!untoldStatuses_.empty()) {
+    const HXLocationSourceStatus status = untoldStatuses_.front();
+    untoldStatuses_.pop_front();
+    lock.unlock();
+    for (const auto& observer : liveObservers()) observer->onStatusChange(status, self);
+    lock.lock();
+  }
+  tellingStatuses_ = false;
 }
 
 void HXCorvellaLocationSource::setLocations(Locations locations) {
@@ -276,14 +293,12 @@ void HXCorvellaLocationSource::fetchData() {
 }
 
 void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion completion) {
-  bool changed = false;
   {
     std::lock_guard lock(stateMutex_);
     ++ongoingSynchronizations_;
-    changed = internalStatus_ != HXLocationSourceStatusSynchronising;
-    internalStatus_ = HXLocationSourceStatusSynchronising;
+    changeStatusLocked(HXLocationSourceStatusSynchronising);
   }
-  if (changed) tellStatus(HXLocationSourceStatusSynchronising);
+  tellStatusChanges();
   auto self = shared_from_this();
   SyncCompletion finish = [self, completion = std::move(completion)](std::optional<HXError> error) {
     self->endSynchronization(error, completion);
@@ -341,7 +356,10 @@ void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion
 
 void HXCorvellaLocationSource::serveFromLocal(const std::string& apiKey, const SyncCompletion& finish,
                                               const std::string& syncUrl) {
-  auto bytes = HXContentLookupBase::localBytes(syncUrl, apiKey);
+  // An empty stored list is what the data set holds: the application's resources are not
+  // read in its place.
+  auto bytes =
+      HXContentLookupBase::localBytes(syncUrl, apiKey, HXContentLookupBase::EmptyStoredFile::FindsNothing);
   if (!bytes) {
     auto self = shared_from_this();
     DispatchQueue::main().async([self, finish, syncUrl] {
@@ -396,25 +414,19 @@ void HXCorvellaLocationSource::handleUpdates(std::optional<Locations> locations,
 
 void HXCorvellaLocationSource::endSynchronization(const std::optional<HXError>& error,
                                                   const SyncCompletion& completion) {
-  std::optional<HXLocationSourceStatus> told;
   {
     std::lock_guard lock(stateMutex_);
     --ongoingSynchronizations_;
-    HXLocationSourceStatus next = internalStatus_;
     if (error) {
-      next = HXLocationSourceStatusFailed;
+      changeStatusLocked(HXLocationSourceStatusFailed);
     } else if (ongoingSynchronizations_ <= 0) {
-      next = HXLocationSourceStatusReady;
-    }
-    if (next != internalStatus_) {
-      internalStatus_ = next;
-      told = next;
+      changeStatusLocked(HXLocationSourceStatusReady);
     }
   }
   if (error)
     platform::devLog("The location list could not be synchronised: " + error->description(),
                      platform::LogLevel::Error);
-  if (told) tellStatus(*told);
+  tellStatusChanges();
   if (completion) completion(error);
 }
 
@@ -632,15 +644,12 @@ void HXCorvellaLocationSource::deleteRestrictedContent() {
   const std::string current = url();
   const auto parts = platform::UrlParts::parse(current);
   if (!folder || !parts) return;
-  const auto currentItems = platform::urlQueryItems(current);
-  const auto currentChoice = queryItemsWithoutRoles(current);
+  const auto currentRoles = roleIdsOf(current);
   for (const auto& path :
        HXFileCache::pathsForCacheItemsWithApiEndpointAttr(platform::percentDecode(parts->path), *folder)) {
     const auto stored = xattr_downloadUrl(path);
-    if (!stored) continue;
-    // Only other role choices of this very language and solution leave.
-    if (platform::urlQueryItems(*stored) == currentItems || queryItemsWithoutRoles(*stored) != currentChoice)
-      continue;
+    // Only the lists of the current roles stay, in whatever language.
+    if (!stored || roleIdsOf(*stored) == currentRoles) continue;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }

@@ -14,8 +14,11 @@
 // Lists are applied, and observers told of updates, deletions and the final status, on the
 // main queue; downloads and file reads run on one serial queue shared by all sources.
 // Observers are never called while the source holds a lock of its own, so they may call
-// back into it. Safe from any thread.
+// back into it. Status changes reach them in the order they were made, whichever threads
+// made them: a change made while another thread tells one is told by that thread, after
+// it. Safe from any thread.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,8 +102,8 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
   bool userRolesHasChanged(const UserRoles& roles) const;
   // The roles' ids joined by ",", in order.
   static std::string userRolesString(const UserRoles& roles);
-  // Deletes the API key's stored location lists of the current language that were fetched
-  // for other user roles.
+  // Deletes the API key's stored location lists, of any language, that were fetched for
+  // other user roles than the current ones.
   void deleteRestrictedContent();
 
   // Whether a location list exists, in memory, in the solution's data set or (without
@@ -134,16 +137,21 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
   HXCorvellaLocationSource() = default;
   // Live observers, the gone ones removed.
   std::vector<std::shared_ptr<HXLocationsObserver>> liveObservers();
-  void tellStatus(HXLocationSourceStatus status);
+  // Records a status that differs from the current one, to be told; stateMutex_ held.
+  void changeStatusLocked(HXLocationSourceStatus status);
+  // Tells the observers every recorded status change, in order.
+  void tellStatusChanges();
   void endSynchronization(const std::optional<HXError>& error, const SyncCompletion& completion);
   void serveFromLocal(const std::string& apiKey, const SyncCompletion& finish, const std::string& syncUrl);
   void applyOnMain(std::shared_ptr<HXLocationDataset> dataset, const std::string& syncUrl,
                    const SyncCompletion& finish);
   std::optional<std::string> latestSyncUrl() const;
 
-  mutable std::mutex stateMutex_;  // ongoingSynchronizations_, internalStatus_
+  mutable std::mutex stateMutex_;  // ongoingSynchronizations_, internalStatus_, the untold changes
   std::int32_t ongoingSynchronizations_ = 0;
   HXLocationSourceStatus internalStatus_ = HXLocationSourceStatusNotInitialised;
+  std::deque<HXLocationSourceStatus> untoldStatuses_;
+  bool tellingStatuses_ = false;
 
   mutable std::mutex contentMutex_;  // locations_, latestSyncUrl_, userRoles_
   std::optional<Locations> locations_;

@@ -402,7 +402,8 @@ void HXLocationService::onLocationsUpdate(const Locations& locations,
     const auto records = coreRecordsOf(locations);
     const auto observers = self->crObservers_;
     for (const auto& observer : observers) observer->onLocationsUpdated(records, self->coreSource_);
-    self->indexExternalIds(locations);
+    // Built again from every source, so that it keeps the order of a full load.
+    self->rebuildExternalIds();
     self->internalStatus_ = HXLocationSourceStatusAvailable;
     self->locationsReady();
   });

@@ -180,8 +180,8 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   void locationsReady();
   Locations getHXLocationsFromIds(const std::vector<std::int32_t>& ids) const;
 
-  // External ids: rebuilt from every source at registration, kept up to date with each
-  // update and deletion.
+  // External ids: rebuilt from every source, in registration order, at registration and
+  // after each update; a deletion drops its locations.
   void rebuildExternalIds();
   void indexExternalIds(const Locations& locations);
   void unindexExternalIds(const std::vector<std::string>& locationIds);

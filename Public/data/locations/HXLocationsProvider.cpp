@@ -50,6 +50,16 @@ void narrow(std::vector<std::shared_ptr<HXLocation>>& locations, const std::stri
   });
 }
 
+// The location service holds the locations of the SDK's language only: a request for
+// another language is answered with 100110 saying so, never with the other language's.
+std::optional<HXError> languageNotLoadedError(const std::optional<std::string>& language) {
+  const std::string loaded = HXServices::currentLanguage();
+  if (!language || platform::lowerAscii(*language) == platform::lowerAscii(loaded)) return std::nullopt;
+  return HXSDKError(HXErrorCode::LocationsNotLoaded,
+                    {{"msg", "The locations of language \"" + *language +
+                                 "\" are not loaded; the locations held are those of \"" + loaded + "\"."}});
+}
+
 }  // namespace
 
 HXLocationsProvider::HXLocationsProvider(std::shared_ptr<HXLocationService> service)
@@ -129,6 +139,7 @@ void HXLocationsProvider::getLocations(const Optional& solutionId, const Optiona
     invalid = HXInvalidParameterError("language", kGetLocationsMethod, __FILE__, __LINE__);
   if (!invalid && language->size() != 2)
     invalid = HXInvalidParameterError("language.length == 2", kGetLocationsMethod, __FILE__, __LINE__);
+  if (!invalid) invalid = languageNotLoadedError(language);
   if (invalid) {
     if (completion) completion(nullptr, invalid);
     return;
@@ -189,6 +200,10 @@ void HXLocationsProvider::getLocationsWithIds(const std::vector<std::string>& lo
       completion(nullptr, HXSDKError(HXErrorCode::InvalidParameter, {{"msg", kMissingLanguage}}));
     return;
   }
+  if (const auto notLoaded = languageNotLoadedError(language)) {
+    if (completion) completion(nullptr, notLoaded);
+    return;
+  }
   if (locationIds.empty()) {
     respondWith(completion, {});
     return;
@@ -222,7 +237,7 @@ void HXLocationsProvider::getLocationsUsingQuery(const std::shared_ptr<HXLocatio
 }
 
 void HXLocationsProvider::getLocationsUsingQuery(const std::shared_ptr<HXLocationQuery>& query,
-                                                 const Optional&, DatasetCompletion completion) {
+                                                 const Optional& language, DatasetCompletion completion) {
   if (!query) {
     if (completion)
       completion(nullptr, HXInvalidParameterError("query", "getLocationsUsingQuery", __FILE__, __LINE__));
@@ -238,34 +253,50 @@ void HXLocationsProvider::getLocationsUsingQuery(const std::shared_ptr<HXLocatio
     if (completion) completion(nullptr, error);
     return;
   }
+  // Answered before it counts as a request of the query, so that it supersedes none.
+  if (const auto notLoaded = languageNotLoadedError(language)) {
+    if (completion) completion(nullptr, notLoaded);
+    return;
+  }
   const std::uint64_t generation = query->incrementQueryGeneration();
+  auto& waiting = Waiting::shared();
   if (query->queryMode() != 0) {
-    auto completions = waiting_->take(query.get());
+    auto completions = waiting.take(query);
     completions.push_back(std::move(completion));
     searchQuery(service(), query, std::move(completions));
     return;
   }
-  {
-    std::lock_guard lock(waiting_->mutex);
-    waiting_->completions[query.get()].push_back(std::move(completion));
-  }
+  waiting.add(query, std::move(completion));
   // A superseded request's callback waits with the query's until the newest request of
-  // the query is searched, and gets that answer.
-  sharedLocationsProviderQueue()->async([waiting = waiting_, service = service(), query, generation] {
-    DispatchQueue::main().after(kDebounceDelay, [waiting, service, query, generation] {
+  // the query is searched, through whichever provider, and gets that answer.
+  sharedLocationsProviderQueue()->async([service = service(), query, generation] {
+    DispatchQueue::main().after(kDebounceDelay, [service, query, generation] {
       if (query->queryGeneration() != generation) return;
-      searchQuery(service, query, waiting->take(query.get()));
+      searchQuery(service, query, Waiting::shared().take(query));
     });
   });
 }
 
+HXLocationsProvider::Waiting& HXLocationsProvider::Waiting::shared() {
+  static Waiting waiting;
+  return waiting;
+}
+
+void HXLocationsProvider::Waiting::add(const std::shared_ptr<HXLocationQuery>& query,
+                                       DatasetCompletion completion) {
+  std::lock_guard lock(mutex_);
+  auto& entry = entries_[query.get()];
+  entry.query = query;
+  entry.completions.push_back(std::move(completion));
+}
+
 std::vector<HXLocationsProvider::DatasetCompletion> HXLocationsProvider::Waiting::take(
-    const HXLocationQuery* query) {
-  std::lock_guard lock(mutex);
-  const auto found = completions.find(query);
-  if (found == completions.end()) return {};
-  auto taken = std::move(found->second);
-  completions.erase(found);
+    const std::shared_ptr<HXLocationQuery>& query) {
+  std::lock_guard lock(mutex_);
+  const auto found = entries_.find(query.get());
+  if (found == entries_.end()) return {};
+  auto taken = std::move(found->second.completions);
+  entries_.erase(found);
   return taken;
 }
 

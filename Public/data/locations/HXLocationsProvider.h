@@ -6,13 +6,13 @@
 // by overriding the operations.
 //
 // Answers come on the main queue, but the immediate ones (a failed argument check, an
-// empty id list), which come on the calling thread. Every request that has a callback is
-// answered exactly once. Requests for one query object come from one thread (in practice
-// the main thread).
+// empty id list, a language whose locations are not held), which come on the calling
+// thread. Every request that has a callback is answered exactly once. Requests for one
+// query object come from one thread (in practice the main thread).
 //
-// The solution id and language of a request are at most checked: the location service
-// always searches the locations it holds, those of the current API key and language. A
-// request's language never changes the SDK's language.
+// The location service holds the locations of the current API key and the SDK's language:
+// a request for another language is answered at once with 100110, whose "msg" says that
+// language is not loaded. A request's language never changes the SDK's language.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -114,12 +114,23 @@ class CORVELLA_EXPORT HXLocationsProvider : public std::enable_shared_from_this<
   void respondWith(const DatasetCompletion& completion, std::vector<std::shared_ptr<HXLocation>> locations);
 
  private:
-  // The callbacks of debounced requests not answered yet, by query object.
-  struct Waiting {
-    std::mutex mutex;
-    std::map<const HXLocationQuery*, std::vector<DatasetCompletion>> completions;
+  // The callbacks of debounced requests not answered yet, by query object: one table for
+  // all providers, since the query's generation decides which request is searched,
+  // whichever provider took it. An entry keeps its query object alive.
+  class Waiting {
+   public:
+    static Waiting& shared();
+    void add(const std::shared_ptr<HXLocationQuery>& query, DatasetCompletion completion);
     // The query's callbacks, taken.
-    std::vector<DatasetCompletion> take(const HXLocationQuery* query);
+    std::vector<DatasetCompletion> take(const std::shared_ptr<HXLocationQuery>& query);
+
+   private:
+    struct Entry {
+      std::shared_ptr<HXLocationQuery> query;
+      std::vector<DatasetCompletion> completions;
+    };
+    std::mutex mutex_;
+    std::map<const HXLocationQuery*, Entry> entries_;
   };
 
   std::shared_ptr<HXLocationService> service() const;
@@ -134,7 +145,6 @@ class CORVELLA_EXPORT HXLocationsProvider : public std::enable_shared_from_this<
   std::shared_ptr<HXLocationService> service_;
   mutable std::mutex mutex_;
   std::weak_ptr<HXLocationsProviderDelegate> delegate_;
-  std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
 };
 
 }  // namespace corvella

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
@@ -191,6 +193,85 @@ TEST_F(CorvellaLocationSourceTest, OfflineWithNothingStoredFailsAndKeepsTheList)
   EXPECT_EQ(backend.requestCount("/sync/locations"), 1u);
 }
 
+TEST_F(CorvellaLocationSourceTest, AnEmptyStoredListFindsNothingInPlaceOfTheResources) {
+  state->offline = true;
+  for (const char* endpoint : {"locations", "venues", "buildings", "solutions"})
+    storeInResources(backend.apiKey(), std::string("cr_sync_") + endpoint + "_en.json",
+                     *backend.content(backend.syncUrl(endpoint, "en")));
+  storeInDataSet(locationsUrl(), backend.apiKey(), "");
+
+  const auto error = synchronize();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, HXErrorCode::OfflineNothingCached);
+  EXPECT_TRUE(source->getLocations().empty());
+}
+
+// Blocks the thread that tells it the first "synchronising" until released (10 s at
+// most), so that what other threads do meanwhile happens between that change and its
+// report.
+class HoldingObserver : public HXLocationsObserver {
+ public:
+  void onLocationsUpdate(const std::vector<std::shared_ptr<HXLocation>>&,
+                         const std::shared_ptr<HXLocationSource>&) override {}
+  void onLocationsDelete(const std::vector<std::string>&, const std::shared_ptr<HXLocationSource>&) override {}
+  void onStatusChange(HXLocationSourceStatus status, const std::shared_ptr<HXLocationSource>&) override {
+    std::unique_lock lock(mutex_);
+    if (status != HXLocationSourceStatusSynchronising || held_) return;
+    held_ = true;
+    condition_.notify_all();
+    condition_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+  }
+  bool waitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    return condition_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+    condition_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  bool held_ = false;
+  std::condition_variable condition_;
+  bool release_ = false;
+};
+
+TEST_F(CorvellaLocationSourceTest, StatusChangesAreToldInTheOrderTheyHappen) {
+  // A synchronisation whose answer will not read (it fails when let through), and one that
+  // fails at once offline: the status is 1 while the first still runs.
+  serveLocations(Json{{"not", "a list"}});
+  auto gate = std::make_shared<LoopbackGate>();
+  backend.holdOn("/sync/locations", gate);
+  std::atomic<bool> firstEnded{false}, thirdEnded{false};
+  source->synchronizeContentWithCompletion([&](std::optional<HXError>) { firstEnded = true; });
+  ASSERT_TRUE(backend.waitForRequests("/sync/locations", 1));
+  state->offline = true;
+  ASSERT_TRUE(synchronize(false, false));
+  ASSERT_EQ(source->status(), HXLocationSourceStatusFailed);
+  observer->take();
+
+  // A third starts on another thread and is held while it tells "synchronising"; the
+  // first fails meanwhile.
+  auto holding = std::make_shared<HoldingObserver>();
+  source->removeLocationsObserver(observer);
+  source->addLocationsObserver(holding);
+  source->addLocationsObserver(observer);
+  std::thread starter([&] {
+    source->synchronizeContent(false, [&](std::optional<HXError>) { thirdEnded = true; });
+  });
+  EXPECT_TRUE(holding->waitUntilHeld());
+  gate->open();
+  EXPECT_TRUE(platform.runMainUntil([&] { return firstEnded.load(); }));
+  holding->release();
+  starter.join();
+  EXPECT_TRUE(platform.runMainUntil([&] { return thirdEnded.load(); }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(source->status(), HXLocationSourceStatusFailed);
+  EXPECT_EQ(observer->take(), (Events{"status 2", "status 1"})) << "the last status told is the source's";
+}
+
 TEST_F(CorvellaLocationSourceTest, OfflineReadsTheApplicationsResources) {
   state->offline = true;
   for (const char* endpoint : {"locations", "venues", "buildings", "solutions"})
@@ -332,9 +413,12 @@ TEST_F(CorvellaLocationSourceTest, NewUserRolesFetchTheirOwnListAndRemoveOtherRo
   ASSERT_FALSE(synchronize());
   const auto noRolesFile = *HXDataSetPaths::pathForCachingUrl(locationsUrl(), backend.apiKey());
   ASSERT_TRUE(std::filesystem::exists(noRolesFile));
-  // The stored list of another language stays whatever the roles.
+  // Stored lists of another language: the one of the roles set below stays, the one
+  // without roles goes.
+  const std::string roleIds = "&appUserRoleIds=staff,guest";
   const auto danish = storeInDataSet(locationsUrl("da"), backend.apiKey(), "[]");
-  xattr_setApiEndpoint(danish, "/sync/locations");
+  const auto danishOfRoles = storeInDataSet(locationsUrl("da") + roleIds, backend.apiKey(), "[]");
+  for (const auto& file : {danish, danishOfRoles}) xattr_setApiEndpoint(file, "/sync/locations");
   observer->take();
 
   const auto staff = std::make_shared<HXUserRole>("staff", "Staff");
@@ -343,12 +427,13 @@ TEST_F(CorvellaLocationSourceTest, NewUserRolesFetchTheirOwnListAndRemoveOtherRo
   EXPECT_EQ(HXCorvellaLocationSource::userRolesString(source->userRoles()), "staff,guest");
   ASSERT_TRUE(platform.runMainUntil([&] { return subscriptionUpdates.load() == 1; }));
   EXPECT_TRUE(platform.settle());
-  const std::string rolesUrl = locationsUrl() + "&appUserRoleIds=staff,guest";
+  const std::string rolesUrl = locationsUrl() + roleIds;
   EXPECT_EQ(source->url(), rolesUrl);
   EXPECT_EQ(backend.requestCount(rolesUrl), 1u);
   EXPECT_EQ(invalidations.load(), 1);
   EXPECT_FALSE(std::filesystem::exists(noRolesFile));
-  EXPECT_TRUE(std::filesystem::exists(danish));
+  EXPECT_FALSE(std::filesystem::exists(danish));
+  EXPECT_TRUE(std::filesystem::exists(danishOfRoles));
   EXPECT_TRUE(std::filesystem::exists(*HXDataSetPaths::pathForCachingUrl(rolesUrl, backend.apiKey())));
   EXPECT_EQ(observer->take(),
             (Events{"status 2", "update " + std::to_string(sampleCount + structureCount()), "status 0"}));

@@ -296,8 +296,9 @@ TEST(BuildingLocations, AreMadeOnceWithTheBuildingsAndFloorsValues) {
   EXPECT_EQ(top->externalId(), "");
   EXPECT_EQ(top->categories(), (HXLocation::Categories{{"FLOOR", "FLOOR"}}));
   EXPECT_DOUBLE_EQ(top->geometry()->lat(), 55.61);
-  EXPECT_EQ(top->crLocation()->geometry.bounds, (CRCommon::CoordinateBounds{{55.62, 12.52}, {55.60, 12.50}}))
-      << "a floor outlined by one polygon keeps it";
+  EXPECT_FALSE(top->hx_polygon());
+  EXPECT_EQ(top->crLocation()->geometry.bounds, (CRCommon::CoordinateBounds{{55.61, 12.51}, {55.61, 12.51}}))
+      << "a floor outlined by one polygon is the building's anchor point to the core";
   EXPECT_EQ(locations.at(2)->locationId(), "floor-0");
 
   EXPECT_EQ(key.index().readableLocationIdMap(),

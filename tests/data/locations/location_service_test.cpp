@@ -310,6 +310,19 @@ TEST_F(LocationServiceTest, TheExternalIdIndexFollowsRegistrationUpdatesAndDelet
   EXPECT_EQ(idsOf(service->getLocationsByExternalIds({"X2"})), std::vector<std::string>{"a"});
 }
 
+TEST_F(LocationServiceTest, TheExternalIdIndexKeepsTheRegistrationOrderAfterUpdates) {
+  auto first = std::make_shared<FixedSource>(Locations{poi("a", "Alpha", 55.0, 12.0, {{"externalId", "X"}})});
+  auto second = std::make_shared<FixedSource>(Locations{poi("b", "Beta", 55.0, 12.001, {{"externalId", "X"}})});
+  service->registerLocationSources({first, second});
+  settleCoreQueue();
+  const std::vector<std::string> registrationOrder{"a", "b"};
+  ASSERT_EQ(idsOf(service->getLocationsByExternalIds({"X"})), registrationOrder);
+
+  first->update({poi("a", "Alpha again", 55.0, 12.0, {{"externalId", "X"}})});
+  settleCoreQueue();
+  EXPECT_EQ(idsOf(service->getLocationsByExternalIds({"X"})), registrationOrder);
+}
+
 TEST(LocationServiceSearchEvent, NamesWhatTheQueryAndFilterSet) {
   struct Case {
     const char* what;

@@ -210,6 +210,55 @@ TEST_F(LocationsProviderTest, DebouncedRequestsOfOneQueryAreSearchedOnceForTheLa
   EXPECT_TRUE(delegate->heard.empty()) << "query answers are not told to the delegate";
 }
 
+TEST_F(LocationsProviderTest, DebouncedRequestsOfOneQueryThroughTwoProvidersAreEachAnsweredOnce) {
+  serve({poi("a", "Alpha", 55.0, 12.0), poi("b", "Beta", 55.0, 12.001)});
+  auto other = std::make_shared<HXLocationsProvider>(service);
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQueryMode(0);
+  ProviderAnswer first, second;
+  query->setQuery("Alpha");
+  provider->getLocationsUsingQuery(query, first.datasetCallback());
+  query->setQuery("Beta");
+  other->getLocationsUsingQuery(query, second.datasetCallback());
+  platform.advance(HXLocationsProvider::kDebounceDelay);
+  ASSERT_TRUE(platform.runMainUntil([&] { return first.calls && second.calls; }));
+  EXPECT_TRUE(platform.settle());
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_EQ(second.ids(), std::vector<std::string>{"b"});
+  EXPECT_EQ(first.dataset, second.dataset) << "the newest request's search answers both";
+}
+
+TEST_F(LocationsProviderTest, ARequestForALanguageNotLoadedIsAnsweredWithAnErrorSayingSo) {
+  serve({poi("a", "Alpha", 55.0, 12.0)});
+  const auto expectNotLoaded = [](const ProviderAnswer& answer, const char* what) {
+    ASSERT_EQ(answer.calls, 1) << what << ": at once";
+    EXPECT_FALSE(answer.dataset) << what;
+    ASSERT_TRUE(answer.error) << what;
+    EXPECT_EQ(answer.error->code, HXErrorCode::LocationsNotLoaded) << what;
+    const auto message = std::get<std::string>(answer.error->userInfo.at("msg"));
+    EXPECT_NE(message.find("\"da\" are not loaded"), std::string::npos) << message;
+  };
+  ProviderAnswer all, byIds, byQuery;
+  provider->getLocations("key", "da", all.datasetCallback());
+  expectNotLoaded(all, "all locations");
+  provider->getLocationsWithIds({"a"}, "key", "da", byIds.datasetCallback());
+  expectNotLoaded(byIds, "by ids");
+  auto query = std::make_shared<HXLocationQuery>();
+  query->setQuery("Alpha");
+  provider->getLocationsUsingQuery(query, "da", byQuery.datasetCallback());
+  expectNotLoaded(byQuery, "by query");
+  EXPECT_EQ(query->queryGeneration(), 0u) << "a request answered at once supersedes none";
+  EXPECT_TRUE(delegate->heard.empty());
+
+  // The held language, in any case, is searched.
+  ProviderAnswer held;
+  provider->getLocationsUsingQuery(query, "EN", held.datasetCallback());
+  ASSERT_TRUE(runUntilAnswered(held));
+  EXPECT_FALSE(held.error);
+  EXPECT_EQ(held.ids(), std::vector<std::string>{"a"});
+}
+
 TEST_F(LocationsProviderTest, ARadiusMakesABoxWithCornersAboutSeventyMetresAwayInPlaceOfTheMapExtent) {
   const platform::LocationCoordinate centre{55.0, 12.0};
   const auto at = [&](const char* id, double metres, double heading) {
