@@ -32,6 +32,7 @@ void HXGraph::setRestrictions(const std::optional<std::vector<std::string>>& avo
   if (avoid) prepared = preparedAvoidList(*avoid);
   if (prepared && avoid_ && *prepared == *avoid_) return;
   avoid_ = prepared.value_or(std::vector<std::string>{});
+  markedWeightsOutdated_ = true;
   if (prepared && avoid_ != userDefinedAvoid_) updateAvoidingEdges(*avoid_);
   markEdges(avoidEdges_);
   const bool avoiding = !avoid_->empty();
@@ -61,13 +62,17 @@ void HXGraph::setAccessTokens(const std::optional<HXAccessTokens>& tokens) {
   if (tokens && current && *tokens == *current) return;
   accessTokens_ = tokens;
   graphWeightCalculator_.setAccessTokens(tokens);
+  markedWeightsOutdated_ = true;
   markEdges(restrictedGraphEdges_);
 }
 
 void HXGraph::updateGraphEdgeWeights() {
-  for (const auto& edge : graphEdgesNeedingWeightUpdate_) {
-    weighEdge(*edge);
-    searchGraph_->updatePermanentWeight(*nodes_[edge->u()], *edge);
+  if (markedWeightsOutdated_) {
+    for (const auto& edge : graphEdgesNeedingWeightUpdate_) {
+      weighEdge(*edge);
+      searchGraph_->updatePermanentWeight(*nodes_[edge->u()], *edge);
+    }
+    markedWeightsOutdated_ = false;
   }
   if (temporaryGraphEdges_)
     for (const auto& edge : *temporaryGraphEdges_) weighEdge(*edge);
