@@ -31,13 +31,15 @@ void HXGraph::setRestrictions(const std::optional<std::vector<std::string>>& avo
   std::optional<std::vector<std::string>> prepared;
   if (avoid) prepared = preparedAvoidList(*avoid);
   if (prepared && avoid_ && *prepared == *avoid_) return;
-  avoid_ = prepared.value_or(std::vector<std::string>{});
-  markedWeightsOutdated_ = true;
+  auto applied = prepared.value_or(std::vector<std::string>{});
+  if (applied != avoid_) markedWeightsOutdated_ = true;
+  avoid_ = std::move(applied);
   if (prepared && avoid_ != userDefinedAvoid_) updateAvoidingEdges(*avoid_);
   markEdges(avoidEdges_);
   const bool avoiding = !avoid_->empty();
   if (avoiding != graphWeightCalculator_.avoiding()) {
     graphWeightCalculator_.setAvoiding(avoiding);
+    markedWeightsOutdated_ = true;
     markEdges(avoidEdges_);
     markEdges(restrictedGraphEdges_);
     for (const auto& edge : edges())
@@ -60,9 +62,9 @@ void HXGraph::updateAvoidingEdges(const std::vector<std::string>& avoid) {
 void HXGraph::setAccessTokens(const std::optional<HXAccessTokens>& tokens) {
   const auto& current = graphWeightCalculator_.accessTokens();
   if (tokens && current && *tokens == *current) return;
+  if (tokens != current) markedWeightsOutdated_ = true;
   accessTokens_ = tokens;
   graphWeightCalculator_.setAccessTokens(tokens);
-  markedWeightsOutdated_ = true;
   markEdges(restrictedGraphEdges_);
 }
 
@@ -86,7 +88,7 @@ bool HXGraph::isPermanent(const HXGraphEdge& edge) const {
 void HXGraph::markEdge(const std::shared_ptr<HXGraphEdge>& edge) {
   // Temporary edges are weighed by every search anyway; marking them would keep them
   // after their request.
-  if (isPermanent(*edge)) graphEdgesNeedingWeightUpdate_.insert(edge);
+  if (isPermanent(*edge) && graphEdgesNeedingWeightUpdate_.insert(edge).second) markedWeightsOutdated_ = true;
 }
 
 void HXGraph::markEdges(const EdgeList& edges) {

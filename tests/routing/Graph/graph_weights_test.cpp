@@ -159,6 +159,13 @@ TEST_F(SearchSettings, ReadAvoidListsInAnyOrderAndCaseWithStairsAsSteps) {
   search(std::vector<std::string>{"STAIRS"}, std::nullopt);
   EXPECT_EQ(steps_->weight(), 3100);
   EXPECT_EQ(escalator_->weight(), 80);
+
+  // Nothing to avoid and no tokens, twice: the second time changes nothing either.
+  search(std::nullopt, std::nullopt);
+  EXPECT_EQ(steps_->weight(), 100);
+  steps_->setWeight(1);
+  search(std::nullopt, std::nullopt);
+  EXPECT_EQ(steps_->weight(), 1);
 }
 
 TEST_F(SearchSettings, MarkOnlyTheEdgesTheyCanChange) {
