@@ -27,6 +27,7 @@
 #include "Private/routing/Graph/HXAccessRestrictions.h"
 #include "Private/routing/Graph/HXGraphEdge.h"
 #include "Private/routing/Graph/HXGraphNode.h"
+#include "Private/routing/Graph/HXGraphSearchState.h"
 #include "Private/routing/Graph/HXGraphSpatialIndex.h"
 #include "Private/routing/Graph/HXGraphWeightCalculator.h"
 #include "Private/routing/Graph/HXSearchGraph.h"
@@ -87,7 +88,8 @@ class HXGraph {
   // another marks the restricted edges.
   void setAccessTokens(const std::optional<HXAccessTokens>& tokens);
   // Weighs the marked edges and the temporary ones (and the reverses of two-way
-  // temporary edges) again.
+  // temporary edges) again. The marked edges are weighed only when a setting changed
+  // since they last were: their weights depend on nothing else.
   void updateGraphEdgeWeights();
 
   HXGraphWeightCalculator& graphWeightCalculator() { return graphWeightCalculator_; }
@@ -101,7 +103,7 @@ class HXGraph {
   const std::optional<HXAccessTokens>& accessTokens() const { return accessTokens_; }
   // The edges, reverses included, that carry a restriction or touch a node that does.
   const EdgeList& restrictedGraphEdges() const { return restrictedGraphEdges_; }
-  // The edges weighed again before every search; an edge once marked stays marked.
+  // The edges weighed again after a change of settings; an edge once marked stays marked.
   const std::unordered_set<std::shared_ptr<HXGraphEdge>>& graphEdgesNeedingWeightUpdate() const {
     return graphEdgesNeedingWeightUpdate_;
   }
@@ -116,8 +118,9 @@ class HXGraph {
                                            const std::shared_ptr<HXGraphNode>& end,
                                            const std::optional<std::vector<std::string>>& avoid,
                                            const std::optional<HXAccessTokens>& accessTokens);
-  // The edges between consecutive nodes: for each pair the first edge, in connection
-  // order, from one to the next; empty for fewer than two nodes.
+  // The edges between consecutive nodes: for each pair the edge a search takes from one to
+  // the next, the first in connection order of those of least weight; empty for fewer than
+  // two nodes.
   EdgeList edgePathFromNodePath(const NodeList& nodePath) const;
 
   // Position queries. A position's floor of HXGraphSpatialIndex::kAllFloors (the largest
@@ -169,6 +172,8 @@ class HXGraph {
   void weighEdge(HXGraphEdge& edge);
   // The permanent edge of a search-graph slot.
   const std::shared_ptr<HXGraphEdge>& permanentEdge(std::uint32_t slot) const;
+  // The temporary edges the search meets, in the order they were connected.
+  std::vector<const HXGraphEdge*> overlayEdges() const;
   // Whether both ends are permanent nodes.
   bool isPermanent(const HXGraphEdge& edge) const;
   void markEdge(const std::shared_ptr<HXGraphEdge>& edge);
@@ -191,6 +196,9 @@ class HXGraph {
   std::optional<NodeList> restrictedGraphNodes_;
   std::unordered_set<std::shared_ptr<HXGraphEdge>> graphEdgesNeedingWeightUpdate_;
   std::unique_ptr<HXSearchGraph> searchGraph_;
+  // Whether a setting changed since the marked edges were last weighed.
+  bool markedWeightsOutdated_ = false;
+  HXGraphSearchState searchState_;
   // The indexes are made on first use, also when two lookups come at once.
   std::once_flag nodeIndexOnce_, edgeIndexOnce_;
   std::unique_ptr<HXGraphSpatialIndex> nodeIndex_;

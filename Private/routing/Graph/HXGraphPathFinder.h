@@ -1,7 +1,10 @@
 #pragma once
-// The cheapest path between two nodes by the edges' weights, with Boost.Graph's Dijkstra
-// or A* (a process-wide choice): on a node list and an edge list, built into an adjacency
-// list for the one search, or on a route graph's search-ready form (HXSearchGraph).
+// The cheapest path between two nodes by the edges' weights, by Dijkstra's algorithm or A*
+// (a process-wide choice): on a node list and an edge list, made search-ready for the one
+// search, or on a route graph's search-ready form (HXSearchGraph) with the per-vertex
+// memory it keeps between searches (HXGraphSearchState). Both stop when the end is taken
+// from the queue. A*'s estimate never exceeds the cost left (HXSearchGraph.h), so both
+// find paths of the same cost; Dijkstra's picks the path Boost.Graph's Dijkstra picks.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "Private/routing/Graph/HXGraphEdge.h"
 #include "Private/routing/Graph/HXGraphNode.h"
+#include "Private/routing/Graph/HXGraphSearchState.h"
 #include "Private/routing/Graph/HXSearchGraph.h"
 
 namespace corvella {
@@ -17,24 +21,6 @@ namespace corvella {
 enum HXPathfindingAlgorithm : std::uint64_t {
   HXPathfindingAlgorithmDijkstra = 0,
   HXPathfindingAlgorithmAStar = 1,
-};
-
-// The A* estimate of the cost from a vertex to the goal: the straight-line distance in
-// degrees (latitude and longitude taken as plane coordinates, floors ignored). Weights
-// count tenths of a second, so the estimate stays far below any real remaining cost.
-class HXGoalDistanceHeuristic {
- public:
-  using NodeList = std::vector<std::shared_ptr<HXGraphNode>>;
-
-  // Vertex i is node i of `nodes`, then of `more` (a route graph's temporary nodes).
-  HXGoalDistanceHeuristic(const NodeList& nodes, std::uint64_t goal, const NodeList* more = nullptr);
-  double operator()(std::size_t vertex) const;
-
- private:
-  const NodeList* nodes_;
-  const NodeList* more_;
-  double goalLatitude_ = 0;
-  double goalLongitude_ = 0;
 };
 
 class HXGraphPathFinder {
@@ -59,11 +45,11 @@ class HXGraphPathFinder {
   static std::optional<NodeList> findAStarPathFromStartNode(std::uint64_t start, std::uint64_t end,
                                                             const NodeList& nodes, const EdgeList& edges);
 
-  // The vertex path on a route graph's search-ready form, as the operations above find
-  // it on the same edges; none when the end cannot be reached.
-  static std::optional<std::vector<std::size_t>> findVertexPath(const HXSearchGraph& graph, std::size_t start,
-                                                                std::size_t end, std::uint64_t algorithm,
-                                                                const HXGoalDistanceHeuristic& heuristic);
+  // The vertex path on a search-ready graph, as the operations above find it on the same
+  // edges; none when the end cannot be reached or the algorithm is neither 0 nor 1.
+  static std::optional<std::vector<std::size_t>> findVertexPath(const HXSearchGraph& graph,
+                                                                HXGraphSearchState& state, std::size_t start,
+                                                                std::size_t end, std::uint64_t algorithm);
 
  private:
   static std::atomic<std::uint64_t> preferredAlgorithm_;

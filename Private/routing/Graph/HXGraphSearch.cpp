@@ -30,13 +30,10 @@ std::optional<HXGraph::NodeList> HXGraph::findPathFromNode(
   updateGraphEdgeWeights();
 
   const auto began = platform::clock().monotonicNow();
-  const std::size_t temporaryCount = temporaryGraphNodes_ ? temporaryGraphNodes_->size() : 0;
-  searchGraph_->setOverlay(nodes_, temporaryCount, temporaryGraphEdges_.value_or(EdgeList{}));
+  searchGraph_->setOverlay(temporaryGraphNodes_.value_or(NodeList{}), overlayEdges());
   const std::uint64_t algorithm = HXGraphPathFinder::preferredPathfindingAlgorithm();
-  const HXGoalDistanceHeuristic heuristic(nodes_, end->nodeId(),
-                                          temporaryGraphNodes_ ? &*temporaryGraphNodes_ : nullptr);
   const auto vertices =
-      HXGraphPathFinder::findVertexPath(*searchGraph_, start->nodeId(), end->nodeId(), algorithm, heuristic);
+      HXGraphPathFinder::findVertexPath(*searchGraph_, searchState_, start->nodeId(), end->nodeId(), algorithm);
   platform::devLog(perfLine(algorithm, platform::toSeconds(platform::clock().monotonicNow() - began)));
   if (!vertices) return std::nullopt;
 
@@ -48,11 +45,31 @@ std::optional<HXGraph::NodeList> HXGraph::findPathFromNode(
   return path;
 }
 
+std::vector<const HXGraphEdge*> HXGraph::overlayEdges() const {
+  // In the order the edges were connected: a temporary edge, then its reverse. Reverses
+  // that leave a temporary node are not searched.
+  std::vector<const HXGraphEdge*> edges;
+  if (!temporaryGraphEdges_) return edges;
+  auto reverse = temporaryReverseEdges_.begin();
+  for (const auto& edge : *temporaryGraphEdges_) {
+    edges.push_back(edge.get());
+    if (edge->directed()) continue;
+    if ((*reverse)->u() < nodes_.size()) edges.push_back(reverse->get());
+    ++reverse;
+  }
+  return edges;
+}
+
 HXGraph::EdgeList HXGraph::edgePathFromNodePath(const NodeList& nodePath) const {
   EdgeList edges;
   for (std::size_t i = 1; i < nodePath.size(); ++i) {
     if (!nodePath[i - 1] || !nodePath[i]) continue;
-    if (auto edge = nodePath[i - 1]->edgeToNode(*nodePath[i])) edges.push_back(std::move(edge));
+    // A search relaxes a node's edges in order and keeps an edge only when it is strictly
+    // cheaper than the one it has: between parallel edges it takes the first cheapest.
+    const std::shared_ptr<HXGraphEdge>* taken = nullptr;
+    for (const auto& edge : nodePath[i - 1]->mutableEdges())
+      if (edge->v() == nodePath[i]->nodeId() && (!taken || edge->weight() < (*taken)->weight())) taken = &edge;
+    if (taken) edges.push_back(*taken);
   }
   return edges;
 }

@@ -31,12 +31,15 @@ void HXGraph::setRestrictions(const std::optional<std::vector<std::string>>& avo
   std::optional<std::vector<std::string>> prepared;
   if (avoid) prepared = preparedAvoidList(*avoid);
   if (prepared && avoid_ && *prepared == *avoid_) return;
-  avoid_ = prepared.value_or(std::vector<std::string>{});
+  auto applied = prepared.value_or(std::vector<std::string>{});
+  if (applied != avoid_) markedWeightsOutdated_ = true;
+  avoid_ = std::move(applied);
   if (prepared && avoid_ != userDefinedAvoid_) updateAvoidingEdges(*avoid_);
   markEdges(avoidEdges_);
   const bool avoiding = !avoid_->empty();
   if (avoiding != graphWeightCalculator_.avoiding()) {
     graphWeightCalculator_.setAvoiding(avoiding);
+    markedWeightsOutdated_ = true;
     markEdges(avoidEdges_);
     markEdges(restrictedGraphEdges_);
     for (const auto& edge : edges())
@@ -59,15 +62,19 @@ void HXGraph::updateAvoidingEdges(const std::vector<std::string>& avoid) {
 void HXGraph::setAccessTokens(const std::optional<HXAccessTokens>& tokens) {
   const auto& current = graphWeightCalculator_.accessTokens();
   if (tokens && current && *tokens == *current) return;
+  if (tokens != current) markedWeightsOutdated_ = true;
   accessTokens_ = tokens;
   graphWeightCalculator_.setAccessTokens(tokens);
   markEdges(restrictedGraphEdges_);
 }
 
 void HXGraph::updateGraphEdgeWeights() {
-  for (const auto& edge : graphEdgesNeedingWeightUpdate_) {
-    weighEdge(*edge);
-    searchGraph_->updatePermanentWeight(*nodes_[edge->u()], *edge);
+  if (markedWeightsOutdated_) {
+    for (const auto& edge : graphEdgesNeedingWeightUpdate_) {
+      weighEdge(*edge);
+      searchGraph_->updatePermanentWeight(*nodes_[edge->u()], *edge);
+    }
+    markedWeightsOutdated_ = false;
   }
   if (temporaryGraphEdges_)
     for (const auto& edge : *temporaryGraphEdges_) weighEdge(*edge);
@@ -81,7 +88,7 @@ bool HXGraph::isPermanent(const HXGraphEdge& edge) const {
 void HXGraph::markEdge(const std::shared_ptr<HXGraphEdge>& edge) {
   // Temporary edges are weighed by every search anyway; marking them would keep them
   // after their request.
-  if (isPermanent(*edge)) graphEdgesNeedingWeightUpdate_.insert(edge);
+  if (isPermanent(*edge) && graphEdgesNeedingWeightUpdate_.insert(edge).second) markedWeightsOutdated_ = true;
 }
 
 void HXGraph::markEdges(const EdgeList& edges) {

@@ -31,6 +31,10 @@ class HXGraphWeightCalculator {
   std::int64_t getWeightFromNode(const HXGraphNode* from, const HXGraphEdge* edge, const HXGraphNode* to,
                                  const std::optional<std::vector<std::string>>& avoid) const;
 
+  // The least weight the edge carries under any tokens and ways to avoid: its travel time
+  // alone, without door, elevator, waiting or penalty times, which only ever add to it.
+  static std::int64_t leastWeightOf(const HXGraphEdge& edge);
+
   // True for no restrictions or none; else whether one of them is among the tokens.
   bool accessAllowedByAvoiding(const HXRestrictions& restrictions) const {
     return hx_isAccessible(restrictions, accessTokens_);

@@ -1,13 +1,25 @@
 #include "Private/routing/Graph/HXSearchGraph.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Private/routing/Graph/HXGraphNode.h"
+#include "Private/routing/Graph/HXGraphWeightCalculator.h"
 
 namespace corvella {
+namespace {
 
-HXSearchGraph::HXSearchGraph(const std::vector<std::shared_ptr<HXGraphNode>>& nodes)
+constexpr double kMetresPerDegreeLatitude = 111320.0;
+// Leaves the estimate a hair below the bound, so that rounding in the distances cannot
+// lift it above a way's cost.
+constexpr double kRoundingMargin = 1.0 - 1e-9;
+
+}  // namespace
+
+HXSearchGraph::HXSearchGraph(const NodeList& nodes)
     : permanentVertices_(static_cast<std::uint32_t>(nodes.size())), vertexCount_(nodes.size()) {
+  placeNodes(nodes);
   offsets_.reserve(nodes.size() + 1);
   offsets_.push_back(0);
   std::size_t slots = 0;
@@ -18,10 +30,69 @@ HXSearchGraph::HXSearchGraph(const std::vector<std::shared_ptr<HXGraphNode>>& no
     for (const auto& edge : node->mutableEdges()) {
       targets_.push_back(static_cast<std::uint32_t>(edge->v()));
       weights_.push_back(static_cast<double>(edge->weight()));
+      boundWeightPerMetre(static_cast<Vertex>(node->nodeId()), *edge);
     }
     offsets_.push_back(static_cast<std::uint32_t>(targets_.size()));
   }
-  permanentSlots_ = static_cast<std::uint32_t>(targets_.size());
+  if (std::isinf(weightPerMetre_)) weightPerMetre_ = 0;
+}
+
+HXSearchGraph::HXSearchGraph(const NodeList& nodes, const EdgeList& edges)
+    : permanentVertices_(static_cast<std::uint32_t>(nodes.size())), vertexCount_(nodes.size()) {
+  placeNodes(nodes);
+  const auto within = [&](const HXGraphEdge& edge) { return edge.u() < nodes.size() && edge.v() < nodes.size(); };
+  // Rows by counting: each vertex's edges keep their list order.
+  offsets_.assign(nodes.size() + 1, 0);
+  for (const auto& edge : edges)
+    if (within(*edge)) ++offsets_[edge->u() + 1];
+  for (std::size_t u = 0; u < nodes.size(); ++u) offsets_[u + 1] += offsets_[u];
+  targets_.resize(offsets_.back());
+  weights_.resize(offsets_.back());
+  std::vector<std::uint32_t> next(offsets_.begin(), offsets_.end() - 1);
+  for (const auto& edge : edges) {
+    if (!within(*edge)) continue;
+    const std::uint32_t slot = next[edge->u()]++;
+    targets_[slot] = static_cast<std::uint32_t>(edge->v());
+    weights_[slot] = static_cast<double>(edge->weight());
+    boundWeightPerMetre(static_cast<Vertex>(edge->u()), *edge);
+  }
+  if (std::isinf(weightPerMetre_)) weightPerMetre_ = 0;
+}
+
+void HXSearchGraph::placeNodes(const NodeList& nodes) {
+  weightPerMetre_ = std::numeric_limits<double>::infinity();
+  if (!nodes.empty()) {
+    const auto& origin = nodes.front()->coordinate().latLng;
+    originLatitude_ = origin.latitude;
+    originLongitude_ = origin.longitude;
+  }
+  metresPerDegreeLongitude_ = kMetresPerDegreeLatitude * std::cos(originLatitude_ * M_PI / 180.0);
+  places_.reserve(nodes.size());
+  for (const auto& node : nodes) places_.push_back(placeOf(*node));
+}
+
+HXSearchGraph::Place HXSearchGraph::placeOf(const HXGraphNode& node) const {
+  const auto& at = node.coordinate().latLng;
+  return {static_cast<float>((at.longitude - originLongitude_) * metresPerDegreeLongitude_),
+          static_cast<float>((at.latitude - originLatitude_) * kMetresPerDegreeLatitude)};
+}
+
+double HXSearchGraph::metresBetween(Vertex a, Vertex b) const {
+  const double east = static_cast<double>(places_[a].east) - places_[b].east;
+  const double north = static_cast<double>(places_[a].north) - places_[b].north;
+  return std::sqrt(east * east + north * north);
+}
+
+void HXSearchGraph::boundWeightPerMetre(Vertex u, const HXGraphEdge& edge) {
+  if (edge.v() >= places_.size() || u >= places_.size()) return;
+  const double metres = metresBetween(u, static_cast<Vertex>(edge.v()));
+  if (!(metres > 0)) return;
+  const auto least = std::min(HXGraphWeightCalculator::leastWeightOf(edge), edge.weight());
+  weightPerMetre_ = std::min(weightPerMetre_, static_cast<double>(least) / metres * kRoundingMargin);
+}
+
+double HXSearchGraph::estimate(Vertex vertex, Vertex goal) const {
+  return std::max(0.0, weightPerMetre_ * metresBetween(vertex, goal) - overlayShortfall_);
 }
 
 bool HXSearchGraph::updatePermanentWeight(const HXGraphNode& u, const HXGraphEdge& edge) {
@@ -32,48 +103,36 @@ bool HXSearchGraph::updatePermanentWeight(const HXGraphNode& u, const HXGraphEdg
   for (std::uint32_t k = 0; k < count && k < edges.size(); ++k) {
     if (edges[k].get() == &edge) {
       weights_[first + k] = static_cast<double>(edge.weight());
+      boundWeightPerMetre(static_cast<Vertex>(id), edge);
       return true;
     }
   }
   return false;
 }
 
-void HXSearchGraph::setOverlay(const std::vector<std::shared_ptr<HXGraphNode>>& nodes,
-                               std::size_t temporaryNodeCount,
-                               const std::vector<std::shared_ptr<HXGraphEdge>>& temporaryEdges) {
-  permanentOverlayRows_.clear();
-  targets_.resize(permanentSlots_);
-  weights_.resize(permanentSlots_);
-  vertexCount_ = permanentVertices_ + temporaryNodeCount;
-  temporaryOverlayRows_.assign(temporaryNodeCount, {kNoRow, kNoRow});
+void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector<const HXGraphEdge*>& edges) {
+  vertexCount_ = permanentVertices_ + temporaryNodes.size();
+  places_.resize(permanentVertices_);
+  for (const auto& node : temporaryNodes) places_.push_back(placeOf(*node));
+  overlayTargets_.clear();
+  overlayWeights_.clear();
+  overlayRows_.clear();
+  overlayShortfall_ = 0;
 
-  // The edges each vertex gains, in the order the search meets them.
-  std::vector<std::pair<std::uint32_t, const HXGraphEdge*>> gained;
-  for (std::uint32_t u = 0; u < permanentVertices_; ++u) {
-    const auto& edges = nodes[u]->mutableEdges();
-    for (std::size_t k = offsets_[u + 1] - offsets_[u]; k < edges.size(); ++k)
-      gained.emplace_back(u, edges[k].get());
-  }
-  for (const auto& edge : temporaryEdges)
-    if (edge->u() < vertexCount_) gained.emplace_back(static_cast<std::uint32_t>(edge->u()), edge.get());
-  std::stable_sort(gained.begin(), gained.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-
-  for (const auto& [u, edge] : gained) {
-    if (edge->v() >= vertexCount_) continue;
-    const auto slot = static_cast<std::uint32_t>(targets_.size());
-    Row* row = nullptr;
-    if (u >= permanentVertices_) {
-      row = &temporaryOverlayRows_[u - permanentVertices_];
-    } else {
-      if (permanentOverlayRows_.empty() || permanentOverlayRows_.back().first != u)
-        permanentOverlayRows_.push_back({u, {kNoRow, kNoRow}});
-      row = &permanentOverlayRows_.back().second;
-    }
-    if (row->first == kNoRow) *row = {slot, slot};
-    ++row->second;
-    targets_.push_back(static_cast<std::uint32_t>(edge->v()));
-    weights_.push_back(static_cast<double>(edge->weight()));
+  std::vector<const HXGraphEdge*> kept;
+  kept.reserve(edges.size());
+  for (const auto* edge : edges)
+    if (edge->u() < vertexCount_ && edge->v() < vertexCount_) kept.push_back(edge);
+  std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) { return a->u() < b->u(); });
+  for (const auto* edge : kept) {
+    const auto u = static_cast<Vertex>(edge->u()), v = static_cast<Vertex>(edge->v());
+    const auto slot = static_cast<std::uint32_t>(overlayTargets_.size());
+    if (overlayRows_.empty() || overlayRows_.back().first != u) overlayRows_.push_back({u, {slot, slot}});
+    ++overlayRows_.back().second.second;
+    overlayTargets_.push_back(v);
+    overlayWeights_.push_back(static_cast<double>(edge->weight()));
+    overlayShortfall_ +=
+        std::max(0.0, weightPerMetre_ * metresBetween(u, v) - static_cast<double>(edge->weight()));
   }
 }
 
@@ -85,24 +144,9 @@ std::pair<HXSearchGraph::Vertex, std::size_t> HXSearchGraph::permanentSlotOwner(
 }
 
 HXSearchGraph::Row HXSearchGraph::overlayRow(Vertex u) const {
-  if (u >= permanentVertices_) return temporaryOverlayRows_[u - permanentVertices_];
-  // Listed in vertex order.
-  const auto found = std::lower_bound(permanentOverlayRows_.begin(), permanentOverlayRows_.end(), u,
-                                      [](const auto& entry, Vertex vertex) { return entry.first < vertex; });
-  return found != permanentOverlayRows_.end() && found->first == u ? found->second : Row{kNoRow, kNoRow};
-}
-
-HXSearchGraph::OutEdgeIterator HXSearchGraph::outEdgesBegin(Vertex u) const {
-  const auto vertex = static_cast<std::uint32_t>(u);
-  const auto [overlayBegin, overlayEnd] = overlayRow(u);
-  if (u >= permanentVertices_) return OutEdgeIterator(vertex, 0, 0, overlayBegin, overlayEnd);
-  return OutEdgeIterator(vertex, offsets_[u], offsets_[u + 1], overlayBegin, overlayEnd);
-}
-
-std::size_t HXSearchGraph::outDegree(Vertex u) const {
-  const auto [overlayBegin, overlayEnd] = overlayRow(u);
-  const std::size_t overlay = overlayBegin == kNoRow ? 0 : overlayEnd - overlayBegin;
-  return (u < permanentVertices_ ? offsets_[u + 1] - offsets_[u] : 0) + overlay;
+  for (const auto& [vertex, row] : overlayRows_)
+    if (vertex == u) return row;
+  return {0, 0};
 }
 
 }  // namespace corvella

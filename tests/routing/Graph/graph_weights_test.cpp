@@ -153,11 +153,19 @@ TEST_F(SearchSettings, ReadAvoidListsInAnyOrderAndCaseWithStairsAsSteps) {
   EXPECT_EQ(graph_->avoid(), (std::vector<std::string>{"escalator", "steps"}));
   EXPECT_EQ(graph_->graphEdgesNeedingWeightUpdate(), marked);
   EXPECT_EQ(graph_->graphWeightCalculator().avoiding(), calculatorBefore);
-  EXPECT_EQ(steps_->weight(), 3100);  // marked edges are weighed before every search
+  // The same settings again: nothing to weigh, so a search costs no pass over the marked edges.
+  EXPECT_EQ(steps_->weight(), 1);
 
   search(std::vector<std::string>{"STAIRS"}, std::nullopt);
   EXPECT_EQ(steps_->weight(), 3100);
   EXPECT_EQ(escalator_->weight(), 80);
+
+  // Nothing to avoid and no tokens, twice: the second time changes nothing either.
+  search(std::nullopt, std::nullopt);
+  EXPECT_EQ(steps_->weight(), 100);
+  steps_->setWeight(1);
+  search(std::nullopt, std::nullopt);
+  EXPECT_EQ(steps_->weight(), 1);
 }
 
 TEST_F(SearchSettings, MarkOnlyTheEdgesTheyCanChange) {

@@ -7,11 +7,15 @@
 #include <boost/graph/astar_search.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "Private/routing/Graph/HXGraph.h"
 #include "Private/routing/Graph/HXGraphPathFinder.h"
 #include "Private/routing/Graph/HXRouteGraphResult.h"
+#include "Private/routing/HXRouteNetworkData.h"
 #include "tests/routing/support/graph_building.h"
 #include "tests/support/test_platform.h"
 
@@ -134,6 +138,38 @@ TEST_F(PathFinder, EdgePathsTakeTheFirstEdgeBetweenNeighbours) {
   EXPECT_EQ(path[1], first);
   EXPECT_TRUE(graph->edgePathFromNodePath({graph->nodes()[0]}).empty());
   EXPECT_TRUE(graph->edgePathFromNodePath({}).empty());
+}
+
+TEST_F(PathFinder, EdgePathsHoldTheEdgesTheSearchTook) {
+  // Between 1 and 2 a long edge is connected first, then a short one; a third, as short
+  // again, comes last and loses the tie.
+  auto longWay = edge(1, 2, true, HXHighwayTypeFootway, 5000);
+  auto shortWay = edge(1, 2, true, HXHighwayTypeFootway, 1000);
+  auto graph = HXGraph::newWithNodes(
+      nodes(3),
+      HXGraph::EdgeList{edge(0, 1, true), longWay, shortWay, edge(1, 2, true, HXHighwayTypeFootway, 1000)},
+      std::nullopt);
+  for (const auto algorithm : {HXPathfindingAlgorithmDijkstra, HXPathfindingAlgorithmAStar}) {
+    HXGraphPathFinder::setPreferredPathfindingAlgorithm(algorithm);
+    const auto path = graph->findPathFromNode(graph->nodes()[0], graph->nodes()[2], std::nullopt, std::nullopt);
+    ASSERT_EQ(ids(path), (std::vector<std::uint64_t>{0, 1, 2}));
+    const auto edges = graph->edgePathFromNodePath(*path);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[1], shortWay);
+  }
+
+  // The first edge between two nodes is closed to the user, the one beside it is open.
+  auto closed = edge(0, 1, true);
+  closed->setRestrictions(restrictions({"staff"}));
+  auto open = edge(0, 1, true);
+  auto twoWays = HXGraph::newWithNodes(nodes(2), HXGraph::EdgeList{closed, open}, std::nullopt);
+  for (const auto algorithm : {HXPathfindingAlgorithmDijkstra, HXPathfindingAlgorithmAStar}) {
+    HXGraphPathFinder::setPreferredPathfindingAlgorithm(algorithm);
+    const auto path =
+        twoWays->findPathFromNode(twoWays->nodes()[0], twoWays->nodes()[1], std::nullopt, HXAccessTokens{});
+    ASSERT_EQ(ids(path), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(twoWays->edgePathFromNodePath(*path), HXGraph::EdgeList{open});
+  }
 }
 
 TEST(RouteGraphResult, AnswersTheGivenPathUntilCoreEdgesAreAdded) {
@@ -306,4 +342,121 @@ TEST_F(PathFinder, TheKeptSearchGraphFindsWhatAFreshOneFinds) {
       EXPECT_EQ(cost(*graph, byDijkstra), cost(*graph, byAStar)) << "round " << round;
     }
   }
+}
+
+namespace {
+
+// The cost of a node path: between two nodes, the cheapest edge from one to the next.
+double stepCost(const std::optional<HXGraph::NodeList>& path) {
+  if (!path) return -1;
+  double total = 0;
+  for (std::size_t i = 1; i < path->size(); ++i) {
+    double cheapest = std::numeric_limits<double>::infinity();
+    for (const auto& e : (*path)[i - 1]->mutableEdges())
+      if (e->v() == (*path)[i]->nodeId()) cheapest = std::min(cheapest, static_cast<double>(e->weight()));
+    total += cheapest;
+  }
+  return total;
+}
+
+// A grid of two floors joined by steps and an elevator, whose edges' lengths stray from
+// the straight line between their nodes (shorter as well as longer), with travelators,
+// fast and slow ways, doors, wheelchair ramps and closed nodes among them.
+std::shared_ptr<HXGraph> strayingGrid(std::mt19937_64& random) {
+  constexpr std::size_t kSide = 20;
+  HXGraph::NodeList all;
+  for (std::size_t floor = 0; floor < 2; ++floor)
+    for (std::size_t j = 0; j < kSide; ++j)
+      for (std::size_t i = 0; i < kSide; ++i) {
+        auto properties = HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(
+            0, random() % 20 == 0 ? std::optional<std::string>("gate") : std::nullopt, std::nullopt, 0);
+        auto node = HXGraphNode::newWithId(
+            all.size(), {{55.7856 + static_cast<double>(j) * 0.00003, 12.5195 + static_cast<double>(i) * 0.00005},
+                         static_cast<std::int64_t>(floor)},
+            properties, std::nullopt);
+        if (random() % 40 == 0) node->setRestrictions(restrictions({"staff"}));
+        all.push_back(std::move(node));
+      }
+  const HXHighwayType types[] = {HXHighwayTypeFootway, HXHighwayTypeTravelator, HXHighwayTypeWheelChairRamp,
+                                 HXHighwayTypeStairs, HXHighwayTypeEscalator};
+  HXGraph::EdgeList edges;
+  const auto id = [&](std::size_t floor, std::size_t i, std::size_t j) { return (floor * kSide + j) * kSide + i; };
+  for (std::size_t floor = 0; floor < 2; ++floor)
+    for (std::size_t j = 0; j < kSide; ++j)
+      for (std::size_t i = 0; i < kSide; ++i) {
+        // About 3.3 m along a row, 3.3 m across: lengths from a third of that to twice it.
+        const auto length = [&] { return 1100 + random() % 5600; };
+        if (i + 1 < kSide)
+          edges.push_back(edge(id(floor, i, j), id(floor, i + 1, j), random() % 8 == 0, types[random() % 5],
+                               length(), random() % 6 == 0 ? 1.8 : 1.0));
+        if (j + 1 < kSide)
+          edges.push_back(edge(id(floor, i, j), id(floor, i, j + 1), random() % 8 == 0, types[random() % 5],
+                               length(), random() % 6 == 0 ? 0.6 : 1.0));
+      }
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::size_t i = random() % kSide, j = random() % kSide;
+    edges.push_back(edge(id(0, i, j), id(1, i, j), false, k % 2 ? HXHighwayTypeElevator : HXHighwayTypeStairs, 4000));
+  }
+  return HXGraph::newWithNodes(all, edges, std::nullopt);
+}
+
+// Random searches by both algorithms find paths of one cost; half of them between an
+// origin and a destination joined to the graph 30 m off a node by edges of length 0, which
+// weigh less than any estimate over their straight line.
+void expectOneCostByBothAlgorithms(HXGraph& graph, std::mt19937_64& random, int searches,
+                                   const std::optional<HXAccessTokens>& someTokens) {
+  const std::uint64_t count = graph.nodes().size();
+  const char* ways[] = {"steps", "elevator", "escalator"};
+  for (int search = 0; search < searches; ++search) {
+    std::uint64_t start = random() % count, end = random() % count;
+    graph.clearTemporaryGraphNodesAndEdges();
+    if (search % 2) {
+      const auto off = [&](std::uint64_t id, std::uint64_t at) {
+        auto position = graph.nodes()[at]->coordinate();
+        position.latLng.latitude += 0.00027;
+        return HXGraphNode::newWithId(id, position, HXManualGraphNodeProperties::newGraphNodePropertiesWithFloorname(""),
+                                      std::nullopt, false);
+      };
+      graph.setTemporaryGraphNodes({off(count, start), off(count + 1, end)},
+                                   {edge(count, start, true, HXHighwayTypeFootway, 0),
+                                    edge(end, count + 1, true, HXHighwayTypeFootway, 0)});
+      start = count;
+      end = count + 1;
+    }
+    std::optional<std::vector<std::string>> avoid;
+    if (random() % 3 == 0) avoid = std::vector<std::string>{ways[random() % 3]};
+    const auto tokens = random() % 2 ? someTokens : std::nullopt;
+    HXGraphPathFinder::setPreferredPathfindingAlgorithm(HXPathfindingAlgorithmDijkstra);
+    const auto byDijkstra = graph.findPathFromNode(graph.nodeAtIndex(start), graph.nodeAtIndex(end), avoid, tokens);
+    HXGraphPathFinder::setPreferredPathfindingAlgorithm(HXPathfindingAlgorithmAStar);
+    const auto byAStar = graph.findPathFromNode(graph.nodeAtIndex(start), graph.nodeAtIndex(end), avoid, tokens);
+    ASSERT_EQ(stepCost(byDijkstra), stepCost(byAStar)) << "search " << search << " from " << start << " to " << end;
+  }
+}
+
+}  // namespace
+
+TEST_F(PathFinder, AStarFindsPathsOfDijkstrasCostOnAGrid) {
+  std::mt19937_64 random(11);
+  for (int grid = 0; grid < 3; ++grid) {
+    const auto graph = strayingGrid(random);
+    expectOneCostByBothAlgorithms(*graph, random, 150, HXAccessTokens{"staff"});
+  }
+}
+
+TEST_F(PathFinder, AStarFindsPathsOfDijkstrasCostOnTheSampleVenue) {
+  std::ifstream in(std::filesystem::path(CORVELLA_SOURCE_DIR) / "resources" / "sample-venue" / "res" /
+                       "cr_sync_graph.json",
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const auto data = HXRouteNetworkData::initWithData(text.str());
+  ASSERT_EQ(data->networks().size(), 1u);
+  auto& graph = *data->networks()[0]->graph();
+  HXAccessTokens tokens;
+  for (const auto& node : graph.restrictedGraphNodes())
+    tokens.insert(node->restrictions()->begin(), node->restrictions()->end());
+  ASSERT_FALSE(tokens.empty());
+  std::mt19937_64 random(5);
+  expectOneCostByBothAlgorithms(graph, random, 400, tokens);
 }
