@@ -10,7 +10,7 @@
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 #include "Private/data/datasets/HXSwitchToOnlineTilesTask.h"
 #include "Private/data/datasets/HXTilePackageUnzipTask.h"
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/foundation/number_text.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
@@ -89,7 +89,7 @@ HXDataSetCacheItem::HXDataSetCacheItem(std::string itemId) : cachingItemId_(std:
 std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithId(const std::string& itemId) {
   auto item = std::make_shared<HXDataSetCacheItem>(itemId);
   item->cachingStrategy_ = HXCachingStrategyKeep;
-  item->language_ = cr_getLanguage().value_or("en");
+  item->language_ = HXServices::currentLanguage();
   return item;
 }
 

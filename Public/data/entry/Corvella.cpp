@@ -85,6 +85,7 @@ void installServices() {
   entryClass.apiKey = [] { return locked(&CorvellaState::apiKey); };
   entryClass.googleApiKey = [] { return locked(&CorvellaState::googleApiKey); };
   entryClass.offlineMode = [] { return Corvella::getOfflineMode(); };
+  entryClass.language = [] { return cr_getLanguage(); };
   entryClass.userRoles = [] { return locked(&CorvellaState::userRoles); };
   entryClass.onError = [](const HXError& error) {
     if (auto delegate = locked(&CorvellaState::delegate)) delegate->onError(error);
