@@ -211,6 +211,9 @@ void onReachabilityKnown(const platform::Notification&) {
 
 void iRegisterLocationSources(const Corvella::Sources& sources) {
   Corvella::locationService()->registerLocationSources(sources);
+  // Roles still waiting for the network's state are the newest: they reach the default
+  // source once that state is known, and re-applying the older ones would replace them.
+  if (locked(&CorvellaState::pendingUserRoles)) return;
   Corvella::setUserRoles(Corvella::userRoles());
 }
 
