@@ -13,6 +13,7 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "Public/data/providers/HXUserRoleProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/storage/user_defaults.h"
 
 namespace corvella {
@@ -79,7 +80,11 @@ void Corvella::synchronizeContent(ErrorCompletion completion) {
   ensureStarted();
   const auto apiKey = getCorvellaAPIKey();
   if (!apiKey || getOfflineMode()) {
-    if (completion) completion(HXSDKError(HXErrorCode::SynchronisationRefusedOffline));
+    // Refused, on the main queue as every other answer.
+    if (completion)
+      platform::DispatchQueue::main().async([completion = std::move(completion)] {
+        completion(HXSDKError(HXErrorCode::SynchronisationRefusedOffline));
+      });
     return;
   }
   HXContentSyncRun::Environment environment;

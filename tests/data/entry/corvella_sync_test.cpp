@@ -95,15 +95,19 @@ TEST_F(CorvellaSyncTest, TheNetworkLostWithNoOfflineContentEndsWith101600AndItsI
       "Synchronization was cancelled because of connectivity loss, and no offline content was available.");
 }
 
-TEST_F(CorvellaSyncTest, WithNoKeyOrInOfflineModeTheAnswerIs101620AtOnce) {
-  std::vector<Result> answers;
-  Corvella::synchronizeContent([&](Result error) { answers.push_back(error); });
+TEST_F(CorvellaSyncTest, WithNoKeyOrInOfflineModeTheAnswerIs101620OnTheMainThread) {
+  Answers<Result> answers;
+  Corvella::synchronizeContent(answers.callback());
+  EXPECT_TRUE(answers.values.empty()) << "answered after the call returned";
   provideSampleKey();
   Corvella::setOfflineMode(true);
-  Corvella::fetchDataForOfflineUse([&](Result error) { answers.push_back(error); });
+  Corvella::fetchDataForOfflineUse(answers.callback());
   Corvella::synchronizeContent({});  // no completion: nothing to call, nothing breaks
-  ASSERT_EQ(answers.size(), 2u) << "both answered before the calls returned";
-  for (const auto& answer : answers) {
+  EXPECT_EQ(answers.values.size(), 1u);
+  ASSERT_TRUE(platform.settle());
+  EXPECT_FALSE(answers.offMain);
+  ASSERT_EQ(answers.values.size(), 2u);
+  for (const auto& answer : answers.values) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->code, HXErrorCode::SynchronisationRefusedOffline);
   }
