@@ -90,7 +90,12 @@ std::string replacingOccurrences(std::string text, std::string_view target, std:
 }
 
 bool isLoopbackHost(std::string_view host) {
-  return equalsIgnoringCase(host, "localhost") || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+  constexpr std::string_view kLocalhost = "localhost";
+  const bool localhostName =
+      equalsIgnoringCase(host, kLocalhost) ||
+      (host.size() > kLocalhost.size() + 1 && host[host.size() - kLocalhost.size() - 1] == '.' &&
+       equalsIgnoringCase(host.substr(host.size() - kLocalhost.size()), kLocalhost));
+  return localhostName || host == "127.0.0.1" || host == "::1" || host == "[::1]";
 }
 
 namespace {

@@ -39,8 +39,9 @@ CORVELLA_EXPORT bool equalsIgnoringCase(std::string_view a, std::string_view b);
 CORVELLA_EXPORT std::string replacingOccurrences(std::string text, std::string_view target,
                                                  std::string_view replacement);
 
-// Whether a URL's host names the loopback interface: "localhost" (in any case),
-// "127.0.0.1", "::1" or "[::1]".
+// Whether a URL's host names the loopback interface: "localhost" and the names below it
+// ("api.localhost"; any case), which the HTTP transport resolves to the loopback interface
+// without asking a name server, "127.0.0.1", "::1" or "[::1]".
 CORVELLA_EXPORT bool isLoopbackHost(std::string_view host);
 
 // Whether `text` matches `pattern` as a whole, without regard to case: '*' matches any

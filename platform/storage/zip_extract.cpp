@@ -202,7 +202,7 @@ std::optional<HXError> writeEntry(unzFile zip, const Entry& entry, const fs::pat
 }  // namespace
 
 std::optional<HXError> extractZipArchive(const fs::path& archive, const fs::path& folder,
-                                         const ZipLimits& limits) {
+                                         const ZipLimits& limits, const std::function<bool()>& cancelled) {
   Archive zip(archive);
   if (!zip.handle)
     return zipError(ZipErrorCode::Unreadable, "not a zip archive: " + archive.filename().string());
@@ -216,6 +216,8 @@ std::optional<HXError> extractZipArchive(const fs::path& archive, const fs::path
   for (int status = unzGoToFirstFile(zip.handle); status == UNZ_OK && index < entries.size();
        status = unzGoToNextFile(zip.handle), ++index) {
     const Entry& entry = entries[index];
+    if (cancelled && cancelled())
+      return zipError(ZipErrorCode::Cancelled, "cancelled before \"" + entry.name + "\"");
     const std::size_t folders = entry.isFolder ? entry.parts.size() : entry.parts.size() - 1;
     if (auto failure = makeFolders(folder, entry.parts, folders, entry.name)) return failure;
     if (entry.isFolder) continue;

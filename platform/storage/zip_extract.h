@@ -11,6 +11,7 @@
 // name; existing files of the same names are replaced.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/foundation/error.h"
@@ -27,6 +28,7 @@ inline constexpr std::int64_t Unsupported = 4;     // an encrypted entry
 inline constexpr std::int64_t TooManyEntries = 5;  // over ZipLimits::maxEntries
 inline constexpr std::int64_t TooLarge = 6;        // over ZipLimits::maxTotalBytes
 inline constexpr std::int64_t WriteFailed = 7;     // the file system refused a folder or file
+inline constexpr std::int64_t Cancelled = 8;       // the caller's cancel check answered true
 }  // namespace ZipErrorCode
 
 // What one extraction may produce. The defaults hold the largest tile package a venue
@@ -38,8 +40,11 @@ struct ZipLimits {
 
 // Extracts every entry of `archive` below `folder` (created when missing). nullopt on
 // success; otherwise an error of HXZipErrorDomain whose description names the entry.
-// After a failure found while writing, entries written before it stay.
+// After a failure found while writing, entries written before it stay. `cancelled`, when
+// given, is asked before each entry is written (from the extracting thread); once it
+// answers true the extraction stops with ZipErrorCode::Cancelled.
 std::optional<HXError> extractZipArchive(const std::filesystem::path& archive,
-                                         const std::filesystem::path& folder, const ZipLimits& limits = {});
+                                         const std::filesystem::path& folder, const ZipLimits& limits = {},
+                                         const std::function<bool()>& cancelled = {});
 
 }  // namespace corvella::platform

@@ -5,7 +5,6 @@
 
 #include "Private/data/backend/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
-#include "Public/data/entry/HXLanguageStore.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
@@ -22,12 +21,6 @@ using corvella::platform::UrlParts;
 namespace {
 
 constexpr int kSyncProtocolVersion = 5;
-
-// The entry class's language; without an installed entry class, the stored one.
-std::optional<std::string> entryClassLanguage() {
-  const auto services = HXServices::current();
-  return services->entryClass.language ? services->entryClass.language() : cr_getLanguage();
-}
 
 std::vector<std::shared_ptr<HXUserRole>> entryClassUserRoles() {
   const auto services = HXServices::current();
@@ -168,7 +161,7 @@ std::string HXCRAPI::resolvedSolutionId(const std::optional<std::string>& soluti
 std::string HXCRAPI::urlStringForSyncEndpoint(const std::string& endpoint,
                                               const std::optional<std::string>& solutionId,
                                               const std::optional<std::string>& language) const {
-  std::string lang = language ? *language : entryClassLanguage().value_or("en");
+  std::string lang = language ? *language : HXServices::currentLanguage();
   return currentBaseUrl() + "sync/" + endpoint +
          "?solutionId=" + percentEncodeComponent(resolvedSolutionId(solutionId)) +
          "&lr=" + percentEncodeComponent(lang) + "&v=" + std::to_string(kSyncProtocolVersion);

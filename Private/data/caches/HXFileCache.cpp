@@ -123,7 +123,9 @@ void HXFileCache::clearCache() const {
   createCacheFolderIfNeeded();
 }
 
-void HXFileCache::removeCacheFolder() const { fsx::removeByMovingAside(cacheFolder(), "DELETED"); }
+void HXFileCache::removeCacheFolder() const {
+  fsx::removeByMovingAside(cacheFolder(), kRemovedFolderExtension);
+}
 
 std::uint64_t HXFileCache::cacheSize() const { return fsx::totalSize(cacheFolder()); }
 

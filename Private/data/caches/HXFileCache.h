@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Private/data/caches/HXFileCacheKeyGenerator.h"
@@ -58,9 +59,11 @@ class HXFileCache {
 
   // Empties the cache: the folder is removed and made again at once.
   void clearCache() const;
-  // Moves the folder aside to "<folder>.DELETED" and deletes that in the background; when
-  // the move fails the folder is deleted in place. The path is free when this returns.
+  // Moves the folder aside to "<folder>.DELETED" (kRemovedFolderExtension) and deletes that
+  // in the background; when the move fails the folder is deleted in place. The path is
+  // free when this returns.
   void removeCacheFolder() const;
+  static constexpr std::string_view kRemovedFolderExtension = "DELETED";
   // The sizes of every file and folder below the folder, computed on every call.
   std::uint64_t cacheSize() const;
 

@@ -230,12 +230,15 @@ HXTileCache::ImagePtr HXTileCache::preloadedImageForUrl(const std::string& url) 
 void HXTileCache::cacheImage(ImagePtr image, const std::string& url) {
   if (!image || url.empty()) return;
   platform::DispatchQueue::global(platform::Qos::Background).async([self = shared_from_this(), image, url] {
-    auto path = self->pathForFileCachingImageForUrl(url);
-    auto folder = self->cachePath();
-    if (!path || !folder) return;
+    // A fetched tile belongs in the online folder, whatever the strategy is by now: in the
+    // package folder it would be served for every URL with its file name.
+    auto name = filenameForFileCachingImageForUrl(url);
+    auto folder = self->cachePathForStrategy(HXTileCacheStrategy_Online);
+    if (!name || !folder) return;
+    const std::string path = joinPath(*folder, *name);
     if (!fsx::exists(*folder)) fsx::createDirectories(*folder);
     auto png = platform::encodePng(*image);
-    if (png && fsx::writeAtomically(*path, *png)) xattr_setValue(*path, url, kTileUrlAttribute);
+    if (png && fsx::writeAtomically(path, *png)) xattr_setValue(path, url, kTileUrlAttribute);
   });
 }
 

@@ -87,8 +87,9 @@ class HXTileCache : public std::enable_shared_from_this<HXTileCache> {
   bool shouldCheckForPreloadedTiles() const;
   // Under TilePackage the image "res/<tile file name>" of the application's resources.
   ImagePtr preloadedImageForUrl(const std::string& url) const;
-  // Stores a fetched tile in the background (lowest priority): PNG, written atomically,
-  // then marked with its URL. Nothing happens without an image, a URL or a base path.
+  // Stores a fetched tile in the background (lowest priority) in the online folder,
+  // whatever the strategy: PNG, written atomically, then marked with its URL. Nothing
+  // happens without an image, a URL or a base path.
   void cacheImage(ImagePtr image, const std::string& url);
 
   // Deletes the online or package folder with every tile in it, then prepareCache().

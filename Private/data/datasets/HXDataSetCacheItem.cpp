@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/caches/HXTileCache.h"
@@ -10,7 +11,7 @@
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 #include "Private/data/datasets/HXSwitchToOnlineTilesTask.h"
 #include "Private/data/datasets/HXTilePackageUnzipTask.h"
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Private/data/services/HXServices.h"
 #include "platform/foundation/number_text.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url_text.h"
@@ -89,7 +90,7 @@ HXDataSetCacheItem::HXDataSetCacheItem(std::string itemId) : cachingItemId_(std:
 std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithId(const std::string& itemId) {
   auto item = std::make_shared<HXDataSetCacheItem>(itemId);
   item->cachingStrategy_ = HXCachingStrategyKeep;
-  item->language_ = cr_getLanguage().value_or("en");
+  item->language_ = HXServices::currentLanguage();
   return item;
 }
 
@@ -151,7 +152,30 @@ void HXDataSetCacheItem::updateRemovalCandidatesConsideringNewSyncResources(cons
   std::lock_guard lock(mutex_);
   for (const auto& url : urlsOf(syncResources_)) removalCandidates_.insert(url);
   for (const auto& url : incoming) removalCandidates_.erase(url);
+  // Another URL text can name the same file (the key generator maps every regional backend
+  // to one host): a file the new groups download is no candidate either.
+  if (cache_) {
+    std::set<std::string> targets;
+    for (const auto& url : incoming) {
+      if (auto path = cache_->pathForCachingItem(url)) targets.insert(*path);
+    }
+    std::erase_if(removalCandidates_, [&](const std::string& url) {
+      auto path = cache_->pathForCachingItem(url);
+      return path && targets.count(*path);
+    });
+  }
   removeCachedTilePackage_ = !hasTiles;
+}
+
+void HXDataSetCacheItem::forgetTrimmedCandidates(const std::set<std::string>& urls) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(removalCandidates_, [&](const std::string& url) {
+    auto path = cache_ ? cache_->pathForCachingItem(url) : std::nullopt;
+    // A file the trim could not delete stays a candidate for the next graph.
+    std::error_code ignored;
+    return urls.count(url) &&
+           !(path && std::filesystem::exists(std::filesystem::symlink_status(*path, ignored)));
+  });
 }
 
 std::set<std::string> HXDataSetCacheItem::removalCandidates() const {
@@ -198,11 +222,50 @@ HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
   start->setName("Sync start task: " + cachingItemId_);
   aggregate->addDependency(start);
 
-  if (files && !candidates.empty()) {
-    std::vector<std::string> deletions;
-    for (const auto& url : candidates) {
-      if (auto path = files->pathForCachingItem(url)) deletions.push_back(*path);
+  const std::string dataSetId = dataSetIdForDownloads();
+  unsigned aggregatePriority = aggregate->priority();
+  Tasks fetches;  // the downloads and unzips, in the order they were made
+  std::set<std::string> targets;
+  for (std::size_t i = 0; files && i < groups.size(); ++i) {
+    if (!groups[i]) continue;
+    const unsigned priority = i < priorities.size() ? priorities[i] : 0;
+    const auto maxAge = maxAgeForResourceGroup(*groups[i]);
+    const bool isTiles = groups[i]->type() == HXUrlResourceGroupType_MapTiles;
+    for (const auto& url : groups[i]->urls()) {
+      auto target = files->pathForCachingItem(url);
+      if (!target) continue;
+      targets.insert(*target);
+      auto since = HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(url, *target, dataSetId);
+      auto download = HXDataSetUrlDownloadTask::newWithOwner(self, url, *target, since, maxAge);
+      download->setPriority(priority);
+      download->addDependency(start);
+      fetches.push_back(download);
+      if (isTiles) {
+        auto unzip = HXTilePackageUnzipTask::newWithOwner(self, *target, files->cacheFolder());
+        unzip->addDependency(download);
+        fetches.push_back(unzip);
+      }
     }
+    aggregatePriority = std::max(aggregatePriority, priority);
+  }
+  aggregate->setPriority(aggregatePriority);
+
+  // The files of URLs that left the groups go once every download has ended, and never a
+  // file this graph downloads (the same file can be named by another URL text).
+  std::vector<std::string> deletions;
+  std::set<std::string> trimmed;
+  for (const auto& url : candidates) {
+    auto path = files ? files->pathForCachingItem(url) : std::nullopt;
+    if (path && targets.count(*path)) continue;
+    if (path) deletions.push_back(*path);
+    trimmed.insert(url);
+  }
+  if (trimmed.size() != candidates.size()) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(removalCandidates_,
+                  [&](const std::string& url) { return candidates.count(url) && !trimmed.count(url); });
+  }
+  if (files && !trimmed.empty()) {
     std::shared_ptr<HXDataSetCacheTask> before = start;
     if (removeTilePackage) {
       deletions.push_back(HXTileCache::pathForTilePackageCacheInFolder(files->cacheFolder()));
@@ -213,33 +276,14 @@ HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
     }
     auto trim = HXDataSetCacheTrimTask::newWithDeletions(std::move(deletions));
     trim->addDependency(before);
+    for (const auto& fetch : fetches) trim->addDependency(fetch);
+    std::weak_ptr<HXDataSetCacheItem> weakItem = self;
+    trim->addCompletionBlock([weakItem, trimmed = std::move(trimmed)] {
+      if (auto item = weakItem.lock()) item->forgetTrimmedCandidates(trimmed);
+    });
     aggregate->addDependency(trim);
   }
-
-  const std::string dataSetId = dataSetIdForDownloads();
-  unsigned aggregatePriority = aggregate->priority();
-  for (std::size_t i = 0; files && i < groups.size(); ++i) {
-    if (!groups[i]) continue;
-    const unsigned priority = i < priorities.size() ? priorities[i] : 0;
-    const auto maxAge = maxAgeForResourceGroup(*groups[i]);
-    const bool isTiles = groups[i]->type() == HXUrlResourceGroupType_MapTiles;
-    for (const auto& url : groups[i]->urls()) {
-      auto target = files->pathForCachingItem(url);
-      if (!target) continue;
-      auto since = HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(url, *target, dataSetId);
-      auto download = HXDataSetUrlDownloadTask::newWithOwner(self, url, *target, since, maxAge);
-      download->setPriority(priority);
-      download->addDependency(start);
-      aggregate->addDependency(download);
-      if (isTiles) {
-        auto unzip = HXTilePackageUnzipTask::newWithOwner(self, *target, files->cacheFolder());
-        unzip->addDependency(download);
-        aggregate->addDependency(unzip);
-      }
-    }
-    aggregatePriority = std::max(aggregatePriority, priority);
-  }
-  aggregate->setPriority(aggregatePriority);
+  for (const auto& fetch : fetches) aggregate->addDependency(fetch);
 
   std::weak_ptr<HXDataSetCacheItem> weakSelf = self;
   start->addCompletionBlock([weakSelf, run] {

@@ -4,9 +4,10 @@
 // fetch with one task priority per group, and the URLs that dropped out of the groups.
 //
 // For each synchronisation it builds a graph of cache tasks (getTasksForCaching): a start
-// task, a switch-to-online-tiles and a trim task when URLs dropped out, one download per
-// URL, an unzip after each tile-package download, and an aggregate task that depends on
-// all of them (and on the start task, so that the graph always runs in order). When the
+// task, one download per URL, an unzip after each tile-package download, a
+// switch-to-online-tiles and a trim task when URLs dropped out (the trim after every
+// download and unzip), and an aggregate task that depends on all of them (and on the start
+// task, so that the graph always runs in order). When the
 // aggregate has ended the item records the outcome. Fields are guarded: the graph's
 // completions run on the operation machinery's threads while the manager reads the item
 // on the main thread.
@@ -79,6 +80,9 @@ class HXDataSetCacheItem : public std::enable_shared_from_this<HXDataSetCacheIte
   // domain without a URL.
   void addSyncResult(const HXError& error, const std::optional<std::string>& url);
 
+  // URLs that left the groups and whose files the next graph deletes; a URL whose file a
+  // current group downloads (by file, not by text) is none. A candidate goes once its file
+  // has been deleted.
   std::set<std::string> removalCandidates() const;
   void updateRemovalCandidatesConsideringNewSyncResources(const Groups& groups);
 
@@ -129,6 +133,8 @@ class HXDataSetCacheItem : public std::enable_shared_from_this<HXDataSetCacheIte
   struct GraphRun;
   void graphStarted(GraphRun& run);
   void graphEnded(GraphRun& run, const HXDataSetCacheTask& aggregate);
+  // Drops the trimmed candidates whose files are gone.
+  void forgetTrimmedCandidates(const std::set<std::string>& urls);
   std::string dataSetIdForDownloads() const;
 
   const std::string cachingItemId_;

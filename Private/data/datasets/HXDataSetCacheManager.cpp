@@ -21,8 +21,12 @@ namespace {
 
 namespace fsx = platform::fsx;
 
-// What a removal leaves behind while its background deletion runs ("<id>.DELETED").
-constexpr std::string_view kDeletedSuffix = "DELETED";
+// Whether a folder is what a removal leaves behind while its background deletion runs
+// ("<id>.DELETED"); an id that merely ends in the same letters is a data set.
+bool isRemovedFolder(std::string_view name) {
+  const std::string suffix = "." + std::string(HXFileCache::kRemovedFolderExtension);
+  return name.size() > suffix.size() && name.ends_with(suffix);
+}
 
 void assertMainThread(const char* method, int line) {
   platform::requireCondition(platform::isMainThread(), "isMainThread()", method, __FILE__, line);
@@ -57,10 +61,6 @@ nlohmann::json scopeAndStrategy(const HXDataSetCacheItem& item) {
           {"sync_strategy", strategyName(item.cachingStrategy())}};
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 void onMain(std::function<void()> block) { platform::DispatchQueue::main().async(std::move(block)); }
 
 }  // namespace
@@ -86,7 +86,7 @@ void HXDataSetCacheManager::loadExistingCaches() {
   for (const auto& name : fsx::contentsOfDirectory(root)) {
     const auto folder = std::filesystem::path(root) / name;
     if (!fsx::isDirectory(folder)) continue;
-    if (endsWith(name, kDeletedSuffix)) {
+    if (isRemovedFolder(name)) {
       // A removal whose background deletion did not finish: finish it, never load it.
       platform::DispatchQueue::global(platform::Qos::Utility).async([folder] { fsx::removeItem(folder); });
       continue;
@@ -338,7 +338,9 @@ void HXDataSetCacheManager::synchronizeCacheItems(const CacheItems& items, Compl
   for (const auto& item : fresh) {
     auto dataSet = item->owner();
     if (!dataSet) {
-      // An item without a data set has nothing to fetch; it ends on a later turn.
+      // An item whose data set is gone has nothing to fetch into: it ends, cancelled, on
+      // a later turn.
+      item->setSyncResult(HXDataSetCacheItem::createSyncResultWithErrors({}, true));
       onMain([weakSelf, item] {
         if (auto self = weakSelf.lock()) self->cacheItemGraphEnded(item);
       });
@@ -449,21 +451,24 @@ void HXDataSetCacheManager::manageCacheItemFinishedSync(const std::shared_ptr<HX
       [&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidFinishSynchronizingItem(*this, item); },
       __LINE__);
 
-  auto dataSet = item->owner();
-  if (!dataSet) return;
-  for (const auto& [id, other] : syncingCacheItems_) {
-    if (other->owner() == dataSet) return;  // the data set has more to do
+  // An item whose data set is gone has no data set to end; the cycle still ends with it.
+  if (auto dataSet = item->owner()) {
+    for (const auto& [id, other] : syncingCacheItems_) {
+      if (other->owner() == dataSet) return;  // the data set has more to do
+    }
+    syncingCaches_.erase(dataSet->dataSetId());
+    finishedCaches_[dataSet->dataSetId()] = dataSet;
+    saveCacheInfoToDisk();
+    setIsSyncing(!syncingCacheItems_.empty());
+    recordEvent(HXLogEventName::DatasetSynchronized, scopeAndStrategy(*item));
+    tellDelegate(
+        [&](HXDataSetCacheManagerDelegate& d) {
+          d.dataSetManagerDidFinishSynchronizingDataSet(*this, dataSet);
+        },
+        __LINE__);
+  } else {
+    setIsSyncing(!syncingCacheItems_.empty());
   }
-  syncingCaches_.erase(dataSet->dataSetId());
-  finishedCaches_[dataSet->dataSetId()] = dataSet;
-  saveCacheInfoToDisk();
-  setIsSyncing(!syncingCaches_.empty());
-  recordEvent(HXLogEventName::DatasetSynchronized, scopeAndStrategy(*item));
-  tellDelegate(
-      [&](HXDataSetCacheManagerDelegate& d) {
-        d.dataSetManagerDidFinishSynchronizingDataSet(*this, dataSet);
-      },
-      __LINE__);
 
   if (isSyncing_) return;
   resetSyncStateVariables();

@@ -1,6 +1,7 @@
 #include "Private/data/datasets/HXTilePackageUnzipTask.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXTileCache.h"
@@ -12,6 +13,7 @@ namespace corvella {
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace fsx = platform::fsx;
 
 std::string taskName(const std::string& inputFile) {
@@ -57,19 +59,77 @@ void HXTilePackageUnzipTask::unpack() {
     setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
     return;
   }
-  if (auto failure = platform::extractZipArchive(inputFile_, targetFolder_, limits_)) {
-    platform::devLog("Tile package " + inputFile_ + " not extracted: " + failure->description());
+  // The package is extracted into a folder of its own beside the tile folder and moved in
+  // only once complete, so that no part of a package is ever served as tiles.
+  const fs::path staging = stagingFolder();
+  fsx::removeItem(staging);  // what an interrupted extraction of this package left
+  std::error_code ec;
+  // Not with its parents: a data set removed meanwhile does not get its folder back.
+  if (isCancelled() || !fs::create_directory(staging, ec)) {
+    if (!isCancelled()) setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
+    return;
+  }
+  const auto failure =
+      platform::extractZipArchive(inputFile_, staging, limits_, [this] { return isCancelled(); });
+  const bool moved = !failure && !isCancelled() && moveIntoTileFolder(staging);
+  fsx::removeItem(staging);
+  if (!moved && isCancelled()) {
+    // When the data set's folder was moved away at the very start of the extraction, the
+    // extraction made it again around the staging folder: it goes (only when empty).
+    fs::remove(staging.parent_path(), ec);
+    return;
+  }
+  if (!moved) {
+    platform::devLog("Tile package " + inputFile_ + " not extracted: " +
+                     (failure ? failure->description() : "its tiles could not be moved into place"));
     setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
     return;
   }
   truncateZipFile();
   HXTileCache::defaultTileCache()->tilePackageCacheWasUpdated(targetFolder_);
   // The online tiles are superseded; a data set that had none is no failure.
-  std::error_code failure;
-  if (fsx::exists(onlineTilesFolder_) && !fsx::removeItem(onlineTilesFolder_, &failure)) {
-    setErrorIfNone(HXError("NSPOSIXErrorDomain", failure.value(),
+  std::error_code removal;
+  if (fsx::exists(onlineTilesFolder_) && !fsx::removeItem(onlineTilesFolder_, &removal)) {
+    setErrorIfNone(HXError("NSPOSIXErrorDomain", removal.value(),
                            {{platform::HXErrorDescriptionKey, "cannot delete " + onlineTilesFolder_}}));
   }
+}
+
+bool HXTilePackageUnzipTask::isCancelled() const { return status() == HXDataSetCacheTaskStatus::Cancelled; }
+
+fs::path HXTilePackageUnzipTask::stagingFolder() const {
+  const fs::path target(targetFolder_);
+  return target.parent_path() /
+         ("." + target.filename().string() + "." + fs::path(inputFile_).filename().string());
+}
+
+bool HXTilePackageUnzipTask::moveIntoTileFolder(const fs::path& staging) const {
+  std::error_code ec;
+  const fs::path target(targetFolder_);
+  // Alone, the package becomes the tile folder in one step; beside the tiles of other
+  // packages (or an empty folder the tile cache prepared) each of its files is moved in.
+  if (!fs::exists(fs::symlink_status(target, ec))) {
+    fs::rename(staging, target, ec);
+    return !ec;
+  }
+  if (!fs::is_directory(fs::symlink_status(target, ec))) return false;
+  std::vector<fs::directory_entry> entries;  // parents before their children
+  for (auto it = fs::recursive_directory_iterator(staging, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    entries.push_back(*it);
+  }
+  if (ec) return false;
+  for (const auto& entry : entries) {
+    const fs::path destination = target / entry.path().lexically_relative(staging);
+    if (entry.is_directory(ec)) {
+      if (!fs::is_directory(fs::symlink_status(destination, ec)) && !fs::create_directory(destination, ec))
+        return false;
+    } else {
+      fs::rename(entry.path(), destination, ec);
+      if (ec) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace corvella

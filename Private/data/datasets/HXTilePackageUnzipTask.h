@@ -3,10 +3,15 @@
 //
 // An empty package file means there is nothing to do: it was unpacked before and the
 // last download found it unchanged. A package with content is extracted (safely: see
-// platform/storage/zip_extract.h), then emptied while keeping its "last-modified" and
-// "url" attributes, so that the next synchronisation asks for it conditionally; the tile
-// cache is told, and the online tiles of the data set go. A missing package or a failed
-// extraction gives error 101210. The task always ends Finished, on the main thread.
+// platform/storage/zip_extract.h) into a staging folder beside the tile folder and moved
+// in only once complete, so that a package that fails part-way leaves no tiles behind.
+// Then the package file is emptied while keeping its "last-modified" and "url" attributes,
+// so that the next synchronisation asks for it conditionally; the tile cache is told, and
+// the online tiles of the data set go. A missing package or a failed extraction gives
+// error 101210 and keeps the package for the next synchronisation. Cancelling the task
+// stops a running extraction before its next entry and leaves the tile folder as it was.
+// The task ends on the main thread: Finished, or Cancelled.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,6 +45,11 @@ class HXTilePackageUnzipTask : public HXDataSetCacheTask {
 
  private:
   void unpack();
+  bool isCancelled() const;
+  // "<data set folder>/.tilecache-package.<package file name>".
+  std::filesystem::path stagingFolder() const;
+  // Moves the extracted package into the tile folder; false when something stayed behind.
+  bool moveIntoTileFolder(const std::filesystem::path& staging) const;
 
   const std::string inputFile_;
   const std::string targetFolder_;

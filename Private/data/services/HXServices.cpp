@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Public/data/entry/HXLanguageStore.h"
+
 namespace corvella {
 
 namespace {
@@ -40,7 +42,7 @@ std::optional<std::string> HXServices::currentGoogleAPIKey() {
 
 std::string HXServices::currentLanguage() {
   auto services = current();
-  auto language = services->entryClass.language ? services->entryClass.language() : std::nullopt;
+  auto language = services->entryClass.language ? services->entryClass.language() : cr_getLanguage();
   return language.value_or("en");
 }
 

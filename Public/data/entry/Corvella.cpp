@@ -87,6 +87,7 @@ void installServices() {
   entryClass.apiKey = [] { return locked(&CorvellaState::apiKey); };
   entryClass.googleApiKey = [] { return locked(&CorvellaState::googleApiKey); };
   entryClass.offlineMode = [] { return Corvella::getOfflineMode(); };
+  entryClass.language = [] { return cr_getLanguage(); };
   entryClass.userRoles = [] { return locked(&CorvellaState::userRoles); };
   entryClass.onError = [](const HXError& error) {
     if (auto delegate = locked(&CorvellaState::delegate)) delegate->onError(error);
@@ -292,6 +293,9 @@ void reportMissingSolution(const std::string& apiKey, const std::optional<HXErro
 
 void iRegisterLocationSources(const Corvella::Sources& sources) {
   Corvella::locationService()->registerLocationSources(sources);
+  // Roles still waiting for the network's state are the newest: they reach the default
+  // source once that state is known, and re-applying the older ones would replace them.
+  if (locked(&CorvellaState::pendingUserRoles)) return;
   Corvella::setUserRoles(Corvella::userRoles());
 }
 

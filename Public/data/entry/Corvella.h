@@ -153,7 +153,7 @@ class CORVELLA_EXPORT Corvella {
   // Brings the key's content onto the device: the data set, the solution, then locations,
   // categories, app data, user roles and route network together. The completion (may be
   // empty) runs once on the main thread: no error, or a 101610 listing the errors. With no
-  // API key or in offline mode it gets 101620 at once.
+  // API key or in offline mode it gets 101620 (on the main thread, after the call returned).
   static void synchronizeContent(ErrorCompletion completion);
   static void fetchDataForOfflineUse(ErrorCompletion completion);
   static HXError createDataLoadingErrorWithUnderlyingErrors(

@@ -13,6 +13,7 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "Public/data/providers/HXUserRoleProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/storage/user_defaults.h"
 
 namespace corvella {
@@ -78,14 +79,15 @@ bool locationsAvailableOffline(const std::string& apiKey, const std::string& lan
 void Corvella::synchronizeContent(ErrorCompletion completion) {
   ensureStarted();
   const auto apiKey = getCorvellaAPIKey();
-  if (!apiKey) {
-    if (completion)
-      completion(HXSDKError(HXErrorCode::InvalidParameter,
-                            {{"msg", std::string("There is no API key to synchronise the content of.")}}));
-    return;
-  }
-  if (getOfflineMode()) {
-    if (completion) completion(HXSDKError(HXErrorCode::SynchronisationRefusedOffline));
+  if (!apiKey || getOfflineMode()) {
+    // Refused, on the main queue as every other answer.
+    if (completion) {
+      HXError error = apiKey ? HXSDKError(HXErrorCode::SynchronisationRefusedOffline)
+                             : HXSDKError(HXErrorCode::InvalidParameter,
+                                          {{"msg", std::string("There is no API key to synchronise the content of.")}});
+      platform::DispatchQueue::main().async(
+          [completion = std::move(completion), error = std::move(error)] { completion(error); });
+    }
     return;
   }
   HXContentSyncRun::Environment environment;

@@ -18,12 +18,6 @@ namespace corvella {
 
 namespace {
 
-std::string contentLanguage() {
-  const auto services = HXServices::current();
-  auto language = services->entryClass.language ? services->entryClass.language() : std::nullopt;
-  return language.value_or("en");
-}
-
 double nowInWholeSeconds() {
   const auto now = platform::clock().wallNow();
   return static_cast<double>(std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count());
@@ -58,7 +52,7 @@ struct HXLocation::CoreRecordBuilder {
     if (location.hx_isSearchable()) record.status |= CRCommon::kLocationStatusSearchable;
     record.baseType = location.crBaseType();
 
-    const std::string language = contentLanguage();
+    const std::string language = HXServices::currentLanguage();
     record.properties.reserve(2 + location.fields_.size());
     record.properties.push_back({language, std::string(CRCommon::NAME), location.name()});
     record.properties.push_back(

@@ -1,6 +1,7 @@
 #include "Public/data/providers/HXImageProvider.h"
 
 #include "Public/data/providers/HXPngImageProvider.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 namespace corvella {
 
@@ -15,8 +16,10 @@ void HXImageProvider::getImageFromUrlStringAsync(const std::string& url, platfor
   if (pngImageProvider_) {
     pngImageProvider_->getImageFromUrlStringAsync(url, size, std::move(completion));
   } else if (completion) {
-    // A provider that answers itself but does not: still one answer.
-    completion(nullptr, HXSDKError(HXErrorCode::ImageNotFound));
+    // A provider that answers itself but does not: still one answer, on the main queue.
+    platform::DispatchQueue::main().async([completion = std::move(completion)] {
+      completion(nullptr, HXSDKError(HXErrorCode::ImageNotFound));
+    });
   }
 }
 

@@ -34,8 +34,10 @@ DispatchQueue& sharedImageProviderQueue() {
   return *queue;
 }
 
-void answerNotFound(const HXImageCompletion& completion) {
-  completion(nullptr, HXSDKError(HXErrorCode::ImageNotFound));
+// Every answer, errors included, reaches the caller on the main queue.
+void answerNotFound(HXImageCompletion completion) {
+  DispatchQueue::main().async(
+      [completion = std::move(completion)] { completion(nullptr, HXSDKError(HXErrorCode::ImageNotFound)); });
 }
 
 void deliverOnMain(HXImagePtr image, HXImageCompletion completion) {
@@ -176,13 +178,11 @@ void HXPngImageProvider::getImageFromUrlStringAsync(const std::string& text, pla
                 return;
               }
               auto image = platform::decodeImageFile(file, scale);
-              DispatchQueue::main().async([image = std::move(image), completion] {
-                if (image) {
-                  completion(image, std::nullopt);
-                } else {
-                  answerNotFound(completion);
-                }
-              });
+              if (image) {
+                deliverOnMain(std::move(image), completion);
+              } else {
+                answerNotFound(completion);
+              }
             });
       });
 }

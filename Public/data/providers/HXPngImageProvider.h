@@ -8,13 +8,12 @@
 // the image comes from what is stored: the data set's file of the URL without size, then
 // the application's resource "res/cr<the URL's path, "/" as "_">".
 //
-// Images arrive on the main thread, decoded at the main screen's scale when a size was
-// asked for (so they measure that size in points), else at scale 1. Errors (101110, the
-// SDK's domain, no user info) arrive on the thread where they are found: the calling
-// thread for a text that gives no URL with a host, no API key, or offline with nothing
-// stored; the HTTP layer's queue after a failed download with nothing stored; the main
-// thread for a downloaded file that is not an image. Holds no state: one instance may
-// serve any number of callers at once.
+// Every answer arrives on the main thread, after the call has returned: images decoded at
+// the main screen's scale when a size was asked for (so they measure that size in points),
+// else at scale 1; errors (101110, the SDK's domain, no user info) for a text that gives
+// no URL with a host, no API key, a failed download or offline with nothing stored, and a
+// downloaded file that is not an image. Holds no state: one instance may serve any number
+// of callers at once.
 #include <string>
 
 #include "Public/data/providers/HXImageProvider.h"
@@ -31,7 +30,7 @@ class CORVELLA_EXPORT HXPngImageProvider : public HXImageProvider {
   using HXImageProvider::getImageFromUrlStringAsync;
 
   // The image of a URL text from what is stored only: the data set's file of the URL,
-  // then the application's resource. No image: 101110 at once on the calling thread.
+  // then the application's resource. No image: 101110, on the main thread.
   void getLocalImageFromUrlStringAsync(const std::string& url, HXImageCompletion completion);
 };
 

@@ -112,9 +112,13 @@ void HXSolutionProvider::getSolutionAsync(const std::optional<std::string>& solu
 }
 
 void HXSolutionProvider::validateCorvellaLanguage(const HXSolution& solution) {
-  cr_setDefaultLanguage(solution.defaultLanguage());
+  // An empty default language is none: there is nothing to switch to, and the language
+  // the application set stays.
+  const std::string& fallback = solution.defaultLanguage();
+  cr_setDefaultLanguage(fallback.empty() ? std::nullopt : std::optional<std::string>(fallback));
   cr_setAvailableLanguages(solution.availableLanguages());
-  if (!cr_isLanguageAvailable(HXServices::currentLanguage())) cr_switchToDefaultLanguage();
+  if (!fallback.empty() && !cr_isLanguageAvailable(HXServices::currentLanguage()))
+    cr_switchToDefaultLanguage();
 }
 
 bool HXSolutionProvider::isOfflineDataAvailableForSolutionId(const std::string& solutionId) {

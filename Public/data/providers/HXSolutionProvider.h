@@ -64,7 +64,7 @@ class CORVELLA_EXPORT HXSolutionProvider {
   void getUserRolesWithCompletion(HXUserRoleProvider::UserRolesCompletion completion);
 
   // Stores the solution's languages and switches to its default language when the current
-  // one is not among them.
+  // one is not among them; a solution with no default language leaves the current one.
   static void validateCorvellaLanguage(const HXSolution& solution);
 
   // Whether the solution of that id in the current language can be had without the

@@ -118,6 +118,23 @@ TEST_F(TileCacheTest, UnderOnlineATileIsServedOnlyForItsExactUrl) {
   EXPECT_EQ(cache->cachedImageForUrl(tileUrl), nullptr);
 }
 
+TEST_F(TileCacheTest, ATileFetchedOnlineStaysOutOfThePackageWhenTheStrategyChangedMeanwhile) {
+  cache->setBasePath(dataSet.string());
+  // The tile was fetched under Online; a package arrived before it was stored.
+  cache->setStrategy(HXTileCacheStrategy_TilePackage);
+  cache->cacheImage(tileImage(5), tileUrl);
+  const fs::path online = dataSet / "tilecache-online" / "10_18_543_321.png";
+  ASSERT_TRUE(
+      eventually([&] { return xattr_valueForAttribute(online.string(), "tilecache:url") == tileUrl; }));
+  EXPECT_FALSE(fs::exists(dataSet / "tilecache-package" / "10_18_543_321.png"));
+  // Under TilePackage no URL with that file name gets it.
+  EXPECT_EQ(cache->cachedImageForUrl("https://other.example/venue1/default/10/18/543/321.png"), nullptr);
+  cache->setStrategy(HXTileCacheStrategy_Online);
+  auto image = cache->cachedImageForUrl(tileUrl);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(*platform::encodePng(*image), pngOf(5));
+}
+
 TEST_F(TileCacheTest, BasePathChoosesTheStrategyAndPostsFromTheSecondPathOn) {
   fs::create_directories(dataSet / "tilecache-package");
   cache->setBasePath(dataSet.string());

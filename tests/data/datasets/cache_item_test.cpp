@@ -216,12 +216,17 @@ TEST_F(CacheItemGraphTest, DroppingTheTilesGroupSwitchesToOnlineTilesAndTrimsThe
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(deletions, expected);
 
-  // Candidates while the tiles group stays: a trim after the start, no switch.
+  // Candidates while the tiles group stays: a trim after the start and after every
+  // download and unzip, no switch.
   item->setSyncResources({group("json", {"https://h/a"}), group("tiles", {"https://h/tiles.zip"})}, {2, 3});
   Graph kept(item->getTasksForCaching());
   EXPECT_FALSE(kept.switchTask);
   ASSERT_TRUE(kept.trim);
   EXPECT_TRUE(kept.dependsOn(kept.trim, kept.start));
+  ASSERT_EQ(kept.downloads.size(), 2u);
+  ASSERT_EQ(kept.unzips.size(), 1u);
+  for (const auto& download : kept.downloads) EXPECT_TRUE(kept.dependsOn(kept.trim, download));
+  EXPECT_TRUE(kept.dependsOn(kept.trim, kept.unzips[0]));
   EXPECT_EQ(kept.aggregate->priority(), 3u);  // raised to the highest group's
 }
 

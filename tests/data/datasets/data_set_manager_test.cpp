@@ -422,14 +422,58 @@ TEST_F(DataSetManagerTest, AtStartFoldersAreDataSetsAndLeftoversOfRemovalsGo) {
   fs::create_directories(root / "first");
   fs::create_directories(root / "second");
   fs::create_directories(root / "gone.DELETED" / "inner");
+  fs::create_directories(root / "keyDELETED");  // a key may end in those letters
   platform::fsx::writeAtomically(root / "plain-file", "x");
   auto manager = makeManager();
   std::vector<std::string> ids;
   for (const auto& dataSet : manager->managedDataSets()) ids.push_back(dataSet->dataSetId());
-  EXPECT_EQ(ids, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"first", "keyDELETED", "second"}));
   EXPECT_TRUE(events->calls.empty());
   EXPECT_TRUE(usageEvents.empty());
   EXPECT_TRUE(platform.runMainUntil([&] { return !fs::exists(root / "gone.DELETED"); }));
+  ASSERT_TRUE(platform.settle());
+  EXPECT_TRUE(fs::exists(root / "keyDELETED"));
+}
+
+TEST_F(DataSetManagerTest, AnItemWhoseDataSetIsGoneEndsItsCycleAndTheNextCycleRuns) {
+  auto manager = makeManager();
+  std::shared_ptr<HXDataSetCacheItem> orphan;
+  {
+    auto other = manager->addDataSet("other");
+    orphan = other->cacheItem();
+    ASSERT_TRUE(manager->removeDataSet(other));
+  }
+  ASSERT_FALSE(orphan->owner());
+  std::optional<Result> itemResult, cycleResult;
+  manager->synchronizeCacheItems(
+      {orphan}, [&](Result r) { cycleResult = r; }, [&](Result r) { itemResult = r; });
+  ASSERT_TRUE(platform.runMainUntil([&] { return cycleResult.has_value(); }));
+  EXPECT_FALSE(manager->isSyncing());
+  ASSERT_TRUE(itemResult && *itemResult);
+  EXPECT_EQ((*itemResult)->code, HXErrorCode::SynchronisationCancelled);
+  EXPECT_EQ(events->calls.back(), "cycle ends");
+
+  // A later cycle runs and ends as usual.
+  auto dataSet = manager->addDataSet(key);
+  EXPECT_FALSE(synchronise(*manager, dataSet->allCacheItems()));
+  EXPECT_FALSE(manager->isSyncing());
+}
+
+TEST_F(DataSetManagerTest, FilesOfUrlsThatLeftTheGroupsGoOnceAndTheirCandidatesWithThem) {
+  auto manager = makeManager();
+  auto dataSet = manager->addDataSet(key, HXCachingScopeDetailed);
+  auto item = dataSet->cacheItem();
+  EXPECT_FALSE(synchronise(*manager, {item}));
+  const auto dropped = backend->externalImageUrls();
+  ASSERT_FALSE(dropped.empty());
+  for (const auto& url : dropped) ASSERT_TRUE(manager->pathForCachedUrl(url, key)) << url;
+
+  manager->setCachingScope(HXCachingScopeBasic, item);
+  EXPECT_EQ(item->removalCandidates().size(), dropped.size());
+  EXPECT_FALSE(synchronise(*manager, {item}));
+  for (const auto& url : dropped) EXPECT_FALSE(manager->pathForCachedUrl(url, key)) << url;
+  EXPECT_TRUE(item->removalCandidates().empty()) << "deleted once, not at every later synchronisation";
+  for (const auto& url : endpointUrls()) EXPECT_TRUE(manager->pathForCachedUrl(url, key)) << url;
 }
 
 TEST_F(DataSetManagerTest, AddingAndRemovingRecordTheirEventsAndKeepTheCurrentDataSet) {

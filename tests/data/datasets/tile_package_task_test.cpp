@@ -113,6 +113,67 @@ TEST_F(TilePackageTaskTest, AMissingOrBadPackageGives101210AndIsKept) {
   EXPECT_EQ(tileCache->strategy(), HXTileCacheStrategy_Online);
 }
 
+// Every file below the data set's folder but the package itself, staging folders included
+// (read while an extraction may still change them).
+std::vector<std::string> extractedFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().filename() != "package")
+      names.push_back(it->path().lexically_relative(folder).string());
+  }
+  return names;
+}
+
+TEST_F(TilePackageTaskTest, APackageThatFailsPartWayLeavesNoTilesBehind) {
+  // The second entry's deflated bytes are damaged: the first one is whole and would be
+  // written before the second fails.
+  std::string bytes =
+      zipArchive({{"1_2_3_4.png", std::string(4000, 'a')}, {"1_2_3_5.png", std::string(4000, 'b')}},
+                 std::chrono::sys_seconds{});
+  const auto second = bytes.find("PK\x03\x04", 4);
+  ASSERT_NE(second, std::string::npos);
+  auto field = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const std::size_t data = second + 30 + field(second + 26) + field(second + 28);  // after name and extra
+  for (std::size_t i = data; i < data + 4; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  std::ofstream(package, std::ios::binary) << bytes;
+
+  auto unzip = HXTilePackageUnzipTask::newWithOwner(owner, package, folder.string());
+  run({unzip});
+  ASSERT_TRUE(unzip->error());
+  EXPECT_EQ(unzip->error()->code, HXErrorCode::TilePackageFailed);
+  EXPECT_EQ(extractedFiles(folder), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(packageFolder()));
+  EXPECT_EQ(fs::file_size(package), bytes.size());  // tried again next time
+  // A restart finds no package folder: its tiles are never served.
+  auto restarted = HXTileCache::newWithStrategy(HXTileCacheStrategy_Online);
+  restarted->setBasePath(folder.string());
+  EXPECT_EQ(restarted->strategy(), HXTileCacheStrategy_Online);
+}
+
+TEST_F(TilePackageTaskTest, CancellingAnExtractionStopsItAndLeavesTheTileFolderAsItWas) {
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < 5000; ++i) entries.push_back({"10_1_1_" + std::to_string(i) + ".png", "tile"});
+  const std::string bytes = zipArchive(entries, std::chrono::sys_seconds{});
+  std::ofstream(package, std::ios::binary) << bytes;
+
+  auto unzip = HXTilePackageUnzipTask::newWithOwner(owner, package, folder.string());
+  scheduler->addWorkItems({unzip});
+  ASSERT_TRUE(platform.runMainUntil([&] { return !extractedFiles(folder).empty(); }));
+  scheduler->cancelTasksWithOwner(owner);
+  EXPECT_EQ(unzip->status(), Status::Cancelled);
+  // The extraction stops before its next entry and takes away what it wrote.
+  ASSERT_TRUE(platform.runMainUntil([&] { return extractedFiles(folder).empty(); }));
+  EXPECT_FALSE(fs::exists(packageFolder()));
+  EXPECT_EQ(fs::file_size(package), bytes.size());
+  EXPECT_EQ(tileCache->strategy(), HXTileCacheStrategy_Online);
+  EXPECT_FALSE(unzip->error());
+}
+
 TEST_F(TilePackageTaskTest, TrimDeletesWhatExistsAndSwitchTurnsTheTileCacheOnline) {
   std::ofstream(folder / "dropped") << "x";
   fs::create_directories(packageFolder() / "sub");

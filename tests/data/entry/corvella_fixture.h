@@ -94,6 +94,15 @@ class CorvellaTest : public ::testing::Test {
     ASSERT_TRUE(Corvella::provideSolutionId(backend->apiKey()));
     ASSERT_TRUE(platform.settle());
   }
+  // Monitoring starts again over flags that cannot be read: the network's state is unknown.
+  void restartMonitoringWithTheNetworksStateUnknown() {
+    reachability->setFlags(std::nullopt);
+    HXNetworkReachabilityManager::resetSharedManagerForTesting();
+    HXNetworkReachabilityManager::sharedManager()->startMonitoring();
+    ASSERT_TRUE(platform.settle());
+    ASSERT_EQ(HXNetworkReachabilityManager::sharedManager()->networkReachabilityStatus(),
+              HXNetworkReachabilityStatusUnknown);
+  }
   // The entry class's completion: the values it was called with, and whether each call
   // came on the main thread.
   template <class T>

@@ -392,17 +392,31 @@ TEST_F(CorvellaTest, UserRolesAreTakenOnlyWhileReachableAndOnlineAndKeptWhileThe
   Corvella::setOfflineMode(false);
 
   // The network's state not known yet: the roles wait for it.
-  reachability->setFlags(std::nullopt);
-  HXNetworkReachabilityManager::resetSharedManagerForTesting();
-  HXNetworkReachabilityManager::sharedManager()->startMonitoring();
-  ASSERT_TRUE(platform.settle());
-  ASSERT_EQ(HXNetworkReachabilityManager::sharedManager()->networkReachabilityStatus(),
-            HXNetworkReachabilityStatusUnknown);
+  ASSERT_NO_FATAL_FAILURE(restartMonitoringWithTheNetworksStateUnknown());
   Corvella::setUserRoles(Corvella::UserRoles{other});
   EXPECT_EQ(Corvella::userRoles(), Corvella::UserRoles{role});
   reachability->change(platform::reach_flags::Reachable);
   ASSERT_TRUE(platform.settle());
   EXPECT_EQ(Corvella::userRoles(), Corvella::UserRoles{other});
+}
+
+TEST_F(CorvellaTest, RolesGivenAtLaunchBeforeTheNetworksStateIsKnownSurviveRegistrationAndReload) {
+  const auto staff = std::make_shared<HXUserRole>("4f6e2c1a9b8d4e7f", "Staff");
+  ASSERT_NO_FATAL_FAILURE(restartMonitoringWithTheNetworksStateUnknown());
+
+  // As an application starts: the key, its roles, its sources; the session's answer then
+  // reloads the content, registering the sources again.
+  ASSERT_TRUE(Corvella::provideSolutionId(backend->apiKey()));
+  Corvella::setUserRoles(Corvella::UserRoles{staff});
+  Corvella::registerLocationSources({HXCorvellaLocationSource::create()});
+  ASSERT_TRUE(platform.runMainUntil([&] { return postedCount(HXRequestResetMapNotification) == 1; }));
+  ASSERT_TRUE(platform.settle());
+
+  reachability->change(platform::reach_flags::Reachable);
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(Corvella::userRoles(), Corvella::UserRoles{staff});
+  ASSERT_TRUE(Corvella::defaultLocationSource());
+  EXPECT_EQ(Corvella::defaultLocationSource()->userRoles(), Corvella::UserRoles{staff});
 }
 
 TEST_F(CorvellaTest, OfflineModeIsKeptAndOnlyAChangeCounts) {

@@ -95,18 +95,22 @@ TEST_F(CorvellaSyncTest, TheNetworkLostWithNoOfflineContentEndsWith101600AndItsI
       "Synchronization was cancelled because of connectivity loss, and no offline content was available.");
 }
 
-TEST_F(CorvellaSyncTest, WithNoKeyTheAnswerSaysSoAndInOfflineModeItIs101620AtOnce) {
-  std::vector<Result> answers;
-  Corvella::synchronizeContent([&](Result error) { answers.push_back(error); });
+TEST_F(CorvellaSyncTest, WithNoKeyTheAnswerSaysSoAndInOfflineModeItIs101620OnTheMainThread) {
+  Answers<Result> answers;
+  Corvella::synchronizeContent(answers.callback());
+  EXPECT_TRUE(answers.values.empty()) << "answered after the call returned";
   provideSampleKey();
   Corvella::setOfflineMode(true);
-  Corvella::fetchDataForOfflineUse([&](Result error) { answers.push_back(error); });
+  Corvella::fetchDataForOfflineUse(answers.callback());
   Corvella::synchronizeContent({});  // no completion: nothing to call, nothing breaks
-  ASSERT_EQ(answers.size(), 2u) << "both answered before the calls returned";
-  ASSERT_TRUE(answers[0] && answers[1]);
-  EXPECT_EQ(answers[0]->code, HXErrorCode::InvalidParameter) << "no key, rather than 'refused offline'";
-  EXPECT_NE(std::get<std::string>(answers[0]->userInfo.at("msg")).find("no API key"), std::string::npos);
-  EXPECT_EQ(answers[1]->code, HXErrorCode::SynchronisationRefusedOffline);
+  EXPECT_EQ(answers.values.size(), 1u);
+  ASSERT_TRUE(platform.settle());
+  EXPECT_FALSE(answers.offMain);
+  ASSERT_EQ(answers.values.size(), 2u);
+  ASSERT_TRUE(answers.values[0] && answers.values[1]);
+  EXPECT_EQ(answers.values[0]->code, HXErrorCode::InvalidParameter) << "no key, rather than 'refused offline'";
+  EXPECT_NE(std::get<std::string>(answers.values[0]->userInfo.at("msg")).find("no API key"), std::string::npos);
+  EXPECT_EQ(answers.values[1]->code, HXErrorCode::SynchronisationRefusedOffline);
 }
 
 TEST_F(CorvellaSyncTest, TheOfflineContentInTheResourcesIsADataSetAndCountsAsAvailableForItsKey) {

@@ -1,8 +1,8 @@
 // The image providers against the sample venue's loopback backend, with a data set in a
 // sandboxed caches folder and the application's resources beside it: the URL asked for at
-// a size, where a failed or offline request finds a stored copy, which thread hears what,
-// which hosts receive the session and access tokens, and display rules loading their web
-// icons through the provider.
+// a size, where a failed or offline request finds a stored copy, that every answer, errors
+// included, comes on the main thread, which hosts receive the session and access tokens, and
+// display rules loading their web icons through the provider.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,7 +205,7 @@ TEST_F(ImageProviderTest, AFailedDownloadFallsBackToTheUnsizedCopyThenTheResourc
       EXPECT_EQ(outcome.error->domain, HXErrorDomain);
       EXPECT_EQ(outcome.error->code, HXErrorCode::ImageNotFound);
       EXPECT_TRUE(outcome.error->userInfo.empty());
-      EXPECT_FALSE(outcome.onMainThread);  // where the download ended
+      EXPECT_TRUE(outcome.onMainThread);
     } else {
       ASSERT_TRUE(outcome.image);
       EXPECT_FALSE(outcome.error);
@@ -225,7 +225,8 @@ TEST_F(ImageProviderTest, OfflineFindsOnlyWhatIsStoredWithoutSize) {
   EXPECT_FALSE(sizedOnly.image);
   ASSERT_TRUE(sizedOnly.error);
   EXPECT_EQ(sizedOnly.error->code, HXErrorCode::ImageNotFound);
-  EXPECT_TRUE(sizedOnly.beforeTheCallReturned);
+  EXPECT_TRUE(sizedOnly.onMainThread);
+  EXPECT_FALSE(sizedOnly.beforeTheCallReturned);
 
   writePng(stored(icon()), 9, 9);
   for (Outcome found : {fetch(icon(), {24, 24}), fetchLocal(icon())}) {
@@ -236,7 +237,7 @@ TEST_F(ImageProviderTest, OfflineFindsOnlyWhatIsStoredWithoutSize) {
   EXPECT_EQ(backend.server().requestCount(), requests);
 }
 
-TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedAtOnce) {
+TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedOnTheMainThread) {
   writePng(resource("/images/pin.png"), 7, 7);
   const std::string iconUrl = icon();
   struct Case {
@@ -262,7 +263,8 @@ TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedAtOnce) {
       EXPECT_FALSE(outcome.image);
       ASSERT_TRUE(outcome.error);
       EXPECT_EQ(outcome.error->code, HXErrorCode::ImageNotFound);
-      EXPECT_TRUE(outcome.beforeTheCallReturned);
+      EXPECT_TRUE(outcome.onMainThread);
+      EXPECT_FALSE(outcome.beforeTheCallReturned);
     }
   }
   EXPECT_EQ(backend.server().requestCount(), 0u);
@@ -276,7 +278,8 @@ TEST_F(ImageProviderTest, TextsThatGiveNoUrlWithAHostAreRefusedAtOnce) {
     for (Outcome refused : {fetch(iconUrl, {20, 20}), fetchLocal(iconUrl)}) {
       ASSERT_TRUE(refused.error);
       EXPECT_EQ(refused.error->code, HXErrorCode::ImageNotFound);
-      EXPECT_TRUE(refused.beforeTheCallReturned);
+      EXPECT_TRUE(refused.onMainThread);
+      EXPECT_FALSE(refused.beforeTheCallReturned);
     }
   }
   EXPECT_EQ(backend.server().requestCount(), 0u);

@@ -209,6 +209,21 @@ TEST_F(LanguageCheckTest, ASolutionWithoutTheCurrentLanguageSwitchesToItsDefault
   EXPECT_EQ(posted, 1);
 }
 
+TEST_F(LanguageCheckTest, ASolutionWithNoLanguagesKeepsTheLanguageTheApplicationSet) {
+  storedLanguage("da");
+  Json solution = Json::parse(*backend.content(url("da")));
+  solution["defaultLanguage"] = "";
+  solution["availableLanguages"] = Json::array();
+  backend.changeContent(url("da"), solution.dump(), backend.contentTime());
+
+  provider.getSolutionWithCompletion(callback());
+  EXPECT_EQ(settled(),
+            (std::vector<std::string>{"delegate " + solutionName("da"), "callback " + solutionName("da")}));
+  EXPECT_EQ(cr_getLanguage(), "da");
+  EXPECT_EQ(cr_getDefaultLanguage(), std::nullopt);
+  EXPECT_EQ(posted, 0);
+}
+
 TEST_F(LanguageCheckTest, TheNotificationWithoutAnApiKeyOnlyLogsTheMissingSolutionId) {
   state->apiKey.clear();
   cr_setLanguage("da");

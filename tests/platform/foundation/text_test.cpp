@@ -86,9 +86,11 @@ TEST(Text, ReplacingGoesLeftToRightAndNeverRescansTheReplacement) {
 }
 
 TEST(Text, LoopbackHosts) {
-  for (std::string_view host : {"localhost", "LocalHost", "127.0.0.1", "::1", "[::1]"})
+  for (std::string_view host :
+       {"localhost", "LocalHost", "127.0.0.1", "::1", "[::1]", "api-eu.localhost", "a.b.LOCALHOST"})
     EXPECT_TRUE(isLoopbackHost(host)) << host;
-  for (std::string_view host : {"127.0.0.2", "localhost.example", "0.0.0.0", "", "api.corvella.example"})
+  for (std::string_view host : {"127.0.0.2", "localhost.example", "0.0.0.0", "", "api.corvella.example",
+                                "notlocalhost", ".localhost", "localhost."})
     EXPECT_FALSE(isLoopbackHost(host)) << host;
 }
 
