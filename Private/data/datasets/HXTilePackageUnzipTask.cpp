@@ -59,6 +59,9 @@ void HXTilePackageUnzipTask::unpack() {
   }
   if (auto failure = platform::extractZipArchive(inputFile_, targetFolder_, limits_)) {
     platform::devLog("Tile package " + inputFile_ + " not extracted: " + failure->description());
+    // The package is damaged: the next synchronisation fetches it whole, not conditionally
+    // (an answer of 304 would keep this copy).
+    xattr_setLastModified(inputFile_, std::nullopt);
     setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
     return;
   }
