@@ -62,7 +62,7 @@ void appendLine(const HXRouteStep& step, platform::MapPath& line) {
 }
 
 // The bounds and overview line of the whole route, kept as they were when it has no
-// positions at all.
+// positions at all or one off the globe.
 void coverWholeRoute(HXRoute& route) {
   platform::MapPath line;
   for (const auto& leg : route.legs())
@@ -70,13 +70,16 @@ void coverWholeRoute(HXRoute& route) {
       for (const auto& step : leg->steps())
         if (step) appendLine(*step, line);
   if (line.count() == 0) return;
+  // A position off the globe has no encoded line: the route keeps what it had.
+  auto points = platform::encodedPathFromPath(line);
+  if (!points) return;
   const platform::MapCoordinateBounds box(line);
   auto bounds = std::make_shared<HXRouteBounds>();
   bounds->setNortheast(coordinateAt(box.northEast()));
   bounds->setSouthwest(coordinateAt(box.southWest()));
   route.setBounds(std::move(bounds));
   auto overview = std::make_shared<HXEncodedPolyline>();
-  overview->setPoints(platform::encodedPathFromPath(line));
+  overview->setPoints(std::move(*points));
   route.setOverview_polyline(std::move(overview));
 }
 

@@ -38,10 +38,13 @@ struct ErrorManager {
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) { failWith(cinfo, ImageErrorCode::Corrupt); }
 
-// Warnings are ignored, except the end of the data before the end of the image: libjpeg
-// would fill the rest with grey and call it done.
+// Warnings are ignored, except those that say the image data stopped early: at the end of
+// the bytes, or at a marker (an end-of-image marker right after a cut, say). libjpeg would
+// fill the rest with grey and call it done.
 void emitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) failWith(cinfo, ImageErrorCode::Corrupt);
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+    failWith(cinfo, ImageErrorCode::Corrupt);
 }
 
 void outputNothing(j_common_ptr) {}

@@ -62,11 +62,15 @@ std::optional<MapPath> pathFromEncodedPath(std::string_view encoded) {
   return path;
 }
 
-std::string encodedPathFromPath(const MapPath& path) {
+std::optional<std::string> encodedPathFromPath(const MapPath& path) {
   std::string text;
   std::int64_t latitude = 0;
   std::int64_t longitude = 0;
   for (const auto& coordinate : path.coordinates()) {
+    // Checked before rounding: only coordinates on the globe have units that, and whose
+    // differences, fit the integers below.
+    if (!(std::fabs(coordinate.latitude) <= 90.0) || !(std::fabs(coordinate.longitude) <= 180.0))
+      return std::nullopt;
     const std::int64_t nextLatitude = units(coordinate.latitude);
     const std::int64_t nextLongitude = units(coordinate.longitude);
     writeValue(nextLatitude - latitude, text);

@@ -19,7 +19,8 @@ namespace corvella::platform {
 CORVELLA_EXPORT std::optional<MapPath> pathFromEncodedPath(std::string_view encoded);
 
 // The text of a path, each coordinate rounded to the nearest 1e-5 degree; an empty path
-// gives an empty text.
-CORVELLA_EXPORT std::string encodedPathFromPath(const MapPath& path);
+// gives an empty text. None when a latitude lies outside -90..90 or a longitude outside
+// -180..180 (or is not a number): such a path has no text.
+CORVELLA_EXPORT std::optional<std::string> encodedPathFromPath(const MapPath& path);
 
 }  // namespace corvella::platform

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -215,16 +216,34 @@ void MosquittoLink::onDisconnect(mosquitto*, void* self, int reason) {
   link->disconnectReason_ = reason;
 }
 
+std::optional<MqttMessage> messageFromBroker(const mosquitto_message& message, std::size_t maxPayloadBytes) {
+  const std::string topic = message.topic ? message.topic : "";
+  const auto size = static_cast<std::size_t>(std::max(message.payloadlen, 0));
+  if (size > maxPayloadBytes) {
+    devLog("MQTT: dropped a message of " + std::to_string(size) + " bytes on \"" + topic +
+           "\", over the limit of " + std::to_string(maxPayloadBytes) + " bytes");
+    return std::nullopt;
+  }
+  MqttMessage result;
+  result.topic = topic;
+  if (size > 0 && message.payload) {
+    auto* bytes = static_cast<const std::uint8_t*>(message.payload);
+    result.payload.assign(bytes, bytes + size);
+  }
+  result.qos = message.qos;
+  result.retained = message.retain;
+  result.messageId = message.mid;
+  return result;
+}
+
 void MosquittoLink::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* link = static_cast<MosquittoLink*>(self);
+  auto accepted = messageFromBroker(*message, link->maxPayloadBytes_);
+  if (!accepted) return;
   LinkEvent event;
   event.kind = LinkEvent::Kind::Message;
-  event.message.topic = message->topic;
-  auto* bytes = static_cast<const std::uint8_t*>(message->payload);
-  event.message.payload.assign(bytes, bytes + message->payloadlen);
-  event.message.qos = message->qos;
-  event.message.retained = message->retain;
-  event.message.messageId = message->mid;
-  static_cast<MosquittoLink*>(self)->sink_(std::move(event));
+  event.message = std::move(*accepted);
+  link->sink_(std::move(event));
 }
 
 void MosquittoLink::onSubscribe(mosquitto*, void* self, int messageId, int count, const int* granted) {

@@ -9,7 +9,9 @@
 // After a connection ended by itself or through disconnect(), the same handle can connect
 // again: it keeps the QoS 2 messages the broker has handed over but not yet released, so a
 // resumed session delivers each of them once.
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,10 @@ struct LinkEvent {
   std::string detail;                      // Ended: what the system or the library said about the failure
 };
 
+// The message libmosquitto read, as the session hands it on; none, with a log line, when
+// its payload is larger than `maxPayloadBytes`.
+std::optional<MqttMessage> messageFromBroker(const mosquitto_message& message, std::size_t maxPayloadBytes);
+
 class MosquittoLink {
  public:
   using Sink = std::function<void(LinkEvent)>;
@@ -53,6 +59,8 @@ class MosquittoLink {
   // While connected: libmosquitto's result; `messageId` is set when it is MOSQ_ERR_SUCCESS.
   int subscribe(const std::string& topic, int qos, int& messageId);
   int unsubscribe(const std::string& topic, int& messageId);
+  // Messages with larger payloads are dropped (messageFromBroker).
+  void setMaxPayloadBytes(std::size_t bytes) { maxPayloadBytes_ = bytes; }
   // Sends DISCONNECT; the connection ends once it is out.
   void disconnect();
   // Ends the connection at once, without waiting for the broker.
@@ -80,6 +88,8 @@ class MosquittoLink {
   mutable std::mutex mutex_;
   mosquitto* mosq_ = nullptr;
   bool abandoned_ = false;
+
+  std::atomic<std::size_t> maxPayloadBytes_{kMqttDefaultMaxPayloadBytes};
 
   // The network thread's own state.
   std::thread thread_;

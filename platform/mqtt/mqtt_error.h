@@ -32,7 +32,8 @@ inline constexpr std::int64_t CertificateUntrusted = 7;
 inline constexpr std::int64_t CertificateHostMismatch = 8;
 // The broker broke the protocol.
 inline constexpr std::int64_t ProtocolError = 9;
-// The broker refused a subscription (granted QoS 0x80); HXMQTTGrantedQosKey holds it.
+// The broker refused a subscription (granted QoS 0x80, or a value that is no QoS);
+// HXMQTTGrantedQosKey holds what it answered.
 inline constexpr std::int64_t SubscriptionRefused = 10;
 // A topic filter that is not valid MQTT (empty, misplaced wildcard, not UTF-8).
 inline constexpr std::int64_t InvalidTopic = 11;

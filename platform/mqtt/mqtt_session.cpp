@@ -38,6 +38,19 @@ HXError operationError(int result, const std::string& what, const std::string& t
 
 }  // namespace
 
+std::optional<MqttQos> mqttGrantedQos(int returnCode) {
+  switch (returnCode) {
+    case 0:
+      return MqttQos::AtMostOnce;
+    case 1:
+      return MqttQos::AtLeastOnce;
+    case 2:
+      return MqttQos::ExactlyOnce;
+    default:
+      return std::nullopt;
+  }
+}
+
 struct MqttSession::Core : std::enable_shared_from_this<Core> {
   enum class Status { Idle, Connecting, Connected, Closing };
   struct Request {
@@ -58,6 +71,8 @@ struct MqttSession::Core : std::enable_shared_from_this<Core> {
 
   std::mutex delegateMutex;
   std::weak_ptr<MqttSessionDelegate> delegate;
+
+  std::size_t maxPayloadBytes = kMqttDefaultMaxPayloadBytes;  // on the queue
 
   // Everything below is touched on the queue only.
   bool shutDown = false;
@@ -94,6 +109,7 @@ struct MqttSession::Core : std::enable_shared_from_this<Core> {
       link.reset();
       link = std::make_unique<MosquittoLink>(clientId, request.cleanSession, request.transport);
     }
+    link->setMaxPayloadBytes(maxPayloadBytes);
     transport = std::move(request.transport);
     status = Status::Connecting;
     accepted = false;
@@ -179,12 +195,15 @@ struct MqttSession::Core : std::enable_shared_from_this<Core> {
     if (it == subscribes.end()) return;
     Subscription subscription = std::move(it->second);
     subscribes.erase(it);
-    if (grantedQos == kMqttSubscriptionRefused) {
+    if (!mqttGrantedQos(grantedQos)) {
+      std::string why = grantedQos == kMqttSubscriptionRefused
+                            ? ""
+                            : " (it answered " + std::to_string(grantedQos) + ", which is no QoS)";
       return answer(subscription.handler,
                     mqttError(HXMQTTError::SubscriptionRefused,
-                              "The broker refused the subscription to \"" + subscription.topic + "\"",
+                              "The broker refused the subscription to \"" + subscription.topic + "\"" + why,
                               {{HXMQTTGrantedQosKey, std::int64_t{grantedQos}}}),
-                    grantedQos);
+                    kMqttSubscriptionRefused);
     }
     answer(subscription.handler, std::nullopt, grantedQos);
   }
@@ -290,6 +309,10 @@ MqttSession::~MqttSession() {
     core_->delegate.reset();
   }
   core_->queue->async([core = core_] { core->shutdown(); });
+}
+
+void MqttSession::setMaxPayloadBytes(std::size_t bytes) {
+  core_->queue->async([core = core_, bytes] { core->maxPayloadBytes = bytes; });
 }
 
 void MqttSession::setDelegate(std::weak_ptr<MqttSessionDelegate> delegate) {

@@ -17,6 +17,7 @@
 //   connections; a reconnect of the same session also finishes QoS 2 deliveries the
 //   broker had already handed over.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,8 +37,14 @@ class DispatchQueue;
 inline constexpr int kMqttTlsPort = 8883;
 // The granted QoS of a subscription the broker refused.
 inline constexpr int kMqttSubscriptionRefused = 0x80;
+// The largest message payload a session delivers unless told otherwise.
+inline constexpr std::size_t kMqttDefaultMaxPayloadBytes = std::size_t{1} << 20;
 
 enum class MqttQos { AtMostOnce = 0, AtLeastOnce = 1, ExactlyOnce = 2 };
+
+// What a subscription acknowledgement's return code grants: 0, 1 or 2. Anything else is
+// a refusal: 0x80, and every value MQTT does not define as a grant.
+std::optional<MqttQos> mqttGrantedQos(int returnCode);
 
 // Where the broker is and whom to trust for it.
 struct MqttTransport {
@@ -79,7 +86,8 @@ class MqttSession {
  public:
   using ConnectHandler = std::function<void(std::optional<HXError> error)>;
   using CloseHandler = std::function<void()>;
-  // The QoS the broker granted (kMqttSubscriptionRefused, with an error, when it refused).
+  // The QoS the broker granted (kMqttSubscriptionRefused, with an error, when it refused
+  // or answered with a value that is no grant).
   using SubscribeHandler = std::function<void(std::optional<HXError> error, int grantedQos)>;
   using UnsubscribeHandler = std::function<void(std::optional<HXError> error)>;
 
@@ -94,6 +102,9 @@ class MqttSession {
   MqttSession& operator=(const MqttSession&) = delete;
 
   void setDelegate(std::weak_ptr<MqttSessionDelegate> delegate);
+  // Messages whose payload is larger than this are dropped with a log line, not delivered
+  // (kMqttDefaultMaxPayloadBytes until set). Takes effect with the next connection.
+  void setMaxPayloadBytes(std::size_t bytes);
   const std::string& clientId() const;
 
   // Connects. `handler` hears nothing (success) once the broker accepted the session, or

@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -46,6 +47,8 @@ struct Entry {
   std::vector<std::string> parts;  // the relative path below the folder
   bool isFolder = false;
   std::chrono::sys_seconds modified{};
+  std::uint64_t size = 0;  // the uncompressed size the directory declares
+  std::uint32_t crc = 0;   // the checksum of that content
 };
 
 // The entry's path below the folder, or nullopt when it would leave it.
@@ -120,7 +123,8 @@ std::optional<HXError> readEntries(unzFile zip, const ZipLimits& limits, std::ve
       return zipError(ZipErrorCode::TooLarge, "more than " + std::to_string(limits.maxTotalBytes) + " bytes");
     }
     const bool isFolder = name.back() == '/' || name.back() == '\\';
-    entries.push_back({name, std::move(*parts), isFolder, modificationTime(info.tmu_date)});
+    entries.push_back({name, std::move(*parts), isFolder, modificationTime(info.tmu_date),
+                       info.uncompressed_size, static_cast<std::uint32_t>(info.crc)});
   }
   if (status != UNZ_END_OF_LIST_OF_FILE) return zipError(ZipErrorCode::Corrupt, "damaged zip directory");
   return std::nullopt;
@@ -161,6 +165,9 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
 // Inflates the current entry into a temporary file beside `target` and renames it over
 // the target. minizip never inflates more than the size the directory declares (a larger
 // stream fails its checksum), so the sizes checked before extraction bound what is written.
+// minizip checks the checksum only when the whole declared size came out, and ends quietly
+// when the entry's data stops short; so the size and the checksum of what was written are
+// checked here, and an entry that is not whole leaves nothing behind.
 std::optional<HXError> writeEntry(unzFile zip, const Entry& entry, const fs::path& target) {
   if (unzOpenCurrentFile(zip) != UNZ_OK)
     return zipError(ZipErrorCode::Corrupt, "cannot read \"" + entry.name + "\"");
@@ -174,16 +181,24 @@ std::optional<HXError> writeEntry(unzFile zip, const Entry& entry, const fs::pat
   if (::fchmod(fd, kFileMode) != 0)
     failure = zipError(ZipErrorCode::WriteFailed, "cannot write \"" + entry.name + "\"");
   std::vector<char> buffer(kChunk);
+  std::uint64_t written = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
   while (!failure) {
     int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (n < 0) failure = zipError(ZipErrorCode::Corrupt, "cannot inflate \"" + entry.name + "\"");
     if (n <= 0) break;
+    written += static_cast<std::uint64_t>(n);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
     if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
       failure = zipError(ZipErrorCode::WriteFailed, "cannot write \"" + entry.name + "\"");
     }
   }
-  const int closed = unzCloseCurrentFile(zip);  // checks the CRC once everything was read
-  if (!failure && closed != UNZ_OK)
+  const int closed = unzCloseCurrentFile(zip);
+  if (!failure && written != entry.size) {
+    failure = zipError(ZipErrorCode::Corrupt, "\"" + entry.name + "\" ends after " + std::to_string(written) +
+                                                  " of its " + std::to_string(entry.size) + " bytes");
+  }
+  if (!failure && (closed != UNZ_OK || crc != entry.crc))
     failure = zipError(ZipErrorCode::Corrupt, "checksum of \"" + entry.name + "\"");
   if (::close(fd) != 0 && !failure)
     failure = zipError(ZipErrorCode::WriteFailed, "cannot write \"" + entry.name + "\"");

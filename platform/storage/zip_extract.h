@@ -6,9 +6,11 @@
 // written through a symbolic link found in the folder. Only the files' content and their
 // modification times are restored: no mode bits (files are 0644), no owners. The archive is checked as a
 // whole before anything is written (names, kinds, entry count, the sizes its headers
-// declare; an entry that inflates to more than it declares fails its checksum). Each file is written to a
-// temporary file beside its target and renamed over it, so no half-written file is ever left under an entry's
-// name; existing files of the same names are replaced.
+// declare). Each entry must inflate to exactly the size its header declares, with the
+// checksum it declares; one that is cut short or damaged fails the extraction. Each file is
+// written to a temporary file beside its target and renamed over it once it is whole, so no
+// half-written or damaged file is ever left under an entry's name, and the temporary file
+// of a failed entry is removed; existing files of the same names are replaced.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -58,4 +58,24 @@ std::string zipArchive(const std::vector<ZipEntry>& entries, std::chrono::sys_se
   return bytes.str();
 }
 
+std::string withFirstEntryDeclaring(std::string zip, std::uint32_t crcDelta, std::uint32_t sizeDelta) {
+  auto add = [&zip](std::size_t at, std::uint32_t delta) {
+    if (at + 4 > zip.size()) throw std::runtime_error("zip: no such header field");
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(zip[at + i]);
+    value += delta;
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  // Little-endian fields: the local header's checksum at 14 and size at 22, the directory
+  // entry's at 16 and 24.
+  const std::size_t local = zip.find("PK\x03\x04");
+  const std::size_t central = zip.find("PK\x01\x02");
+  if (local == std::string::npos || central == std::string::npos) throw std::runtime_error("zip: no entry");
+  add(local + 14, crcDelta);
+  add(local + 22, sizeDelta);
+  add(central + 16, crcDelta);
+  add(central + 24, sizeDelta);
+  return zip;
+}
+
 }  // namespace corvella::testing

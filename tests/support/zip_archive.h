@@ -20,4 +20,9 @@ struct ZipEntry {
 // The same arguments always give the same bytes. Throws std::runtime_error on failure.
 std::string zipArchive(const std::vector<ZipEntry>& entries, std::chrono::sys_seconds modified);
 
+// The archive with its first entry's declared checksum and uncompressed size raised by the
+// given amounts, in its local header and in the directory alike: a size raised describes
+// an entry whose data ends before its declared size.
+std::string withFirstEntryDeclaring(std::string zip, std::uint32_t crcDelta, std::uint32_t sizeDelta);
+
 }  // namespace corvella::testing

@@ -229,8 +229,10 @@ void HXDataProvider::dataWithContentsOfURLIfModifiedSinceAsDate(const std::strin
 
 void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::string& toFile,
                                            const std::optional<std::string>& ifModifiedSince,
-                                           bool waitForSessionToken, DownloadCompletion completion) {
+                                           bool waitForSessionToken, DownloadCompletion completion,
+                                           std::optional<std::chrono::milliseconds> totalTimeout) {
   HttpRequest request = newUrlRequestWithUrl(url);
+  request.totalTimeout = totalTimeout;
   // A file fetched from another URL is no copy of this one: ask for it unconditionally.
   std::optional<std::string> condition;
   auto storedUrl = xattr_downloadUrl(toFile);
@@ -269,13 +271,12 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
   downloadContentsOfURL(url, toFile, ifModifiedSince, true, std::move(completion));
 }
 
-void HXDataProvider::downloadContentsOfURLIfModifiedSinceAsDate(const std::string& url,
-                                                                const std::string& toFile,
-                                                                const std::optional<WallTime>& date,
-                                                                DownloadCompletion completion) {
+void HXDataProvider::downloadContentsOfURLIfModifiedSinceAsDate(
+    const std::string& url, const std::string& toFile, const std::optional<WallTime>& date,
+    DownloadCompletion completion, std::optional<std::chrono::milliseconds> totalTimeout) {
   std::optional<std::string> ifModifiedSince;
   if (date) ifModifiedSince = corvella::platform::httpDateString(*date);
-  downloadContentsOfURL(url, toFile, ifModifiedSince, std::move(completion));
+  downloadContentsOfURL(url, toFile, ifModifiedSince, true, std::move(completion), totalTimeout);
 }
 
 // ---- JSON requests -----------------------------------------------------------------------

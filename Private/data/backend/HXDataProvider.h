@@ -15,6 +15,7 @@
 // Completions (and the delegate calls) run on the session's serial callback queue, except
 // refusals made before anything is sent, which run on the calling thread before the call
 // returns. Callers move results to their own queues.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -75,15 +76,18 @@ class HXDataProvider {
   // answer below 400: the file stays as it is; 400 and above, or no answer: failure, the
   // file stays as it is. "If-Modified-Since" is left out when the file was downloaded from
   // another URL; otherwise it is the given text, else the file's stored last-modified.
+  // `totalTimeout`, when given, limits the whole transfer (HttpRequest::totalTimeout).
   static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
                                     const std::optional<std::string>& ifModifiedSince,
-                                    bool waitForSessionToken, DownloadCompletion completion);
+                                    bool waitForSessionToken, DownloadCompletion completion,
+                                    std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt);
   static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
                                     const std::optional<std::string>& ifModifiedSince,
                                     DownloadCompletion completion);
   static void downloadContentsOfURLIfModifiedSinceAsDate(
       const std::string& url, const std::string& toFile,
-      const std::optional<corvella::platform::WallTime>& date, DownloadCompletion completion);
+      const std::optional<corvella::platform::WallTime>& date, DownloadCompletion completion,
+      std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt);
 
   // ---- JSON requests -------------------------------------------------------------------
   // Method "GET" when none is given; the body, when given, is sent as compact JSON.

@@ -238,6 +238,8 @@ HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
       auto since = HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(url, *target, dataSetId);
       auto download = HXDataSetUrlDownloadTask::newWithOwner(self, url, *target, since, maxAge);
       download->setPriority(priority);
+      // The group's estimate covers all its files; any one of them is at most that large.
+      download->setExpectedSize(groups[i]->estimatedSize());
       download->addDependency(start);
       fetches.push_back(download);
       if (isTiles) {

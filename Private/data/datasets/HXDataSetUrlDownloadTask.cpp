@@ -1,5 +1,7 @@
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 
+#include <algorithm>
+
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXMemoryCache.h"
@@ -24,6 +26,15 @@ std::string taskName(const std::string& url, const std::optional<platform::WallT
 }
 
 }  // namespace
+
+std::chrono::milliseconds HXDownloadTimeLimit::forExpectedSize(std::int64_t bytes) const {
+  if (bytes <= 0 || minimumBytesPerSecond == 0) return floor;
+  // In whole seconds, rounded up; no estimate can make the limit overflow.
+  const auto seconds = std::min<std::uint64_t>(
+      (static_cast<std::uint64_t>(bytes) + minimumBytesPerSecond - 1) / minimumBytesPerSecond,
+      std::uint64_t{1} << 32);
+  return std::max(floor, std::chrono::milliseconds(std::chrono::seconds(seconds)));
+}
 
 std::shared_ptr<HXDataSetUrlDownloadTask> HXDataSetUrlDownloadTask::newWithOwner(
     const std::shared_ptr<void>& owner, std::string url, std::string targetFilePath,
@@ -85,7 +96,8 @@ void HXDataSetUrlDownloadTask::executeWork() {
       [weak](std::optional<std::string>, std::optional<HXError> error,
              std::optional<platform::HttpResponse> response) {
         if (auto self = weak.lock()) self->downloadFinished(std::move(error), std::move(response));
-      });
+      },
+      timeLimit_.forExpectedSize(expectedSize_));
 }
 
 void HXDataSetUrlDownloadTask::downloadFinished(std::optional<HXError> error,

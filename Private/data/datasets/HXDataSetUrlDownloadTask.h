@@ -5,6 +5,13 @@
 // 2xx: the file was replaced and the installed services' memory cache forgets the URL
 // (Finished); 304: nothing changed (Finished); any other answer, or a failure: Failed
 // with the error. The task ends on the thread of the HTTP answer.
+//
+// A download may take as long in all as its expected size needs at the slowest rate still
+// taken for progress, and never less than a floor: a server that keeps sending a byte now
+// and then cannot hold a synchronisation for ever. Past that the task fails with a
+// time-out error that says so.
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +20,15 @@
 #include "platform/net/http.h"
 
 namespace corvella {
+
+// The whole-transfer limit of a download: `floor`, or the expected size at
+// `minimumBytesPerSecond`, whichever is longer.
+struct HXDownloadTimeLimit {
+  std::chrono::milliseconds floor{std::chrono::minutes(5)};
+  std::uint64_t minimumBytesPerSecond = 16 * 1024;
+
+  std::chrono::milliseconds forExpectedSize(std::int64_t bytes) const;
+};
 
 class HXDataSetUrlDownloadTask : public HXDataSetCacheTask {
  public:
@@ -28,6 +44,12 @@ class HXDataSetUrlDownloadTask : public HXDataSetCacheTask {
   const std::string& targetFilePath() const { return targetFilePath_; }
   const std::optional<Date>& ifModifiedSince() const { return ifModifiedSince_; }
   const std::optional<double>& maxAge() const { return maxAge_; }
+  // The bytes the download is expected to bring (0: unknown) and the limit that turns it
+  // into the transfer's time limit; set before the task starts.
+  void setExpectedSize(std::int64_t bytes) { expectedSize_ = bytes; }
+  std::int64_t expectedSize() const { return expectedSize_; }
+  void setTimeLimit(const HXDownloadTimeLimit& limit) { timeLimit_ = limit; }
+  const HXDownloadTimeLimit& timeLimit() const { return timeLimit_; }
   bool didUpdateTargetFile() const;
   std::optional<platform::HttpResponse> urlResponse() const;
 
@@ -43,6 +65,8 @@ class HXDataSetUrlDownloadTask : public HXDataSetCacheTask {
   const std::string targetFilePath_;
   const std::optional<Date> ifModifiedSince_;
   const std::optional<double> maxAge_;
+  std::int64_t expectedSize_ = 0;
+  HXDownloadTimeLimit timeLimit_;
   mutable std::mutex resultMutex_;
   bool didUpdateTargetFile_ = false;
   std::optional<platform::HttpResponse> urlResponse_;

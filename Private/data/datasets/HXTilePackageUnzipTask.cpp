@@ -82,6 +82,9 @@ void HXTilePackageUnzipTask::unpack() {
   if (!moved) {
     platform::devLog("Tile package " + inputFile_ + " not extracted: " +
                      (failure ? failure->description() : "its tiles could not be moved into place"));
+    // The package is damaged: the next synchronisation fetches it whole, not conditionally
+    // (an answer of 304 would keep this copy).
+    xattr_setLastModified(inputFile_, std::nullopt);
     setErrorIfNone(HXSDKError(HXErrorCode::TilePackageFailed));
     return;
   }

@@ -174,7 +174,8 @@ TEST_F(CacheItemGraphTest, WithoutRemovalCandidatesDownloadsHangBetweenStartAndA
   EXPECT_EQ(empty.aggregate->name(), "Sync aggregate task: abc");
 
   item->setSyncResources({group("json", {"https://h/sync/a", "https://h/sync/b"}),
-                          group("images", {"https://h/i.png"}), group("tiles", {"https://h/tiles.zip"})},
+                          group("images", {"https://h/i.png"}),
+                          group("tiles", {"https://h/tiles.zip"}, 300'000'000)},
                          {2, 2, 0});
   Graph graph(item->getTasksForCaching());
   EXPECT_FALSE(graph.trim);
@@ -190,6 +191,9 @@ TEST_F(CacheItemGraphTest, WithoutRemovalCandidatesDownloadsHangBetweenStartAndA
     EXPECT_TRUE(graph.downloads[i]->isOwnedBy(item));
   }
   EXPECT_EQ(graph.downloads[3]->targetFilePath(), cache->pathForCachingItem("https://h/tiles.zip"));
+  // Each download's time limit follows its group's estimated size.
+  EXPECT_EQ(graph.downloads[0]->expectedSize(), 0);
+  EXPECT_EQ(graph.downloads[3]->expectedSize(), 300'000'000);
   EXPECT_TRUE(graph.dependsOn(graph.unzips[0], graph.downloads[3]));
   EXPECT_EQ(graph.unzips[0]->inputFile(), graph.downloads[3]->targetFilePath());
   EXPECT_EQ(graph.unzips[0]->targetFolder(), cache->cacheFolder() + "/tilecache-package");

@@ -1,11 +1,12 @@
 // The download task against a loopback server: the maximum age, conditional requests,
 // what each answer makes of the task and the memory cache, at most six downloads at once,
-// a cancelled download whose answer comes later, the bounded wait for a session, and
-// credentials only for the backend.
+// a cancelled download whose answer comes later, the bounded wait for a session, the
+// time limit of a whole download, and credentials only for the backend.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "Private/data/caches/HXFileCacheAttributes.h"
@@ -199,6 +200,34 @@ TEST_F(DownloadTaskTest, WaitingForASessionEndsAtTheRequestTimeOut) {
   ASSERT_TRUE(task->error());
   EXPECT_EQ(task->error()->code, HXURLError::TimedOut);
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(DownloadTaskTest, TheTimeLimitGrowsWithTheExpectedSizeFromAFloor) {
+  const HXDownloadTimeLimit limit{std::chrono::seconds(60), 1000};
+  EXPECT_EQ(limit.forExpectedSize(0), std::chrono::seconds(60));  // unknown size
+  EXPECT_EQ(limit.forExpectedSize(-5), std::chrono::seconds(60));
+  EXPECT_EQ(limit.forExpectedSize(59999), std::chrono::seconds(60));
+  EXPECT_EQ(limit.forExpectedSize(90000), std::chrono::seconds(90));
+  EXPECT_EQ(limit.forExpectedSize(90001), std::chrono::seconds(91));
+  EXPECT_GT(limit.forExpectedSize(std::numeric_limits<std::int64_t>::max()), std::chrono::hours(24 * 365));
+}
+
+TEST_F(DownloadTaskTest, AServerSendingAByteASecondFailsTheDownloadAtItsTimeLimit) {
+  LoopbackAnswer drip = LoopbackAnswer::ok(std::string(600, 'x'), "application/octet-stream");
+  drip.dripInterval = std::chrono::seconds(1);  // some byte always moves: no idle time-out
+  server.answer("GET", "/file", drip);
+  writeTarget("old");
+  auto task = download("/file");
+  task->setExpectedSize(600);
+  task->setTimeLimit({std::chrono::milliseconds(1500), 1000});  // 600 bytes take the floor
+  run({task});
+  EXPECT_EQ(task->status(), Status::Failed);
+  ASSERT_TRUE(task->error());
+  EXPECT_EQ(task->error()->code, HXURLError::TimedOut);
+  EXPECT_NE(task->error()->description().find("longer than 1500 ms"), std::string::npos)
+      << task->error()->description();
+  EXPECT_FALSE(task->didUpdateTargetFile());
+  EXPECT_EQ(contentOf(target), "old");
 }
 
 TEST_F(DownloadTaskTest, ExternalImagesOfASynchronisationGetNoCredentials) {

@@ -1,6 +1,7 @@
 // The tile-package tasks against the sample venue's real package: unpacked once, emptied
 // with its attributes kept so that the next synchronisation's 304 unpacks nothing; bad
-// packages give 101210; the trim and switch tasks.
+// packages give 101210, and a damaged one is downloaded whole again; the trim and switch
+// tasks.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -172,6 +173,34 @@ TEST_F(TilePackageTaskTest, CancellingAnExtractionStopsItAndLeavesTheTileFolderA
   EXPECT_EQ(fs::file_size(package), bytes.size());
   EXPECT_EQ(tileCache->strategy(), HXTileCacheStrategy_Online);
   EXPECT_FALSE(unzip->error());
+}
+
+TEST_F(TilePackageTaskTest, APackageWithAnEntryCutShortFailsAndIsDownloadedWholeNextTime) {
+  ASSERT_FALSE(synchronise()->error());
+  const auto lastModified = xattr_lastModified(package);
+  ASSERT_TRUE(lastModified);
+  // The package on disk turns out damaged: its first tile's data ends before its declared size.
+  const std::string damaged = withFirstEntryDeclaring(
+      zipArchive({{"1_2_3_4.png", std::string(4000, 'x')}}, std::chrono::sys_seconds{}), 0, 100);
+  std::ofstream(package, std::ios::binary | std::ios::trunc) << damaged;
+  xattr_setLastModified(package, lastModified);
+  fs::remove_all(packageFolder());
+
+  auto unzip = HXTilePackageUnzipTask::newWithOwner(owner, package, folder.string());
+  run({unzip});
+  ASSERT_TRUE(unzip->error());
+  EXPECT_EQ(unzip->error()->code, HXErrorCode::TilePackageFailed);
+  EXPECT_TRUE(filesIn(packageFolder()).empty());  // no damaged tile, no temporary file
+  EXPECT_NE(fs::file_size(package), 0u);
+
+  // The next synchronisation asks unconditionally, gets the whole package and unpacks it.
+  const auto whole = backend.answerCount(backend.tilePackageUrl(), 200);
+  unzip = synchronise();
+  EXPECT_EQ(backend.answerCount(backend.tilePackageUrl(), 200), whole + 1);
+  EXPECT_FALSE(unzip->error());
+  auto expected = backend.tilePackageFiles();
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(packageFolder()), expected);
 }
 
 TEST_F(TilePackageTaskTest, TrimDeletesWhatExistsAndSwitchTurnsTheTileCacheOnline) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "platform/graphics/image_error.h"
 #include "tests/platform/graphics/image_files.h"
@@ -140,6 +143,13 @@ TEST(ImageCodec, PngEncodingRoundTripsEveryLayoutToEqualPixels) {
   }
 }
 
+// 44 bytes: the signature, a header of 8192 x 8192 RGBA pixels, and an image data chunk
+// that claims 2 GiB - 16 bytes and holds three.
+std::string pngClaimingAHugeChunk() {
+  const std::string header = testing::withPngSize(testing::writePng(translucentNoise(2, 2)), 8192, 8192);
+  return header.substr(0, 33) + std::string("\x7F\xFF\xFF\xF0IDAT\x78\x9C\x00", 11);
+}
+
 struct BadInput {
   const char* what;
   std::string bytes;
@@ -168,7 +178,43 @@ std::vector<BadInput> badInputs() {
       {"JPEG of height 0", testing::withJpegSize(jpeg, 24, 0), ImageErrorCode::Corrupt},
       {"JPEG claiming 65000 x 65000", testing::withJpegSize(jpeg, 65000, 65000), ImageErrorCode::TooLarge},
       {"JPEG claiming 9000 x 9000", testing::withJpegSize(jpeg, 9000, 9000), ImageErrorCode::TooLarge},
+      // The image data after the start of scan stops at half, and the end-of-image marker
+      // follows at once.
+      {"JPEG whose image data stops early before its end marker",
+       jpeg.substr(0, (jpeg.find("\xFF\xDA") + jpeg.size()) / 2) + "\xFF\xD9", ImageErrorCode::Corrupt},
+      {"PNG whose chunk claims 2 GiB", pngClaimingAHugeChunk(), ImageErrorCode::Corrupt},
+      {"PNG not starting with its header", png.substr(0, 8) + png.substr(33), ImageErrorCode::Corrupt},
   };
+}
+
+// The growth of the process's peak resident memory, in KiB, while `work` runs: Linux sets
+// the peak back to the present size when "5" is written to clear_refs.
+std::int64_t peakResidentGrowthKiB(const std::function<void()>& work) {
+  auto peak = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with("VmHWM:")) return std::int64_t{std::stoll(line.substr(6))};
+    return std::int64_t{-1};
+  };
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = peak();
+  work();
+  return peak() - before;
+}
+
+TEST(ImageCodec, APngIsRefusedFromItsChunksBeforeMemoryIsTakenForItsPixels) {
+  // Each claims 8192 x 8192 pixels (256 MiB decoded) with next to no image data.
+  const std::string png = testing::writePng(translucentNoise(64, 64));
+  const std::string inputs[] = {pngClaimingAHugeChunk(), testing::withPngSize(png, 8192, 8192)};
+  for (const auto& input : inputs) {
+    HXError error;
+    std::shared_ptr<Image> image;
+    const auto growth = peakResidentGrowthKiB([&] { image = decodeImage(input, 1.0, &error); });
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(error.code, ImageErrorCode::Corrupt) << error.description();
+    EXPECT_LT(growth, 16 * 1024) << error.description();
+  }
 }
 
 TEST(ImageCodec, BadInputGivesNoImageAndAnError) {

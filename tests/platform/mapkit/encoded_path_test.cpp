@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using corvella::platform::encodedPathFromPath;
 using corvella::platform::MapPath;
 using corvella::platform::pathFromEncodedPath;
@@ -36,11 +38,26 @@ TEST(EncodedPath, EncodesThePublishedExampleAndRoundTripsToTheUnit) {
 
   const MapPath line{
       {55.676098, 12.568337}, {-33.868820, 151.209296}, {0.000004, -0.000006}, {89.99999, -180}};
-  const auto decoded = pathFromEncodedPath(encodedPathFromPath(line));
+  const auto decoded = pathFromEncodedPath(encodedPathFromPath(line).value());
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->count(), line.count());
   for (std::size_t i = 0; i < line.count(); ++i) {
     EXPECT_NEAR(decoded->coordinateAtIndex(i).latitude, line.coordinateAtIndex(i).latitude, 0.5e-5) << i;
     EXPECT_NEAR(decoded->coordinateAtIndex(i).longitude, line.coordinateAtIndex(i).longitude, 0.5e-5) << i;
   }
+}
+
+TEST(EncodedPath, CoordinatesOffTheGlobeHaveNoText) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const MapPath offTheGlobe[] = {
+      MapPath{{0, 0}, {1e15, 0}},  // a vendor's answer that overflowed the integer units
+      MapPath{{0, 0}, {0, -1e300}}, MapPath{{90.000001, 0}}, MapPath{{0, -180.000001}}, MapPath{{nan, 0}},
+      MapPath{{0, infinity}},
+  };
+  for (const auto& path : offTheGlobe) {
+    EXPECT_FALSE(encodedPathFromPath(path)) << path.coordinateAtIndex(path.count() - 1).latitude << ", "
+                                            << path.coordinateAtIndex(path.count() - 1).longitude;
+  }
+  EXPECT_TRUE(encodedPathFromPath(MapPath{{-90, -180}, {90, 180}}));
 }

@@ -1,6 +1,6 @@
 // The MQTT session against a real mosquitto broker over TLS on loopback: the round trip,
-// certificate checks, persistent sessions, the broker going away, refused subscriptions
-// and operations asked out of turn.
+// certificate checks, persistent sessions, the broker going away, refused subscriptions,
+// payloads over the limit and operations asked out of turn.
 #include "platform/mqtt/mqtt_session.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +328,32 @@ TEST_F(MqttSessionTest, TheBrokersAccessRulesRefuseASubscriptionWith0x80) {
   EXPECT_FALSE(granted.get<0>()) << describe(granted.get<0>());
   EXPECT_EQ(granted.get<1>(), 2);
   // A refusal ends nothing.
+  EXPECT_EQ(recorder->events().size(), 1u);
+}
+
+TEST(MqttGrantedQos, OnlyZeroOneAndTwoAreGrants) {
+  EXPECT_EQ(mqttGrantedQos(0), MqttQos::AtMostOnce);
+  EXPECT_EQ(mqttGrantedQos(1), MqttQos::AtLeastOnce);
+  EXPECT_EQ(mqttGrantedQos(2), MqttQos::ExactlyOnce);
+  for (int refusal : {kMqttSubscriptionRefused, 3, 7, 0x7F, 0x81, 0xFF, -1})
+    EXPECT_FALSE(mqttGrantedQos(refusal)) << refusal;
+}
+
+TEST_F(MqttSessionTest, MessagesOverThePayloadLimitAreDroppedWithALogLine) {
+  MqttTestBroker broker;
+  ASSERT_TRUE(broker.running());
+  auto session = makeSession();
+  session->setMaxPayloadBytes(1000);
+  connect(*session, broker.transport());
+  subscribe(*session, "venue/#");
+  MqttTestPublisher publisher(broker);
+  publisher.publish("venue/v1/too-large", std::string(1001, 'x'), 1);
+  publisher.publish("venue/v1/fits", std::string(1000, 'y'), 1);
+  ASSERT_TRUE(recorder->waitForMessageOn("venue/v1/fits"));
+  EXPECT_FALSE(received("venue/v1/too-large"));
+  EXPECT_EQ(recorder->messages().size(), 1u);
+  EXPECT_TRUE(platform.logContains("dropped a message of 1001 bytes on \"venue/v1/too-large\""));
+  // The connection goes on.
   EXPECT_EQ(recorder->events().size(), 1u);
 }
 

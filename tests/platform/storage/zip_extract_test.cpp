@@ -130,6 +130,32 @@ TEST_F(ZipExtractTest, ArchivesOverTheLimitsStopBeforeWriting) {
   EXPECT_FALSE(extract({{"1", "1"}, {"2", "2"}, {"3", std::string(1 << 19, 'x')}}, limits));
 }
 
+TEST_F(ZipExtractTest, AnEntryCutShortOrWithAWrongChecksumIsRefusedAndLeavesNothing) {
+  std::string tile;
+  for (int i = 0; i < 5000; ++i) tile.push_back(static_cast<char>('a' + (i * 7919) % 26));
+  const std::string good = testing::zipArchive({{"1_2_3_4.png", tile}, {"5_6_7_8.png", tile}}, kModified);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      // The data inflates completely to fewer bytes than the headers declare.
+      {"cut short", testing::withFirstEntryDeclaring(good, 0, 100)},
+      {"cut short, checksum of the declared size", testing::withFirstEntryDeclaring(good, 1, 100)},
+      {"wrong checksum", testing::withFirstEntryDeclaring(good, 1, 0)},
+  };
+  for (const auto& damaged : cases) {
+    SCOPED_TRACE(damaged.what);
+    fs::remove_all(target);
+    auto failure = extractZipArchive(sandbox.write("damaged.zip", damaged.bytes), target);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, ZipErrorCode::Corrupt);
+    EXPECT_NE(failure->description().find("1_2_3_4.png"), std::string::npos) << failure->description();
+    EXPECT_TRUE(listing(target).empty());  // neither the entry nor its temporary file
+  }
+  ASSERT_FALSE(extractZipArchive(sandbox.write("good.zip", good), target));
+  EXPECT_EQ(contentOf(target / "1_2_3_4.png"), tile);
+}
+
 TEST_F(ZipExtractTest, WhatIsNoZipArchiveIsUnreadable) {
   auto notZip = sandbox.write("tiles.zip", "<html>not found</html>");
   auto failure = extractZipArchive(notZip, target);
