@@ -6,6 +6,7 @@
 // generator's grid network of 10^5 nodes (no rooms: every room lookup finds nothing).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -145,39 +146,92 @@ void OfflineRoute(benchmark::State& state) {
 
 // The path finder alone: each end joined to its nearest network node by one temporary
 // edge, the path found, nothing else.
-void PathFinderAlone(benchmark::State& state) {
-  auto& scenario = scenarioOf(state);
-  auto& graph = *scenario.network->graph();
-  const HXAccessTokens noTokens;
-  const auto nearest = [&](const HXLocationCoordinate3D& end) {
-    return scenario.network->closestNodesInNetworkFromCoordinate(end.latLng, end.floorId, 1, noTokens).at(0);
-  };
-  const auto from = nearest(scenario.from), to = nearest(scenario.to);
-  const auto temporaryNode = [](std::uint64_t id, const HXLocationCoordinate3D& at) {
+class BarePathSearch {
+ public:
+  explicit BarePathSearch(Scenario& scenario)
+      : scenario_(scenario), from_(nearest(scenario.from)), to_(nearest(scenario.to)) {}
+
+  // The number of nodes on the path, 0 when there is none.
+  std::size_t run() {
+    auto& graph = *scenario_.network->graph();
+    std::lock_guard lock(scenario_.network->requestLock());
+    graph.clearTemporaryGraphNodesAndEdges();
+    const auto origin = graph.nodeIdForFirstTemporaryGraphNode(), destination = origin + 1;
+    graph.setTemporaryGraphNodes(
+        {temporaryNode(origin, scenario_.from), temporaryNode(destination, scenario_.to)},
+        {temporaryEdge(origin, from_->nodeId()), temporaryEdge(to_->nodeId(), destination)});
+    const auto path = graph.findPathFromNode(graph.nodeAtIndex(origin), graph.nodeAtIndex(destination),
+                                             std::vector<std::string>{}, noTokens_);
+    return path ? path->size() : 0;
+  }
+
+ private:
+  std::shared_ptr<HXGraphNode> nearest(const HXLocationCoordinate3D& end) const {
+    return scenario_.network->closestNodesInNetworkFromCoordinate(end.latLng, end.floorId, 1, noTokens_).at(0);
+  }
+  static std::shared_ptr<HXGraphNode> temporaryNode(std::uint64_t id, const HXLocationCoordinate3D& at) {
     return HXGraphNode::newWithId(
         id, at, HXManualGraphNodeProperties::newGraphNodePropertiesWithFloorname(""), std::nullopt, false);
-  };
-  const auto temporaryEdge = [](std::uint64_t u, std::uint64_t v) {
+  }
+  static std::shared_ptr<HXGraphEdge> temporaryEdge(std::uint64_t u, std::uint64_t v) {
     return HXGraphEdge::newGraphEdgeBetween(
         u, v,
         HXManualGraphEdgeProperties::newDirectedGraphEdgePropertiesWithContext("InsideBuilding",
                                                                                HXHighwayTypeFootway, 1000));
-  };
+  }
+
+  Scenario& scenario_;
+  const HXAccessTokens noTokens_;
+  std::shared_ptr<HXGraphNode> from_, to_;
+};
+
+void PathFinderAlone(benchmark::State& state) {
+  BarePathSearch search(scenarioOf(state));
   for (auto _ : state) {
-    std::lock_guard lock(scenario.network->requestLock());
-    graph.clearTemporaryGraphNodesAndEdges();
-    const auto origin = graph.nodeIdForFirstTemporaryGraphNode(), destination = origin + 1;
-    graph.setTemporaryGraphNodes(
-        {temporaryNode(origin, scenario.from), temporaryNode(destination, scenario.to)},
-        {temporaryEdge(origin, from->nodeId()), temporaryEdge(to->nodeId(), destination)});
-    const auto path = graph.findPathFromNode(graph.nodeAtIndex(origin), graph.nodeAtIndex(destination),
-                                             std::vector<std::string>{}, noTokens);
-    if (!path) {
+    const auto nodes = search.run();
+    if (nodes == 0) {
       state.SkipWithError("no path");
       break;
     }
-    benchmark::DoNotOptimize(path->size());
+    benchmark::DoNotOptimize(nodes);
   }
+}
+
+// The route work alone, on this thread: the service's own route computation (rooms looked
+// up, ends attached, path searched, optimised and assembled) next to the bare path search
+// between the same ends, one of each per iteration. The counters give each one's mean
+// time and their ratio, the route over the search.
+void RouteAgainstPathSearch(benchmark::State& state) {
+  auto& scenario = scenarioOf(state);
+  BarePathSearch search(scenario);
+  const auto graphId = scenario.network->graphId();
+  const HXAccessTokens noTokens;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration routeTime{}, searchTime{};
+  for (auto _ : state) {
+    std::shared_ptr<HXRoute> route;
+    const auto routeStart = Clock::now();
+    scenario.service->getRouteOnCallingThread(
+        graphId, scenario.from.latLng, static_cast<std::int32_t>(scenario.from.floorId), scenario.to.latLng,
+        static_cast<std::int32_t>(scenario.to.floorId), std::nullopt, noTokens, "walking",
+        [&](std::shared_ptr<HXRoute> r, std::optional<HXError>) { route = std::move(r); });
+    const auto searchStart = Clock::now();
+    const auto nodes = search.run();
+    searchTime += Clock::now() - searchStart;
+    routeTime += searchStart - routeStart;
+    if (!route || nodes == 0) {
+      state.SkipWithError("no route");
+      break;
+    }
+    benchmark::DoNotOptimize(route->legs().size());
+  }
+  const auto micros = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::micro>(total).count() / static_cast<double>(state.iterations());
+  };
+  if (state.iterations() == 0 || searchTime.count() == 0) return;
+  state.counters["route_us"] = micros(routeTime);
+  state.counters["search_us"] = micros(searchTime);
+  state.counters["route_over_search"] = micros(routeTime) / micros(searchTime);
 }
 
 }  // namespace
@@ -191,3 +245,5 @@ BENCHMARK(OfflineRoute)
     ->Args({1, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(PathFinderAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Argument 0: the sample venue, 1: the 10^5-node grid, with the default path optimisation.
+BENCHMARK(RouteAgainstPathSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

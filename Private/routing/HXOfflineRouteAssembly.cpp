@@ -7,6 +7,7 @@
 #include "Private/routing/Graph/HXRoutingConstants.h"
 #include "Private/routing/HXDirectionsHelper.h"
 #include "Private/routing/HXOfflineRoutingService.h"
+#include "Private/routing/HXRouteTexts.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXTravelMode.h"
@@ -243,6 +244,7 @@ class RouteBuilder {
 
 std::shared_ptr<HXRoute> HXOfflineRoutingService::assembleRoute(const HXOfflineRouteInput& input) {
   if (!input.path) return std::make_shared<HXRoute>();
+  const HXRouteTexts::Scope texts;  // the bundle and languages looked up once for all steps
   return RouteBuilder(input).build();
 }
 

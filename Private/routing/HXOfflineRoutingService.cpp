@@ -212,6 +212,16 @@ void HXOfflineRoutingService::getRoute(const std::string& graphId, const platfor
       });
 }
 
+void HXOfflineRoutingService::getRouteOnCallingThread(
+    const std::string& graphId, const platform::LocationCoordinate& from, std::int32_t fromFloor,
+    const platform::LocationCoordinate& to, std::int32_t toFloor,
+    const std::optional<std::vector<std::string>>& avoid, const HXAccessTokens& accessTokens,
+    const std::string& travelMode, HXRouteCompletion completion) {
+  const RouteRequest request{graphId, from, fromFloor, to, toFloor, avoid, accessTokens, travelMode,
+                             std::move(completion)};
+  computeRoute(request, routeNetworkData(), buildingInfoCache(), routeLayerService());
+}
+
 void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
                                            const std::shared_ptr<HXRouteNetworkData>& data,
                                            const std::shared_ptr<HXBuildingInfoCache>& cache,

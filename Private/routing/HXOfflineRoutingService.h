@@ -96,6 +96,14 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
                 const std::optional<std::vector<std::string>>& avoid, const HXAccessTokens& accessTokens,
                 const std::string& travelMode, HXRouteCompletion completion);
 
+  // The same route computation on the calling thread: the completion has run when this
+  // returns.
+  void getRouteOnCallingThread(const std::string& graphId, const platform::LocationCoordinate& from,
+                               std::int32_t fromFloor, const platform::LocationCoordinate& to,
+                               std::int32_t toFloor, const std::optional<std::vector<std::string>>& avoid,
+                               const HXAccessTokens& accessTokens, const std::string& travelMode,
+                               HXRouteCompletion completion);
+
   // Made on first use, kept for the life of the service.
   std::shared_ptr<HXRouteLayerService> routeLayerService();
 

@@ -2,6 +2,12 @@
 // The words and sentences routing shows to users. Each English text is also the key under
 // which the application's main strings table may hold a translation; without one the
 // English text is shown. Place names are never looked up.
+//
+// A text is read from the strings table once for each resources folder and list of
+// preferred languages and then kept in memory, so a route's many steps cost no file
+// lookups; a changed language list or resources folder reads its own texts. A strings
+// table edited while the program runs is not read again.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,5 +34,24 @@ std::string takeWayToLevel(std::string_view highway);
 
 // The application's text for the key, or the key itself.
 std::string localized(std::string_view key);
+
+class Texts;
+
+// While one lives, the texts of the application's bundle and the languages preferred when
+// it was made serve every localized() call on its thread, so that a route's assembly looks
+// the bundle and the languages up once instead of for each text.
+class Scope {
+ public:
+  Scope();
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  friend std::string localized(std::string_view key);
+
+  std::shared_ptr<Texts> texts_;
+  Scope* outer_;
+};
 
 }  // namespace corvella::HXRouteTexts

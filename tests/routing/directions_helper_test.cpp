@@ -5,6 +5,7 @@
 
 #include "Private/data/services/HXServices.h"
 #include "Private/routing/HXDirectionsHelper.h"
+#include "Private/routing/HXRouteTexts.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXFloor.h"
 #include "Public/data/records/HXVenue.h"
@@ -140,6 +141,28 @@ TEST_F(StepTexts, TranslationsReplaceTheEnglishSentencesButNotPlaceNames) {
   leg.steps() = {step(0.5, 10, 0.6, 10)};
   HXDirectionsHelper::generateLegAddresses(leg);
   EXPECT_EQ(leg.start_address(), "Etage Roof");
+}
+
+TEST_F(StepTexts, KeptTextsFollowTheLanguageWithinAndOutsideARoutesScope) {
+  env_.root().write("app/da.lproj/Localizable.json", R"({"Turn right": "Drej til højre"})");
+  env_.root().write("app/de.lproj/Localizable.json", R"({"Turn right": "Rechts abbiegen"})");
+  const auto before = step(0.4, 0, 0.5, 0);
+  const auto turnRight = [&] { return HXDirectionsHelper::generateStepInstructions(*before, before.get(), 90); };
+  env_.env().set("LANGUAGE", "da");
+  EXPECT_EQ(turnRight(), "Drej til højre");
+  env_.env().set("LANGUAGE", "de");
+  EXPECT_EQ(turnRight(), "Rechts abbiegen");
+  {
+    const HXRouteTexts::Scope texts;
+    EXPECT_EQ(turnRight(), "Rechts abbiegen");
+  }
+  env_.env().set("LANGUAGE", "da");
+  {
+    const HXRouteTexts::Scope texts;
+    EXPECT_EQ(turnRight(), "Drej til højre");
+  }
+  env_.env().set("LANGUAGE", "fr");
+  EXPECT_EQ(turnRight(), "Turn right");
 }
 
 TEST_F(StepTexts, LegAddressesNameTheMostPrecisePlace) {
