@@ -43,12 +43,19 @@ fs::path sdkModulePath() {
 }
 
 // The installed data folder beside the SDK's library, else the library's folder.
-fs::path sdkDataDirectory() {
+fs::path findSdkDataDirectory() {
   fs::path module = sdkModulePath();
   std::error_code ec;
   fs::path folder = module.empty() ? fs::current_path(ec) : module.parent_path();
   fs::path installed = (folder / CORVELLA_BUILD_DATA_DIR_FROM_LIBRARY).lexically_normal();
   return fs::is_directory(installed, ec) ? installed : folder;
+}
+
+// The same, found once: neither folder moves while the program runs, and the defaults are
+// asked for on every look-up of the main bundle.
+const fs::path& sdkDataDirectory() {
+  static const fs::path folder = findSdkDataDirectory();
+  return folder;
 }
 
 void fillEmpty(Paths& paths, const Paths& defaults) {
@@ -61,9 +68,13 @@ void fillEmpty(Paths& paths, const Paths& defaults) {
 }  // namespace
 
 fs::path executablePath() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe;
+  // The program's file does not change while it runs: read once.
+  static const fs::path exe = [] {
+    std::error_code ec;
+    fs::path file = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : file;
+  }();
+  return exe;
 }
 
 fs::path Paths::userDefaultsFile() const { return userDefaultsDirectory / "user-defaults.json"; }
