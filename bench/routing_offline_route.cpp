@@ -167,7 +167,8 @@ class BarePathSearch {
 
  private:
   std::shared_ptr<HXGraphNode> nearest(const HXLocationCoordinate3D& end) const {
-    return scenario_.network->closestNodesInNetworkFromCoordinate(end.latLng, end.floorId, 1, noTokens_).at(0);
+    return scenario_.network->closestNodesInNetworkFromCoordinate(end.latLng, end.floorId, 1, noTokens_)
+        .at(0);
   }
   static std::shared_ptr<HXGraphNode> temporaryNode(std::uint64_t id, const HXLocationCoordinate3D& at) {
     return HXGraphNode::newWithId(

@@ -217,8 +217,8 @@ void HXOfflineRoutingService::getRouteOnCallingThread(
     const platform::LocationCoordinate& to, std::int32_t toFloor,
     const std::optional<std::vector<std::string>>& avoid, const HXAccessTokens& accessTokens,
     const std::string& travelMode, HXRouteCompletion completion) {
-  const RouteRequest request{graphId, from, fromFloor, to, toFloor, avoid, accessTokens, travelMode,
-                             std::move(completion)};
+  const RouteRequest request{
+      graphId, from, fromFloor, to, toFloor, avoid, accessTokens, travelMode, std::move(completion)};
   computeRoute(request, routeNetworkData(), buildingInfoCache(), routeLayerService());
 }
 

@@ -19,7 +19,8 @@ class Texts {
     std::lock_guard lock(mutex_);
     auto found = texts_.find(key);
     if (found == texts_.end())
-      found = texts_.emplace(std::string(key), bundle_ ? bundle_->localizedString(key) : std::string(key)).first;
+      found =
+          texts_.emplace(std::string(key), bundle_ ? bundle_->localizedString(key) : std::string(key)).first;
     return found->second;
   }
 

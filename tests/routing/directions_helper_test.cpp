@@ -147,7 +147,9 @@ TEST_F(StepTexts, KeptTextsFollowTheLanguageWithinAndOutsideARoutesScope) {
   env_.root().write("app/da.lproj/Localizable.json", R"({"Turn right": "Drej til højre"})");
   env_.root().write("app/de.lproj/Localizable.json", R"({"Turn right": "Rechts abbiegen"})");
   const auto before = step(0.4, 0, 0.5, 0);
-  const auto turnRight = [&] { return HXDirectionsHelper::generateStepInstructions(*before, before.get(), 90); };
+  const auto turnRight = [&] {
+    return HXDirectionsHelper::generateStepInstructions(*before, before.get(), 90);
+  };
   env_.env().set("LANGUAGE", "da");
   EXPECT_EQ(turnRight(), "Drej til højre");
   env_.env().set("LANGUAGE", "de");
