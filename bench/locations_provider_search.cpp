@@ -276,6 +276,19 @@ BENCHMARK(BM_ProviderSearch)
     ->Repetitions(7)
     ->ReportAggregatesOnly();
 
+// Runs every path once, starting with the one whose turn it is, and adds each one's time
+// to its total.
+template <std::size_t N>
+void runInTurns(const std::array<std::function<std::size_t()>, N>& paths, std::size_t turn,
+                std::array<std::chrono::steady_clock::duration, N>& spent) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::size_t path = (turn + k) % N;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(paths[path]());
+    spent[path] += std::chrono::steady_clock::now() - start;
+  }
+}
+
 // The same searches in turns: each text searched on the core, through the service's
 // asynchronous path and through the provider, one after the other, so that a slow phase
 // of a shared machine weighs on all three alike. The order of the three turns with every
@@ -298,12 +311,7 @@ void BM_PairedAgainstCore(benchmark::State& state) {
           [&] { return env.core->getLocations(crQueries[i], crFilter).size(); },
           [&] { return asynchronousSearch(env, serviceQueryList[i], filter); },
           [&] { return providerSearch(env, providerQueryList[i]); }};
-      for (std::size_t k = 0; k < paths.size(); ++k) {
-        const std::size_t path = (turn + k) % paths.size();
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(paths[path]());
-        spent[path] += Clock::now() - start;
-      }
+      runInTurns(paths, turn, spent);
     }
     ++turn;
   }
@@ -350,12 +358,7 @@ void BM_InFlightAgainstCore(benchmark::State& state) {
   std::array<Clock::duration, 2> spent{};  // core, provider in flight
   std::size_t turn = 0;
   for (auto _ : state) {
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-      const std::size_t path = (turn + k) % paths.size();
-      const auto start = Clock::now();
-      benchmark::DoNotOptimize(paths[path]());
-      spent[path] += Clock::now() - start;
-    }
+    runInTurns(paths, turn, spent);
     ++turn;
   }
   state.counters["in flight/core"] = static_cast<double>(spent[1].count()) / spent[0].count();
