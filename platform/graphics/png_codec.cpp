@@ -66,6 +66,7 @@ std::uint64_t bitsPerPixel(unsigned colourType, unsigned bitDepth) {
 // is allocated for a file that fails. The reason, or nullopt.
 std::optional<std::string> checkChunks(std::string_view bytes) {
   auto corrupt = [](std::string what) { return "PNG: " + std::move(what); };
+  if (!bytes.starts_with(kPngSignature)) return corrupt("the data does not start with the PNG signature");
   std::size_t at = kPngSignature.size();
   std::uint64_t width = 0, height = 0, bits = 0, imageData = 0;
   bool first = true;

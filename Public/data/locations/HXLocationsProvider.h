@@ -6,8 +6,8 @@
 // by overriding the operations.
 //
 // Answers come on the main queue, but the immediate ones (a failed argument check, an
-// empty id list, a language whose locations are not held), which come on the calling
-// thread. Every request that has a callback is answered exactly once. Requests for one
+// empty id list, a search before there is an API key, a language whose locations are not
+// held), which come on the calling thread. Every request that has a callback is answered exactly once. Requests for one
 // query object come from one thread (in practice the main thread).
 //
 // The location service holds the locations of the current API key and the SDK's language:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/graphics/image_error.h"
+#include "platform/graphics/png_codec.h"
 #include "tests/platform/graphics/image_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -225,6 +226,10 @@ TEST(ImageCodec, BadInputGivesNoImageAndAnError) {
     EXPECT_EQ(error.domain, HXImageErrorDomain);
     EXPECT_EQ(error.code, input.code) << error.description();
   }
+  // The PNG decoder called directly reads nothing past bytes that are not even a signature.
+  HXError error;
+  EXPECT_EQ(decodePng(kPngSignature.substr(0, 3), 1.0, &error), nullptr);
+  EXPECT_EQ(error.code, ImageErrorCode::Corrupt) << error.description();
 }
 
 TEST(ImageCodec, FilesThatCannotBeReadOrAreTooLargeAreRefused) {
