@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "examples/demo/sample_venue_map.h"
-#include "platform/foundation/platform.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/mapkit/map_renderer.h"
+#include "platform/runtime/install.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "Public/data/records/HXVenueCollection.h"
 #include "bench/support/sample_venue_locations.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/platform.h"
+#include "platform/runtime/install.h"
 #include "platform/storage/paths.h"
 #include "tools/sample_venue/catalogue.cpp"
 #include "tools/sample_venue/route_network_builder.cpp"

@@ -1,7 +1,13 @@
 # Checks the direction of the includes between the SDK's areas:
-#   platform/               includes only platform/
+#   platform/               includes only platform/; its ground rooms (foundation, dispatch)
+#                           include only each other, never the runtime (platform/runtime:
+#                           install, shutdown, the application) or the rooms built on them
 #   core/                   includes only core/ and platform/
 #   Public/ headers         include only Public/, core/ and platform/ (what the installation ships)
+#   Public/data/base/       the SDK's ground (errors, version, content language): only itself
+#                           and platform/
+#   Private/data/services/  the services object: only itself, the records and the ground
+#                           (Public/data/records/, Public/data/base/) and platform/
 #   Public/ and Private/    include no map/
 #   map/                    may include everything above
 #   examples/               include only installed headers (Public/, core/, platform/) and
@@ -19,10 +25,16 @@ set(generated "corvella_build_config.h")
 
 # The include prefixes a file may use, by where the file lies.
 function(allowed_prefixes file out)
-  if(file MATCHES "^platform/")
+  if(file MATCHES "^platform/(foundation|dispatch)/")
+    set(prefixes platform/foundation/ platform/dispatch/)
+  elseif(file MATCHES "^platform/")
     set(prefixes platform/)
   elseif(file MATCHES "^core/")
     set(prefixes core/ platform/)
+  elseif(file MATCHES "^Public/data/base/")
+    set(prefixes Public/data/base/ platform/)
+  elseif(file MATCHES "^Private/data/services/")
+    set(prefixes Private/data/services/ Public/data/records/ Public/data/base/ platform/)
   elseif(file MATCHES "^Public/.*\\.(h|hpp)$")
     set(prefixes Public/ core/ platform/)
   elseif(file MATCHES "^(Public|Private)/")

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXBuilding.h"
 #include "platform/mapkit/location_coordinate.h"
 

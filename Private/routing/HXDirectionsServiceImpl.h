@@ -30,7 +30,7 @@
 
 #include "Private/routing/HXRouteNetworkData.h"
 #include "Private/routing/HXRouteNetworkEntryPoint.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/routing/HXDirectionsService.h"
 #include "Public/routing/HXDistanceMatrixProvider.h"

@@ -10,9 +10,9 @@
 #include "Private/routing/HXRoutingQuery.h"
 #include "Public/data/text/HXURLText.h"
 #include "corvella_build_config.h"
-#include "platform/foundation/application.h"
 #include "platform/json/json_mapping.h"
 #include "platform/net/http_session.h"
+#include "platform/runtime/application.h"
 
 namespace corvella {
 

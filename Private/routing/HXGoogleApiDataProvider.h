@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/http.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Private/routing/HXRouteObstacle.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
 
 namespace corvella {

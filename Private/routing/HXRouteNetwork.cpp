@@ -6,7 +6,7 @@
 
 #include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 #include "Private/routing/HXImmutableNodes.h"
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 #include "Public/data/geometry/HXGeometryFormatting.h"
 #include "platform/foundation/log.h"
 

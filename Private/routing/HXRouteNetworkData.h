@@ -9,8 +9,8 @@
 
 #include "Private/routing/HXRouteNetwork.h"
 #include "Private/routing/HXRouteNetworkEntryPoint.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPoint.h"
-#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "Private/routing/HXRouteNetworkData.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
 
 namespace corvella {

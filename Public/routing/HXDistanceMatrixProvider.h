@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/routing/HXDistanceMatrixResult.h"
 #include "Public/routing/HXRoutingServiceInterface.h"
 #include "platform/dispatch/clock.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXUserRole.h"
 #include "Public/routing/HXRoute.h"
 #include "platform/dispatch/clock.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXLocation.h"
 #include "core/service/location_service.h"
 

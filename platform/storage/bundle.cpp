@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "corvella_build_config.h"
-#include "platform/foundation/application.h"
 #include "platform/foundation/environment.h"
 #include "platform/json/json_parse.h"
+#include "platform/runtime/application.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
 

@@ -6,7 +6,7 @@
 #include <condition_variable>
 
 #include "Private/routing/HXGoogleApiDataProvider.h"
-#include "platform/foundation/application.h"
+#include "platform/runtime/application.h"
 #include "tests/routing/routing_requests_fixture.h"
 
 using namespace corvella;

@@ -5,7 +5,7 @@
 #include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 #include "Private/routing/HXImmutableNodes.h"
 #include "Private/routing/HXRouteNetworkData.h"
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 #include "tests/routing/support/route_network_fixture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/test_platform.h"

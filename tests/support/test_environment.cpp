@@ -1,7 +1,7 @@
 #include "tests/support/test_environment.h"
 
-#include "platform/foundation/application.h"
 #include "platform/graphics/main_screen.h"
+#include "platform/runtime/application.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/xattr.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dispatch/clock.h"
-#include "platform/foundation/platform.h"
+#include "platform/runtime/install.h"
 
 namespace corvella::testing {
 

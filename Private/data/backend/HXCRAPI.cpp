@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url_text.h"

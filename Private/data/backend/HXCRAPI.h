@@ -22,7 +22,7 @@
 
 #include "Private/data/backend/HXCRAPIBackendResolver.h"
 #include "Private/data/backend/HXCRAPISessionManager.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXUserRole.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/environment.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 
 namespace corvella {
 

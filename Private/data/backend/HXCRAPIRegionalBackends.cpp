@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Private/data/backend/HXCRAPI.h"
-#include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/semaphore.h"

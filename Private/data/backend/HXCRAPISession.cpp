@@ -2,7 +2,7 @@
 // token, the API key's validity kept between runs and the authorisation test.
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/foundation/property_observation.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/network/HXBackendDetails.h"
 
 namespace corvella {

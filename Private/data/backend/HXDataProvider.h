@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/clock.h"
 #include "platform/net/http.h"
 #include "platform/net/http_session.h"

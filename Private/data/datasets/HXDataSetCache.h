@@ -19,8 +19,8 @@
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
-#include "Public/data/entry/HXError.h"
 #include "platform/dispatch/clock.h"
 
 namespace corvella {

@@ -25,10 +25,10 @@
 
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/datasets/HXDataSetCacheTask.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/datasets/HXCachingScope.h"
 #include "Public/data/datasets/HXUrlResourceGroup.h"
 #include "platform/dispatch/clock.h"
-#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

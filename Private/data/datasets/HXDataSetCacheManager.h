@@ -32,8 +32,8 @@
 #include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "Private/data/datasets/HXDataSetCacheManagerDelegate.h"
 #include "Private/data/datasets/HXDataSetCacheWorkScheduler.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/datasets/HXCachingScope.h"
-#include "Public/data/entry/HXError.h"
 #include "platform/dispatch/operation.h"
 
 namespace corvella {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/operation.h"
-#include "Public/data/entry/HXError.h"
 
 namespace corvella {
 

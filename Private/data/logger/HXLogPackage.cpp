@@ -1,8 +1,8 @@
 #include "Private/data/logger/HXLogPackage.h"
 
-#include "platform/foundation/application.h"
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/text.h"
+#include "platform/runtime/application.h"
 
 namespace corvella {
 

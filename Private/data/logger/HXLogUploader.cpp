@@ -6,7 +6,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/logger/HXLogPackage.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/storage/file_system.h"
 

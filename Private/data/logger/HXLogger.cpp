@@ -6,7 +6,7 @@
 #include "Private/data/logger/HXLogPackage.h"
 #include "Private/data/logger/HXLogUploader.h"
 #include "Private/data/services/HXServices.h"
-#include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/base/HXSDKVersion.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"

@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "Private/data/caches/HXMemoryCache.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
 
 namespace corvella {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/delayed_call.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 
 namespace corvella {
 

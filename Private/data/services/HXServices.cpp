@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 
 namespace corvella {
 

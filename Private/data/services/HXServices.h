@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Private/data/backend/HXServiceEndpoints.h"
-#include "Public/data/entry/HXError.h"
+#include "Private/data/services/HXServiceEndpoints.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXLoggingConfig.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"

@@ -16,20 +16,20 @@
 #include "Private/data/caches/HXTileCache.h"
 #include "Private/data/caches/HXUserDefaultCache.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Private/data/entry/HXCorvellaState.h"
+#include "Private/data/entry/HXEntryClassServices.h"
 #include "Private/data/logger/HXLogger.h"
-#include "Private/data/services/HXCorvellaState.h"
-#include "Private/data/services/HXEntryClassServices.h"
-#include "Public/data/entry/HXLanguageStore.h"
-#include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/base/HXLanguageStore.h"
+#include "Public/data/base/HXSDKVersion.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/providers/HXPngImageProvider.h"
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/foundation/application.h"
 #include "platform/foundation/log.h"
 #include "platform/mapkit/map_view.h"
 #include "platform/net/http.h"
 #include "platform/net/url_text.h"
+#include "platform/runtime/application.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/user_defaults.h"
 
@@ -142,11 +142,11 @@ void reportKeyNotValidated(const std::optional<HXDataProvider::HttpResponse>& re
                            const std::optional<HXError>& cause) {
   HXError error;
   if (response && (response->statusCode == 401 || response->statusCode == 403)) {
-    error = HXSDKError(HXErrorCode::Forbidden,
-                       {{"msg", "The backend refused the API key: HTTP " + std::to_string(response->statusCode) + "."}});
+    error = HXSDKError(HXErrorCode::Forbidden, {{"msg", "The backend refused the API key: HTTP " +
+                                                            std::to_string(response->statusCode) + "."}});
   } else if (response) {
     error = HXSDKError(HXErrorCode::HTTPError, {{"msg", "The backend could not check the API key: HTTP " +
-                                                             std::to_string(response->statusCode) + "."}});
+                                                            std::to_string(response->statusCode) + "."}});
   } else {
     error = HXSDKError(HXErrorCode::HTTPError,
                        {{"msg", "The backend cannot be reached to check the API key: connection error" +

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "Public/data/locations/HXLocationService.h"
 #include "Public/data/locations/HXLocationSource.h"

@@ -2,9 +2,9 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Private/data/entry/HXCorvellaState.h"
 #include "Private/data/logger/HXLogger.h"
 #include "Private/data/providers/HXContentSyncRun.h"
-#include "Private/data/services/HXCorvellaState.h"
 #include "Private/routing/HXRouteNetworkService.h"
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
@@ -82,9 +82,10 @@ void Corvella::synchronizeContent(ErrorCompletion completion) {
   if (!apiKey || getOfflineMode()) {
     // Refused, on the main queue as every other answer.
     if (completion) {
-      HXError error = apiKey ? HXSDKError(HXErrorCode::SynchronisationRefusedOffline)
-                             : HXSDKError(HXErrorCode::InvalidParameter,
-                                          {{"msg", std::string("There is no API key to synchronise the content of.")}});
+      HXError error =
+          apiKey ? HXSDKError(HXErrorCode::SynchronisationRefusedOffline)
+                 : HXSDKError(HXErrorCode::InvalidParameter,
+                              {{"msg", std::string("There is no API key to synchronise the content of.")}});
       platform::DispatchQueue::main().async(
           [completion = std::move(completion), error = std::move(error)] { completion(error); });
     }

@@ -1,7 +1,7 @@
 #include "Public/data/entry/HXIOSDeviceTypes.h"
 
-#include "platform/foundation/application.h"
 #include "platform/graphics/main_screen.h"
+#include "platform/runtime/application.h"
 
 namespace corvella {
 

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/locations/HXLocationSource.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXLocationDataset.h"

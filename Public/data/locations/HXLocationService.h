@@ -38,8 +38,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
-#include "Public/data/entry/HXException.h"
+#include "Public/data/base/HXError.h"
+#include "Public/data/base/HXException.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXLocationSource.h"
 #include "Public/data/locations/HXLocationSourceInternal.h"

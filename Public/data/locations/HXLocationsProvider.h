@@ -7,8 +7,8 @@
 //
 // Answers come on the main queue, but the immediate ones (a failed argument check, an
 // empty id list, a search before there is an API key, a language whose locations are not
-// held), which come on the calling thread. Every request that has a callback is answered exactly once. Requests for one
-// query object come from one thread (in practice the main thread).
+// held), which come on the calling thread. Every request that has a callback is answered exactly once.
+// Requests for one query object come from one thread (in practice the main thread).
 //
 // The location service holds the locations of the current API key and the SDK's language:
 // a request for another language is answered at once with 100110, whose "msg" says that
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXLocationQuery.h"
 #include "Public/data/locations/HXQuery.h"

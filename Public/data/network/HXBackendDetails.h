@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/foundation/export.h"
 #include "platform/json/json_mapping_fwd.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/export.h"
 #include "platform/net/http.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXAppData.h"
 #include "platform/foundation/export.h"
 

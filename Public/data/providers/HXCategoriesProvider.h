@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXDataField.h"
 #include "platform/foundation/export.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"

@@ -8,7 +8,7 @@
 #include "Private/data/providers/HXDelegateSlot.h"
 #include "Private/data/providers/HXProviderArguments.h"
 #include "Private/data/services/HXServices.h"
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 #include "corvella_build_config.h"
 #include "platform/json/json_parse.h"
 

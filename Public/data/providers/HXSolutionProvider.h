@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/providers/HXUserRoleProvider.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/foundation/export.h"

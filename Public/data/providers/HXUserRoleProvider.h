@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXUserRole.h"
 #include "platform/foundation/export.h"
 

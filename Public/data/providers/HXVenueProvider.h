@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXMapExtend.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXFloor.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXLoggingConfig.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 #include "platform/foundation/export.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/number_text.h"

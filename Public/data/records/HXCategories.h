@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXDataField.h"
 #include "platform/foundation/export.h"
 #include "platform/json/json_mapping_fwd.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXGeometryProperties.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXLocationBaseType.h"

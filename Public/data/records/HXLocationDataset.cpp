@@ -1,6 +1,6 @@
 #include "Public/data/records/HXLocationDataset.h"
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXCollectionData.h"
 
 namespace corvella {

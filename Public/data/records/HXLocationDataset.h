@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXLocation.h"
 #include "platform/foundation/export.h"
 #include "platform/json/json_mapping.h"

@@ -1,6 +1,6 @@
 #include "Public/data/records/HXSolution.h"
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/text.h"
 

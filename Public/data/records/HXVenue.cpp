@@ -1,8 +1,7 @@
 #include "Public/data/records/HXVenue.h"
 
-
 #include "Private/data/services/HXServices.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/text/HXRecordText.h"
@@ -70,8 +69,8 @@ void HXVenue::determineHasGraph() {
     bool found = false;
     if (graphIds) {
       for (const auto& graphId : *graphIds) found = found || (venue->graphId_ && graphId == *venue->graphId_);
-      devLog("Venue " + venue->venueId() + ": route network \"" + venue->graphId_.value_or("") +
-                 "\" " + (found ? "is" : "is not") + " among the solution's " + std::to_string(graphIds->size()) +
+      devLog("Venue " + venue->venueId() + ": route network \"" + venue->graphId_.value_or("") + "\" " +
+                 (found ? "is" : "is not") + " among the solution's " + std::to_string(graphIds->size()) +
                  " route networks",
              LogLevel::Debug);
     }

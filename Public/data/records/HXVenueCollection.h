@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXVenue.h"

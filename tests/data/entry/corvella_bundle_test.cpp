@@ -2,9 +2,9 @@
 
 #include "Public/data/entry/HXCorvellaBundle.h"
 #include "Public/data/entry/HXIOSDeviceTypes.h"
-#include "platform/foundation/application.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/main_screen.h"
+#include "platform/runtime/application.h"
 #include "tests/support/test_environment.h"
 
 namespace corvella {

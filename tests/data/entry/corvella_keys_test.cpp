@@ -12,13 +12,13 @@
 #include "Private/data/caches/HXFloorTileSize.h"
 #include "Private/data/caches/HXTileCache.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
-#include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/base/HXSDKVersion.h"
+#include "Public/data/locations/HXLocationQuery.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/property_observation.h"
 #include "platform/storage/user_defaults.h"
 #include "tests/data/entry/corvella_fixture.h"
 #include "tests/data/locations/location_service_fixture.h"
-#include "Public/data/locations/HXLocationQuery.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sample_venue_files.h"
 
@@ -133,7 +133,8 @@ TEST_F(CorvellaTest, AnUnreachableBackendTakesAKeyWhoseContentIsBundledAndServes
   query->setQuery("library");
   auto found = std::make_shared<std::optional<std::shared_ptr<HXLocationDataset>>>();
   Corvella::locationsProvider()->getLocationsUsingQuery(
-      query, [found](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) { *found = dataset; });
+      query,
+      [found](std::shared_ptr<HXLocationDataset> dataset, std::optional<HXError>) { *found = dataset; });
   ASSERT_TRUE(platform.runMainUntil([found] { return found->has_value(); }));
   ASSERT_TRUE(**found && (**found)->list() && !(**found)->list()->empty());
   EXPECT_EQ((**found)->list()->front()->name(), "Library");

@@ -12,7 +12,7 @@
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
-#include "Private/data/services/HXImageLoadingServices.h"
+#include "Private/data/entry/HXImageLoadingServices.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/providers/HXImageProvider.h"
 #include "Public/data/providers/HXPngImageProvider.h"

@@ -18,7 +18,7 @@
 #include "Private/data/caches/HXMemoryCache.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/storage/file_system.h"
 #include "tests/data/services/test_services.h"

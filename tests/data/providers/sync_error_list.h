@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Private/data/datasets/HXDataSetCacheItem.h"
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 
 namespace corvella::testing {
 

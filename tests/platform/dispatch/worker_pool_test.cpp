@@ -11,7 +11,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/operation.h"
 #include "platform/dispatch/semaphore.h"
-#include "platform/foundation/platform.h"
+#include "platform/runtime/install.h"
 #include "tests/support/test_platform.h"
 
 using namespace corvella::platform;

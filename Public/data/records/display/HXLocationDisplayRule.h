@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
 #include "platform/foundation/export.h"

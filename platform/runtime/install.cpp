@@ -1,4 +1,4 @@
-#include "platform/foundation/platform.h"
+#include "platform/runtime/install.h"
 
 #include "platform/dispatch/main_loop.h"
 #include "platform/dispatch/timer_queue.h"

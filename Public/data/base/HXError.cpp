@@ -1,4 +1,4 @@
-#include "Public/data/entry/HXError.h"
+#include "Public/data/base/HXError.h"
 
 #include "corvella_build_config.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Public/data/entry/CorvellaVersion.h"
-#include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/base/CorvellaVersion.h"
+#include "Public/data/base/HXSDKVersion.h"
 #include "corvella_build_config.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/user_defaults.h"

@@ -1,8 +1,8 @@
-#include "Private/data/services/HXEntryClassServices.h"
+#include "Private/data/entry/HXEntryClassServices.h"
 
+#include "Private/data/entry/HXImageLoadingServices.h"
 #include "Private/data/locations/HXLocationServiceHooks.h"
 #include "Private/data/providers/HXContentServices.h"
-#include "Private/data/services/HXImageLoadingServices.h"
 #include "Private/routing/HXRoutingServices.h"
 
 namespace corvella {

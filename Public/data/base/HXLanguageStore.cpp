@@ -1,4 +1,4 @@
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/foundation/application.h"
+#include "platform/runtime/application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Public/data/entry/HXSDKVersion.h"
+#include "Public/data/base/HXSDKVersion.h"
 
 #include <mutex>
 

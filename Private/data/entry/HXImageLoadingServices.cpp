@@ -1,4 +1,4 @@
-#include "Private/data/services/HXImageLoadingServices.h"
+#include "Private/data/entry/HXImageLoadingServices.h"
 
 #include <mutex>
 

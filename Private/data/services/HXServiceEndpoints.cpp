@@ -1,4 +1,4 @@
-#include "Private/data/backend/HXServiceEndpoints.h"
+#include "Private/data/services/HXServiceEndpoints.h"
 
 #include "corvella_build_config.h"
 #include "platform/foundation/environment.h"

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Public/data/entry/HXLanguageStore.h"
+#include "Public/data/base/HXLanguageStore.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/user_defaults.h"

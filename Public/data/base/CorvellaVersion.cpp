@@ -1,4 +1,4 @@
-#include "Public/data/entry/CorvellaVersion.h"
+#include "Public/data/base/CorvellaVersion.h"
 
 #include "corvella_build_config.h"
 
