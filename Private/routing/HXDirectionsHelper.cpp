@@ -61,6 +61,13 @@ Place placeAt(const HXPoint& point) {
   return place;
 }
 
+// Whether the middle of the step lies in a building; without a venue lookup no point is in
+// one, and the middle (a great-circle interpolation) is not worked out.
+bool middleInBuilding(const HXRouteStep& step) {
+  if (!HXServices::current()->content.venueAtPoint) return false;
+  return placeAt(HXDirectionsHelper::getAveragePointForStep(step)).building != nullptr;
+}
+
 std::int32_t zLevelOf(const std::shared_ptr<HXRouteCoordinate>& location) {
   return location ? location->zLevel() : 0;
 }
@@ -102,9 +109,8 @@ HXPoint HXDirectionsHelper::getAveragePointForStep(const HXRouteStep& step) {
 std::string HXDirectionsHelper::generateStepInstructions(const HXRouteStep& step,
                                                          const HXRouteStep* previousStep,
                                                          double headingDiff) {
-  const bool previousInBuilding =
-      previousStep && placeAt(getAveragePointForStep(*previousStep)).building != nullptr;
-  const bool inBuilding = placeAt(getAveragePointForStep(step)).building != nullptr;
+  const bool previousInBuilding = previousStep && middleInBuilding(*previousStep);
+  const bool inBuilding = middleInBuilding(step);
   if (!previousInBuilding && inBuilding) return HXRouteTexts::localized(HXRouteTexts::kEnter);
   if (previousInBuilding && !inBuilding) return HXRouteTexts::localized(HXRouteTexts::kExit);
 

@@ -87,9 +87,18 @@ class RouteBuilder {
     made->setLat(latLng.latitude);
     made->setLng(latLng.longitude);
     made->setZLevel(static_cast<double>(zLevel));
-    if (input_.buildingInfoCache) made->setFloor_name(input_.buildingInfoCache->floorNameAt(latLng, zLevel));
+    if (input_.buildingInfoCache) made->setFloor_name(floorNameAt(latLng, zLevel));
     made->setLabel(std::move(label));
     return made;
+  }
+
+  // The building-info cache's floor name; a step starts where the one before ended, so the
+  // name of the last position asked for is kept and given again for the same position.
+  std::optional<std::string> floorNameAt(const platform::LocationCoordinate& latLng, std::int64_t zLevel) const {
+    if (!lastFloorName_ || lastFloorName_->latLng.latitude != latLng.latitude ||
+        lastFloorName_->latLng.longitude != latLng.longitude || lastFloorName_->zLevel != zLevel)
+      lastFloorName_ = FloorNameAt{latLng, zLevel, input_.buildingInfoCache->floorNameAt(latLng, zLevel)};
+    return lastFloorName_->name;
   }
 
   std::string travelModeFor(const std::optional<std::string>& context) const {
@@ -232,8 +241,15 @@ class RouteBuilder {
     leg_.reset();
   }
 
+  struct FloorNameAt {
+    platform::LocationCoordinate latLng;
+    std::int64_t zLevel;
+    std::optional<std::string> name;
+  };
+
   const HXOfflineRouteInput& input_;
   std::string outsideTravelMode_;
+  mutable std::optional<FloorNameAt> lastFloorName_;
   std::shared_ptr<HXRoute> route_ = std::make_shared<HXRoute>();
   std::shared_ptr<HXRouteLeg> leg_;
   Step last_;
