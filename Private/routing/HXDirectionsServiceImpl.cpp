@@ -157,12 +157,12 @@ std::map<std::string, std::string> HXDirectionsServiceImpl::loggingParameters() 
 
 std::string HXDirectionsServiceImpl::travelMode() const {
   std::lock_guard lock(mutex_);
-  return travelMode_;
+  return request_.travelMode;
 }
 
 void HXDirectionsServiceImpl::setTravelMode(std::string travelMode) {
   std::lock_guard lock(mutex_);
-  travelMode_ = std::move(travelMode);
+  request_.travelMode = std::move(travelMode);
 }
 
 void HXDirectionsServiceImpl::setCurrentHandler(HXRouteCompletion completion) {
@@ -202,11 +202,20 @@ void HXDirectionsServiceImpl::routingFrom(const std::shared_ptr<HXLocation>& ori
     if (avoid && !avoid->empty())
       loggingParameters_["avoid"] = joined(*avoid, [](const std::string& entry) { return entry; });
   }
+  HXRouteRequest request;
+  request.from = origin->geometry()->getCoordinate();
+  request.fromFloor = origin->geometry()->zIndex();
+  request.to = destination->geometry()->getCoordinate();
+  request.toFloor = destination->geometry()->zIndex();
+  request.travelMode = by;
+  request.avoid = avoid;
+  request.departureTime = depart;
+  request.arrivalTime = arrive;
+  request.userRoles = userRoles;
   scheduleTimeout();
   DispatchQueue::global().async(
-      [self = shared_from_this(), origin, destination, by, avoid, arrive, depart, userRoles]() mutable {
-        self->startRequest(std::move(origin), std::move(destination), std::move(by), std::move(avoid), arrive,
-                           depart, std::move(userRoles));
+      [self = shared_from_this(), origin, destination, request = std::move(request)]() mutable {
+        self->startRequest(std::move(origin), std::move(destination), std::move(request));
       });
 }
 
@@ -232,31 +241,23 @@ void HXDirectionsServiceImpl::cancel() {
 }
 
 void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
-                                           std::shared_ptr<HXLocation> destination, std::string by,
-                                           Avoid avoid, Times arrive, Times depart,
-                                           std::optional<HXUserRoles> userRoles) {
+                                           std::shared_ptr<HXLocation> destination, HXRouteRequest request) {
   {
     std::lock_guard answers(answersMutex_);
     routes_.clear();
     matrixResults_.clear();
   }
+  if (!request.userRoles) {
+    const auto entryRoles = HXServices::current()->entryClass.userRoles;
+    request.userRoles = entryRoles ? entryRoles() : HXUserRoles{};
+  }
   {
     std::lock_guard lock(mutex_);
     origin_ = std::move(origin);
     destination_ = std::move(destination);
-    travelMode_ = std::move(by);
-    restrictions_ = std::move(avoid);
-    arrivalTime_ = arrive;
-    depatureTime_ = depart;
+    request_ = std::move(request);
     originEntryPointStringsGoogle_.clear();
     destinationEntryPointStringsGoogle_.clear();
-    if (userRoles) {
-      userRoles_ = std::move(*userRoles);
-    } else if (const auto entryRoles = HXServices::current()->entryClass.userRoles) {
-      userRoles_ = entryRoles();
-    } else {
-      userRoles_.clear();
-    }
   }
   HXRouteNetworkService::getRouteNetworkForSolution(
       solutionId(), [self = shared_from_this()](std::shared_ptr<HXRouteNetworkData> networks,

@@ -36,6 +36,7 @@
 #include "Public/routing/HXDistanceMatrixProvider.h"
 #include "Public/routing/HXDistanceMatrixResult.h"
 #include "Public/routing/HXRoute.h"
+#include "Public/routing/HXRouteRequest.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "Public/routing/HXRoutingServiceInterface.h"
 #include "Public/routing/HXTravelMode.h"
@@ -164,19 +165,21 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   HXDirectionsServiceImpl() = default;
   // What the completeness check of the matrices leads to.
   enum class MatrixCheck { Waiting, Failed, Complete };
-  // The request's fields as the provider requests use them.
+  // The request as the work reads it: the route request made at its start, its ends as
+  // points and the route networks they lie in.
   struct Trip {
+    HXRouteRequest request;
     std::shared_ptr<HXPoint> from, to;
     std::optional<std::string> originGraph, destinationGraph;
-    std::string mode;
-    Avoid avoid;
-    Times depart, arrive;
-    HXUserRoles roles;
   };
 
+  // Takes the request over (its roles, when it has none, the entry class's) and loads the
+  // networks.
   void startRequest(std::shared_ptr<HXLocation> origin, std::shared_ptr<HXLocation> destination,
-                    std::string by, Avoid avoid, Times arrive, Times depart,
-                    std::optional<HXUserRoles> userRoles);
+                    HXRouteRequest request);
+  // The own-routing part of the trip between two points, by the travel mode.
+  static HXRouteRequest partOfTrip(const Trip& trip, const HXPoint& from, const HXPoint& to,
+                                   std::string travelMode);
   void scheduleTimeout();
   void analyse(const HXRouteNetworkData& networks);
   void routeOutdoors();
@@ -206,14 +209,11 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   std::shared_ptr<HXDistanceMatrixProvider> distanceMatrix_;
   std::shared_ptr<HXRoutingProvider> routingProvider_;
   std::optional<std::string> googleApiKey_;
-  std::string travelMode_;
-  Avoid restrictions_;
-  Times arrivalTime_;
-  Times depatureTime_;
+  // Made once where the request enters; its roles are always given once it has started.
+  HXRouteRequest request_;
   Handler currentHandler_;
   std::shared_ptr<HXLocation> origin_;
   std::shared_ptr<HXLocation> destination_;
-  HXUserRoles userRoles_;
   std::map<std::string, std::string> loggingParameters_;
   std::weak_ptr<HXRoutingProviderDelegate> delegate_;
   std::optional<std::string> solutionId_;

@@ -153,11 +153,18 @@ bool HXDirectionsServiceImpl::hasEnded() const {
 
 HXDirectionsServiceImpl::Trip HXDirectionsServiceImpl::trip() const {
   std::lock_guard lock(mutex_);
-  return {origin_->geometry(), destination_->geometry(),
-          originVenueGraphId_, destinationVenueGraphId_,
-          travelMode_,         restrictions_,
-          depatureTime_,       arrivalTime_,
-          userRoles_};
+  return {request_, origin_->geometry(), destination_->geometry(), originVenueGraphId_, destinationVenueGraphId_};
+}
+
+HXRouteRequest HXDirectionsServiceImpl::partOfTrip(const Trip& trip, const HXPoint& from, const HXPoint& to,
+                                                   std::string travelMode) {
+  auto part = trip.request;
+  part.from = from.getCoordinate();
+  part.fromFloor = from.zIndex();
+  part.to = to.getCoordinate();
+  part.toFloor = to.zIndex();
+  part.travelMode = std::move(travelMode);
+  return part;
 }
 
 void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
@@ -175,7 +182,8 @@ void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
     return routeInsideNetwork(*originGraph);
 
   std::optional<HXAccessTokens> tokens;
-  if (!t.roles.empty()) tokens = HXOfflineRoutingService::accessTokensForUserRoles(t.roles);
+  if (!t.request.userRoles->empty())
+    tokens = HXOfflineRoutingService::accessTokensForUserRoles(t.request.userRoles);
   const auto entryPointsOf = [&](const std::optional<std::string>& graphId) {
     return graphId ? networks.networkEntryPointsForRoutingGraphId(*graphId, tokens) : EntryPoints{};
   };
@@ -208,8 +216,10 @@ void HXDirectionsServiceImpl::routeOutdoors() {
     loggingParameters_[kProvider] = kMapVendor;
   }
   const auto t = trip();
+  const auto& request = t.request;
   routingProvider()->getGoogleRoutingFrom(
-      t.from->latLngString(), t.to->latLngString(), t.mode, t.avoid, t.depart, t.arrive,
+      t.from->latLngString(), t.to->latLngString(), request.travelMode, request.avoid, request.departureTime,
+      request.arrivalTime,
       [self = shared_from_this()](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
         self->deliverDirectly(std::move(route), std::move(error));
       });
@@ -218,9 +228,8 @@ void HXDirectionsServiceImpl::routeOutdoors() {
 void HXDirectionsServiceImpl::routeInsideNetwork(const std::string& graphId) {
   const auto t = trip();
   routingProvider()->setVenue(graphId);
-  routingProvider()->getRoutingFrom(
-      t.from, t.to, t.mode, t.avoid, t.depart, t.arrive, t.roles,
-      [self = shared_from_this()](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
+  routingProvider()->getRoute(
+      t.request, [self = shared_from_this()](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
         if (route) fixupStepInstructions(*route);
         self->deliverDirectly(std::move(route), std::move(error));
       });
@@ -235,7 +244,7 @@ void HXDirectionsServiceImpl::prioritizeOriginEntryPoints(const EntryPoints& ori
     return out;
   };
   std::lock_guard lock(mutex_);
-  const auto mode = as_HXTravelMode(travelMode_);
+  const auto mode = as_HXTravelMode(request_.travelMode);
   const auto& from = *origin_->geometry();
   const auto& to = *destination_->geometry();
   destinationEntryPoints_ = prioritizePoints(destinationPoints, mode, to, from);
@@ -270,22 +279,26 @@ void HXDirectionsServiceImpl::fetchRouteParts() {
       self->storeMatrix(slot, std::move(result), std::move(error), rows, elements);
     };
   };
+  const auto& mode = t.request.travelMode;
+  const auto& avoid = t.request.avoid;
+  const auto& depart = t.request.departureTime;
+  const auto& arrive = t.request.arrivalTime;
   const auto& matrices = distanceMatrix();
   if (originGraph) {
     matrices->setGraphId(originGraph);
-    matrices->getDistanceMatrixWithOrigins({t.from->description()}, originTexts, t.mode, t.avoid, t.depart,
-                                           t.arrive, into(0, 1, originTexts.size()));
+    matrices->getDistanceMatrixWithOrigins({t.from->description()}, originTexts, mode, avoid, depart,
+                                           arrive, into(0, 1, originTexts.size()));
   }
   const auto vendorOrigins = originGraph ? originTexts : std::vector<std::string>{t.from->latLngString()};
   const auto vendorDestinations =
       destinationGraph ? destinationTexts : std::vector<std::string>{t.to->latLngString()};
   matrices->getGoogleDistanceMatrixWithOrigins(
-      vendorOrigins, vendorDestinations, t.mode, t.avoid, t.depart, t.arrive,
+      vendorOrigins, vendorDestinations, mode, avoid, depart, arrive,
       into(originGraph ? 1 : 0, vendorOrigins.size(), vendorDestinations.size()));
   if (destinationGraph) {
     matrices->setGraphId(destinationGraph);
-    matrices->getDistanceMatrixWithOrigins(destinationTexts, {t.to->description()}, t.mode, t.avoid, t.depart,
-                                           t.arrive, t.roles,
+    matrices->getDistanceMatrixWithOrigins(destinationTexts, {t.to->description()}, mode, avoid, depart,
+                                           arrive, *t.request.userRoles,
                                            into(originGraph ? 2 : 1, destinationTexts.size(), 1));
   }
 }
@@ -358,7 +371,11 @@ void HXDirectionsServiceImpl::doRouting() {
     bestDestination = bestDestinationEntry_;
   }
   const auto t = trip();
-  const auto& [from, to, originGraph, destinationGraph, mode, avoid, depart, arrive, roles] = t;
+  const auto& [request, from, to, originGraph, destinationGraph] = t;
+  const auto& mode = request.travelMode;
+  const auto& avoid = request.avoid;
+  const auto& depart = request.departureTime;
+  const auto& arrive = request.arrivalTime;
   if (!bestOrigin) return endWithError(noPairOfEntryPoints());
   if (hasEnded()) return;
 
@@ -372,23 +389,23 @@ void HXDirectionsServiceImpl::doRouting() {
   const auto& provider = routingProvider();
   if (bestDestination) {
     provider->setVenue(*originGraph);
-    provider->getRoutingFrom(from, bestOrigin, mode, avoid, depart, arrive, roles, into(0));
+    provider->getRoute(partOfTrip(t, *from, *bestOrigin, mode), into(0));
     provider->getGoogleRoutingFrom(bestOrigin->latLngString(), bestDestination->latLngString(), mode, avoid,
                                    depart, arrive, into(1));
     provider->setVenue(*destinationGraph);
-    provider->getRoutingFrom(bestDestination, to, getTravelModeForCorvellaPart(*bestDestination), avoid,
-                             depart, arrive, roles, into(2, bestDestination));
+    provider->getRoute(partOfTrip(t, *bestDestination, *to, getTravelModeForCorvellaPart(*bestDestination)),
+                       into(2, bestDestination));
   } else if (originGraph) {
     provider->setVenue(*originGraph);
-    provider->getRoutingFrom(from, bestOrigin, mode, avoid, depart, arrive, roles, into(0));
+    provider->getRoute(partOfTrip(t, *from, *bestOrigin, mode), into(0));
     provider->getGoogleRoutingFrom(bestOrigin->latLngString(), to->latLngString(), mode, avoid, depart,
                                    arrive, into(1));
   } else {
     provider->getGoogleRoutingFrom(from->latLngString(), bestOrigin->latLngString(), mode, avoid, depart,
                                    arrive, into(0));
     provider->setVenue(*destinationGraph);
-    provider->getRoutingFrom(bestOrigin, to, getTravelModeForCorvellaPart(*bestOrigin), avoid, depart, arrive,
-                             roles, into(1, bestOrigin));
+    provider->getRoute(partOfTrip(t, *bestOrigin, *to, getTravelModeForCorvellaPart(*bestOrigin)),
+                       into(1, bestOrigin));
   }
 }
 

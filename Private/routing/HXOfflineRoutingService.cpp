@@ -13,17 +13,6 @@ namespace corvella {
 
 using platform::DispatchQueue;
 
-struct HXOfflineRoutingService::RouteRequest {
-  std::string graphId;
-  platform::LocationCoordinate from;
-  std::int32_t fromFloor = 0;
-  platform::LocationCoordinate to;
-  std::int32_t toFloor = 0;
-  std::optional<std::vector<std::string>> avoid;
-  HXAccessTokens accessTokens;
-  std::string travelMode;
-  HXRouteCompletion completion;
-};
 
 namespace {
 
@@ -109,12 +98,8 @@ HXAccessTokens HXOfflineRoutingService::accessTokensForUserRoles(
   return tokens;
 }
 
-void HXOfflineRoutingService::getRouteForSolutionId(
-    const std::string& solutionId, const std::string& graphId, const platform::LocationCoordinate& from,
-    std::int32_t fromFloor, const platform::LocationCoordinate& to, std::int32_t toFloor,
-    const std::string& travelMode, const std::optional<std::vector<std::string>>& avoid,
-    const std::optional<platform::WallTime>&, const std::optional<platform::WallTime>&,
-    const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
+void HXOfflineRoutingService::getRoute(const HXRouteRequest& request, HXRouteCompletion completion) {
+  const auto& solutionId = request.solutionId;
   if (solutionId.empty()) {
     // No setup can be made without a solution: the request is refused rather than left
     // waiting for ever.
@@ -124,21 +109,19 @@ void HXOfflineRoutingService::getRouteForSolutionId(
     });
     return;
   }
-  auto tokens = accessTokensForUserRoles(userRoles);
   if (this->solutionId() == solutionId && routeNetworkData()) {
     takeRefreshedNetworks(solutionId);
-    getRoute(graphId, from, fromFloor, to, toFloor, avoid, tokens, travelMode, std::move(completion));
+    getRouteOnSharedQueue(request, std::move(completion));
     return;
   }
   auto self = shared_from_this();
-  setupRoutingForSolution(solutionId, [self, solutionId, graphId, from, fromFloor, to, toFloor, avoid, tokens,
-                                       travelMode, completion](std::optional<HXError> error) {
+  setupRoutingForSolution(solutionId, [self, request, completion](std::optional<HXError> error) {
     if (error) {
       answer(completion, nullptr, std::move(error));
       return;
     }
-    self->setSolutionId(solutionId);
-    self->getRoute(graphId, from, fromFloor, to, toFloor, avoid, tokens, travelMode, completion);
+    self->setSolutionId(request.solutionId);
+    self->getRouteOnSharedQueue(request, completion);
   });
 }
 
@@ -198,31 +181,20 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
   cache->setupWithSolutionId(solutionId, language, [load](std::shared_ptr<HXBuildingInfoCache>) { load(); });
 }
 
-void HXOfflineRoutingService::getRoute(const std::string& graphId, const platform::LocationCoordinate& from,
-                                       std::int32_t fromFloor, const platform::LocationCoordinate& to,
-                                       std::int32_t toFloor,
-                                       const std::optional<std::vector<std::string>>& avoid,
-                                       const HXAccessTokens& accessTokens, const std::string& travelMode,
-                                       HXRouteCompletion completion) {
-  auto request = std::make_shared<RouteRequest>(RouteRequest{
-      graphId, from, fromFloor, to, toFloor, avoid, accessTokens, travelMode, std::move(completion)});
-  sharedOfflineRoutingServiceQueue()->async(
-      [request, data = routeNetworkData(), cache = buildingInfoCache(), layer = routeLayerService()] {
-        computeRoute(*request, data, cache, layer);
-      });
+void HXOfflineRoutingService::getRouteOnSharedQueue(const HXRouteRequest& request,
+                                                    HXRouteCompletion completion) {
+  sharedOfflineRoutingServiceQueue()->async([request, completion = std::move(completion), data = routeNetworkData(),
+                                             cache = buildingInfoCache(), layer = routeLayerService()] {
+    computeRoute(request, completion, data, cache, layer);
+  });
 }
 
-void HXOfflineRoutingService::getRouteOnCallingThread(
-    const std::string& graphId, const platform::LocationCoordinate& from, std::int32_t fromFloor,
-    const platform::LocationCoordinate& to, std::int32_t toFloor,
-    const std::optional<std::vector<std::string>>& avoid, const HXAccessTokens& accessTokens,
-    const std::string& travelMode, HXRouteCompletion completion) {
-  const RouteRequest request{
-      graphId, from, fromFloor, to, toFloor, avoid, accessTokens, travelMode, std::move(completion)};
-  computeRoute(request, routeNetworkData(), buildingInfoCache(), routeLayerService());
+void HXOfflineRoutingService::getRouteOnCallingThread(const HXRouteRequest& request,
+                                                      HXRouteCompletion completion) {
+  computeRoute(request, completion, routeNetworkData(), buildingInfoCache(), routeLayerService());
 }
 
-void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
+void HXOfflineRoutingService::computeRoute(const HXRouteRequest& request, const HXRouteCompletion& completion,
                                            const std::shared_ptr<HXRouteNetworkData>& data,
                                            const std::shared_ptr<HXBuildingInfoCache>& cache,
                                            const std::shared_ptr<HXRouteLayerService>& routeLayer) {
@@ -232,9 +204,10 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
     if (found != data->networkFromGraphId()->end()) network = found->second;
   }
   if (!network) {
-    answer(request.completion, nullptr, HXSDKError(HXErrorCode::RouteNetworkNotLoaded));
+    answer(completion, nullptr, HXSDKError(HXErrorCode::RouteNetworkNotLoaded));
     return;
   }
+  const auto accessTokens = accessTokensForUserRoles(request.userRoles);
   const auto originRooms = findLocationsAtCoordinate(request.from, request.fromFloor);
   const auto destinationRooms = findLocationsAtCoordinate(request.to, request.toFloor);
   const auto originRoom = originRooms.empty() ? nullptr : originRooms.front();
@@ -253,12 +226,12 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
     if (graph) {
       graph->clearTemporaryGraphNodesAndEdges();
       graph->setRestrictions(request.avoid);
-      graph->setAccessTokens(request.accessTokens);
+      graph->setAccessTokens(accessTokens);
       graph->updateGraphEdgeWeights();
       origin =
-          attachmentForPoint(originRoom, *network, request.from, request.fromFloor, request.accessTokens);
+          attachmentForPoint(originRoom, *network, request.from, request.fromFloor, accessTokens);
       destination =
-          attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, request.accessTokens);
+          attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, accessTokens);
       ends = connectStartPoint(
           origin ? origin->point : HXLocationCoordinate3D{request.from, request.fromFloor},
           origin ? origin->edge : nullptr,
@@ -270,17 +243,17 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
       }
     }
     if (!ends) {
-      answer(request.completion, nullptr,
+      answer(completion, nullptr,
              origin ? noRoute(HXNoRouteReasonDestinationNotAttached,
                               "No way open to the user lies near the destination on its floor")
                     : noRoute(HXNoRouteReasonOriginNotAttached,
                               "No way open to the user lies near the origin on its floor"));
       return;
     }
-    auto path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, request.accessTokens);
+    auto path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, accessTokens);
     if (!path || path->size() < 2) {
-      answer(request.completion, nullptr,
-             noPathBetween(*network, *ends, request.avoid, request.accessTokens));
+      answer(completion, nullptr,
+             noPathBetween(*network, *ends, request.avoid, accessTokens));
       return;
     }
     nodePath = std::move(*path);
@@ -299,7 +272,7 @@ void HXOfflineRoutingService::computeRoute(const RouteRequest& request,
   input.buildingInfoCache = cache;
   auto route = assembleRoute(input);
   HXOnlineRoutingService::setLegTypeForRoute(*route, HXRouteLegTypeCorvella);
-  answer(request.completion, std::move(route), std::nullopt);
+  answer(completion, std::move(route), std::nullopt);
 }
 
 std::shared_ptr<HXRouteLayerService> HXOfflineRoutingService::routeLayerService() {

@@ -75,34 +75,20 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
   static const std::shared_ptr<platform::DispatchQueue>& sharedOfflineRoutingServiceQueue();
 
   // Departure and arrival times play no part.
-  void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
-                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                             const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode,
-                             const std::optional<std::vector<std::string>>& avoid,
-                             const std::optional<platform::WallTime>& departureTime,
-                             const std::optional<platform::WallTime>& arrivalTime,
-                             const std::optional<HXUserRoles>& userRoles,
-                             HXRouteCompletion completion) override;
+  void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) override;
 
   // Loads the solution's route networks and route layer (and makes a building-info cache
   // unless the one held is the solution's); the completion runs once on the main queue
   // with the first error either load reported.
   void setupRoutingForSolution(const std::string& solutionId, SetupCompletion completion);
 
-  // The route computation on the network data held, queued on the shared queue.
-  void getRoute(const std::string& graphId, const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                const platform::LocationCoordinate& to, std::int32_t toFloor,
-                const std::optional<std::vector<std::string>>& avoid, const HXAccessTokens& accessTokens,
-                const std::string& travelMode, HXRouteCompletion completion);
+  // The route computation on the network data held, queued on the shared queue; the
+  // request's solution plays no part.
+  void getRouteOnSharedQueue(const HXRouteRequest& request, HXRouteCompletion completion);
 
   // The same route computation on the calling thread: the completion has run when this
   // returns.
-  void getRouteOnCallingThread(const std::string& graphId, const platform::LocationCoordinate& from,
-                               std::int32_t fromFloor, const platform::LocationCoordinate& to,
-                               std::int32_t toFloor, const std::optional<std::vector<std::string>>& avoid,
-                               const HXAccessTokens& accessTokens, const std::string& travelMode,
-                               HXRouteCompletion completion);
+  void getRouteOnCallingThread(const HXRouteRequest& request, HXRouteCompletion completion);
 
   // Made on first use, kept for the life of the service.
   std::shared_ptr<HXRouteLayerService> routeLayerService();
@@ -156,11 +142,11 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
   static std::string getOutsideTravelMode(const HXGraphNode& node, const std::string& travelMode);
 
  private:
-  struct RouteRequest;
   // A ready service kept for a solution takes over the networks a refresh put into the
   // memory cache since its setup; nothing is loaded.
   void takeRefreshedNetworks(const std::string& solutionId);
-  static void computeRoute(const RouteRequest& request, const std::shared_ptr<HXRouteNetworkData>& data,
+  static void computeRoute(const HXRouteRequest& request, const HXRouteCompletion& completion,
+                           const std::shared_ptr<HXRouteNetworkData>& data,
                            const std::shared_ptr<HXBuildingInfoCache>& cache,
                            const std::shared_ptr<HXRouteLayerService>& routeLayer);
 

@@ -57,34 +57,17 @@ bool hasAddress(const std::optional<std::string>& address) { return address && !
 
 }  // namespace
 
-void HXOnlineRoutingService::getRouteForSolutionId(
-    const std::string& solutionId, const std::string& graphId, const platform::LocationCoordinate& from,
-    std::int32_t fromFloor, const platform::LocationCoordinate& to, std::int32_t toFloor,
-    const std::string& travelMode, const std::optional<std::vector<std::string>>& avoid,
-    const std::optional<platform::WallTime>& departureTime,
-    const std::optional<platform::WallTime>& arrivalTime, const std::optional<HXUserRoles>& userRoles,
-    HXRouteCompletion completion) {
-  auto origin = std::make_shared<HXPoint>(from.latitude, from.longitude, fromFloor);
-  auto destination = std::make_shared<HXPoint>(to.latitude, to.longitude, toFloor);
-  getRoutingFrom(origin, destination, travelMode, avoid, departureTime, arrivalTime, solutionId, graphId,
-                 userRoles, std::move(completion));
-}
-
-void HXOnlineRoutingService::getRoutingFrom(
-    const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to, const std::string& by,
-    const std::optional<std::vector<std::string>>& avoid, const std::optional<platform::WallTime>& depart,
-    const std::optional<platform::WallTime>& arrive, const std::string& solutionId,
-    const std::string& graphId, const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
+void HXOnlineRoutingService::getRoute(const HXRouteRequest& request, HXRouteCompletion completion) {
   if (HXServices::currentOfflineMode()) {
     completeOnMain(std::move(completion), nullptr, HXSDKError(HXErrorCode::OfflineNothingCached));
     return;
   }
-  auto url =
-      urlForFetchingRouteForSolutionId(solutionId, graphId, from, to, by, avoid, depart, arrive, userRoles);
+  auto url = urlForFetchingRouteForSolutionId(request);
   if (!url) {
     completeOnMain(std::move(completion), nullptr, noRoute());
     return;
   }
+  const auto& avoid = request.avoid;
   auto restrictions = avoid && !avoid->empty() ? avoid : std::nullopt;
   HXDataProvider::dataWithContentsOfURL(
       *url, std::nullopt, std::nullopt,
@@ -100,26 +83,26 @@ void HXOnlineRoutingService::getRoutingFrom(
 }
 
 std::optional<std::string> HXOnlineRoutingService::urlForFetchingRouteForSolutionId(
-    const std::string& solutionId, const std::string& graphId, const std::shared_ptr<HXPoint>& from,
-    const std::shared_ptr<HXPoint>& to, const std::string& travelMode,
-    const std::optional<std::vector<std::string>>& avoid,
-    const std::optional<platform::WallTime>& departureTime,
-    const std::optional<platform::WallTime>& arrivalTime, const std::optional<HXUserRoles>& userRoles) {
-  if (!from || !to || travelMode.empty()) return std::nullopt;
-  auto solutionSegment = platform::percentEncodePathSegment(solutionId);
-  auto graphSegment = platform::percentEncodePathSegment(graphId);
+    const HXRouteRequest& request) {
+  if (request.travelMode.empty()) return std::nullopt;
+  auto solutionSegment = platform::percentEncodePathSegment(request.solutionId);
+  auto graphSegment = platform::percentEncodePathSegment(request.graphId);
   if (!solutionSegment || !graphSegment) return std::nullopt;
 
+  const HXPoint from(request.from.latitude, request.from.longitude, request.fromFloor);
+  const HXPoint to(request.to.latitude, request.to.longitude, request.toFloor);
   std::string url = HXCRAPI::baseUrl() + *solutionSegment + "/api/directions/" + *graphSegment +
-                    "?origin=" + HXRoutingQuery::value(from->description()) +
-                    "&destination=" + HXRoutingQuery::value(to->description()) +
-                    "&mode=" + HXRoutingQuery::value(travelMode);
+                    "?origin=" + HXRoutingQuery::value(from.description()) +
+                    "&destination=" + HXRoutingQuery::value(to.description()) +
+                    "&mode=" + HXRoutingQuery::value(request.travelMode);
+  const auto& avoid = request.avoid;
   if (avoid && !avoid->empty()) url += "&avoid=" + HXRoutingQuery::list(*avoid, ',');
-  if (departureTime) {
-    url += "&departure_time=" + HXRoutingQuery::value(isoDateString(*departureTime));
-  } else if (arrivalTime) {
-    url += "&arrival_time=" + HXRoutingQuery::value(isoDateString(*arrivalTime));
+  if (request.departureTime) {
+    url += "&departure_time=" + HXRoutingQuery::value(isoDateString(*request.departureTime));
+  } else if (request.arrivalTime) {
+    url += "&arrival_time=" + HXRoutingQuery::value(isoDateString(*request.arrivalTime));
   }
+  const auto& userRoles = request.userRoles;
   if (userRoles && !userRoles->empty()) url += "&appUserRoleIds=" + HXRoutingQuery::userRoleIds(*userRoles);
   return url;
 }

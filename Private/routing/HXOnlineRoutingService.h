@@ -21,36 +21,15 @@ namespace corvella {
 
 class HXOnlineRoutingService : public HXRoutingServiceInterface {
  public:
-  void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
-                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                             const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode,
-                             const std::optional<std::vector<std::string>>& avoid,
-                             const std::optional<platform::WallTime>& departureTime,
-                             const std::optional<platform::WallTime>& arrivalTime,
-                             const std::optional<HXUserRoles>& userRoles,
-                             HXRouteCompletion completion) override;
-
-  // The same with the ends as points (latitude, longitude, the floor index as third value).
   // Offline mode: 101010, nothing fetched. No URL, or any failure: 100610, its cause (when
   // there is one) under the underlying-error key, or the answer's "status".
-  void getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
-                      const std::string& by, const std::optional<std::vector<std::string>>& avoid,
-                      const std::optional<platform::WallTime>& depart,
-                      const std::optional<platform::WallTime>& arrive, const std::string& solutionId,
-                      const std::string& graphId, const std::optional<HXUserRoles>& userRoles,
-                      HXRouteCompletion completion);
+  void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) override;
 
   // "<base>/<solutionId>/api/directions/<graphId>?origin=…&destination=…&mode=…" with the
-  // whole avoid list, the departure time (else the arrival time) and the role ids; none
-  // when the solution id, graph id, either end or the travel mode is missing, or an id
-  // cannot be a path segment ("." or "..").
-  static std::optional<std::string> urlForFetchingRouteForSolutionId(
-      const std::string& solutionId, const std::string& graphId, const std::shared_ptr<HXPoint>& from,
-      const std::shared_ptr<HXPoint>& to, const std::string& travelMode,
-      const std::optional<std::vector<std::string>>& avoid,
-      const std::optional<platform::WallTime>& departureTime,
-      const std::optional<platform::WallTime>& arrivalTime, const std::optional<HXUserRoles>& userRoles);
+  // ends as "lat,lng,floor", the whole avoid list, the departure time (else the arrival
+  // time) and the role ids; none when the solution id, graph id or the travel mode is
+  // missing, or an id cannot be a path segment ("." or "..").
+  static std::optional<std::string> urlForFetchingRouteForSolutionId(const HXRouteRequest& request);
 
   // "yyyy-MM-ddTHH:mm:ssZ", in UTC.
   static std::string isoDateString(platform::WallTime time);

@@ -12,18 +12,8 @@ namespace {
 // One offline routing service per solution, each made on the solution's first request.
 class HXOfflineRoutingPerSolution : public HXRoutingServiceInterface {
  public:
-  void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
-                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                             const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode,
-                             const std::optional<std::vector<std::string>>& avoid,
-                             const std::optional<platform::WallTime>& departureTime,
-                             const std::optional<platform::WallTime>& arrivalTime,
-                             const std::optional<HXUserRoles>& userRoles,
-                             HXRouteCompletion completion) override {
-    serviceForSolution(solutionId)
-        ->getRouteForSolutionId(solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid,
-                                departureTime, arrivalTime, userRoles, std::move(completion));
+  void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) override {
+    serviceForSolution(request.solutionId)->getRoute(request, std::move(completion));
   }
 
  private:

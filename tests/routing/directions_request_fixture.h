@@ -43,14 +43,9 @@ class ScriptedRoutingService : public HXRoutingServiceInterface {
     std::size_t roles = 0;
   };
 
-  void getRouteForSolutionId(const std::string&, const std::string& graphId,
-                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                             const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode, const std::optional<std::vector<std::string>>&,
-                             const std::optional<platform::WallTime>&,
-                             const std::optional<platform::WallTime>&,
-                             const std::optional<HXUserRoles>& userRoles,
-                             HXRouteCompletion completion) override {
+  void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) override {
+    const auto& [solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid, departure, arrival,
+                 userRoles] = request;
     std::optional<HXError> failure;
     {
       std::lock_guard lock(mutex);

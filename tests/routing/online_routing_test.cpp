@@ -35,8 +35,7 @@ class OnlineRoutingTest : public corvella::testing::RoutingRequestsTest {
                                      Times arrive, std::optional<HXUserRoles> userRoles,
                                      const std::string& mode = "walking") {
     auto url = HXOnlineRoutingService::urlForFetchingRouteForSolutionId(
-        solutionId, graphId, std::make_shared<HXPoint>(10.5, 20.25, 2), std::make_shared<HXPoint>(1, 2, -1),
-        mode, avoid, depart, arrive, userRoles);
+        {solutionId, graphId, {10.5, 20.25}, 2, {1, 2}, -1, mode, avoid, depart, arrive, userRoles});
     if (!url) return std::nullopt;
     EXPECT_EQ(url->rfind(backend.baseUrl(), 0), 0u) << *url;
     return url->substr(backend.baseUrl().size());
@@ -87,15 +86,10 @@ TEST_F(OnlineRoutingTest, UrlCarriesTheWholeRequestEachValueEncodedOnItsOwn) {
 }
 
 TEST_F(OnlineRoutingTest, NoUrlWithoutEveryPart) {
-  auto point = std::make_shared<HXPoint>(1, 2);
   EXPECT_FALSE(urlTail("", "g1", {}, {}, {}, {}));
   EXPECT_FALSE(urlTail("KEY", "", {}, {}, {}, {}));
   EXPECT_FALSE(urlTail("KEY", "..", {}, {}, {}, {}));
   EXPECT_FALSE(urlTail("KEY", "g1", {}, {}, {}, {}, ""));
-  EXPECT_FALSE(HXOnlineRoutingService::urlForFetchingRouteForSolutionId("KEY", "g1", nullptr, point,
-                                                                        "walking", {}, {}, {}, {}));
-  EXPECT_FALSE(HXOnlineRoutingService::urlForFetchingRouteForSolutionId("KEY", "g1", point, nullptr,
-                                                                        "walking", {}, {}, {}, {}));
 }
 
 TEST_F(OnlineRoutingTest, AnswersBecomeTheFirstRouteOrNoRouteWithItsCause) {
@@ -173,8 +167,10 @@ TEST_F(OnlineRoutingTest, OfflineModeAnswers101010OnTheMainQueueWithoutARequest)
 
 TEST_F(OnlineRoutingTest, MissingPartsAnswerNoRouteOnTheMainQueueAfterTheCall) {
   auto outcome = std::make_shared<std::optional<RouteOutcome>>();
-  HXOnlineRoutingService().getRoutingFrom(std::make_shared<HXPoint>(1, 2), nullptr, "walking", {}, {}, {},
-                                          "KEY", "g1", {}, into(outcome));
+  HXRouteRequest request;
+  request.solutionId = "KEY";
+  request.graphId = "g1";  // and no travel mode
+  HXOnlineRoutingService().getRoute(request, into(outcome));
   EXPECT_FALSE(outcome->has_value());
   auto answer = await(outcome);
   EXPECT_TRUE(answer.onMainThread);
