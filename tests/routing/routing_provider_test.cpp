@@ -4,7 +4,7 @@
 
 #include "Public/routing/HXRoutingProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "tests/routing/routing_requests_fixture.h"
+#include "tests/routing/support/routing_requests_fixture.h"
 
 using namespace corvella;
 using corvella::testing::LoopbackAnswer;
