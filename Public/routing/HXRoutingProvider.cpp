@@ -11,9 +11,9 @@
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/services/HXServices.h"
+#include "Private/routing/directions/HXRoutingQuery.h"
 #include "Private/routing/online/HXGoogleApiDataProvider.h"
 #include "Private/routing/online/HXOnlineRoutingService.h"
-#include "Private/routing/directions/HXRoutingQuery.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/json/json_mapping.h"
@@ -196,13 +196,12 @@ void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
   if (!from || !to) {
     // The request cannot be made; it is answered as one no service could serve.
     auto self = shared_from_this();
-    DispatchQueue::main().async([self, completion = std::move(completion)] {
-      self->deliver(nullptr, noRoute(), completion);
-    });
+    DispatchQueue::main().async(
+        [self, completion = std::move(completion)] { self->deliver(nullptr, noRoute(), completion); });
     return;
   }
-  getRoute({std::string(), std::string(), from->getCoordinate(), from->zIndex(), to->getCoordinate(), to->zIndex(),
-            by, avoid, depart, arrive, userRoles},
+  getRoute({std::string(), std::string(), from->getCoordinate(), from->zIndex(), to->getCoordinate(),
+            to->zIndex(), by, avoid, depart, arrive, userRoles},
            std::move(completion));
 }
 

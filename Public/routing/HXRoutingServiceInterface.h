@@ -46,12 +46,13 @@ class CORVELLA_EXPORT HXRoutingServiceInterface {
   void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
                              const platform::LocationCoordinate& from, std::int32_t fromFloor,
                              const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode, const std::optional<std::vector<std::string>>& avoid,
+                             const std::string& travelMode,
+                             const std::optional<std::vector<std::string>>& avoid,
                              const std::optional<platform::WallTime>& departureTime,
                              const std::optional<platform::WallTime>& arrivalTime,
                              const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
-    getRoute({solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid, departureTime, arrivalTime,
-              userRoles},
+    getRoute({solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid, departureTime,
+              arrivalTime, userRoles},
              std::move(completion));
   }
 };

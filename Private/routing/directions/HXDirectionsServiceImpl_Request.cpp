@@ -153,7 +153,8 @@ bool HXDirectionsServiceImpl::hasEnded() const {
 
 HXDirectionsServiceImpl::Trip HXDirectionsServiceImpl::trip() const {
   std::lock_guard lock(mutex_);
-  return {request_, origin_->geometry(), destination_->geometry(), originVenueGraphId_, destinationVenueGraphId_};
+  return {request_, origin_->geometry(), destination_->geometry(), originVenueGraphId_,
+          destinationVenueGraphId_};
 }
 
 HXRouteRequest HXDirectionsServiceImpl::partOfTrip(const Trip& trip, const HXPoint& from, const HXPoint& to,
@@ -286,8 +287,8 @@ void HXDirectionsServiceImpl::fetchRouteParts() {
   const auto& matrices = distanceMatrix();
   if (originGraph) {
     matrices->setGraphId(originGraph);
-    matrices->getDistanceMatrixWithOrigins({t.from->description()}, originTexts, mode, avoid, depart,
-                                           arrive, into(0, 1, originTexts.size()));
+    matrices->getDistanceMatrixWithOrigins({t.from->description()}, originTexts, mode, avoid, depart, arrive,
+                                           into(0, 1, originTexts.size()));
   }
   const auto vendorOrigins = originGraph ? originTexts : std::vector<std::string>{t.from->latLngString()};
   const auto vendorDestinations =

@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Private/routing/network/HXRouteNetworkService.h"
+#include "Private/routing/offline/HXOfflineRoutingService.h"
 
 namespace corvella {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "Private/routing/Graph/HXGraph.h"
-#include "Private/routing/network/HXRouteNetworkValueMapper.h"
 #include "Private/routing/network/HXRouteNetworkRows.h"
+#include "Private/routing/network/HXRouteNetworkValueMapper.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "platform/foundation/index_set.h"
 

@@ -9,8 +9,8 @@
 
 #include "Private/routing/network/HXRouteNetwork.h"
 #include "Private/routing/network/HXRouteNetworkEntryPoint.h"
-#include "Public/data/geometry/HXPoint.h"
 #include "Public/data/entry/HXError.h"
+#include "Public/data/geometry/HXPoint.h"
 
 namespace corvella {
 

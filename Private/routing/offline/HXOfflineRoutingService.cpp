@@ -2,17 +2,16 @@
 #include "Private/routing/offline/HXOfflineRoutingService.h"
 
 #include "Private/data/services/HXServices.h"
-#include "Private/routing/online/HXOnlineRoutingService.h"
-#include "Private/routing/offline/HXPathOptimization.h"
 #include "Private/routing/network/HXRouteNetwork.h"
 #include "Private/routing/network/HXRouteNetworkService.h"
+#include "Private/routing/offline/HXPathOptimization.h"
+#include "Private/routing/online/HXOnlineRoutingService.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
 
 using platform::DispatchQueue;
-
 
 namespace {
 
@@ -183,10 +182,9 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
 
 void HXOfflineRoutingService::getRouteOnSharedQueue(const HXRouteRequest& request,
                                                     HXRouteCompletion completion) {
-  sharedOfflineRoutingServiceQueue()->async([request, completion = std::move(completion), data = routeNetworkData(),
-                                             cache = buildingInfoCache(), layer = routeLayerService()] {
-    computeRoute(request, completion, data, cache, layer);
-  });
+  sharedOfflineRoutingServiceQueue()->async(
+      [request, completion = std::move(completion), data = routeNetworkData(), cache = buildingInfoCache(),
+       layer = routeLayerService()] { computeRoute(request, completion, data, cache, layer); });
 }
 
 void HXOfflineRoutingService::getRouteOnCallingThread(const HXRouteRequest& request,
@@ -228,10 +226,8 @@ void HXOfflineRoutingService::computeRoute(const HXRouteRequest& request, const 
       graph->setRestrictions(request.avoid);
       graph->setAccessTokens(accessTokens);
       graph->updateGraphEdgeWeights();
-      origin =
-          attachmentForPoint(originRoom, *network, request.from, request.fromFloor, accessTokens);
-      destination =
-          attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, accessTokens);
+      origin = attachmentForPoint(originRoom, *network, request.from, request.fromFloor, accessTokens);
+      destination = attachmentForPoint(destinationRoom, *network, request.to, request.toFloor, accessTokens);
       ends = connectStartPoint(
           origin ? origin->point : HXLocationCoordinate3D{request.from, request.fromFloor},
           origin ? origin->edge : nullptr,
@@ -252,8 +248,7 @@ void HXOfflineRoutingService::computeRoute(const HXRouteRequest& request, const 
     }
     auto path = network->findPathFromNode(ends->front(), ends->back(), request.avoid, accessTokens);
     if (!path || path->size() < 2) {
-      answer(completion, nullptr,
-             noPathBetween(*network, *ends, request.avoid, accessTokens));
+      answer(completion, nullptr, noPathBetween(*network, *ends, request.avoid, accessTokens));
       return;
     }
     nodePath = std::move(*path);

@@ -32,9 +32,9 @@
 #include "Private/routing/Graph/HXAccessRestrictions.h"
 #include "Private/routing/Graph/HXGraph.h"
 #include "Private/routing/Graph/HXRouteGraphResult.h"
-#include "Private/routing/offline/HXBuildingInfoCache.h"
 #include "Private/routing/network/HXRouteLayerService.h"
 #include "Private/routing/network/HXRouteNetworkData.h"
+#include "Private/routing/offline/HXBuildingInfoCache.h"
 #include "Public/routing/HXRoutingServiceInterface.h"
 #include "platform/dispatch/dispatch_queue.h"
 

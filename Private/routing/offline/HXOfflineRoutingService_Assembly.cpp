@@ -6,8 +6,8 @@
 
 #include "Private/routing/Graph/HXRoutingConstants.h"
 #include "Private/routing/directions/HXDirectionsHelper.h"
-#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Private/routing/directions/HXRouteTexts.h"
+#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXTravelMode.h"
@@ -94,7 +94,8 @@ class RouteBuilder {
 
   // The building-info cache's floor name; a step starts where the one before ended, so the
   // name of the last position asked for is kept and given again for the same position.
-  std::optional<std::string> floorNameAt(const platform::LocationCoordinate& latLng, std::int64_t zLevel) const {
+  std::optional<std::string> floorNameAt(const platform::LocationCoordinate& latLng,
+                                         std::int64_t zLevel) const {
     if (!lastFloorName_ || lastFloorName_->latLng.latitude != latLng.latitude ||
         lastFloorName_->latLng.longitude != latLng.longitude || lastFloorName_->zLevel != zLevel)
       lastFloorName_ = FloorNameAt{latLng, zLevel, input_.buildingInfoCache->floorNameAt(latLng, zLevel)};

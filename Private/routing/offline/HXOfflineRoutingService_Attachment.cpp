@@ -5,8 +5,8 @@
 
 #include "Private/data/services/HXServices.h"
 #include "Private/routing/Graph/HXManualGraphProperties.h"
-#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Private/routing/network/HXRouteNetwork.h"
+#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"

@@ -28,8 +28,8 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
-#include "tests/routing/support/routing_requests_fixture.h"
 #include "tests/routing/support/directions_parts.h"
+#include "tests/routing/support/routing_requests_fixture.h"
 
 namespace corvella::testing {
 

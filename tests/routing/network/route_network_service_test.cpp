@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Private/data/caches/HXFileCacheAttributes.h"
-#include "Private/routing/network/HXRouteNetworkService.h"
 #include "Private/routing/directions/HXRoutingServices.h"
+#include "Private/routing/network/HXRouteNetworkService.h"
 #include "platform/storage/paths.h"
 #include "tests/routing/support/route_loading_fixture.h"
 

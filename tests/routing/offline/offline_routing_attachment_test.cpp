@@ -2,8 +2,8 @@
 // room or on the floor, and the temporary nodes and edges that lead onto it.
 #include <gtest/gtest.h>
 
-#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Private/routing/network/HXRouteNetwork.h"
+#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "tests/data/services/test_services.h"
 #include "tests/routing/support/graph_building.h"

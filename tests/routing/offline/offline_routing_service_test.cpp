@@ -4,15 +4,15 @@
 
 #include <thread>
 
-#include "Private/routing/offline/HXOfflineRoutingService.h"
-#include "Private/routing/network/HXRouteNetworkService.h"
 #include "Private/routing/directions/HXRoutingServices.h"
+#include "Private/routing/network/HXRouteNetworkService.h"
+#include "Private/routing/offline/HXOfflineRoutingService.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXRoutingProvider.h"
-#include "tests/routing/support/route_loading_fixture.h"
 #include "tests/routing/support/graph_building.h"
 #include "tests/routing/support/room_locations.h"
+#include "tests/routing/support/route_loading_fixture.h"
 
 using namespace corvella;
 using corvella::testing::installServices;
