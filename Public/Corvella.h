@@ -102,6 +102,7 @@
 #include "Public/routing/HXRouteCoordinate.h"
 #include "Public/routing/HXRouteLeg.h"
 #include "Public/routing/HXRouteRecord.h"
+#include "Public/routing/HXRouteRequest.h"
 #include "Public/routing/HXRouteStep.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "Public/routing/HXRoutingServiceInterface.h"

@@ -17,9 +17,9 @@
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
 #include "Private/data/services/HXServices.h"
-#include "Private/routing/HXDirectionsServiceImpl.h"
-#include "Private/routing/HXGoogleApiDataProvider.h"
-#include "Private/routing/HXRouteNetworkService.h"
+#include "Private/routing/directions/HXDirectionsServiceImpl.h"
+#include "Private/routing/network/HXRouteNetworkService.h"
+#include "Private/routing/online/HXGoogleApiDataProvider.h"
 #include "Public/data/text/HXURLText.h"
 #include "Public/routing/HXPropertyClassification.h"
 #include "platform/dispatch/delayed_call.h"
@@ -51,15 +51,11 @@ constexpr auto kOwnRoute = 80ms;
 // Own routing that answers after its latency.
 class DelayedRoutingService : public HXRoutingServiceInterface {
  public:
-  void getRouteForSolutionId(const std::string&, const std::string&, const platform::LocationCoordinate& from,
-                             std::int32_t fromFloor, const platform::LocationCoordinate& to,
-                             std::int32_t toFloor, const std::string& travelMode,
-                             const std::optional<std::vector<std::string>>&,
-                             const std::optional<platform::WallTime>&,
-                             const std::optional<platform::WallTime>&, const std::optional<HXUserRoles>&,
-                             HXRouteCompletion completion) override {
+  void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) override {
     platform::DelayedCall::schedule(platform::DispatchQueue::global(), kOwnRoute, [=] {
-      completion(testing::straightRoute(from, fromFloor, to, toFloor, travelMode), std::nullopt);
+      completion(testing::straightRoute(request.from, request.fromFloor, request.to, request.toFloor,
+                                        request.travelMode),
+                 std::nullopt);
     });
   }
 };

@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "Private/routing/HXRouteNetworkData.h"
+#include "Private/routing/network/HXRouteNetworkData.h"
 #include "tools/sample_venue/catalogue.cpp"
 #include "tools/sample_venue/route_network_builder.cpp"
 #include "tools/sample_venue/route_network_grid.cpp"

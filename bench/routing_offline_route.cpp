@@ -16,9 +16,9 @@
 #include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Private/data/services/HXServices.h"
 #include "Private/routing/Graph/HXManualGraphProperties.h"
-#include "Private/routing/HXOfflineRoutingService.h"
-#include "Private/routing/HXPathOptimization.h"
-#include "Private/routing/HXRouteNetwork.h"
+#include "Private/routing/network/HXRouteNetwork.h"
+#include "Private/routing/offline/HXOfflineRoutingService.h"
+#include "Private/routing/offline/HXPathOptimization.h"
 #include "Public/data/records/HXVenueCollection.h"
 #include "bench/support/sample_venue_locations.h"
 #include "platform/foundation/log.h"
@@ -205,17 +205,21 @@ void PathFinderAlone(benchmark::State& state) {
 void RouteAgainstPathSearch(benchmark::State& state) {
   auto& scenario = scenarioOf(state);
   BarePathSearch search(scenario);
-  const auto graphId = scenario.network->graphId();
-  const HXAccessTokens noTokens;
+  HXRouteRequest request;
+  request.solutionId = kSolution;
+  request.graphId = scenario.network->graphId();
+  request.from = scenario.from.latLng;
+  request.fromFloor = static_cast<std::int32_t>(scenario.from.floorId);
+  request.to = scenario.to.latLng;
+  request.toFloor = static_cast<std::int32_t>(scenario.to.floorId);
+  request.travelMode = "walking";
   using Clock = std::chrono::steady_clock;
   Clock::duration routeTime{}, searchTime{};
   for (auto _ : state) {
     std::shared_ptr<HXRoute> route;
     const auto routeStart = Clock::now();
     scenario.service->getRouteOnCallingThread(
-        graphId, scenario.from.latLng, static_cast<std::int32_t>(scenario.from.floorId), scenario.to.latLng,
-        static_cast<std::int32_t>(scenario.to.floorId), std::nullopt, noTokens, "walking",
-        [&](std::shared_ptr<HXRoute> r, std::optional<HXError>) { route = std::move(r); });
+        request, [&](std::shared_ptr<HXRoute> r, std::optional<HXError>) { route = std::move(r); });
     const auto searchStart = Clock::now();
     const auto nodes = search.run();
     searchTime += Clock::now() - searchStart;

@@ -21,7 +21,7 @@
 
 #include "Private/routing/Graph/HXGraphPathFinder.h"
 #include "Private/routing/Graph/HXManualGraphProperties.h"
-#include "Private/routing/HXRouteNetworkData.h"
+#include "Private/routing/network/HXRouteNetworkData.h"
 #include "platform/foundation/log.h"
 #include "tools/sample_venue/catalogue.cpp"
 #include "tools/sample_venue/route_network_builder.cpp"

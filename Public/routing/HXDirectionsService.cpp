@@ -1,7 +1,7 @@
 #include "Public/routing/HXDirectionsService.h"
 
 #include "Private/data/services/HXServices.h"
-#include "Private/routing/HXDirectionsServiceImpl.h"
+#include "Private/routing/directions/HXDirectionsServiceImpl.h"
 
 namespace corvella {
 

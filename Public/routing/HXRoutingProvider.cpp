@@ -11,9 +11,9 @@
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/services/HXServices.h"
-#include "Private/routing/HXGoogleApiDataProvider.h"
-#include "Private/routing/HXOnlineRoutingService.h"
-#include "Private/routing/HXRoutingQuery.h"
+#include "Private/routing/directions/HXRoutingQuery.h"
+#include "Private/routing/online/HXGoogleApiDataProvider.h"
+#include "Private/routing/online/HXOnlineRoutingService.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/json/json_mapping.h"
@@ -170,11 +170,7 @@ void HXRoutingProvider::deliver(const std::shared_ptr<HXRoute>& route, const std
   if (completion) completion(route, error);
 }
 
-void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
-                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
-                                       const Avoid& avoid, const Times& depart, const Times& arrive,
-                                       const std::optional<HXUserRoles>& userRoles,
-                                       HXRouteCompletion completion) {
+void HXRoutingProvider::getRoute(HXRouteRequest request, HXRouteCompletion completion) {
   auto self = shared_from_this();
   auto finish = [self, completion = std::move(completion)](std::shared_ptr<HXRoute> route,
                                                            std::optional<HXError> error) {
@@ -183,13 +179,30 @@ void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
     });
   };
   auto service = effectiveRoutingService();
-  if (!service || !from || !to) {
+  if (!service) {
     DispatchQueue::main().async([finish] { finish(nullptr, noRoute()); });
     return;
   }
-  service->getRouteForSolutionId(solutionId(), venue(), from->getCoordinate(), from->zIndex(),
-                                 to->getCoordinate(), to->zIndex(), by, avoid, depart, arrive, userRoles,
-                                 std::move(finish));
+  request.solutionId = solutionId();
+  request.graphId = venue();
+  service->getRoute(request, std::move(finish));
+}
+
+void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,
+                                       const std::shared_ptr<HXPoint>& to, const std::string& by,
+                                       const Avoid& avoid, const Times& depart, const Times& arrive,
+                                       const std::optional<HXUserRoles>& userRoles,
+                                       HXRouteCompletion completion) {
+  if (!from || !to) {
+    // The request cannot be made; it is answered as one no service could serve.
+    auto self = shared_from_this();
+    DispatchQueue::main().async(
+        [self, completion = std::move(completion)] { self->deliver(nullptr, noRoute(), completion); });
+    return;
+  }
+  getRoute({std::string(), std::string(), from->getCoordinate(), from->zIndex(), to->getCoordinate(),
+            to->zIndex(), by, avoid, depart, arrive, userRoles},
+           std::move(completion));
 }
 
 void HXRoutingProvider::getRoutingFrom(const std::shared_ptr<HXPoint>& from,

@@ -83,6 +83,9 @@ class CORVELLA_EXPORT HXRoutingProvider : public std::enable_shared_from_this<HX
   std::shared_ptr<HXRoutingServiceInterface> onlineRoutingService();
   std::shared_ptr<HXRoutingServiceInterface> offlineRoutingService();
 
+  // Own routing of the request in `venue`: the provider's solution id and `venue` take the
+  // place of the request's.
+  void getRoute(HXRouteRequest request, HXRouteCompletion completion);
   // Own routing from one point to another (floor index as third value) in `venue`.
   void getRoutingFrom(const std::shared_ptr<HXPoint>& from, const std::shared_ptr<HXPoint>& to,
                       const std::string& by, const Avoid& avoid, const Times& depart, const Times& arrive,

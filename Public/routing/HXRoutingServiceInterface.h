@@ -12,6 +12,7 @@
 #include "Public/data/base/HXError.h"
 #include "Public/data/records/HXUserRole.h"
 #include "Public/routing/HXRoute.h"
+#include "Public/routing/HXRouteRequest.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/export.h"
 #include "platform/mapkit/location_coordinate.h"
@@ -20,7 +21,6 @@ namespace corvella {
 
 // A route and no error, or no route and an error of the SDK's domain.
 using HXRouteCompletion = std::function<void(std::shared_ptr<HXRoute> route, std::optional<HXError> error)>;
-using HXUserRoles = std::vector<std::shared_ptr<HXUserRole>>;
 
 // Why a route computed on the device could not be found: the user information of its
 // error 100610 holds one of these texts under HXNoRouteReasonKey, and a developer's
@@ -38,19 +38,23 @@ class CORVELLA_EXPORT HXRoutingServiceInterface {
  public:
   virtual ~HXRoutingServiceInterface() = default;
 
-  // A route in the route network `graphId` of the solution, from one coordinate on a floor
-  // to another. `travelMode` is "walking", "bicycling", "driving" or "transit"; `avoid`
-  // names ways to avoid, in order; times are moments (UTC). The completion runs later,
-  // exactly once (when given).
-  virtual void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
-                                     const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                                     const platform::LocationCoordinate& to, std::int32_t toFloor,
-                                     const std::string& travelMode,
-                                     const std::optional<std::vector<std::string>>& avoid,
-                                     const std::optional<platform::WallTime>& departureTime,
-                                     const std::optional<platform::WallTime>& arrivalTime,
-                                     const std::optional<HXUserRoles>& userRoles,
-                                     HXRouteCompletion completion) = 0;
+  // A route in the request's route network of its solution, from one coordinate on a
+  // floor to another. The completion runs later, exactly once (when given).
+  virtual void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) = 0;
+
+  // The same request from its parts.
+  void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
+                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
+                             const platform::LocationCoordinate& to, std::int32_t toFloor,
+                             const std::string& travelMode,
+                             const std::optional<std::vector<std::string>>& avoid,
+                             const std::optional<platform::WallTime>& departureTime,
+                             const std::optional<platform::WallTime>& arrivalTime,
+                             const std::optional<HXUserRoles>& userRoles, HXRouteCompletion completion) {
+    getRoute({solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid, departureTime,
+              arrivalTime, userRoles},
+             std::move(completion));
+  }
 };
 
 }  // namespace corvella

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Private/routing/HXRouteNetworkData.h"
+#include "Private/routing/network/HXRouteNetworkData.h"
 #include "fuzz/fuzz_entry.h"
 
 CORVELLA_FUZZ_ENTRY(route_network_reader) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Public/routing/HXDistanceMatrixProvider.h"
-#include "tests/routing/routing_requests_fixture.h"
+#include "tests/routing/support/routing_requests_fixture.h"
 
 using namespace corvella;
 using corvella::testing::LoopbackAnswer;

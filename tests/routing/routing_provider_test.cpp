@@ -4,7 +4,7 @@
 
 #include "Public/routing/HXRoutingProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "tests/routing/routing_requests_fixture.h"
+#include "tests/routing/support/routing_requests_fixture.h"
 
 using namespace corvella;
 using corvella::testing::LoopbackAnswer;
@@ -28,15 +28,9 @@ class RecordingRoutingService : public HXRoutingServiceInterface {
     std::size_t roleCount = 0;
   };
 
-  void getRouteForSolutionId(const std::string& solutionId, const std::string& graphId,
-                             const platform::LocationCoordinate& from, std::int32_t fromFloor,
-                             const platform::LocationCoordinate& to, std::int32_t toFloor,
-                             const std::string& travelMode,
-                             const std::optional<std::vector<std::string>>& avoid,
-                             const std::optional<platform::WallTime>& departureTime,
-                             const std::optional<platform::WallTime>& arrivalTime,
-                             const std::optional<HXUserRoles>& userRoles,
-                             HXRouteCompletion completion) override {
+  void getRoute(const HXRouteRequest& request, HXRouteCompletion completion) override {
+    const auto& [solutionId, graphId, from, fromFloor, to, toFloor, travelMode, avoid, departureTime,
+                 arrivalTime, userRoles] = request;
     {
       std::lock_guard lock(mutex);
       requests.push_back({solutionId, graphId, travelMode, from, to, fromFloor, toFloor, avoid, departureTime,

@@ -3,7 +3,7 @@
 #include "Private/data/entry/HXImageLoadingServices.h"
 #include "Private/data/locations/HXLocationServiceHooks.h"
 #include "Private/data/providers/HXContentServices.h"
-#include "Private/routing/HXRoutingServices.h"
+#include "Private/routing/directions/HXRoutingServices.h"
 
 namespace corvella {
 

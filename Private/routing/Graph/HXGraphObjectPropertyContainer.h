@@ -14,7 +14,7 @@
 
 #include "Private/routing/Graph/HXGraphObjectProperties.h"
 #include "Private/routing/Graph/HXGraphObjectPropertyRows.h"
-#include "Private/routing/Graph/HXRouteNetworkValueMapper.h"
+#include "Private/routing/network/HXRouteNetworkValueMapper.h"
 
 namespace corvella {
 

@@ -5,7 +5,7 @@
 #include "Private/data/entry/HXCorvellaState.h"
 #include "Private/data/logger/HXLogger.h"
 #include "Private/data/providers/HXContentSyncRun.h"
-#include "Private/routing/HXRouteNetworkService.h"
+#include "Private/routing/network/HXRouteNetworkService.h"
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "Public/data/providers/HXAppDataProvider.h"

@@ -15,7 +15,7 @@
 #include "Private/routing/Graph/HXGraph.h"
 #include "Private/routing/Graph/HXGraphPathFinder.h"
 #include "Private/routing/Graph/HXRouteGraphResult.h"
-#include "Private/routing/HXRouteNetworkData.h"
+#include "Private/routing/network/HXRouteNetworkData.h"
 #include "tests/routing/support/graph_building.h"
 #include "tests/support/test_platform.h"
 

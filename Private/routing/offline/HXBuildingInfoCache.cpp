@@ -1,0 +1,138 @@
+#include "Private/routing/offline/HXBuildingInfoCache.h"
+
+#include "Public/data/geometry/HXGeometryQueryProtocol.h"
+#include "Public/data/providers/HXVenueProvider.h"
+#include "Public/data/records/HXFloor.h"
+#include "platform/foundation/text.h"
+
+namespace corvella {
+
+std::shared_ptr<HXBuildingInfoCache> HXBuildingInfoCache::newWithSolutionId(const std::string& solutionId,
+                                                                            const std::string& language,
+                                                                            Completion completion) {
+  if (solutionId.empty()) return nullptr;
+  auto cache = std::make_shared<HXBuildingInfoCache>();
+  cache->setupWithSolutionId(solutionId, language, std::move(completion));
+  return cache;
+}
+
+void HXBuildingInfoCache::setupWithSolutionId(const std::string& solutionId, const std::string& language,
+                                              Completion completion) {
+  if (solutionId.empty() || language.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    buildings_.reset();
+    error_.reset();
+    tables_.reset();
+    solutionId_ = solutionId;
+    language_ = language;
+  }
+  fetchBuildings(std::move(completion));
+}
+
+void HXBuildingInfoCache::fetchBuildings(Completion completion) {
+  std::string solutionId, language;
+  {
+    std::lock_guard lock(mutex_);
+    if (buildings_) return;
+    buildings_ = Buildings{};
+    tables_.reset();
+    solutionId = solutionId_;
+    language = language_;
+  }
+  auto provider = venueProvider();
+  auto self = shared_from_this();
+  // The venues first, whatever they are: the buildings' provider relates buildings to them.
+  provider->getVenuesAsync(
+      solutionId, language, [self, provider, solutionId, language, completion](auto, auto) {
+        provider->getBuildingsAsync("all", solutionId, language,
+                                    [self, completion](Buildings buildings, std::optional<HXError> error) {
+                                      {
+                                        std::lock_guard lock(self->mutex_);
+                                        self->error_ = error;
+                                      }
+                                      if (!error) self->setBuildings(std::move(buildings));
+                                      if (completion) completion(self);
+                                    });
+      });
+}
+
+std::string HXBuildingInfoCache::solutionId() const {
+  std::lock_guard lock(mutex_);
+  return solutionId_;
+}
+
+std::string HXBuildingInfoCache::language() const {
+  std::lock_guard lock(mutex_);
+  return language_;
+}
+
+std::optional<HXBuildingInfoCache::Buildings> HXBuildingInfoCache::buildings() const {
+  std::lock_guard lock(mutex_);
+  return buildings_;
+}
+
+void HXBuildingInfoCache::setBuildings(std::optional<Buildings> buildings) {
+  std::lock_guard lock(mutex_);
+  buildings_ = std::move(buildings);
+  tables_.reset();
+}
+
+std::optional<HXError> HXBuildingInfoCache::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::shared_ptr<HXVenueProvider> HXBuildingInfoCache::venueProvider() {
+  std::lock_guard lock(mutex_);
+  if (!venueProvider_) venueProvider_ = std::make_shared<HXVenueProvider>();
+  return venueProvider_;
+}
+
+std::shared_ptr<const HXBuildingInfoCache::Tables> HXBuildingInfoCache::tables() {
+  std::lock_guard lock(mutex_);
+  if (tables_) return tables_;
+  auto made = std::make_shared<Tables>();
+  if (buildings_) {
+    for (const auto& building : *buildings_) {
+      if (!building) continue;
+      if (building->administrativeId())
+        made->buildingFromBuildingId[platform::lowerAscii(*building->administrativeId())] = building;
+      BuildingFloors floors{building, {}};
+      for (const auto& floor : building->getFloorArray()) {
+        if (!floor || !floor->zIndex()) continue;
+        const auto index = static_cast<std::int64_t>(*floor->zIndex());
+        made->floorNameFromFloorNumber[index] = floor->name();
+        floors.floorNames[index] = floor->name();
+      }
+      made->floorsByBuilding.push_back(std::move(floors));
+    }
+  }
+  // Kept only once buildings are held: a table read before the first fetch is not kept.
+  if (buildings_) tables_ = made;
+  return made;
+}
+
+std::map<std::string, std::shared_ptr<HXBuilding>> HXBuildingInfoCache::buildingFromBuildingId() {
+  return tables()->buildingFromBuildingId;
+}
+
+HXBuildingInfoCache::FloorNames HXBuildingInfoCache::floorNameFromFloorNumber() {
+  return tables()->floorNameFromFloorNumber;
+}
+
+std::optional<std::string> HXBuildingInfoCache::floorNameAt(const platform::LocationCoordinate& coordinate,
+                                                            std::int64_t floorIndex) {
+  const auto held = tables();
+  for (const auto& floors : held->floorsByBuilding) {
+    const auto geometry = floors.building->hx_effectiveGeometry();
+    if (!geometry || !geometry->containsCoordinate(coordinate)) continue;
+    const auto found = floors.floorNames.find(floorIndex);
+    if (found != floors.floorNames.end()) return found->second;
+  }
+  const auto found = held->floorNameFromFloorNumber.find(floorIndex);
+  if (found == held->floorNameFromFloorNumber.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace corvella
