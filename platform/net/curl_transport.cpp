@@ -13,7 +13,7 @@
 
 #include "platform/dispatch/worker_pool.h"
 #include "platform/foundation/text.h"
-#include "platform/net/url_text.h"
+#include "platform/net/url.h"
 
 namespace corvella::platform {
 namespace {
@@ -25,9 +25,8 @@ bool loopbackOnly() { return loopbackOnlyFlag.load(); }
 
 // Whether the transfer would look up or contact a host outside the machine: a URL with a
 // host that is not the loopback interface, not sent through a proxy on loopback.
-bool leavesTheMachine(const std::string& url, const HttpSessionConfig& config) {
-  auto parts = UrlParts::parse(url);
-  if (!parts || parts->host.empty() || isLoopbackHost(parts->host)) return false;
+bool leavesTheMachine(const Url& url, const HttpSessionConfig& config) {
+  if (isLoopbackHost(url.host())) return false;
   return !(config.proxy && isLoopbackHost(config.proxy->host));
 }
 
@@ -51,17 +50,17 @@ bool hasControlCharacter(std::string_view text) {
   });
 }
 
-// Why the URL cannot be fetched, or nullopt. Only http and https are spoken, and a control
-// character (a NUL above all, which would cut the text short) never reaches libcurl.
-std::optional<HXError> refusedUrl(const std::string& url) {
-  if (hasControlCharacter(url)) return urlError(HXURLError::BadURL, url, "the URL holds a control character");
-  auto parts = UrlParts::parse(url);
-  if (!parts) return urlError(HXURLError::UnsupportedURL, url, "not an absolute URL with a host");
-  std::string scheme = lowerAscii(parts->scheme);
+// The URL of the text, or why it cannot be fetched. Only http and https are spoken, and a
+// control character (a NUL above all, which would cut the text short) never reaches libcurl.
+std::variant<Url, HXError> fetchableUrl(const std::string& text) {
+  if (hasControlCharacter(text)) return urlError(HXURLError::BadURL, text, "the URL holds a control character");
+  auto url = Url::parse(text);
+  if (!url) return urlError(HXURLError::UnsupportedURL, text, "not an absolute URL with a host");
+  std::string scheme = lowerAscii(url->scheme());
   if (scheme != "http" && scheme != "https")
-    return urlError(HXURLError::UnsupportedURL, url,
-                    "the scheme \"" + parts->scheme + "\" is not http or https");
-  return std::nullopt;
+    return urlError(HXURLError::UnsupportedURL, text,
+                    "the scheme \"" + url->scheme() + "\" is not http or https");
+  return *std::move(url);
 }
 
 // Why the header fields cannot be sent, or nullopt: a CR, LF or NUL in a value would end the
@@ -75,15 +74,6 @@ std::optional<HXError> refusedHeaders(const HttpRequest& request) {
                           "\" holds a line break, a NUL or a character a field name cannot have");
   }
   return std::nullopt;
-}
-
-// "scheme://host:port" with the scheme's default port filled in, for comparing origins.
-std::string originOf(const std::string& url) {
-  auto parts = UrlParts::parse(url);
-  if (!parts) return {};
-  std::string scheme = lowerAscii(parts->scheme);
-  int port = parts->port.value_or(scheme == "https" ? 443 : 80);
-  return scheme + "://" + lowerAscii(parts->host) + ":" + std::to_string(port);
 }
 
 std::int64_t urlErrorCode(CURLcode code, bool cancelled) {
@@ -139,6 +129,7 @@ struct Leg {
   bool withBody = true;
   bool withCredentials = true;
   int redirects = 0;
+  std::optional<Url> parsedUrl;  // the URL, once the leg has started
 };
 
 // Why a transfer was ended by this transport rather than by libcurl.
@@ -388,7 +379,9 @@ struct CurlTransport::Engine {
       complete(*transfer, std::nullopt, urlError(HXURLError::Cancelled, transfer->request.url, "cancelled"));
       return;
     }
-    transfer->leg = Leg{transfer->request.url, transfer->request.method};
+    transfer->leg = Leg{};
+    transfer->leg.url = transfer->request.url;
+    transfer->leg.method = transfer->request.method;
     if (transfer->request.totalTimeout && transfer->request.totalTimeout->count() > 0)
       transfer->deadline = std::chrono::steady_clock::now() + *transfer->request.totalTimeout;
     if (auto refused = refusedHeaders(transfer->request)) {
@@ -400,11 +393,12 @@ struct CurlTransport::Engine {
 
   // Starts the transfer's current leg; `previous` is the redirect answer that led here.
   void startLeg(std::shared_ptr<Transfer> transfer, std::optional<HttpResponse> previous) {
-    const std::string& url = transfer->leg.url;
-    if (auto refused = refusedUrl(url)) {
-      complete(*transfer, std::move(previous), std::move(refused));
+    auto checked = fetchableUrl(transfer->leg.url);
+    if (auto* refused = std::get_if<HXError>(&checked)) {
+      complete(*transfer, std::move(previous), std::move(*refused));
       return;
     }
+    const Url& url = transfer->leg.parsedUrl.emplace(std::get<Url>(std::move(checked)));
     if (loopbackOnly() && leavesTheMachine(url, transfer->config)) {
       complete(
           *transfer, std::move(previous),
@@ -481,7 +475,8 @@ struct CurlTransport::Engine {
       leg.method = "GET";
       leg.withBody = false;
     }
-    if (originOf(target) != originOf(leg.url)) leg.withCredentials = false;
+    const auto next = Url::parse(target);
+    if (!next || !leg.parsedUrl || next->origin() != leg.parsedUrl->origin()) leg.withCredentials = false;
     leg.url = target;
     transfer->incoming = HttpResponse{};
     transfer->redirectKnown = false;

@@ -9,86 +9,7 @@ namespace {
 bool isAsciiAlphanumeric(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-struct Spans {
-  std::size_t hostBegin = 0, hostEnd = 0;
-};
-
-std::optional<UrlParts> parseWithSpans(std::string_view url, Spans& spans) {
-  auto schemeEnd = url.find("://");
-  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return std::nullopt;
-  UrlParts parts;
-  parts.scheme = std::string(url.substr(0, schemeEnd));
-  for (char c : parts.scheme) {
-    if (!isAsciiAlphanumeric(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-      return std::nullopt;
-  }
-  std::size_t authorityBegin = schemeEnd + 3;
-  std::size_t authorityEnd = url.find_first_of("/?#", authorityBegin);
-  if (authorityEnd == std::string_view::npos) authorityEnd = url.size();
-  std::string_view authority = url.substr(authorityBegin, authorityEnd - authorityBegin);
-  std::size_t at = authority.rfind('@');
-  std::size_t hostOffset = at == std::string_view::npos ? 0 : at + 1;
-  std::string_view hostAndPort = authority.substr(hostOffset);
-  std::string_view host = hostAndPort;
-  if (hostAndPort.starts_with('[')) {  // IPv6 literal
-    auto close = hostAndPort.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = hostAndPort.substr(0, close + 1);
-  } else if (auto colon = hostAndPort.rfind(':'); colon != std::string_view::npos) {
-    host = hostAndPort.substr(0, colon);
-  }
-  std::string_view portText = hostAndPort.substr(host.size());
-  if (!portText.empty()) {
-    if (portText[0] != ':') return std::nullopt;
-    portText.remove_prefix(1);
-    if (!portText.empty()) {
-      int port = 0;
-      for (char c : portText) {
-        if (!isAsciiDigit(c) || port > 65535) return std::nullopt;
-        port = port * 10 + (c - '0');
-      }
-      if (port > 65535) return std::nullopt;
-      parts.port = port;
-    }
-  }
-  if (host.empty()) return std::nullopt;
-  for (char c : host) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return std::nullopt;
-  }
-  parts.host = std::string(host);
-  spans.hostBegin = authorityBegin + hostOffset;
-  spans.hostEnd = spans.hostBegin + host.size();
-
-  std::string_view rest = url.substr(authorityEnd);
-  if (auto hash = rest.find('#'); hash != std::string_view::npos) {
-    parts.fragment = std::string(rest.substr(hash + 1));
-    rest = rest.substr(0, hash);
-  }
-  if (auto question = rest.find('?'); question != std::string_view::npos) {
-    parts.query = std::string(rest.substr(question + 1));
-    rest = rest.substr(0, question);
-  }
-  parts.path = std::string(rest);
-  return parts;
-}
-
 }  // namespace
-
-std::optional<UrlParts> UrlParts::parse(std::string_view url) {
-  Spans spans;
-  return parseWithSpans(url, spans);
-}
-
-std::optional<std::string> replacingHost(std::string_view url, std::string_view host) {
-  Spans spans;
-  if (!parseWithSpans(url, spans)) return std::nullopt;
-  std::string result(url.substr(0, spans.hostBegin));
-  result += host;
-  result += url.substr(spans.hostEnd);
-  return result;
-}
 
 std::string percentEncode(std::string_view text, const std::function<bool(unsigned char)>& allowed) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -145,12 +66,16 @@ std::string percentDecode(std::string_view text) {
   return out;
 }
 
+std::string_view urlQueryText(std::string_view url) {
+  const std::size_t mark = url.find('?');
+  if (mark == std::string_view::npos) return {};
+  const std::string_view query = url.substr(mark + 1);
+  return query.substr(0, query.find('#'));
+}
+
 std::vector<UrlQueryItem> urlQueryItems(std::string_view url) {
   std::vector<UrlQueryItem> items;
-  const std::size_t mark = url.find('?');
-  if (mark == std::string_view::npos) return items;
-  std::string_view query = url.substr(mark + 1);
-  query = query.substr(0, query.find('#'));
+  std::string_view query = urlQueryText(url);
   if (query.empty()) return items;
   while (true) {
     const std::size_t end = query.find('&');

@@ -1,7 +1,6 @@
 #pragma once
-// Small, predictable operations on URL texts: splitting into components (without any
-// normalising, so a text can be rebuilt exactly), replacing the host, and percent
-// encoding and decoding.
+// Small, predictable operations on URL texts: percent encoding and decoding, and reading
+// a query. A URL's components are read by platform::Url (url.h).
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,23 +8,6 @@
 #include <vector>
 
 namespace corvella::platform {
-
-// The components of "scheme://user@host:port/path?query#fragment". Only absolute URLs
-// with an authority ("//") parse.
-struct UrlParts {
-  std::string scheme;  // as written
-  std::string host;
-  std::optional<int> port;
-  std::string path;                  // still encoded, "" when the URL has none
-  std::optional<std::string> query;  // still encoded, without "?"
-  std::optional<std::string> fragment;
-
-  static std::optional<UrlParts> parse(std::string_view url);
-};
-
-// `url` with its host replaced and every other character kept; nullopt when it does not
-// parse.
-std::optional<std::string> replacingHost(std::string_view url, std::string_view host);
 
 // Encodes every byte for which `allowed` is false as %XX (upper-case hex).
 std::string percentEncode(std::string_view text, const std::function<bool(unsigned char)>& allowed);
@@ -46,6 +28,10 @@ std::string percentEncodeQueryValue(std::string_view value, std::string_view als
 std::optional<std::string> percentEncodePathSegment(std::string_view value);
 // Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
 std::string percentDecode(std::string_view text);
+
+// The query of a URL text (any URL, relative ones too), still encoded: the text after the
+// first "?" up to a "#"; empty when there is none.
+std::string_view urlQueryText(std::string_view url);
 
 // One "name=value" item of a URL's query; an item without "=" has no value.
 struct UrlQueryItem {

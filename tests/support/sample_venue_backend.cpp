@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/foundation/date_format.h"
+#include "platform/net/url.h"
 #include "platform/net/url_text.h"
 #include "tests/support/sample_venue_map_vendor.h"
 #include "tests/support/sample_venue_pictures.h"
@@ -71,15 +72,15 @@ std::map<std::string, std::string> queryItems(std::string_view query) {
 
 // "scheme://host[:port]/" of an absolute URL, or "" when it does not parse.
 std::string originOf(std::string_view url) {
-  auto parts = platform::UrlParts::parse(url);
+  auto parts = platform::Url::parse(url);
   if (!parts) return {};
-  return parts->scheme + "://" + parts->host + (parts->port ? ":" + std::to_string(*parts->port) : "") + "/";
+  return parts->scheme() + "://" + parts->host() + (parts->port() ? ":" + std::to_string(*parts->port()) : "") + "/";
 }
 
 // The path of an absolute URL (still encoded), "/" when it has none or does not parse.
 std::string pathOf(std::string_view url) {
-  auto parts = platform::UrlParts::parse(url);
-  return parts && !parts->path.empty() ? parts->path : "/";
+  auto parts = platform::Url::parse(url);
+  return parts && !parts->path().empty() ? parts->path() : "/";
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -6,6 +6,7 @@
 #include "Private/data/services/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
 #include "platform/foundation/text.h"
+#include "platform/net/url.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/user_defaults.h"
 
@@ -16,7 +17,7 @@ using corvella::platform::lowerAscii;
 using corvella::platform::percentEncodeComponent;
 using corvella::platform::percentEncodePathSegment;
 using corvella::platform::ProxySettings;
-using corvella::platform::UrlParts;
+using corvella::platform::Url;
 
 namespace {
 
@@ -41,8 +42,8 @@ std::string appendingPathComponent(std::string url, const std::string& component
 }
 
 std::string hostOf(const std::string& url) {
-  auto parts = UrlParts::parse(url);
-  return parts ? parts->host : std::string();
+  auto parsed = Url::parse(url);
+  return parsed ? parsed->host() : std::string();
 }
 
 }  // namespace
@@ -311,10 +312,13 @@ std::string HXCRAPI::urlForBooking(const std::optional<std::string>& solutionId)
 // ---- trust -------------------------------------------------------------------------------
 
 bool HXCRAPI::isTrustedBackendUrl(const std::string& url) {
-  auto parts = UrlParts::parse(url);
-  if (!parts || parts->host.empty()) return false;
-  const auto scheme = lowerAscii(parts->scheme);
-  const auto host = lowerAscii(parts->host);
+  auto parsed = Url::parse(url);
+  return parsed && isTrustedBackendUrl(*parsed);
+}
+
+bool HXCRAPI::isTrustedBackendUrl(const Url& url) {
+  const auto scheme = lowerAscii(url.scheme());
+  const auto host = lowerAscii(url.host());
   const auto services = HXServices::current();
   if (scheme == "http" && services->backend.loopbackBackendsAllowed && isLoopbackHost(host)) return true;
   if (scheme != "https") return false;
@@ -325,7 +329,8 @@ bool HXCRAPI::isTrustedBackendUrl(const std::string& url) {
 
 std::vector<std::string> HXCRAPI::trustedBackendUrls(const std::vector<std::string>& urls) {
   std::vector<std::string> trusted;
-  std::copy_if(urls.begin(), urls.end(), std::back_inserter(trusted), isTrustedBackendUrl);
+  std::copy_if(urls.begin(), urls.end(), std::back_inserter(trusted),
+               [](const std::string& url) { return isTrustedBackendUrl(url); });
   return trusted;
 }
 
@@ -333,23 +338,35 @@ std::vector<std::string> HXCRAPI::trustedBackendUrls(const std::vector<std::stri
 
 bool HXCRAPI::isCorvellaBackendUrl(const std::optional<std::string>& url) const {
   if (!url) return false;
+  if (auto parsed = Url::parse(*url)) return isCorvellaBackendUrl(*parsed);
   std::string base = currentBaseUrl();
-  if (!base.empty() && url->starts_with(base)) return true;
-  auto parts = UrlParts::parse(*url);
-  if (!parts) return false;
-  std::string scheme = lowerAscii(parts->scheme);
-  std::string host = lowerAscii(parts->host);
+  return !base.empty() && url->starts_with(base);
+}
+
+bool HXCRAPI::isCorvellaBackendUrl(const Url& url) const {
+  std::string base = currentBaseUrl();
+  if (!base.empty() && url.text().starts_with(base)) return true;
+  std::string scheme = lowerAscii(url.scheme());
+  std::string host = lowerAscii(url.host());
   std::string domainSuffix = "." + lowerAscii(HXServices::current()->backend.endpoints.serviceDomain);
   return (scheme == "https" || scheme == "http") && host.starts_with("api") && host.ends_with(domainSuffix);
 }
 
 std::string HXCRAPI::urlByNormalizingCorvellaBackendUrls(const std::string& url) const {
-  if (!isCorvellaBackendUrl(url)) return url;
-  std::string productionHost = hostOf(HXServices::current()->backend.endpoints.productionApiUrl);
-  return corvella::platform::replacingHost(url, productionHost).value_or(url);
+  auto parsed = Url::parse(url);
+  return parsed ? urlByNormalizingCorvellaBackendUrls(*parsed) : url;
+}
+
+std::string HXCRAPI::urlByNormalizingCorvellaBackendUrls(const Url& url) const {
+  if (!isCorvellaBackendUrl(url)) return url.text();
+  return url.replacingHost(hostOf(HXServices::current()->backend.endpoints.productionApiUrl));
 }
 
 bool HXCRAPI::isEqualCorvellaBackendUrl(const std::string& url, const std::string& otherUrl) const {
+  return urlByNormalizingCorvellaBackendUrls(url) == urlByNormalizingCorvellaBackendUrls(otherUrl);
+}
+
+bool HXCRAPI::isEqualCorvellaBackendUrl(const std::string& url, const Url& otherUrl) const {
   return urlByNormalizingCorvellaBackendUrls(url) == urlByNormalizingCorvellaBackendUrls(otherUrl);
 }
 

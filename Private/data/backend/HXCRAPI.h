@@ -28,6 +28,7 @@
 #include "platform/foundation/environment.h"
 #include "platform/foundation/guarded.h"
 #include "platform/net/http.h"
+#include "platform/net/url.h"
 
 namespace corvella {
 
@@ -162,6 +163,7 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // or lies below it is trusted; plain http to 127.0.0.1, ::1 and localhost too while the
   // installed services allow loopback backends (tests).
   static bool isTrustedBackendUrl(const std::string& url);
+  static bool isTrustedBackendUrl(const corvella::platform::Url& url);
   // The trusted URLs of `urls`, in their order.
   static std::vector<std::string> trustedBackendUrls(const std::vector<std::string>& urls);
 
@@ -170,9 +172,12 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   // begins with "api" and ends with "." and the service's domain. It decides which URLs
   // share one cache entry, not which hosts may be trusted (isTrustedBackendUrl).
   bool isCorvellaBackendUrl(const std::optional<std::string>& url) const;
+  bool isCorvellaBackendUrl(const corvella::platform::Url& url) const;
   // A backend URL with the production backend's host (all else kept); others unchanged.
   std::string urlByNormalizingCorvellaBackendUrls(const std::string& url) const;
+  std::string urlByNormalizingCorvellaBackendUrls(const corvella::platform::Url& url) const;
   bool isEqualCorvellaBackendUrl(const std::string& url, const std::string& otherUrl) const;
+  bool isEqualCorvellaBackendUrl(const std::string& url, const corvella::platform::Url& otherUrl) const;
 
   // ---- regional backends ---------------------------------------------------------------
   // The built-in backends, or the list the production gateway gives under "backendUrls"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <tuple>
 #include <vector>
 
 #include "Private/data/backend/HXCRAPI.h"
@@ -13,7 +12,7 @@
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
-#include "platform/net/url_text.h"
+#include "platform/net/url.h"
 #include "platform/storage/file_system.h"
 
 namespace corvella {
@@ -21,7 +20,7 @@ namespace corvella {
 using corvella::platform::HttpRequest;
 using corvella::platform::HttpSession;
 using corvella::platform::isLoopbackHost;
-using corvella::platform::lowerAscii;
+using corvella::platform::Url;
 using corvella::platform::WallTime;
 
 namespace {
@@ -50,8 +49,29 @@ std::optional<HXError> waitForSession(bool wait, const HttpRequest& request) {
   }
 }
 
-void addSessionTokenHeader(HttpRequest& request) {
-  if (!HXDataProvider::mayReceiveCredentials(request.url)) return;
+// The request's URL parsed once, where the request enters; nullopt for a text that is no
+// URL, which the transport then refuses.
+using ParsedUrl = std::optional<Url>;
+
+// Whether the request's credentials go with it, decided once per request.
+bool credentialsGoTo(const ParsedUrl& url) { return url && HXDataProvider::mayReceiveCredentials(*url); }
+
+// A GET request with the SDK's version header and, when the URL may receive credentials
+// and a token is set, the bearer header.
+HttpRequest newRequest(const std::string& text, bool withCredentials) {
+  HttpRequest request;
+  request.url = text;
+  request.method = "GET";
+  request.headers.add("Corvella-SDK-Version", "IOS/" CORVELLA_BUILD_VERSION_STRING);
+  if (withCredentials) {
+    auto token = HXCRAPI::sharedInstance()->accessToken();
+    if (!token.empty()) request.headers.add("Authorization", "Bearer " + token);
+  }
+  return request;
+}
+
+void addSessionTokenHeader(HttpRequest& request, bool withCredentials) {
+  if (!withCredentials) return;
   auto token = HXCRAPI::sharedInstance()->sessionToken();
   if (!token.empty()) request.headers.add("Corvella-Session-Token", token);
 }
@@ -59,12 +79,6 @@ void addSessionTokenHeader(HttpRequest& request) {
 void addHeaders(HttpRequest& request, const std::optional<HXDataProvider::Headers>& headers) {
   if (!headers) return;
   for (const auto& [name, value] : *headers) request.headers.add(name, value);
-}
-
-// The path of a URL as the platform gives it: without host and query, escapes decoded.
-std::string pathOf(const std::string& url) {
-  auto parts = corvella::platform::UrlParts::parse(url);
-  return parts ? corvella::platform::percentDecode(parts->path) : std::string();
 }
 
 void logDownloadFailure(const HXDataProvider::HttpResponse& response, const std::string& url,
@@ -80,7 +94,7 @@ void logDownloadFailure(const HXDataProvider::HttpResponse& response, const std:
 // Stores a successful download at `target`: the new file takes the old one's place (and
 // none of its attributes), then gets the attributes of this answer.
 std::optional<HXError> storeDownload(const std::filesystem::path& downloaded, const std::string& target,
-                                     const std::string& url, const HXDataProvider::HttpResponse& response) {
+                                     const Url& url, const HXDataProvider::HttpResponse& response) {
   std::error_code failure;
   if (!corvella::platform::fsx::replaceItem(target, downloaded, &failure)) {
     return HXError(
@@ -88,8 +102,8 @@ std::optional<HXError> storeDownload(const std::filesystem::path& downloaded, co
         {{corvella::platform::HXErrorDescriptionKey, "cannot store " + target + ": " + failure.message()}});
   }
   if (auto lastModified = response.headers.get("Last-Modified")) xattr_setLastModified(target, lastModified);
-  xattr_setDownloadUrl(target, url);
-  xattr_setApiEndpoint(target, pathOf(url));
+  xattr_setDownloadUrl(target, url.text());
+  xattr_setApiEndpoint(target, url.decodedPath());
   xattr_setDownloadDate(target, corvella::platform::clock().wallNow());
   xattr_setContentLanguage(target, response.headers.get("Content-Language"));
   return std::nullopt;
@@ -100,24 +114,18 @@ HXError serializationError(const std::string& reason) {
                  {{corvella::platform::HXErrorDescriptionKey, "the JSON body cannot be written: " + reason}});
 }
 
-// The scheme, host and port of a URL, compared without regard to case; the port is the
-// scheme's default when the URL names none.
-std::optional<std::tuple<std::string, std::string, int>> originOf(const std::string& url) {
-  auto parts = corvella::platform::UrlParts::parse(url);
-  if (!parts || parts->host.empty()) return std::nullopt;
-  const std::string scheme = lowerAscii(parts->scheme);
-  const int port = parts->port.value_or(scheme == "https" ? 443 : scheme == "http" ? 80 : -1);
-  return std::tuple(scheme, lowerAscii(parts->host), port);
-}
-
 }  // namespace
 
 // ---- building blocks ---------------------------------------------------------------------
 
 bool HXDataProvider::mayReceiveCredentials(const std::string& url) {
-  const auto origin = originOf(url);
-  if (!origin) return false;
-  if (!isLoopbackHost(std::get<1>(*origin)) && HXCRAPI::isTrustedBackendUrl(url)) return true;
+  const auto parsed = Url::parse(url);
+  return parsed && mayReceiveCredentials(*parsed);
+}
+
+bool HXDataProvider::mayReceiveCredentials(const Url& url) {
+  const auto origin = url.origin();
+  if (!isLoopbackHost(origin.host) && HXCRAPI::isTrustedBackendUrl(url)) return true;
   // The snapshot is held while its endpoints are read: a new install may replace it.
   const auto services = HXServices::current();
   const auto& endpoints = services->backend.endpoints;
@@ -127,22 +135,10 @@ bool HXDataProvider::mayReceiveCredentials(const std::string& url) {
                                           endpoints.bookingUrl,    endpoints.bookingDevelopmentUrl};
   serviceUrls.insert(serviceUrls.end(), endpoints.regionalApiUrls.begin(), endpoints.regionalApiUrls.end());
   return std::any_of(serviceUrls.begin(), serviceUrls.end(),
-                     [&](const std::string& serviceUrl) { return originOf(serviceUrl) == origin; });
-}
-
-HttpRequest HXDataProvider::newUrlRequestWithUrl(const std::string& url) {
-  HttpRequest request;
-  request.url = url;
-  request.method = "GET";
-  request.headers.add("Corvella-SDK-Version", "IOS/" CORVELLA_BUILD_VERSION_STRING);
-  addAuthHeader(request);
-  return request;
-}
-
-void HXDataProvider::addAuthHeader(HttpRequest& request) {
-  if (!mayReceiveCredentials(request.url)) return;
-  auto token = HXCRAPI::sharedInstance()->accessToken();
-  if (!token.empty()) request.headers.add("Authorization", "Bearer " + token);
+                     [&](const std::string& serviceUrl) {
+                       const auto service = Url::parse(serviceUrl);
+                       return service && service->origin() == origin;
+                     });
 }
 
 HttpSession& HXDataProvider::urlSessionForDataProvider() {
@@ -182,7 +178,8 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url,
                                            const std::optional<Headers>& headers, RequestOptions options,
                                            DataCompletion completion) {
   const bool waitForSessionToken = options.waitForSessionToken;
-  HttpRequest request = newUrlRequestWithUrl(url);
+  const bool withCredentials = credentialsGoTo(Url::parse(url));
+  HttpRequest request = newRequest(url, withCredentials);
   if (!waitForSessionToken) {
     // The whole answer within the time, however steadily a server drips it.
     request.timeout = kNoWaitTimeout;
@@ -194,7 +191,7 @@ void HXDataProvider::dataWithContentsOfURL(const std::string& url,
     if (completion) completion(std::nullopt, refusal, std::nullopt);
     return;
   }
-  addSessionTokenHeader(request);
+  addSessionTokenHeader(request, withCredentials);
   auto sent = request;
   urlSessionForDataProvider().dataTask(
       std::move(request),
@@ -231,12 +228,29 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
                                            const std::optional<std::string>& ifModifiedSince,
                                            bool waitForSessionToken, DownloadCompletion completion,
                                            std::optional<std::chrono::milliseconds> totalTimeout) {
-  HttpRequest request = newUrlRequestWithUrl(url);
+  download(url, Url::parse(url), toFile, ifModifiedSince, waitForSessionToken, std::move(completion),
+           totalTimeout);
+}
+
+void HXDataProvider::downloadContentsOfURL(const Url& url, const std::string& toFile,
+                                           const std::optional<std::string>& ifModifiedSince,
+                                           bool waitForSessionToken, DownloadCompletion completion,
+                                           std::optional<std::chrono::milliseconds> totalTimeout) {
+  download(url.text(), url, toFile, ifModifiedSince, waitForSessionToken, std::move(completion), totalTimeout);
+}
+
+void HXDataProvider::download(const std::string& url, const std::optional<Url>& parsed,
+                              const std::string& toFile, const std::optional<std::string>& ifModifiedSince,
+                              bool waitForSessionToken, DownloadCompletion completion,
+                              std::optional<std::chrono::milliseconds> totalTimeout) {
+  const bool withCredentials = credentialsGoTo(parsed);
+  HttpRequest request = newRequest(url, withCredentials);
   request.totalTimeout = totalTimeout;
-  // A file fetched from another URL is no copy of this one: ask for it unconditionally.
+  // A file fetched from another URL is no copy of this one: ask for it unconditionally. (A
+  // text that is no URL is refused by the transport, condition or not.)
   std::optional<std::string> condition;
   auto storedUrl = xattr_downloadUrl(toFile);
-  if (!storedUrl || HXCRAPI::sharedInstance()->isEqualCorvellaBackendUrl(*storedUrl, url)) {
+  if (!storedUrl || (parsed && HXCRAPI::sharedInstance()->isEqualCorvellaBackendUrl(*storedUrl, *parsed))) {
     condition = ifModifiedSince ? ifModifiedSince : xattr_lastModified(toFile);
   }
   if (condition) request.headers.add("If-Modified-Since", *condition);
@@ -244,11 +258,11 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
     if (completion) completion(std::nullopt, refusal, std::nullopt);
     return;
   }
-  addSessionTokenHeader(request);
+  addSessionTokenHeader(request, withCredentials);
   std::filesystem::path folder = std::filesystem::path(toFile).parent_path();
   urlSessionForDataProvider().downloadTask(
       std::move(request), folder.empty() ? std::filesystem::path(".") : folder,
-      [url, toFile, condition, completion = std::move(completion)](
+      [url, parsed, toFile, condition, completion = std::move(completion)](
           std::optional<std::filesystem::path> downloaded, std::optional<HttpResponse> response,
           std::optional<HXError> error) {
         if (!response) {
@@ -256,8 +270,9 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
         } else if (response->statusCode >= 400) {
           error = handleErrorResponse(*response, error);
           logDownloadFailure(*response, url, condition, *error);
-        } else if (response->statusCode < 300 && !error && downloaded) {
-          error = storeDownload(*downloaded, toFile, url, *response);
+        } else if (response->statusCode < 300 && !error && downloaded && parsed) {
+          // A text that is no URL never reaches an answer: the transport refuses it.
+          error = storeDownload(*downloaded, toFile, *parsed, *response);
         }
         // 304, a redirect that was not followed (it carries no content), or a task error
         // below 400: the file stays as it was.
@@ -272,7 +287,7 @@ void HXDataProvider::downloadContentsOfURL(const std::string& url, const std::st
 }
 
 void HXDataProvider::downloadContentsOfURLIfModifiedSinceAsDate(
-    const std::string& url, const std::string& toFile, const std::optional<WallTime>& date,
+    const Url& url, const std::string& toFile, const std::optional<WallTime>& date,
     DownloadCompletion completion, std::optional<std::chrono::milliseconds> totalTimeout) {
   std::optional<std::string> ifModifiedSince;
   if (date) ifModifiedSince = corvella::platform::httpDateString(*date);
@@ -291,10 +306,11 @@ void HXDataProvider::jsonRequestWithMethod(const std::optional<std::string>& met
     if (completion) completion(std::nullopt, refusal, std::nullopt);
     return;
   }
-  HttpRequest request = newUrlRequestWithUrl(url);
+  const bool withCredentials = credentialsGoTo(Url::parse(url));
+  HttpRequest request = newRequest(url, withCredentials);
   request.method = method.value_or("GET");
   addHeaders(request, headers);
-  addSessionTokenHeader(request);
+  addSessionTokenHeader(request, withCredentials);
   request.headers.add("Content-Type", "application/json");
   request.headers.add("Accept", "application/json");
   if (body) {
@@ -334,7 +350,7 @@ void HXDataProvider::deleteJsonObject(const std::optional<nlohmann::json>& body,
 
 void HXDataProvider::uploadContentsOfFile(const std::string& path, const std::string& url,
                                           DataCompletion completion) {
-  HttpRequest request = newUrlRequestWithUrl(url);
+  HttpRequest request = newRequest(url, credentialsGoTo(Url::parse(url)));
   request.method = "POST";
   request.headers.add("Content-Type", "application/json");
   request.headers.add("Accept", "application/json");

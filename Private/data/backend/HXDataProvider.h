@@ -27,6 +27,7 @@
 #include "platform/dispatch/clock.h"
 #include "platform/net/http.h"
 #include "platform/net/http_session.h"
+#include "platform/net/url.h"
 
 namespace corvella {
 
@@ -81,11 +82,16 @@ class HXDataProvider {
                                     const std::optional<std::string>& ifModifiedSince,
                                     bool waitForSessionToken, DownloadCompletion completion,
                                     std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt);
+  // The same for a URL parsed where the request entered, which is not parsed again.
+  static void downloadContentsOfURL(const corvella::platform::Url& url, const std::string& toFile,
+                                    const std::optional<std::string>& ifModifiedSince,
+                                    bool waitForSessionToken, DownloadCompletion completion,
+                                    std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt);
   static void downloadContentsOfURL(const std::string& url, const std::string& toFile,
                                     const std::optional<std::string>& ifModifiedSince,
                                     DownloadCompletion completion);
   static void downloadContentsOfURLIfModifiedSinceAsDate(
-      const std::string& url, const std::string& toFile,
+      const corvella::platform::Url& url, const std::string& toFile,
       const std::optional<corvella::platform::WallTime>& date, DownloadCompletion completion,
       std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt);
 
@@ -112,18 +118,22 @@ class HXDataProvider {
   // Whether a request to `url` may carry the session and access tokens: an https URL on the
   // service's domain (HXCRAPI::isTrustedBackendUrl, loopback hosts aside), or the origin
   // (scheme, host, port) of the current base URL or of a configured service address. Any
-  // other host, loopback ones included, gets neither token.
+  // other host, loopback ones included, gets neither token; nor does a text that is no URL.
   static bool mayReceiveCredentials(const std::string& url);
-  // A GET request for the URL with the SDK's version header and, when set, the bearer header.
-  static corvella::platform::HttpRequest newUrlRequestWithUrl(const std::string& url);
-  // Adds "Authorization: Bearer <token>" when an access token of length above 0 is set and
-  // the request's URL may receive credentials.
-  static void addAuthHeader(corvella::platform::HttpRequest& request);
+  static bool mayReceiveCredentials(const corvella::platform::Url& url);
   static corvella::platform::HttpSession& urlSessionForDataProvider();
   // The SDK's error for an answer with status 400 or more (403: 101500, else 101300) with
   // "httpStatusCode", "url" and the task's error; the entry class's delegate hears it.
   static HXError handleErrorResponse(const HttpResponse& response, const std::optional<HXError>& taskError,
                                      bool tellDelegate = true);
+
+ private:
+  // The download of `url`, parsed once by the caller (nullopt: no URL, which the transport
+  // refuses as it would any such text).
+  static void download(const std::string& url, const std::optional<corvella::platform::Url>& parsed,
+                       const std::string& toFile, const std::optional<std::string>& ifModifiedSince,
+                       bool waitForSessionToken, DownloadCompletion completion,
+                       std::optional<std::chrono::milliseconds> totalTimeout);
 };
 
 }  // namespace corvella

@@ -9,6 +9,7 @@
 #include "Private/data/caches/HXSafeFileName.h"
 #include "Private/data/services/HXServices.h"
 #include "platform/json/json_parse.h"
+#include "platform/net/url.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
@@ -163,11 +164,11 @@ std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointData(
 
 std::optional<std::string> HXOfflineBundleHelper::offlinePathForEndpointUrl(const std::string& url,
                                                                             const std::string& solutionId) {
-  auto parts = platform::UrlParts::parse(url);
-  if (!parts || parts->path.empty()) return std::nullopt;
+  auto parts = platform::Url::parse(url);
+  if (!parts || parts->path().empty()) return std::nullopt;
   std::optional<std::string> language;
-  if (parts->query) language = firstQueryItem(*parts->query, "lr");
-  return offlinePathForEndpointData(platform::percentDecode(parts->path.substr(1)), solutionId, language);
+  if (parts->query()) language = firstQueryItem(*parts->query(), "lr");
+  return offlinePathForEndpointData(platform::percentDecode(parts->path().substr(1)), solutionId, language);
 }
 
 std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(

@@ -7,7 +7,7 @@
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/net/url_text.h"
+#include "platform/net/url.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/file_system.h"
 
@@ -82,11 +82,11 @@ std::string HXTileCache::stringForStrategy(unsigned strategy) {
 }
 
 std::optional<std::string> HXTileCache::filenameForFileCachingImageForUrl(const std::string& url) {
-  auto parts = platform::UrlParts::parse(url);
+  auto parts = platform::Url::parse(url);
   if (!parts) return std::nullopt;
   std::vector<std::string> components;
   std::size_t start = 0;
-  const std::string& path = parts->path;
+  const std::string& path = parts->path();
   while (start <= path.size()) {
     auto end = path.find('/', start);
     if (end == std::string::npos) end = path.size();

@@ -6,7 +6,6 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
-#include "Private/data/caches/HXSafeFileName.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
@@ -38,13 +37,14 @@ HXError invalidParameter(const std::string& condition) {
 
 // ---- loading and saving ------------------------------------------------------------------
 
-std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& dataSetId,
+std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const HXDataSetId& id,
                                                            std::shared_ptr<HXFileCache> cache,
                                                            HXError* error) {
-  if (!HXIsSafeFileName(dataSetId) || !cache) {
-    if (error) *error = invalidParameter(cache ? "HXIsSafeFileName(dataSetId)" : "cache != nil");
+  if (!cache) {
+    if (error) *error = invalidParameter("cache != nil");
     return nullptr;
   }
+  const std::string& dataSetId = id.text();
   std::shared_ptr<HXDataSetCacheItem> item;
   std::optional<std::string> realId;
   std::optional<Date> lastUsed;
@@ -66,7 +66,7 @@ std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& da
     }
   }
   if (!item) item = HXDataSetCacheItem::initWithId(dataSetId);
-  auto dataSet = std::make_shared<HXDataSetCache>(dataSetId, cache, item);
+  auto dataSet = std::make_shared<HXDataSetCache>(id, cache, item);
   item->setOwner(dataSet);
   item->setCache(cache);
   item->setName(dataSetId);
@@ -82,9 +82,9 @@ std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const std::string& da
   return dataSet;
 }
 
-HXDataSetCache::HXDataSetCache(std::string dataSetId, std::shared_ptr<HXFileCache> cache,
+HXDataSetCache::HXDataSetCache(HXDataSetId dataSetId, std::shared_ptr<HXFileCache> cache,
                                std::shared_ptr<HXDataSetCacheItem> item)
-    : dataSetId_(std::move(dataSetId)),
+    : id_(std::move(dataSetId)),
       cache_(std::move(cache)),
       cacheItem_(std::move(item)),
       lastUsedTime_(platform::clock().wallNow()) {}
@@ -94,7 +94,7 @@ std::string HXDataSetCache::filenameForDataSet(const std::string& dataSetId) { r
 Json HXDataSetCache::asDictionary() const {
   return Json{{"cachingStrategy", static_cast<std::uint32_t>(cacheItem_->cachingStrategy())},
               {"cacheItem", cacheItem_->asDictionary()},
-              {"dataSetId", dataSetId_},
+              {"dataSetId", dataSetId()},
               {"realDatasetId", realDatasetId().value_or("")},
               {"lastUsedTime", secondsSince1970(lastUsedTime())}};
 }
@@ -102,13 +102,13 @@ Json HXDataSetCache::asDictionary() const {
 bool HXDataSetCache::saveToDisk() const {
   const std::string text = asDictionary().dump();
   return cache_->saveDataFilename(HXFileCache::Bytes(text.begin(), text.end()),
-                                  filenameForDataSet(dataSetId_));
+                                  filenameForDataSet(dataSetId()));
 }
 
 // ---- the sync file -----------------------------------------------------------------------
 
 std::string HXDataSetCache::syncFileUrl() const {
-  return HXCRAPI::sharedInstance()->dataSetSyncUrlForSolutionId(dataSetId_, std::nullopt);
+  return HXCRAPI::sharedInstance()->dataSetSyncUrlForSolutionId(dataSetId(), std::nullopt);
 }
 
 std::shared_ptr<HXDataSetUrlDownloadTask> HXDataSetCache::getOrCreateTaskForScopingDataSetSize() {
@@ -118,8 +118,8 @@ std::shared_ptr<HXDataSetUrlDownloadTask> HXDataSetCache::getOrCreateTaskForScop
   const std::string url = syncFileUrl();
   // (Only a key generator of the application's could give no file name.)
   const std::string target = cache_->pathForCachingItem(url).value_or(
-      (std::filesystem::path(cache_->cacheFolder()) / (dataSetId_ + ".sync")).string());
-  auto since = HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(url, target, dataSetId_);
+      (std::filesystem::path(cache_->cacheFolder()) / (dataSetId() + ".sync")).string());
+  auto since = HXOfflineBundleHelper::ifModifiedSinceForBundledUrl(url, target, dataSetId());
   // A file fetched for another scope is asked for again whatever its date.
   if (xattr_cachingScope(target).value_or(0) != static_cast<std::int64_t>(cacheItem_->cachingScope())) {
     since = platform::distantPast();
@@ -197,7 +197,7 @@ void HXDataSetCache::updateCacheItem(const std::shared_ptr<HXDataSetCacheItem>& 
   auto json = groupOf(HXUrlResourceGroupType_JSON);
   take(std::make_shared<HXUrlResourceGroup>(HXUrlResourceGroupType_JSON,
                                             HXCRAPI::sharedInstance()->allEndpointUrlsForSyncingSolutionId(
-                                                dataSetId_, corvellaContentLanguage()),
+                                                dataSetId(), corvellaContentLanguage()),
                                             json ? json->estimatedSize() : 0),
        2);
   if (auto images = groupOf(HXUrlResourceGroupType_Images)) take(images, 2);
@@ -257,7 +257,7 @@ std::shared_ptr<HXDataSetUrlDownloadTask> HXDataSetCache::taskForScopingDataSetS
 
 std::string HXDataSetCache::name() const {
   auto collection = urlResourceCollection();
-  return collection && collection->name() ? *collection->name() : dataSetId_;
+  return collection && collection->name() ? *collection->name() : dataSetId();
 }
 
 bool HXDataSetCache::isSyncing() const {
@@ -266,7 +266,7 @@ bool HXDataSetCache::isSyncing() const {
 }
 
 bool HXDataSetCache::haveBundledData() const {
-  return HXOfflineBundleHelper::offlineDataSolutionId() == dataSetId_;
+  return HXOfflineBundleHelper::offlineDataSolutionId() == dataSetId();
 }
 
 }  // namespace corvella

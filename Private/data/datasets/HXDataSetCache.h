@@ -18,6 +18,7 @@
 
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/datasets/HXDataSetCacheItem.h"
+#include "Private/data/datasets/HXDataSetId.h"
 #include "Private/data/datasets/HXDataSetUrlDownloadTask.h"
 #include "Public/data/base/HXError.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
@@ -32,10 +33,9 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
   static constexpr unsigned kScopingTaskPriority = 3;
 
   // Loads the data set of `dataSetId` from its JSON file in `cache`, or makes a new one
-  // (strategy Keep, scope Basic), and reads the cached sync file when there is one. An id
-  // that is no safe file name, or a missing cache, gives nullptr and error 101200;
-  // nothing is read or written then.
-  static std::shared_ptr<HXDataSetCache> initWithId(const std::string& dataSetId,
+  // (strategy Keep, scope Basic), and reads the cached sync file when there is one. A
+  // missing cache gives nullptr and error 101200; nothing is read or written then.
+  static std::shared_ptr<HXDataSetCache> initWithId(const HXDataSetId& dataSetId,
                                                     std::shared_ptr<HXFileCache> cache,
                                                     HXError* error = nullptr);
   // "<id>.json"
@@ -67,7 +67,8 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
   // "<HXDataSetCache: 0x…>: <name> (syncing=YES|NO)"
   std::string debugDescription() const;
 
-  const std::string& dataSetId() const { return dataSetId_; }
+  const std::string& dataSetId() const { return id_.text(); }
+  const HXDataSetId& id() const { return id_; }
   const std::shared_ptr<HXDataSetCacheItem>& cacheItem() const { return cacheItem_; }
   const std::shared_ptr<HXFileCache>& cache() const { return cache_; }
   std::shared_ptr<HXUrlResourceCollection> urlResourceCollection() const;
@@ -94,7 +95,7 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
   std::optional<HXError> syncResult() const { return cacheItem_->syncResult(); }
   std::uint64_t syncSize() const { return cacheItem_->syncSize(); }
 
-  HXDataSetCache(std::string dataSetId, std::shared_ptr<HXFileCache> cache,
+  HXDataSetCache(HXDataSetId dataSetId, std::shared_ptr<HXFileCache> cache,
                  std::shared_ptr<HXDataSetCacheItem> item);
 
  private:
@@ -103,7 +104,7 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
   void scopingTaskEnded(const HXDataSetUrlDownloadTask& task);
   void readSyncFile(const nlohmann::json& json);
 
-  const std::string dataSetId_;
+  const HXDataSetId id_;
   const std::shared_ptr<HXFileCache> cache_;
   const std::shared_ptr<HXDataSetCacheItem> cacheItem_;
   mutable std::mutex mutex_;

@@ -14,7 +14,7 @@
 #include "Private/data/services/HXServices.h"
 #include "platform/foundation/number_text.h"
 #include "platform/json/json_parse.h"
-#include "platform/net/url_text.h"
+#include "platform/net/url.h"
 
 namespace corvella {
 
@@ -349,8 +349,8 @@ std::optional<HXError> HXDataSetCacheItem::createSyncResultWithErrors(const std:
 void HXDataSetCacheItem::addSyncResult(const HXError& error, const std::optional<std::string>& url) {
   std::string key = error.domain;
   if (url) {
-    auto parts = platform::UrlParts::parse(*url);
-    key = parts ? parts->path : *url;
+    auto parts = platform::Url::parse(*url);
+    key = parts ? parts->path() : *url;
   }
   std::lock_guard lock(mutex_);
   HXUserInfo info = syncResult_ ? syncResult_->userInfo : HXUserInfo{};

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Private/data/caches/HXSafeFileName.h"
 #include "Private/data/caches/HXTileCache.h"
 #include "Private/data/datasets/HXDataSetPaths.h"
 #include "Private/data/logger/HXLogger.h"
@@ -91,9 +90,10 @@ void HXDataSetCacheManager::loadExistingCaches() {
       platform::DispatchQueue::global(platform::Qos::Utility).async([folder] { fsx::removeItem(folder); });
       continue;
     }
-    if (!HXIsSafeFileName(name) || dataSetWithId(name)) continue;
-    auto cache = createFileCacheForDataSet(name, root);
-    auto dataSet = cache ? HXDataSetCache::initWithId(name, cache) : nullptr;
+    const auto id = HXDataSetId::make(name);
+    if (!id || dataSetWithId(name)) continue;
+    auto cache = createFileCacheForDataSet(*id, root);
+    auto dataSet = cache ? HXDataSetCache::initWithId(*id, cache) : nullptr;
     if (!dataSet) continue;
     std::lock_guard lock(mutex_);
     dataSets_.push_back(std::move(dataSet));
@@ -128,18 +128,19 @@ std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::dataSetForCurrentCorvella
 std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::addDataSet(const std::string& dataSetId,
                                                                   HXCachingScope scope) {
   recordEvent(HXLogEventName::DatasetAdded, {{"sync_scope", scopeName(scope)}});
-  return iAddDataSet(dataSetId, scope);
-}
-
-std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::iAddDataSet(const std::string& dataSetId,
-                                                                   HXCachingScope scope) {
   if (dataSetWithId(dataSetId)) return nullptr;
   // The id names a folder: nothing is made on disk for one that cannot.
-  if (!HXIsSafeFileName(dataSetId)) {
+  const auto id = HXDataSetId::make(dataSetId);
+  if (!id) {
     platform::devLog("HXDataSetCacheManager: no data set for an id that is no safe folder name",
                      platform::LogLevel::Error);
     return nullptr;
   }
+  return iAddDataSet(*id, scope);
+}
+
+std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::iAddDataSet(const HXDataSetId& dataSetId,
+                                                                   HXCachingScope scope) {
   auto cache = createFileCacheForDataSet(dataSetId, dataSetCachesRootFolder());
   auto dataSet = cache ? HXDataSetCache::initWithId(dataSetId, cache) : nullptr;
   if (!dataSet) return nullptr;
@@ -148,7 +149,7 @@ std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::iAddDataSet(const std::st
   {
     std::lock_guard lock(mutex_);
     for (const auto& managed : dataSets_) {
-      if (managed->dataSetId() == dataSetId) return nullptr;  // added meanwhile
+      if (managed->id() == dataSetId) return nullptr;  // added meanwhile
     }
     dataSets_.push_back(dataSet);
   }
@@ -269,10 +270,9 @@ std::optional<HXFileCache::Bytes> HXDataSetCacheManager::dataForCachedUrl(
   return HXFileCache::Bytes(text->begin(), text->end());
 }
 
-std::shared_ptr<HXFileCache> HXDataSetCacheManager::createFileCacheForDataSet(const std::string& dataSetId,
+std::shared_ptr<HXFileCache> HXDataSetCacheManager::createFileCacheForDataSet(const HXDataSetId& dataSetId,
                                                                               const std::string& baseFolder) {
-  if (!HXIsSafeFileName(dataSetId)) return nullptr;
-  return HXFileCache::newWithFolder((std::filesystem::path(baseFolder) / dataSetId).string());
+  return HXFileCache::newWithFolder((std::filesystem::path(baseFolder) / dataSetId.text()).string());
 }
 
 // ---- synchronisation ---------------------------------------------------------------------

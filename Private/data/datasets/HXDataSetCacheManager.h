@@ -85,7 +85,7 @@ class HXDataSetCacheManager : public std::enable_shared_from_this<HXDataSetCache
   std::optional<std::string> pathForCachedUrl(const std::string& url, const std::string& dataSetId) const;
   std::optional<HXFileCache::Bytes> dataForCachedUrl(const std::string& url,
                                                      const std::string& dataSetId) const;
-  static std::shared_ptr<HXFileCache> createFileCacheForDataSet(const std::string& dataSetId,
+  static std::shared_ptr<HXFileCache> createFileCacheForDataSet(const HXDataSetId& dataSetId,
                                                                 const std::string& baseFolder);
 
   // ---- synchronisation (main thread) ----
@@ -116,7 +116,7 @@ class HXDataSetCacheManager : public std::enable_shared_from_this<HXDataSetCache
 
  private:
   void loadExistingCaches();
-  std::shared_ptr<HXDataSetCache> iAddDataSet(const std::string& dataSetId, HXCachingScope scope);
+  std::shared_ptr<HXDataSetCache> iAddDataSet(const HXDataSetId& dataSetId, HXCachingScope scope);
   bool iRemoveDataSet(const std::shared_ptr<HXDataSetCache>& dataSet);
   void resetSyncStateVariables();
   void setIsSyncing(bool syncing);

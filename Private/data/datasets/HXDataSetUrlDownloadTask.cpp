@@ -88,11 +88,18 @@ void HXDataSetUrlDownloadTask::executeWork() {
     setStatus(HXDataSetCacheTaskStatus::Failed);
     return;
   }
+  // Parsed once here and carried to the credential check and the stored file's attributes.
+  const auto url = platform::Url::parse(*encoded);
+  if (!url) {
+    setError(platform::urlError(HXURLError::UnsupportedURL, *encoded, platform::Url::whyRefused(*encoded)));
+    setStatus(HXDataSetCacheTaskStatus::Failed);
+    return;
+  }
   std::weak_ptr<HXDataSetUrlDownloadTask> weak =
       std::static_pointer_cast<HXDataSetUrlDownloadTask>(shared_from_this());
   // Waits on this queue thread for a session (bounded by the request's time-out).
   HXDataProvider::downloadContentsOfURLIfModifiedSinceAsDate(
-      *encoded, targetFilePath_, ifModifiedSince_,
+      *url, targetFilePath_, ifModifiedSince_,
       [weak](std::optional<std::string>, std::optional<HXError> error,
              std::optional<platform::HttpResponse> response) {
         if (auto self = weak.lock()) self->downloadFinished(std::move(error), std::move(response));

@@ -30,6 +30,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/shared_block_arena.h"
 #include "platform/json/json_parse.h"
+#include "platform/net/url.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
@@ -642,11 +643,11 @@ void HXCorvellaLocationSource::deleteRestrictedContent() {
   if (!apiKey) return;
   const auto folder = HXDataSetPaths::pathForCachingDataSetId(*apiKey);
   const std::string current = url();
-  const auto parts = platform::UrlParts::parse(current);
+  const auto parts = platform::Url::parse(current);
   if (!folder || !parts) return;
   const auto currentRoles = roleIdsOf(current);
   for (const auto& path :
-       HXFileCache::pathsForCacheItemsWithApiEndpointAttr(platform::percentDecode(parts->path), *folder)) {
+       HXFileCache::pathsForCacheItemsWithApiEndpointAttr(parts->decodedPath(), *folder)) {
     const auto stored = xattr_downloadUrl(path);
     // Only the lists of the current roles stay, in whatever language.
     if (!stored || roleIdsOf(*stored) == currentRoles) continue;

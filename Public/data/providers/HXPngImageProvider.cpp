@@ -17,6 +17,7 @@
 #include "platform/foundation/text.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/main_screen.h"
+#include "platform/net/url.h"
 #include "platform/net/url_text.h"
 #include "platform/storage/paths.h"
 
@@ -25,7 +26,7 @@ namespace corvella {
 namespace {
 
 using corvella::platform::DispatchQueue;
-using corvella::platform::UrlParts;
+using corvella::platform::Url;
 
 // Starts the downloads, so that several images load at once.
 DispatchQueue& sharedImageProviderQueue() {
@@ -81,15 +82,15 @@ std::optional<std::filesystem::path> resourceFileFor(const std::string& url) {
 
 // The URL with "width", "height" (pixels) and "fitMode" after its own query items, before
 // its fragment.
-std::string sizedUrl(const std::string& url, const UrlParts& parts, double pixelWidth, double pixelHeight) {
+std::string sizedUrl(const std::string& url, const Url& parts, double pixelWidth, double pixelHeight) {
   const std::string items = "width=" + platform::formatShortest(pixelWidth) +
                             "&height=" + platform::formatShortest(pixelHeight) + "&fitMode=cover";
-  const std::size_t fragment = parts.fragment ? url.find('#') : std::string::npos;
+  const std::size_t fragment = parts.fragment() ? url.find('#') : std::string::npos;
   std::string head = url.substr(0, fragment);
   const std::string tail = fragment == std::string::npos ? std::string() : url.substr(fragment);
-  if (!parts.query) {
+  if (!parts.query()) {
     head += "?";
-  } else if (!parts.query->empty()) {
+  } else if (!parts.query()->empty()) {
     head += "&";
   }
   return head + items + tail;
@@ -149,8 +150,8 @@ void HXPngImageProvider::getImageFromUrlStringAsync(const std::string& text, pla
     lookUpLocally(*url, std::move(completion));
     return;
   }
-  auto parts = UrlParts::parse(*url);
-  if (!parts || parts->host.empty()) {
+  auto parts = Url::parse(*url);
+  if (!parts) {
     answerNotFound(completion);
     return;
   }

@@ -302,7 +302,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
                                                  HXError* error, corvella::platform::SharedBlockArena* arena);
   struct Empty {};
   explicit HXLocation(Empty);
-  // Builds the core record and its ids through one location index (HXLocationCoreRecord.cpp).
+  // Builds the core record and its ids through one location index (HXLocation_CoreRecord.cpp).
   struct CoreRecordBuilder;
   void addUpdateProperties(const std::vector<std::shared_ptr<HXLocationField>>& properties,
                            HXLocationFields& fields, std::vector<std::string>& aliases);

@@ -49,11 +49,7 @@ std::optional<std::string> URLByPercentEncodingPath(const std::string& text) {
 
 std::map<std::string, std::string> queryDictionary(const std::string& url) {
   std::map<std::string, std::string> entries;
-  auto question = url.find('?');
-  if (question == std::string::npos) return entries;
-  std::string_view query(url);
-  query = query.substr(question + 1);
-  query = query.substr(0, query.find('#'));
+  std::string_view query = corvella::platform::urlQueryText(url);
   while (!query.empty()) {
     auto amp = query.find('&');
     std::string_view piece = query.substr(0, amp);

@@ -1,4 +1,4 @@
-// Data sets against the sample venue's loopback backend: safe ids, persistence across a
+// Data sets against the sample venue's loopback backend: a missing cache, persistence across a
 // restart, the groups each scope fetches, the sync file's download and its scope, and
 // whole synchronisations of the item's graph with their outcome.
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ class DataSetTest : public CacheTaskTest {
   std::shared_ptr<HXFileCache> fileCache() { return HXFileCache::newWithFolder((root / key).string()); }
   std::shared_ptr<HXDataSetCache> open() {
     HXError error;
-    auto dataSet = HXDataSetCache::initWithId(key, fileCache(), &error);
+    auto dataSet = HXDataSetCache::initWithId(*HXDataSetId::make(key), fileCache(), &error);
     EXPECT_TRUE(dataSet) << error.description();
     return dataSet;
   }
@@ -92,17 +92,14 @@ class DataSetTest : public CacheTaskTest {
   fs::path root;
 };
 
-TEST_F(DataSetTest, AnIdThatIsNoSafeFileNameGivesAnErrorAndWritesNothing) {
+// The id's refusals are HXDataSetId's (data_set_id_test.cpp); what is left here is a
+// missing cache, which also writes nothing.
+TEST_F(DataSetTest, AMissingCacheGivesAnErrorAndWritesNothing) {
   EXPECT_EQ(HXDataSetCache::filenameForDataSet("abc"), "abc.json");
-  auto cache = HXFileCache::newWithFolder((root / "safe").string());
-  for (const std::string& id :
-       std::vector<std::string>{"../evil", "a/b", "", ".", "..", "/abs", "x y", std::string(201, 'k')}) {
-    HXError error;
-    EXPECT_FALSE(HXDataSetCache::initWithId(id, cache, &error)) << id;
-    EXPECT_EQ(error.code, HXErrorCode::InvalidParameter);
-    EXPECT_TRUE(error.stringInfo("msg"));
-  }
-  EXPECT_FALSE(HXDataSetCache::initWithId("abc", nullptr));
+  HXError error;
+  EXPECT_FALSE(HXDataSetCache::initWithId(*HXDataSetId::make("abc"), nullptr, &error));
+  EXPECT_EQ(error.code, HXErrorCode::InvalidParameter);
+  EXPECT_TRUE(error.stringInfo("msg"));
   std::vector<std::string> written;
   for (const auto& entry : fs::recursive_directory_iterator(environment.root().path())) {
     if (entry.is_regular_file()) written.push_back(entry.path().string());

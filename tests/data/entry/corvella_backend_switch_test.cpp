@@ -9,7 +9,7 @@
 #include "Private/data/caches/HXFileCacheKeyGenerator.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
 #include "Public/data/providers/HXVenueProvider.h"
-#include "platform/net/url_text.h"
+#include "platform/net/url.h"
 #include "tests/data/entry/corvella_fixture.h"
 
 namespace corvella::testing {
@@ -21,7 +21,7 @@ class CorvellaBackendSwitchTest : public CorvellaTest {
  protected:
   void SetUp() override {
     CorvellaTest::SetUp();
-    const std::string port = std::to_string(*platform::UrlParts::parse(backend->baseUrl())->port);
+    const std::string port = std::to_string(*platform::Url::parse(backend->baseUrl())->port());
     // Names below "localhost" reach the loopback interface; "api…" names of the service's
     // domain are its regional backends.
     europe = "http://api-eu.localhost:" + port + "/";
