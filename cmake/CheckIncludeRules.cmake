@@ -5,7 +5,9 @@
 #   core/                   includes only core/ and platform/
 #   Public/ headers         include only Public/, core/ and platform/ (what the installation ships)
 #   Public/data/base/       the SDK's ground (errors, version, content language): only itself
-#                           and platform/
+#                           and platform/ (and the test hooks, Private/testing/, which
+#                           include nothing)
+#   Private/testing/        the test hooks: include nothing of the SDK
 #   Private/data/services/  the services object: only itself, the records and the ground
 #                           (Public/data/records/, Public/data/base/) and platform/
 #   Public/ and Private/    include no map/
@@ -32,7 +34,9 @@ function(allowed_prefixes file out)
   elseif(file MATCHES "^core/")
     set(prefixes core/ platform/)
   elseif(file MATCHES "^Public/data/base/")
-    set(prefixes Public/data/base/ platform/)
+    set(prefixes Public/data/base/ Private/testing/ platform/)
+  elseif(file MATCHES "^Private/testing/")
+    set(prefixes "")
   elseif(file MATCHES "^Private/data/services/")
     set(prefixes Private/data/services/ Public/data/records/ Public/data/base/ platform/)
   elseif(file MATCHES "^Public/.*\\.(h|hpp)$")
