@@ -5,11 +5,18 @@
 #   core/                   includes only core/ and platform/
 #   Public/ headers         include only Public/, core/ and platform/ (what the installation ships)
 #   Public/data/base/       the SDK's ground (errors, version, content language): only itself
-#                           and platform/
+#                           and platform/ (and the test hooks, Private/testing/, which
+#                           include nothing)
+#   Private/testing/        the test hooks: include nothing of the SDK
 #   Private/data/services/  the services object: only itself, the records and the ground
 #                           (Public/data/records/, Public/data/base/) and platform/
 #   Public/ and Private/    include no map/
-#   map/                    may include everything above
+#   map/ headers            include only map/, Public/, core/ and platform/ (what the
+#                           installation ships); map/internal/ headers and map/'s sources
+#                           may include everything above
+#   internal/ folders       (map/internal/, and any other room's) are included only from
+#                           their own area, and never from an installed header: the
+#                           installation leaves them out
 #   examples/               include only installed headers (Public/, core/, platform/) and
 #                           their own files, as an application outside this tree does
 # Every area may include the generated corvella_build_config.h. Includes are rooted at
@@ -32,13 +39,17 @@ function(allowed_prefixes file out)
   elseif(file MATCHES "^core/")
     set(prefixes core/ platform/)
   elseif(file MATCHES "^Public/data/base/")
-    set(prefixes Public/data/base/ platform/)
+    set(prefixes Public/data/base/ Private/testing/ platform/)
+  elseif(file MATCHES "^Private/testing/")
+    set(prefixes "")
   elseif(file MATCHES "^Private/data/services/")
     set(prefixes Private/data/services/ Public/data/records/ Public/data/base/ platform/)
   elseif(file MATCHES "^Public/.*\\.(h|hpp)$")
     set(prefixes Public/ core/ platform/)
   elseif(file MATCHES "^(Public|Private)/")
     set(prefixes Public/ Private/ core/ platform/)
+  elseif(file MATCHES "^map/.*\\.(h|hpp)$" AND NOT file MATCHES "/internal/")
+    set(prefixes map/ Public/ core/ platform/)
   elseif(file MATCHES "^map/")
     set(prefixes map/ Public/ Private/ core/ platform/)
   elseif(file MATCHES "^examples/")
@@ -77,6 +88,14 @@ foreach(area platform core Public Private map examples)
           break()
         endif()
       endforeach()
+      # An internal/ folder is its area's own, and not installed.
+      if(included MATCHES "^([^/]+)/(.*/)?internal/")
+        string(REGEX MATCH "^[^/]+/" area_of_included "${included}")
+        if(NOT file MATCHES "^${area_of_included}" OR
+           (file MATCHES "^(Public|map|core|platform)/.*\\.(h|hpp)$" AND NOT file MATCHES "/internal/"))
+          set(allowed FALSE)
+        endif()
+      endif()
       if(NOT allowed)
         string(APPEND violations "  ${file} includes ${included}\n")
       endif()

@@ -10,6 +10,8 @@ foreach(dir Public map core platform)
     install(DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}/"
       DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvella/${dir}"
       FILES_MATCHING PATTERN "*.h"
+      # What a room shares only with itself lies in an internal/ folder and stays out.
+      PATTERN "internal" EXCLUDE
       # Implementation headers that include a third-party library's own headers (cairo,
       # pango, fontconfig) are not part of the interface and stay out.
       PATTERN "cairo_source_surface.h" EXCLUDE

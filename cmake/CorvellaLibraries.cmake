@@ -75,6 +75,12 @@ target_include_directories(corvella PUBLIC
   "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
   "$<BUILD_INTERFACE:${CORVELLA_GENERATED_DIR}>"
   "$<INSTALL_INTERFACE:include/corvella>")
+# Besides the hidden visibility, a version script keeps the library's own instantiations
+# of the standard library's templates (shared pointers, trees, hash tables over the SDK's
+# types) out of the exported symbols: only the interface's namespaces are exported.
+set(corvella_symbol_map "${PROJECT_SOURCE_DIR}/cmake/corvella.map")
+target_link_options(corvella PRIVATE "LINKER:--version-script=${corvella_symbol_map}")
+set_target_properties(corvella PROPERTIES LINK_DEPENDS "${corvella_symbol_map}")
 set_target_properties(corvella PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME corvella)

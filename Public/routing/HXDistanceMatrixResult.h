@@ -9,7 +9,7 @@
 
 #include "Public/routing/HXRouteCoordinate.h"
 #include "platform/foundation/export.h"
-#include "platform/json/json_mapping.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 

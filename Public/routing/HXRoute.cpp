@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 
 namespace corvella {

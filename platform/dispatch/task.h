@@ -5,13 +5,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/foundation/export.h"
-
 namespace corvella::platform {
 
 // A move-only callable taking no arguments. Unlike std::function it accepts move-only
-// captures (promises, unique_ptrs), which queued work often holds.
-class CORVELLA_EXPORT Task {
+// captures (promises, unique_ptrs), which queued work often holds. Wholly inline and not
+// exported: each side of the library's boundary makes its own models of the callables it
+// hands over, so the library's lambdas stay out of its exported symbols.
+class Task {
  public:
   Task() = default;
   Task(std::nullptr_t) {}

@@ -1,7 +1,8 @@
-# Installs the SDK from BUILD_DIR into a fresh prefix, builds the consumer applications
-# against it with find_package(Corvella CONFIG) (which also compiles every installed header
-# on its own) and with pkg-config, and runs them: the sample venue client offline and
-# against the loopback backend.
+# Installs the SDK from BUILD_DIR into a fresh prefix, checks that it ships both umbrella
+# headers and no private or internal/ header, builds the consumer applications against it
+# with find_package(Corvella CONFIG) (which also compiles every installed header on its
+# own, the umbrellas among them) and with pkg-config, and runs them: the sample venue
+# client offline and against the loopback backend.
 # SANITIZE: the build's sanitizers, which the consumer must be built with too.
 # LOOPBACK_BACKEND: the loopback backend program (tools/loopback_backend).
 set(work "${BUILD_DIR}/install-check")
@@ -18,7 +19,8 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/installed")
 file(RENAME "${work}/installed" "${work}/prefix")
 set(prefix "${work}/prefix")
 set(include "${prefix}/include/corvella")
-foreach(file lib/cmake/Corvella/CorvellaConfig.cmake lib/pkgconfig/corvella.pc include/corvella/Public/Corvella.h)
+foreach(file lib/cmake/Corvella/CorvellaConfig.cmake lib/pkgconfig/corvella.pc include/corvella/Public/Corvella.h
+             include/corvella/map/CorvellaMap.h)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the installation lacks ${file}")
   endif()
@@ -26,18 +28,27 @@ endforeach()
 if(EXISTS "${include}/Private")
   message(FATAL_ERROR "the installation ships the private headers")
 endif()
+file(GLOB_RECURSE internal_files RELATIVE "${include}" "${include}/*/internal/*")
+if(internal_files)
+  message(FATAL_ERROR "the installation ships what an internal/ folder holds: ${internal_files}")
+endif()
 
-# The umbrella header names every public header.
-file(READ "${include}/Public/Corvella.h" umbrella)
-file(GLOB_RECURSE public_headers RELATIVE "${include}" "${include}/Public/*.h")
-foreach(header IN LISTS public_headers)
-  if(NOT header STREQUAL "Public/Corvella.h")
-    string(FIND "${umbrella}" "#include \"${header}\"" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "Public/Corvella.h does not include ${header}")
+# Each umbrella header names every header of its area; the map display's umbrella stands
+# on the SDK's.
+function(check_umbrella umbrella_header area)
+  file(READ "${include}/${umbrella_header}" umbrella)
+  file(GLOB_RECURSE headers RELATIVE "${include}" "${include}/${area}/*.h")
+  foreach(header IN LISTS headers ARGN)
+    if(NOT header STREQUAL umbrella_header)
+      string(FIND "${umbrella}" "#include \"${header}\"" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${umbrella_header} does not include ${header}")
+      endif()
     endif()
-  endif()
-endforeach()
+  endforeach()
+endfunction()
+check_umbrella(Public/Corvella.h Public)
+check_umbrella(map/CorvellaMap.h map Public/Corvella.h)
 
 # ccache, when there is one, spares later runs recompiling the headers that did not change.
 find_program(CCACHE_PROGRAM ccache)

@@ -51,6 +51,20 @@ bool colorMatches(const Rgba& pixel, const Color& color, int tolerance) {
          << std::lround(color.alpha() * 255) << ")";
 }
 
+::testing::AssertionResult colorsAt(const Image& image, std::initializer_list<ColorProbe> probes,
+                                    int tolerance) {
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  for (const ColorProbe& probe : probes) {
+    const auto near = colorNear(pixelAtPoint(image, probe.at), probe.color, tolerance);
+    if (near) continue;
+    if (result) result = ::testing::AssertionFailure();
+    result << "\n  at (" << probe.at.x << ", " << probe.at.y << ")";
+    if (*probe.what) result << " (" << probe.what << ")";
+    result << ": " << near.message();
+  }
+  return result;
+}
+
 std::optional<PixelBox> boundingBoxOfColor(const Image& image, const Color& color, int tolerance) {
   std::optional<PixelBox> box;
   for (int y = 0; y < image.pixelHeight(); ++y) {

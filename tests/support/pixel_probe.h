@@ -5,6 +5,7 @@
 // there are, never whole images against stored ones.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 
@@ -35,6 +36,17 @@ Rgba pixelAtPoint(const platform::Image& image, const platform::Point& point);
 bool colorMatches(const Rgba& pixel, const platform::Color& color, int tolerance = kColorTolerance);
 ::testing::AssertionResult colorNear(const Rgba& pixel, const platform::Color& color,
                                      int tolerance = kColorTolerance);
+
+// The table form: the colour expected under each point (in points, as pixelAtPoint), with
+// what the point shows for the failure message. Passes when every probe matches; a
+// failure lists each probe that does not.
+struct ColorProbe {
+  platform::Point at;
+  platform::Color color;
+  const char* what = "";
+};
+::testing::AssertionResult colorsAt(const platform::Image& image, std::initializer_list<ColorProbe> probes,
+                                    int tolerance = kColorTolerance);
 
 // The smallest box of pixels, edges included, that holds every pixel of the colour;
 // none when there is none.

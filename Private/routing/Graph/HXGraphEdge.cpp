@@ -1,6 +1,6 @@
 #include "Private/routing/Graph/HXGraphEdge.h"
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 

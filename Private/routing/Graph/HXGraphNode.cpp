@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "platform/foundation/parameter_check.h"
 
 namespace corvella {

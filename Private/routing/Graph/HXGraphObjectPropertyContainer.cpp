@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 namespace {

@@ -1,8 +1,8 @@
 // Debug texts of a route graph and the snapshot of its adjacency, shared by all graphs.
 #include <mutex>
 
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "Private/routing/Graph/HXGraph.h"
-#include "Public/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 namespace {

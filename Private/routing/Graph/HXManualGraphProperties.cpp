@@ -1,6 +1,6 @@
 #include "Private/routing/Graph/HXManualGraphProperties.h"
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <map>
 
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "Private/routing/Graph/HXGraphObjectPropertyContainer.h"
 #include "Private/routing/network/HXImmutableNodes.h"
 #include "Public/data/base/HXLanguageStore.h"
-#include "Public/data/geometry/HXGeometryFormatting.h"
 #include "platform/foundation/log.h"
 
 namespace corvella {

@@ -1,6 +1,6 @@
 #include "Private/routing/network/HXRouteNetworkData.h"
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "core/records/byte_text.h"
 #include "platform/json/json_mapping.h"
 

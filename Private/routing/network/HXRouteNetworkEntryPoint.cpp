@@ -1,6 +1,6 @@
 #include "Private/routing/network/HXRouteNetworkEntryPoint.h"
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 namespace {

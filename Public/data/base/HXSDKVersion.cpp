@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Private/testing/HXTestHooks.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/user_defaults.h"
 
@@ -38,7 +39,7 @@ bool HXSDKVersion::versionWasChanged() {
   return *answer;
 }
 
-void HXSDKVersion::resetForTesting() {
+void resetSDKVersionForTesting() {
   std::lock_guard lock(answerMutex);
   answer.reset();
 }

@@ -21,9 +21,6 @@ class CORVELLA_EXPORT HXSDKVersion {
   // version (removing "CR_VERSION" when there is none); later calls give the same answer
   // without touching the user defaults. Safe from any thread.
   static bool versionWasChanged();
-
-  // Tests: forgets the answer, so that the next call works it out again.
-  static void resetForTesting();
 };
 
 }  // namespace corvella

@@ -1,5 +1,7 @@
 #include "Public/data/datasets/HXUrlResourceCollection.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/number_text.h"
 
 namespace corvella {

@@ -3,7 +3,7 @@
 // them: its type, its URLs in the order received and the backend's size estimate.
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

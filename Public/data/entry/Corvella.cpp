@@ -19,6 +19,7 @@
 #include "Private/data/entry/HXCorvellaState.h"
 #include "Private/data/entry/HXEntryClassServices.h"
 #include "Private/data/logger/HXLogger.h"
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/base/HXLanguageStore.h"
 #include "Public/data/base/HXSDKVersion.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
@@ -666,7 +667,7 @@ void Corvella::didEnterBackground() {
 
 // ---- tests -----------------------------------------------------------------------------------
 
-void Corvella::resetForTesting() {
+void resetCorvellaForTesting() {
   ensureStarted();
   // Over the caches folder the test set up, as a new process would find it.
   auto manager = HXDataSetCacheManager::create();

@@ -167,12 +167,6 @@ class CORVELLA_EXPORT Corvella {
   // said yes).
   static void checkOfflineDataAvailabilityAsync(std::function<void()> completion);
   static bool isOfflineDataAvailable();
-
-  // Tests: forgets the class-level state (key, providers, roles, delegate, solution) and
-  // installs the services again, as a new process would start; the data-set manager is
-  // made anew over the current caches folder. The one-time start-up is not run again.
-  // Call on the main thread.
-  static void resetForTesting();
 };
 
 }  // namespace corvella

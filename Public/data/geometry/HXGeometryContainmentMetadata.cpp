@@ -1,6 +1,6 @@
 #include "Public/data/geometry/HXGeometryContainmentMetadata.h"
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 

@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "platform/json/json_mapping.h"

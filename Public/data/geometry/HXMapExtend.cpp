@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Public/data/geometry/HXGeometryFormatting.h"
+#include "Private/data/geometry/HXGeometryFormatting.h"
 
 namespace corvella {
 

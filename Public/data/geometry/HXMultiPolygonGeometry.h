@@ -2,7 +2,7 @@
 // A GeoJSON multipolygon: a list of polygons, each a list of rings. Made only when
 // every element reads as a polygon; immutable once made.
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

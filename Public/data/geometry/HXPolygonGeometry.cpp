@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Private/data/geometry/HXGeometryFormatting.h"
 #include "Public/data/geometry/HXGeometryContainmentMetadata.h"
-#include "Public/data/geometry/HXGeometryFormatting.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/data/geometry/HXPoint.h"
 #include "platform/foundation/number_text.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "Private/data/locations/HXCoreGeometry.h"
 #include "Private/data/locations/HXLocationSourceIndex.h"
-#include "Public/data/locations/HXCoreGeometry.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {

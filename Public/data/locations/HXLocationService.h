@@ -42,7 +42,6 @@
 #include "Public/data/base/HXException.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXLocationSource.h"
-#include "Public/data/locations/HXLocationSourceInternal.h"
 #include "Public/data/locations/HXQuery.h"
 #include "core/service/location_service.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -62,7 +61,6 @@ class CORVELLA_EXPORT HXLocationServiceDelegate {
 };
 
 class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
-                                          public HXLocationSourceInternal,
                                           public std::enable_shared_from_this<HXLocationService> {
  public:
   using Locations = std::vector<std::shared_ptr<HXLocation>>;
@@ -138,16 +136,16 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   // as part of an update.
   void relateVenuesAndBuildingsToLocations(const Locations& locations);
 
-  // ---- the service as a source (HXLocationSourceInternal) ----------------------------------
+  // ---- the service as a source: its own variants of the source operations ------------------
   // Every location of every registered source, source by source.
-  Locations iGetLocations() override;
+  Locations iGetLocations();
   // The same observer added twice is told twice; held weakly.
-  void iAddLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) override;
+  void iAddLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer);
   // Removes every entry of the observer and those of observers that are gone; never waits
   // for the core queue.
-  void iRemoveLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) override;
-  HXLocationSourceStatus iStatus() override { return locationSourceStatus(); }
-  std::int64_t iSourceId() override { return internalId_; }
+  void iRemoveLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer);
+  HXLocationSourceStatus iStatus() { return locationSourceStatus(); }
+  std::int64_t iSourceId() { return internalId_; }
 
   // ---- the registered sources' reports (HXLocationsObserver) ------------------------------
   void onLocationsUpdate(const Locations& locations,

@@ -3,12 +3,12 @@
 // texts, status, geometry and floor the core searches.
 #include <chrono>
 
+#include "Private/data/locations/HXCoreGeometry.h"
 #include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "Public/data/locations/HXCoreGeometry.h"
 #include "Public/data/records/HXLocation.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/number_text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Public/data/locations/HXCoreGeometry.h"
+#include "Private/data/locations/HXCoreGeometry.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {

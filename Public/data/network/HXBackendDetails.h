@@ -8,7 +8,6 @@
 // so a malformed answer never fails the whole session.
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>

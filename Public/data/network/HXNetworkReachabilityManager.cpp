@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include "Private/testing/HXTestHooks.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/bundle.h"
@@ -37,7 +38,7 @@ std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::shar
   return shared;
 }
 
-void HXNetworkReachabilityManager::resetSharedManagerForTesting() {
+void resetSharedReachabilityManagerForTesting() {
   std::shared_ptr<HXNetworkReachabilityManager> old;
   {
     std::lock_guard lock(sharedMutex);

@@ -88,9 +88,6 @@ class CORVELLA_EXPORT HXNetworkReachabilityManager
   // The status the operating system's flags stand for.
   static HXNetworkReachabilityStatus statusForFlags(std::uint32_t flags);
 
-  // Tests: the next sharedManager() makes a new manager (the old one stops).
-  static void resetSharedManagerForTesting();
-
  private:
   explicit HXNetworkReachabilityManager(std::shared_ptr<corvella::platform::ReachabilitySource> reachability);
   // Carries a reading of the flags to main and reports it there; `weakSelf` keeps the

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Private/data/text/HXRecordText.h"
 #include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/number_text.h"
 
 namespace corvella {

@@ -7,7 +7,7 @@
 
 #include "Public/data/records/HXBuilding.h"
 #include "platform/foundation/export.h"
-#include "platform/json/json_mapping.h"
+#include "platform/json/json_mapping_fwd.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
 namespace corvella {

@@ -1,8 +1,8 @@
 #include "Public/data/records/HXFloor.h"
 
+#include "Private/data/text/HXRecordText.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
-#include "Public/data/text/HXRecordText.h"
 
 namespace corvella {
 

@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "Private/data/services/HXServices.h"
+#include "Private/data/text/HXRecordText.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenue.h"
-#include "Public/data/text/HXRecordText.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/shared_block_arena.h"
 #include "platform/foundation/text.h"

@@ -12,7 +12,7 @@
 #include "Public/data/base/HXError.h"
 #include "Public/data/records/HXLocation.h"
 #include "platform/foundation/export.h"
-#include "platform/json/json_mapping.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 

@@ -1,6 +1,6 @@
 #include "Public/data/records/HXMessage.h"
 
-#include "Public/data/text/HXRecordText.h"
+#include "Private/data/text/HXRecordText.h"
 
 namespace corvella {
 

@@ -1,7 +1,7 @@
 #include "Public/data/records/HXSolution.h"
 
+#include "Private/data/text/HXRecordText.h"
 #include "Public/data/base/HXError.h"
-#include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {

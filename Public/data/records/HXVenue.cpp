@@ -1,10 +1,10 @@
 #include "Public/data/records/HXVenue.h"
 
 #include "Private/data/services/HXServices.h"
+#include "Private/data/text/HXRecordText.h"
 #include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
-#include "Public/data/text/HXRecordText.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/text.h"
 

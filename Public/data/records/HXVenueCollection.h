@@ -12,7 +12,7 @@
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXVenue.h"
 #include "platform/foundation/export.h"
-#include "platform/json/json_mapping.h"
+#include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 

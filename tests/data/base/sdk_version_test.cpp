@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/base/CorvellaVersion.h"
 #include "Public/data/base/HXSDKVersion.h"
 #include "corvella_build_config.h"
@@ -19,8 +20,8 @@ using corvella::platform::UserDefaults;
 
 class SdkVersionTest : public ::testing::Test {
  protected:
-  void SetUp() override { HXSDKVersion::resetForTesting(); }
-  void TearDown() override { HXSDKVersion::resetForTesting(); }
+  void SetUp() override { resetSDKVersionForTesting(); }
+  void TearDown() override { resetSDKVersionForTesting(); }
   corvella::testing::TestEnvironment env_;
 };
 
@@ -43,7 +44,7 @@ TEST_F(SdkVersionTest, ASameOrOtherStoredVersion) {
   UserDefaults::standard().set("CR_VERSION", CORVELLA_BUILD_VERSION_STRING);
   EXPECT_FALSE(HXSDKVersion::versionWasChanged());
 
-  HXSDKVersion::resetForTesting();
+  resetSDKVersionForTesting();
   UserDefaults::standard().set("CR_VERSION", "0.9");
   EXPECT_TRUE(HXSDKVersion::versionWasChanged());
   EXPECT_EQ(UserDefaults::standard().string("CR_VERSION"), CORVELLA_BUILD_VERSION_STRING);

@@ -1,6 +1,8 @@
 // Reading the backend's data-set sync file into groups and a collection.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Public/data/datasets/HXUrlResourceCollection.h"
 
 namespace corvella {

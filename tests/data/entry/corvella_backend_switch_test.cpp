@@ -8,6 +8,7 @@
 #include "Private/data/caches/HXFileCache.h"
 #include "Private/data/caches/HXFileCacheKeyGenerator.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "platform/net/url.h"
 #include "tests/data/entry/corvella_fixture.h"
@@ -83,7 +84,7 @@ TEST_F(CorvellaBackendSwitchTest, ASynchronisationAfterABackendSwitchKeepsEveryF
 
   // A later start without a network finds everything.
   const std::size_t requests = backend->server().requestCount();
-  Corvella::resetForTesting();
+  resetCorvellaForTesting();
   Corvella::setOfflineMode(true);
   provideSampleKey();
   EXPECT_EQ(missingFiles(america), std::vector<std::string>{});

@@ -13,6 +13,7 @@
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "platform/dispatch/main_loop.h"
@@ -48,7 +49,7 @@ class CorvellaTest : public ::testing::Test {
 
   void SetUp() override {
     platform::setDefaultReachabilitySource(reachability);
-    HXNetworkReachabilityManager::resetSharedManagerForTesting();
+    resetSharedReachabilityManagerForTesting();
     api->setUseFixedBackendUrl(false);
     api->setCurrentBaseUrl(backend->baseUrl());
     api->setUseFixedBackendUrl(true);
@@ -56,7 +57,7 @@ class CorvellaTest : public ::testing::Test {
     api->setSessionTokenRefreshError(std::nullopt);
     api->setAccessToken("");
     HXOfflineBundleHelper::resetForTesting();
-    Corvella::resetForTesting();
+    resetCorvellaForTesting();
     HXNetworkReachabilityManager::sharedManager()->startMonitoring();
     installServices([](HXServices& services) { services.backend.loopbackBackendsAllowed = true; });
     Corvella::setDelegate(delegate);
@@ -74,9 +75,9 @@ class CorvellaTest : public ::testing::Test {
     if (HasFailure())
       for (const auto& line : platform.logLines()) std::fprintf(stderr, "log: %s\n", line.c_str());
     observers.clear();
-    Corvella::resetForTesting();
+    resetCorvellaForTesting();
     HXServices::reset();
-    HXNetworkReachabilityManager::resetSharedManagerForTesting();
+    resetSharedReachabilityManagerForTesting();
     platform::setDefaultReachabilitySource(nullptr);
     api->setUseFixedBackendUrl(false);
     api->setSessionToken("");
@@ -97,7 +98,7 @@ class CorvellaTest : public ::testing::Test {
   // Monitoring starts again over flags that cannot be read: the network's state is unknown.
   void restartMonitoringWithTheNetworksStateUnknown() {
     reachability->setFlags(std::nullopt);
-    HXNetworkReachabilityManager::resetSharedManagerForTesting();
+    resetSharedReachabilityManagerForTesting();
     HXNetworkReachabilityManager::sharedManager()->startMonitoring();
     ASSERT_TRUE(platform.settle());
     ASSERT_EQ(HXNetworkReachabilityManager::sharedManager()->networkReachabilityStatus(),

@@ -12,6 +12,7 @@
 #include "Private/data/caches/HXFloorTileSize.h"
 #include "Private/data/caches/HXTileCache.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/base/HXSDKVersion.h"
 #include "Public/data/locations/HXLocationQuery.h"
 #include "platform/dispatch/main_loop.h"
@@ -38,7 +39,7 @@ TEST_F(CorvellaTest, TheServicesCarryTheEntryClassAndKeepWhatWasInstalledBefore)
       return std::shared_ptr<HXRoutingServiceInterface>();
     };
   });
-  Corvella::resetForTesting();
+  resetCorvellaForTesting();
   Corvella::setDelegate(delegate);
   ASSERT_TRUE(Corvella::provideSolutionId("services-key"));
   Corvella::setOfflineMode(true);
@@ -91,7 +92,7 @@ TEST_F(CorvellaTest, KeyValidationAnswersOnceOnMainAndOnlyAValidKeyIsTaken) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Corvella::resetForTesting();
+    resetCorvellaForTesting();
     auto heard = std::make_shared<RecordingDelegate>();
     Corvella::setDelegate(heard);
     backend->clearFaults();
@@ -453,7 +454,7 @@ TEST(CorvellaCleanUpChild, RunsOnce) {
   defaults.set("cr-offline", true);
   defaults.set("cr-knownbackends", std::vector<std::string>{"https://api.example"});
   defaults.set("cr-language", "da");
-  HXSDKVersion::resetForTesting();
+  resetSDKVersionForTesting();
 
   ASSERT_TRUE(Corvella::provideSolutionId("first-key"));
   EXPECT_FALSE(defaults.contains("cr-offline"));

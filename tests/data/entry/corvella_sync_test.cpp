@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Private/testing/HXTestHooks.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/data/entry/corvella_fixture.h"
@@ -119,7 +120,7 @@ TEST_F(CorvellaSyncTest, TheOfflineContentInTheResourcesIsADataSetAndCountsAsAva
   paths.appResourcesDirectory = sampleVenueFolder();
   platform::setPaths(paths);
   HXOfflineBundleHelper::resetForTesting();
-  Corvella::resetForTesting();
+  resetCorvellaForTesting();
 
   const auto manager = Corvella::dataSetCacheManager();
   const auto bundled = manager->dataSetWithId(backend->apiKey());

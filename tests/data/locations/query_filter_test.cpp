@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "Public/data/locations/HXCoreGeometry.h"
+#include "Private/data/locations/HXCoreGeometry.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXQuery.h"
 #include "tests/data/locations/current_api_key.h"

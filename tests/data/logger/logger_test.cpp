@@ -8,6 +8,7 @@
 #include "Private/data/logger/HXLogPackage.h"
 #include "Private/data/logger/HXLogUploader.h"
 #include "Private/data/logger/HXLogger.h"
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/application.h"
@@ -167,14 +168,14 @@ TEST_F(LoggerTest, APackageLeftByAnEarlierRunGoesOutWhenTheNetworkIsReachable) {
   server.answer("POST", "/KEY/api/logpackage", LoopbackAnswer::withStatus(200));
   auto reachability = std::make_shared<corvella::testing::FakeReachability>(platform::reach_flags::Reachable);
   platform::setDefaultReachabilitySource(reachability);
-  HXNetworkReachabilityManager::resetSharedManagerForTesting();
+  resetSharedReachabilityManagerForTesting();
   logger = HXLogger::create(folder.string());
   logger->setApiKey("KEY");
   HXNetworkReachabilityManager::sharedManager()->startMonitoring();
   // The first report of the network's state reaches the logger on main and uploads.
   EXPECT_TRUE(platform.runMainUntil([&] { return packages().empty(); }));
   HXNetworkReachabilityManager::sharedManager()->stopMonitoring();
-  HXNetworkReachabilityManager::resetSharedManagerForTesting();
+  resetSharedReachabilityManagerForTesting();
   platform::setDefaultReachabilitySource(nullptr);
 }
 

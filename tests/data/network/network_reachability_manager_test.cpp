@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/notification_center.h"
@@ -193,12 +194,12 @@ TEST_F(ReachabilityManagerTest, WithoutASourceNothingIsReported) {
 
 TEST_F(ReachabilityManagerTest, TheSharedManagerWatchesTheDefaultSource) {
   platform::setDefaultReachabilitySource(source_);
-  HXNetworkReachabilityManager::resetSharedManagerForTesting();
+  resetSharedReachabilityManagerForTesting();
   auto shared = HXNetworkReachabilityManager::sharedManager();
   EXPECT_EQ(shared, HXNetworkReachabilityManager::sharedManager());
   shared->startMonitoring();
   EXPECT_TRUE(source_->running());
-  HXNetworkReachabilityManager::resetSharedManagerForTesting();
+  resetSharedReachabilityManagerForTesting();
   EXPECT_FALSE(source_->running());
   platform::setDefaultReachabilitySource(nullptr);
   platform_.settle();

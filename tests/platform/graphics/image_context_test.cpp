@@ -14,25 +14,20 @@
 namespace corvella::platform {
 namespace {
 
-constexpr std::uint32_t kTransparent = 0x00000000;
-constexpr std::uint32_t kRed = 0xFFFF0000;
-constexpr std::uint32_t kBlue = 0xFF0000FF;
+using testing::colorsAt;
 
-// The pixel under a point (in points) of an image.
-std::uint32_t at(const Image& image, double x, double y) {
-  return image.argbPixel(static_cast<int>(x * image.scale()), static_cast<int>(y * image.scale()));
-}
+// Source pixels (premultiplied ARGB).
+constexpr std::uint32_t kRedPixel = 0xFFFF0000;
+constexpr std::uint32_t kBluePixel = 0xFF0000FF;
 
-// Whether every channel of two pixels differs by at most 1 (half-way colours may round
-// either way).
-::testing::AssertionResult nearly(std::uint32_t actual, std::uint32_t expected) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int a = (actual >> shift) & 0xFF, e = (expected >> shift) & 0xFF;
-    if (a - e > 1 || e - a > 1)
-      return ::testing::AssertionFailure() << std::hex << actual << " is not about " << expected;
-  }
-  return ::testing::AssertionSuccess();
-}
+// Drawn pixels are compared exactly, but for half-way colours, which may round one step
+// either way (two once a half-transparent pixel is un-premultiplied).
+constexpr int kExact = 0;
+constexpr int kOneStep = 1;
+const Color kTransparent = Color(0, 0, 0, 0);
+const Color kRed = Color(1, 0, 0);
+const Color kBlue = Color(0, 0, 1);
+const Color kBlack = Color(0, 0, 0);
 
 TEST(ImageContext, ARoundedRectangleLeavesItsCornersTransparent) {
   auto context = ImageContext::create({40, 20}, false, 2.0);
@@ -44,10 +39,16 @@ TEST(ImageContext, ARoundedRectangleLeavesItsCornersTransparent) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->scale(), 2.0);
   EXPECT_EQ(image->size(), (Size{40, 20}));
-  for (auto [x, y] : {std::pair{0.5, 0.5}, {39.5, 0.5}, {0.5, 19.5}, {39.5, 19.5}})
-    EXPECT_EQ(at(*image, x, y), kTransparent) << x << "," << y;
-  for (auto [x, y] : {std::pair{20.0, 10.0}, {8.0, 0.5}, {39.5, 10.0}, {0.5, 10.0}})
-    EXPECT_EQ(at(*image, x, y), kRed) << x << "," << y;
+  EXPECT_TRUE(colorsAt(*image,
+                       {{{0.5, 0.5}, kTransparent, "a corner"},
+                        {{39.5, 0.5}, kTransparent, "a corner"},
+                        {{0.5, 19.5}, kTransparent, "a corner"},
+                        {{39.5, 19.5}, kTransparent, "a corner"},
+                        {{20, 10}, kRed},
+                        {{8, 0.5}, kRed},
+                        {{39.5, 10}, kRed},
+                        {{0.5, 10}, kRed}},
+                       kExact));
 }
 
 TEST(ImageContext, EllipsesFillAndStrokeTheirRectangle) {
@@ -58,11 +59,14 @@ TEST(ImageContext, EllipsesFillAndStrokeTheirRectangle) {
   context->setLineWidth(2);
   context->strokeEllipse({{0, 10}, {20, 10}});
   auto image = context->takeImage();
-  EXPECT_TRUE(nearly(at(*image, 10, 5), 0x80000080u));  // half-transparent blue, premultiplied
-  EXPECT_EQ(at(*image, 1, 1), kTransparent);            // outside the ellipse, in its rectangle's corner
-  EXPECT_EQ(at(*image, 10, 15), kTransparent);          // inside the stroked one
-  EXPECT_EQ(at(*image, 10, 10), kRed);                  // on its outline
-  EXPECT_EQ(at(*image, 10, 19), kRed);
+  EXPECT_TRUE(
+      colorsAt(*image, {{{10, 5}, Color(0, 0, 1, 128 / 255.0), "half-transparent blue"}}, 2 * kOneStep));
+  EXPECT_TRUE(colorsAt(*image,
+                       {{{1, 1}, kTransparent, "outside the ellipse, in its rectangle's corner"},
+                        {{10, 15}, kTransparent, "inside the stroked one"},
+                        {{10, 10}, kRed, "on its outline"},
+                        {{10, 19}, kRed, "on its outline"}},
+                       kExact));
 }
 
 TEST(ImageContext, RestoringBringsBackTheSavedColoursAndLineWidth) {
@@ -75,29 +79,30 @@ TEST(ImageContext, RestoringBringsBackTheSavedColoursAndLineWidth) {
   context->restoreState();  // nothing saved: nothing happens
   context->fillRoundedRect({{5, 0}, {5, 10}}, 0);
   auto image = context->takeImage();
-  EXPECT_EQ(at(*image, 2, 5), kBlue);
-  EXPECT_EQ(at(*image, 7, 5), kRed);
+  EXPECT_TRUE(colorsAt(*image, {{{2, 5}, kBlue}, {{7, 5}, kRed}}, kExact));
 }
 
 TEST(ImageContext, ImagesAreStretchedIntoTheirRectangle) {
   // 2 x 1 pixels, red then blue, drawn into 8 x 4 points at (2, 2).
   std::vector<std::uint8_t> bytes(8);
-  std::memcpy(bytes.data(), &kRed, 4);
-  std::memcpy(bytes.data() + 4, &kBlue, 4);
+  std::memcpy(bytes.data(), &kRedPixel, 4);
+  std::memcpy(bytes.data() + 4, &kBluePixel, 4);
   auto source = Image::fromPixels(PixelFormat::ARGB32, 2, 1, 8, bytes);
   auto context = ImageContext::create({12, 8}, false, 3.0);
   context->drawImage(*source, {2, 2, 8, 4});
   auto image = context->takeImage();
-  EXPECT_EQ(at(*image, 2.2, 2.2), kRed);
-  EXPECT_EQ(at(*image, 9.8, 5.8), kBlue);
-  EXPECT_EQ(at(*image, 1.5, 4), kTransparent);
-  EXPECT_EQ(at(*image, 10.5, 4), kTransparent);
-  EXPECT_EQ(at(*image, 6, 6.5), kTransparent);
+  EXPECT_TRUE(colorsAt(*image,
+                       {{{2.2, 2.2}, kRed},
+                        {{9.8, 5.8}, kBlue},
+                        {{1.5, 4}, kTransparent, "left of the rectangle"},
+                        {{10.5, 4}, kTransparent, "right of it"},
+                        {{6, 6.5}, kTransparent, "below it"}},
+                       kExact));
 
   // Coverage-only images draw black of their coverage.
   auto mask = Image::fromPixels(PixelFormat::A8, 1, 1, 1, {0xFF});
   context->drawImage(*mask, {0, 0, 1, 1});
-  EXPECT_EQ(at(*context->takeImage(), 0.5, 0.5), 0xFF000000u);
+  EXPECT_TRUE(colorsAt(*context->takeImage(), {{{0.5, 0.5}, kBlack}}, kExact));
 }
 
 TEST(ImageContext, OpaqueDrawingsStartBlackAndTheScreenScaleIsTheDefault) {
@@ -110,8 +115,9 @@ TEST(ImageContext, OpaqueDrawingsStartBlackAndTheScreenScaleIsTheDefault) {
   context->setFillColor(Color(1, 1, 1).withAlpha(0.5));
   context->fillRoundedRect({{0, 0}, {5, 5}}, 0);
   auto image = context->takeImage();
-  EXPECT_EQ(at(*image, 8, 2), 0xFF000000u);
-  EXPECT_TRUE(nearly(at(*image, 2, 2), 0xFF808080u));
+  EXPECT_TRUE(colorsAt(*image, {{{8, 2}, kBlack}}, kExact));
+  EXPECT_TRUE(colorsAt(
+      *image, {{{2, 2}, Color(128 / 255.0, 128 / 255.0, 128 / 255.0), "half white over black"}}, kOneStep));
 }
 
 TEST(ImageContext, DegenerateShapesDrawNothingAndLeaveTheContextWorking) {
@@ -124,7 +130,7 @@ TEST(ImageContext, DegenerateShapesDrawNothingAndLeaveTheContextWorking) {
   const auto untouched = context->takeImage();
   for (auto byte : untouched->bytes()) ASSERT_EQ(byte, 0);
   context->fillRoundedRect({{4, 4}, {-4, -4}}, NAN);  // a negative size counts from the other corner
-  EXPECT_EQ(at(*context->takeImage(), 2, 2), 0xFF000000u);
+  EXPECT_TRUE(colorsAt(*context->takeImage(), {{{2, 2}, kBlack}}, kExact));
 }
 
 TEST(ImageContext, PathsFillByTheirRuleAndStrokeWithTheirCaps) {
@@ -204,12 +210,11 @@ TEST(ImageContext, FinishingHandsOverTheDrawingAndEndsIt) {
   const auto image = context->finishImage();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->scale(), 2.0);
-  EXPECT_EQ(at(*image, 1, 1), kBlue);
-  EXPECT_EQ(at(*image, 3, 1), kTransparent);
+  EXPECT_TRUE(colorsAt(*image, {{{1, 1}, kBlue}, {{3, 1}, kTransparent}}, kExact));
   context->fillRoundedRect({{0, 0}, {4, 2}}, 0);  // does nothing
   EXPECT_EQ(context->takeImage(), nullptr);
   EXPECT_EQ(context->finishImage(), nullptr);
-  EXPECT_EQ(at(*image, 3, 1), kTransparent);
+  EXPECT_TRUE(colorsAt(*image, {{{3, 1}, kTransparent}}, kExact));
 }
 
 TEST(ImageContext, ContextsWithoutPixelsOrOverTheLimitsAreRefused) {

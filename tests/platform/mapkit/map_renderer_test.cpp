@@ -22,6 +22,7 @@
 
 using namespace corvella::platform;
 using corvella::testing::colorNear;
+using corvella::testing::colorsAt;
 using corvella::testing::pixelAtPoint;
 using corvella::testing::RecordingDelegate;
 using corvella::testing::SolidView;
@@ -92,14 +93,14 @@ TEST_F(MapRendererTest, PolygonsFillAroundTheirHolesAndStrokeTheirOutlines) {
   const auto image = render();
   EXPECT_EQ(image->size(), (Size{400, 400}));
   EXPECT_EQ(image->scale(), 2);
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {102.33, 102.33}), kGreen)) << "the centroid";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {65, 65}), kTransparent)) << "the hole";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {20, 100}), kTransparent)) << "outside";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {160.5, 100}), kBlack)) << "the outline, 4 points wide";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {80.5, 65}), kBlack)) << "the hole's outline";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {163, 100}), kTransparent));
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {250, 60}), kBlue.withAlpha(0.5)));
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {260.5, 60}), kTransparent));
+  EXPECT_TRUE(colorsAt(*image, {{{102.33, 102.33}, kGreen, "the centroid"},
+                                {{65, 65}, kTransparent, "the hole"},
+                                {{20, 100}, kTransparent, "outside"},
+                                {{160.5, 100}, kBlack, "the outline, 4 points wide"},
+                                {{80.5, 65}, kBlack, "the hole's outline"},
+                                {{163, 100}, kTransparent},
+                                {{250, 60}, kBlue.withAlpha(0.5)},
+                                {{260.5, 60}, kTransparent}}));
 }
 
 TEST_F(MapRendererTest, PolylinesTakeTheirSpansInTurnAndTheirOwnColourAfter) {
@@ -116,13 +117,13 @@ TEST_F(MapRendererTest, PolylinesTakeTheirSpansInTurnAndTheirOwnColourAfter) {
   plain->setMap(map);
 
   const auto image = render();
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {110, 100}), kRed)) << "25 %";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {290, 100}), kBlue)) << "75 %";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {360, 100}), kGreen)) << "after the spans";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {200, 102.5}), kRed)) << "3 points off the middle: inside";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {200, 104.5}), kTransparent)) << "4.5 points off: outside";
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {200, 300.5}), kMagenta));
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {200, 302}), kTransparent));
+  EXPECT_TRUE(colorsAt(*image, {{{110, 100}, kRed, "25 %"},
+                                {{290, 100}, kBlue, "75 %"},
+                                {{360, 100}, kGreen, "after the spans"},
+                                {{200, 102.5}, kRed, "3 points off the middle: inside"},
+                                {{200, 104.5}, kTransparent, "4.5 points off: outside"},
+                                {{200, 300.5}, kMagenta},
+                                {{200, 302}, kTransparent}}));
 }
 
 TEST_F(MapRendererTest, CirclesTurnTheirRadiusInMetresIntoPoints) {

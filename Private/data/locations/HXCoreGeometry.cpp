@@ -1,4 +1,4 @@
-#include "Public/data/locations/HXCoreGeometry.h"
+#include "Private/data/locations/HXCoreGeometry.h"
 
 #include <algorithm>
 #include <cmath>

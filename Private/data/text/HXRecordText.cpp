@@ -1,4 +1,4 @@
-#include "Public/data/text/HXRecordText.h"
+#include "Private/data/text/HXRecordText.h"
 
 #include "platform/json/json_mapping.h"
 

@@ -5,17 +5,16 @@
 #include "Public/data/geometry/HXGeometry.h"
 #include "Public/data/geometry/HXMapExtend.h"
 #include "core/records/location_records.h"
-#include "platform/foundation/export.h"
 
 namespace corvella {
 
 // At (latitude = second, longitude = first value of the coordinates) when the record has
 // at least two, else at (0, 0); the record's own box is not read.
-CORVELLA_EXPORT CRCommon::Geometry crGeometry(const HXGeometry& point);
+CRCommon::Geometry crGeometry(const HXGeometry& point);
 // North-east (north, east), south-west (south, west).
-CORVELLA_EXPORT CRCommon::CoordinateBounds crBounds(const HXMapExtend& extent);
+CRCommon::CoordinateBounds crBounds(const HXMapExtend& extent);
 // A floor number as the core's 32-bit altitude; beyond the finite float range it becomes
 // the nearest finite end.
-CORVELLA_EXPORT float crAltitude(double floor);
+float crAltitude(double floor);
 
 }  // namespace corvella

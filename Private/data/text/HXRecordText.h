@@ -7,25 +7,23 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/export.h"
 #include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
 
 // The text with every backslash-n pair replaced by a line break.
-CORVELLA_EXPORT std::string HXTextWithLineBreaks(std::string text);
+std::string HXTextWithLineBreaks(std::string text);
 
 // The mapping's conversion for such a text field (plain text or optional text).
-CORVELLA_EXPORT corvella::platform::JsonConversion<std::string> HXLineBreakTextConversion();
-CORVELLA_EXPORT corvella::platform::JsonConversion<std::optional<std::string>>
-HXOptionalLineBreakTextConversion();
+corvella::platform::JsonConversion<std::string> HXLineBreakTextConversion();
+corvella::platform::JsonConversion<std::optional<std::string>> HXOptionalLineBreakTextConversion();
 
 // A table field that keeps the JSON object as it stands; any other kind of value does
 // not convert.
-CORVELLA_EXPORT corvella::platform::JsonConversion<std::optional<nlohmann::json>> HXJsonObjectConversion();
+corvella::platform::JsonConversion<std::optional<nlohmann::json>> HXJsonObjectConversion();
 
 // A field that keeps a JSON array as it stands (GeoJSON coordinates); any other kind of
 // value does not convert.
-CORVELLA_EXPORT corvella::platform::JsonConversion<nlohmann::json> HXJsonArrayConversion();
+corvella::platform::JsonConversion<nlohmann::json> HXJsonArrayConversion();
 
 }  // namespace corvella

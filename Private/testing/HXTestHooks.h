@@ -1,0 +1,23 @@
+#pragma once
+// What tests need of the SDK's classes and an application never calls: forgetting the
+// class-level state that a process keeps once it has worked it out, so that each test
+// starts as a new process would. Each hook is implemented beside its class. The header
+// is not installed and includes nothing, so any room of the SDK may implement a hook.
+
+namespace corvella {
+
+// Forgets the entry class's class-level state (key, providers, roles, delegate, solution)
+// and installs the services again, as a new process would start; the data-set manager is
+// made anew over the current caches folder. The one-time start-up is not run again.
+// Call on the main thread.
+void resetCorvellaForTesting();
+
+// Forgets whether the SDK's version changed since the previous run, so that the next
+// HXSDKVersion::versionWasChanged() works it out again.
+void resetSDKVersionForTesting();
+
+// The next HXNetworkReachabilityManager::sharedManager() makes a new manager (the old one
+// stops).
+void resetSharedReachabilityManagerForTesting();
+
+}  // namespace corvella
