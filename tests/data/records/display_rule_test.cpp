@@ -2,7 +2,9 @@
 // questions, labels, colours, icon sizes, change counting, copies and name lookups.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
@@ -174,6 +176,48 @@ TEST(RuleColours, AppendTheOpacityAsAnAlphaByte) {
   EXPECT_DOUBLE_EQ(outline->alpha, 0xCC / 255.0);
   EXPECT_DOUBLE_EQ(HXLocationDisplayRule::colorFromHex("#3071D9", "x", 0.5)->alpha, 0x7F / 255.0);
   EXPECT_FALSE(HXLocationDisplayRule::colorFromHex(12, 0.5, 0.5));
+}
+
+// The hex texts a rule accepts and the colours it makes of them, through a JSON highlight
+// colour and through colorFromHex with opacity 0.5 (which appends the alpha byte "7F").
+// Both go through the SDK's one hex-colour reader: the first character is skipped, the
+// rest read as one hexadecimal number of at most 32 bits (more digits saturate), RRGGBBAA
+// when the whole text is 9 characters long, else RRGGBB with alpha 1.
+struct HexCase {
+  const char* text;
+  std::optional<std::array<int, 4>> highlight;  // red, green, blue, alpha of 255; none: no colour
+  std::array<int, 4> withOpacity;
+};
+
+HXRuleColor of255(const std::array<int, 4>& c) {
+  return HXRuleColor{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0};
+}
+
+TEST(RuleColours, ReadTheHexFormsOfTheOneReader) {
+  const HexCase cases[] = {
+      {"#3071D9", {{0x30, 0x71, 0xD9, 255}}, {0x30, 0x71, 0xD9, 0x7F}},  // #RRGGBB
+      {"#3071d9", {{0x30, 0x71, 0xD9, 255}}, {0x30, 0x71, 0xD9, 0x7F}},  // either case
+      {"#FF000080", {{255, 0, 0, 0x80}}, {255, 255, 255, 255}},     // #RRGGBBAA; with the opacity, 10 digits
+      {"#80FF0000", {{0x80, 0xFF, 0, 0}}, {255, 255, 255, 255}},    // no #AARRGGBB: read as RRGGBBAA
+      {"#fff", {{0, 0x0F, 0xFF, 255}}, {0x0F, 0xFF, 0x7F, 255}},    // #RGB is not expanded
+      {"3071D9", {{0, 0x71, 0xD9, 255}}, {0x71, 0xD9, 0x7F, 255}},  // the first character is skipped
+      {"#12zz56", {{0, 0, 0x12, 255}}, {0, 0, 0, 0x12}},  // stops at a non-digit; "#12zz567F" is RRGGBBAA
+      {"#1234567890", {{255, 255, 255, 255}}, {255, 255, 255, 255}},  // over 32 bits: saturates
+      {"\xEF\xBC\x83"
+       "3071D9",
+       {{0x30, 0x71, 0xD9, 255}},
+       {0x30, 0x71, 0xD9, 0x7F}},              // a full-width "#" is one character
+      {"#", std::nullopt, {0, 0, 0x7F, 255}},  // nothing after the "#": no highlight colour
+      {"", std::nullopt, {0, 0, 0x0F, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    json object = json::object();
+    object["highlightOutlineColor"] = c.text;
+    const auto highlight = rule(object.dump().c_str())->highlightOutlineColor();
+    EXPECT_EQ(highlight, c.highlight ? std::optional(of255(*c.highlight)) : std::nullopt);
+    EXPECT_EQ(HXLocationDisplayRule::colorFromHex(c.text, 0.5, 1.0), of255(c.withOpacity));
+  }
 }
 
 TEST(RuleIconSizes, ComeFromTheImageSizeAndResetTheScale) {

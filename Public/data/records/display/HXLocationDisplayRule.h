@@ -3,8 +3,9 @@
 // polygon, 2D model, highlight, clustering group and rank. Read from the solution's JSON
 // (a type's "displayRule", a location's "properties.displayRule") or built in code.
 //
-// Every assignment of a field that affects how a location looks (the Counted fields of
-// the table below, and the setters marked "counted") raises
+// The fields are listed once, in tools/display_rule_fields/fields.txt; the accessors and
+// members marked as generated are written from that table. Every assignment of a field
+// that affects how a location looks (the setters marked "counted") raises
 // changeCountForPropertiesAffectingLocationDisplay and tells the delegate, on the
 // assigning thread, while change counting is on (from construction on).
 // Rules are used on the main thread; the counter and the icon, which a web icon load
@@ -24,82 +25,22 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
 #include "platform/foundation/export.h"
+#include "platform/graphics/color.h"
 
 namespace corvella {
 
 class HXLocation;
 class HXLocationDisplayRule;
 
-// A colour of a rule: red, green, blue and alpha in 0..1.
-struct CORVELLA_EXPORT HXRuleColor {
-  double red = 0, green = 0, blue = 0, alpha = 1;
-  bool operator==(const HXRuleColor&) const = default;
-};
+// A colour of a rule: red, green, blue and alpha in 0..1, as the SDK's colour type gives
+// them.
+using HXRuleColor = platform::Color::Components;
 
 // The size of a marker icon in points.
 struct CORVELLA_EXPORT HXIconSize {
   double width = 0;
   double height = 0;
 };
-
-// Every field of a rule, listed once:
-//   X(type, name, Name, initial value, accessors, JSON, JSON key, copy)
-// accessors: Counted  name() and setName(v); the setter counts a change
-//            Plain    name() and setName(v); not counted
-//            Custom   declared by hand in the class (a lock, a computed reading or a side
-//                     effect); counted as the class says
-// JSON:      Json      read (when present, through the setter, in this order) and written
-//                      by the field's converter at its key path
-//            HexColor  the same as "#RRGGBB" text
-//            WriteOnly written at its key; read by the rule's own reading steps
-//            Own       read and written by the rule's own steps; None: not in JSON
-// copy:      Direct (stored as it is), Setter (through the setter) or None (not copied)
-// clang-format off
-#define HX_LOCATION_DISPLAY_RULE_FIELDS(X)                                                                       \
-  X(std::optional<std::string>, name, Name, std::nullopt, Custom, None, "", Direct)                              \
-  X(std::optional<double>, zOn, ZOn, std::nullopt, Counted, Json, "zoomFrom", Direct)                            \
-  X(std::optional<double>, zOff, ZOff, std::nullopt, Counted, Json, "zoomTo", Direct)                            \
-  X(std::optional<std::string>, iconPath, IconPath, std::nullopt, Custom, Json, "icon", Direct)                  \
-  X(bool, showLabel, ShowLabel, false, Custom, Json, "labelVisible", Direct)                                     \
-  X(std::optional<std::string>, label, Label, std::nullopt, Counted, Json, "label", Direct)                      \
-  X(std::optional<HXRuleColor>, highlightOutlineColor, HighlightOutlineColor, std::nullopt, Counted, HexColor,  \
-    "highlightOutlineColor", Setter)                                                                             \
-  X(std::optional<HXRuleColor>, highlightFillColor, HighlightFillColor, std::nullopt, Counted, HexColor,        \
-    "highlightFillColor", Setter)                                                                                \
-  X(std::optional<double>, highlightStrokeWidth, HighlightStrokeWidth, std::nullopt, Counted, Json,             \
-    "highlightStrokeWidth", Setter)                                                                              \
-  X(HXImagePtr, icon, Icon, nullptr, Custom, None, "", Direct)                                                   \
-  X(bool, showIcon, ShowIcon, false, Counted, Json, "iconVisible", Direct)                                       \
-  X(bool, showOutline, ShowOutline, false, Counted, Json, "showOutline", Direct)                                 \
-  X(bool, visible, Visible, false, Custom, Json, "visible", Direct)                                              \
-  X(HXIconSize, iconSize, IconSize, {}, Custom, None, "", Direct)                                                \
-  X(std::uint64_t, labelMaxWidth, LabelMaxWidth, 0, Custom, Json, "labelMaxWidth", Direct)                       \
-  X(std::optional<std::string>, clusteringId, ClusteringId, std::nullopt, Counted, Json, "clusteringId", Setter) \
-  X(std::int64_t, displayRank, DisplayRank, 0, Counted, Json, "displayRank", Setter)                             \
-  X(bool, showPolygon, ShowPolygon, false, Custom, WriteOnly, "polygon.visible", Setter)                         \
-  X(bool, didSetShowPolygon, DidSetShowPolygon, false, Plain, None, "", Setter)                                  \
-  X(std::optional<double>, zOnPolygon, ZOnPolygon, std::nullopt, Counted, WriteOnly, "polygon.zoomFrom", Setter) \
-  X(std::optional<double>, zOffPolygon, ZOffPolygon, std::nullopt, Counted, WriteOnly, "polygon.zoomTo", Setter) \
-  X(std::optional<double>, polygonStrokeWidth, PolygonStrokeWidth, std::nullopt, Counted, WriteOnly,            \
-    "polygon.strokeWidth", Setter)                                                                               \
-  X(std::optional<HXRuleColor>, polygonStrokeColor, PolygonStrokeColor, std::nullopt, Counted, Own,             \
-    "polygon.strokeColor", Setter)                                                                               \
-  X(std::optional<HXRuleColor>, polygonFillColor, PolygonFillColor, std::nullopt, Counted, Own,                 \
-    "polygon.fillColor", Setter)                                                                                 \
-  X(std::optional<double>, model2DBearing, Model2DBearing, 0.0, Counted, Json, "model2D.bearing", Setter)        \
-  X(std::optional<double>, model2DHeightMeters, Model2DHeightMeters, 0.0, Counted, Json, "model2D.heightMeters", \
-    Setter)                                                                                                      \
-  X(std::optional<std::string>, model2DModel, Model2DModel, std::nullopt, Counted, Json, "model2D.model", Setter)\
-  X(bool, model2DVisible, Model2DVisible, true, Custom, WriteOnly, "model2D.visible", Setter)                    \
-  X(bool, didSetModel2DVisible, DidSetModel2DVisible, false, Plain, None, "", None)                              \
-  X(std::optional<double>, model2DWidthMeters, Model2DWidthMeters, 0.0, Counted, Json, "model2D.widthMeters",   \
-    Setter)                                                                                                      \
-  X(std::optional<double>, model2DZoomFrom, Model2DZoomFrom, 16.0, Counted, Json, "model2D.zoomFrom", Setter)    \
-  X(std::optional<double>, model2DZoomTo, Model2DZoomTo, 22.0, Counted, Json, "model2D.zoomTo", Setter)          \
-  X(std::shared_ptr<HXSize>, imageSize, ImageSize, nullptr, Plain, Json, "imageSize", None)                      \
-  X(std::optional<double>, imageScale, ImageScale, std::nullopt, Custom, Json, "imageScale", Direct)             \
-  X(bool, cacheRenderedImage, CacheRenderedImage, false, Plain, Json, "cacheRenderedImage", None)
-// clang-format on
 
 // Told of every counted change of a rule (the map control).
 class CORVELLA_EXPORT HXLocationDisplayRuleDelegate {
@@ -134,23 +75,63 @@ class CORVELLA_EXPORT HXLocationDisplayRule : public std::enable_shared_from_thi
   static std::shared_ptr<HXLocationDisplayRule> initWithNameAndZoomLevelOnAndShowLabel(
       std::optional<std::string> name, double zoomLevelOn, bool showLabel);
 
-  // The accessors of the Counted and Plain fields of the table.
-#define HX_DISPLAY_RULE_ACCESSORS_Counted(Type, name, Name) \
-  Type name() const { return name##_; }                     \
-  void set##Name(Type value);
-#define HX_DISPLAY_RULE_ACCESSORS_Plain(Type, name, Name) \
-  Type name() const { return name##_; }                   \
-  void set##Name(Type value) { name##_ = std::move(value); }
-#define HX_DISPLAY_RULE_ACCESSORS_Custom(Type, name, Name)
-#define HX_DISPLAY_RULE_ACCESSORS(Type, name, Name, initial, accessors, json, key, copy) \
-  HX_DISPLAY_RULE_ACCESSORS_##accessors(Type, name, Name)
-  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_ACCESSORS)
-#undef HX_DISPLAY_RULE_ACCESSORS
-#undef HX_DISPLAY_RULE_ACCESSORS_Custom
-#undef HX_DISPLAY_RULE_ACCESSORS_Plain
-#undef HX_DISPLAY_RULE_ACCESSORS_Counted
+  // The accessors that only read and store the field.
+  // clang-format off
+  // Generated by tools/display_rule_fields/generate.py: accessors (do not edit).
+  std::optional<double> zOn() const { return zOn_; }
+  void setZOn(std::optional<double> value);  // counted
+  std::optional<double> zOff() const { return zOff_; }
+  void setZOff(std::optional<double> value);  // counted
+  std::optional<std::string> label() const { return label_; }
+  void setLabel(std::optional<std::string> value);  // counted
+  std::optional<HXRuleColor> highlightOutlineColor() const { return highlightOutlineColor_; }
+  void setHighlightOutlineColor(std::optional<HXRuleColor> value);  // counted
+  std::optional<HXRuleColor> highlightFillColor() const { return highlightFillColor_; }
+  void setHighlightFillColor(std::optional<HXRuleColor> value);  // counted
+  std::optional<double> highlightStrokeWidth() const { return highlightStrokeWidth_; }
+  void setHighlightStrokeWidth(std::optional<double> value);  // counted
+  bool showIcon() const { return showIcon_; }
+  void setShowIcon(bool value);  // counted
+  bool showOutline() const { return showOutline_; }
+  void setShowOutline(bool value);  // counted
+  std::optional<std::string> clusteringId() const { return clusteringId_; }
+  void setClusteringId(std::optional<std::string> value);  // counted
+  std::int64_t displayRank() const { return displayRank_; }
+  void setDisplayRank(std::int64_t value);  // counted
+  bool didSetShowPolygon() const { return didSetShowPolygon_; }
+  void setDidSetShowPolygon(bool value) { didSetShowPolygon_ = value; }
+  std::optional<double> zOnPolygon() const { return zOnPolygon_; }
+  void setZOnPolygon(std::optional<double> value);  // counted
+  std::optional<double> zOffPolygon() const { return zOffPolygon_; }
+  void setZOffPolygon(std::optional<double> value);  // counted
+  std::optional<double> polygonStrokeWidth() const { return polygonStrokeWidth_; }
+  void setPolygonStrokeWidth(std::optional<double> value);  // counted
+  std::optional<HXRuleColor> polygonStrokeColor() const { return polygonStrokeColor_; }
+  void setPolygonStrokeColor(std::optional<HXRuleColor> value);  // counted
+  std::optional<HXRuleColor> polygonFillColor() const { return polygonFillColor_; }
+  void setPolygonFillColor(std::optional<HXRuleColor> value);  // counted
+  std::optional<double> model2DBearing() const { return model2DBearing_; }
+  void setModel2DBearing(std::optional<double> value);  // counted
+  std::optional<double> model2DHeightMeters() const { return model2DHeightMeters_; }
+  void setModel2DHeightMeters(std::optional<double> value);  // counted
+  std::optional<std::string> model2DModel() const { return model2DModel_; }
+  void setModel2DModel(std::optional<std::string> value);  // counted
+  bool didSetModel2DVisible() const { return didSetModel2DVisible_; }
+  void setDidSetModel2DVisible(bool value) { didSetModel2DVisible_ = value; }
+  std::optional<double> model2DWidthMeters() const { return model2DWidthMeters_; }
+  void setModel2DWidthMeters(std::optional<double> value);  // counted
+  std::optional<double> model2DZoomFrom() const { return model2DZoomFrom_; }
+  void setModel2DZoomFrom(std::optional<double> value);  // counted
+  std::optional<double> model2DZoomTo() const { return model2DZoomTo_; }
+  void setModel2DZoomTo(std::optional<double> value);  // counted
+  std::shared_ptr<HXSize> imageSize() const { return imageSize_; }
+  void setImageSize(std::shared_ptr<HXSize> value) { imageSize_ = std::move(value); }
+  bool cacheRenderedImage() const { return cacheRenderedImage_; }
+  void setCacheRenderedImage(bool value) { cacheRenderedImage_ = value; }
+  // End of generated accessors.
+  // clang-format on
 
-  // The Custom fields.
+  // The fields whose accessors do more.
   std::optional<std::string> name() const;
   // Stores the name (not counted), then gives the rule the name as clustering id when it
   // has none.
@@ -206,8 +187,9 @@ class CORVELLA_EXPORT HXLocationDisplayRule : public std::enable_shared_from_thi
   // The 2D model image within the size its metres allow, from the display-rule manager.
   void model2DImage(std::function<void(HXImagePtr)> callback) const;
 
-  // A colour from "#RRGGBB" text and an opacity (a number; else the default opacity);
-  // none when the hex value is not text.
+  // A colour from "#RRGGBB" text and an opacity (a number; else the default opacity): the
+  // opacity's byte is appended and the text read by platform::Color::fromHexString, so
+  // "#RRGGBB" gains its alpha. None when the hex value is not text.
   static std::optional<HXRuleColor> colorFromHex(const nlohmann::json& hex, const nlohmann::json& opacity,
                                                  double defaultOpacity);
 
@@ -219,9 +201,45 @@ class CORVELLA_EXPORT HXLocationDisplayRule : public std::enable_shared_from_thi
   static std::shared_ptr<HXLocationDisplayRule> makeNamed(std::optional<std::string> name,
                                                           double zoomLevelOn);
 
-#define HX_DISPLAY_RULE_MEMBER(Type, name, Name, initial, accessors, json, key, copy) Type name##_ = initial;
-  HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_MEMBER)
-#undef HX_DISPLAY_RULE_MEMBER
+  // clang-format off
+  // Generated by tools/display_rule_fields/generate.py: members (do not edit).
+  std::optional<std::string> name_ = std::nullopt;
+  std::optional<double> zOn_ = std::nullopt;
+  std::optional<double> zOff_ = std::nullopt;
+  std::optional<std::string> iconPath_ = std::nullopt;
+  bool showLabel_ = false;
+  std::optional<std::string> label_ = std::nullopt;
+  std::optional<HXRuleColor> highlightOutlineColor_ = std::nullopt;
+  std::optional<HXRuleColor> highlightFillColor_ = std::nullopt;
+  std::optional<double> highlightStrokeWidth_ = std::nullopt;
+  HXImagePtr icon_ = nullptr;
+  bool showIcon_ = false;
+  bool showOutline_ = false;
+  bool visible_ = false;
+  HXIconSize iconSize_ = {};
+  std::uint64_t labelMaxWidth_ = 0;
+  std::optional<std::string> clusteringId_ = std::nullopt;
+  std::int64_t displayRank_ = 0;
+  bool showPolygon_ = false;
+  bool didSetShowPolygon_ = false;
+  std::optional<double> zOnPolygon_ = std::nullopt;
+  std::optional<double> zOffPolygon_ = std::nullopt;
+  std::optional<double> polygonStrokeWidth_ = std::nullopt;
+  std::optional<HXRuleColor> polygonStrokeColor_ = std::nullopt;
+  std::optional<HXRuleColor> polygonFillColor_ = std::nullopt;
+  std::optional<double> model2DBearing_ = 0.0;
+  std::optional<double> model2DHeightMeters_ = 0.0;
+  std::optional<std::string> model2DModel_ = std::nullopt;
+  bool model2DVisible_ = true;
+  bool didSetModel2DVisible_ = false;
+  std::optional<double> model2DWidthMeters_ = 0.0;
+  std::optional<double> model2DZoomFrom_ = 16.0;
+  std::optional<double> model2DZoomTo_ = 22.0;
+  std::shared_ptr<HXSize> imageSize_ = nullptr;
+  std::optional<double> imageScale_ = std::nullopt;
+  bool cacheRenderedImage_ = false;
+  // End of generated members.
+  // clang-format on
 
   std::atomic<std::uint64_t> changeCount_{0};
   std::atomic<bool> observing_{true};
