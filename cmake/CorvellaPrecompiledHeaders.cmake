@@ -1,9 +1,9 @@
 # Precompiled headers: the standard and third-party headers that nearly every file pulls
-# in (nlohmann/json alone costs a few seconds of parsing per file, GoogleTest as much, Boost
-# Geometry more than both) are parsed once per target rather than once per file. Only
-# headers that change with the system's packages belong here, never the tree's own: an
-# edit to a header of ours must not rebuild every file. Every source still includes what
-# it uses, so a build without them (-DCORVELLA_PRECOMPILE_HEADERS=OFF) works the same.
+# in (nlohmann/json and GoogleTest each cost a few seconds of parsing per file) are parsed
+# once per target rather than once per file. Only headers that change with the system's
+# packages belong here, never the tree's own: an edit to a header of ours must not rebuild
+# every file. Every source still includes what it uses, so a build without them
+# (-DCORVELLA_PRECOMPILE_HEADERS=OFF) works the same.
 option(CORVELLA_PRECOMPILE_HEADERS "Precompile the standard and third-party headers most files include" ON)
 
 set(CORVELLA_PCH_STANDARD
