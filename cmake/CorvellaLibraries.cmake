@@ -46,15 +46,6 @@ corvella_part(corvella_sdk DIRS Public Private
 corvella_part(corvella_map DIRS map
   DEPS corvella_sdk)
 
-# Precompiled headers (cmake/CorvellaPrecompiledHeaders.cmake): the heavy headers each part's
-# files mostly include. The platform's files use JSON in only a third of them: the rest would
-# pay more for the precompiled JSON header than the third saves. Boost Geometry stays out of
-# the core's: half its files use it, a precompiled copy costs as much to load as the other
-# half save, and through one gcc loses its system-header status (warnings from inside it).
-corvella_precompile_headers(corvella_platform)
-corvella_precompile_headers(corvella_core)
-corvella_precompile_headers(corvella_sdk <nlohmann/json.hpp>)
-
 # The library applications link.
 add_library(corvella SHARED "${PROJECT_SOURCE_DIR}/cmake/corvella_library.cpp")
 add_library(Corvella::corvella ALIAS corvella)
