@@ -8,15 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "Public/data/providers/HXImageProvider.h"
 #include "Public/data/records/HXLocation.h"
 #include "map/rules/HXDisplayRuleManager.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/graphics/image.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/graphics/image_context.h"
-#include "platform/net/http_session.h"
+#include "tests/map/rules/http_image_provider.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_platform.h"
 
@@ -248,35 +245,6 @@ TEST(DisplayRuleMergeTest, PartialAndFullMergesTakeWhatTheTableSays) {
     target->setZOff(20);
     EXPECT_EQ(target->changeCountForPropertiesAffectingLocationDisplay(), countBefore + 1);
   }
-}
-
-// An application's image provider that loads over HTTP and answers on the HTTP layer's
-// callback queue, as a provider that never touches the main thread would.
-class HttpImageProvider : public HXImageProvider {
- public:
-  HttpImageProvider() : HXImageProvider(AnswersItself{}) {}
-  void getImageFromUrlStringAsync(const std::string& url, platform::Size, HXImageCompletion completion) override {
-    ++requests;
-    platform::HttpRequest request;
-    request.url = url;
-    platform::HttpSession::shared().dataTask(
-        std::move(request), [completion = std::move(completion)](auto bytes, auto response, auto error) {
-          if (!bytes || !response || response->statusCode != 200) {
-            completion(nullptr, error);
-            return;
-          }
-          completion(platform::decodeImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())),
-                     std::nullopt);
-        });
-  }
-  std::atomic<int> requests{0};
-};
-
-std::string pngOf(double width, double height) {
-  auto context = platform::ImageContext::create({width, height}, true, 1.0);
-  context->setFillColor(platform::Color(0, 0.5, 1));
-  context->fillEllipse({{0, 0}, {width, height}});
-  return *platform::encodePng(*context->finishImage());
 }
 
 class Model2DImageTest : public ::testing::Test {
