@@ -70,7 +70,8 @@ cairo_surface_t* surfaceOf(const platform::Image& image) {
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.pixelHeight(); ++y) std::copy_n(image.row(y).data(), image.pixelWidth() * 4, data + y * stride);
+  for (int y = 0; y < image.pixelHeight(); ++y)
+    std::copy_n(image.row(y).data(), image.pixelWidth() * 4, data + y * stride);
   cairo_surface_mark_dirty(surface);
   return surface;
 }
@@ -78,7 +79,8 @@ cairo_surface_t* surfaceOf(const platform::Image& image) {
 // The reference: what a program of its own does with cairo and pango to draw a label.
 class ReferenceRenderer {
  public:
-  ReferenceRenderer() : fontMap_(pango_cairo_font_map_new()), context_(pango_font_map_create_context(fontMap_)) {
+  ReferenceRenderer()
+      : fontMap_(pango_cairo_font_map_new()), context_(pango_font_map_create_context(fontMap_)) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -208,7 +210,8 @@ void BM_LabelImagesInTurns(benchmark::State& state) {
     };
     const auto coldTurn = [&] {
       const auto start = Clock::now();
-      for (int i = 0; i < kBatch; ++i) images[i] = HXMarkerImageRenderer::markerImage(describe(env.markers[first + i]));
+      for (int i = 0; i < kBatch; ++i)
+        images[i] = HXMarkerImageRenderer::markerImage(describe(env.markers[first + i]));
       spent[1] += Clock::now() - start;
     };
     if (iteration++ % 2 == 0) {
@@ -222,7 +225,8 @@ void BM_LabelImagesInTurns(benchmark::State& state) {
       HXMarkerViewImageCache::setImageForKey(images[i], describe(env.markers[first + i]).cacheKey());
     const auto start = Clock::now();
     for (int i = 0; i < kBatch; ++i)
-      benchmark::DoNotOptimize(HXMarkerViewImageCache::getImageForKey(describe(env.markers[first + i]).cacheKey()));
+      benchmark::DoNotOptimize(
+          HXMarkerViewImageCache::getImageForKey(describe(env.markers[first + i]).cacheKey()));
     spent[2] += Clock::now() - start;
     benchmark::DoNotOptimize(drawn);
   }
@@ -235,6 +239,10 @@ void BM_LabelImagesInTurns(benchmark::State& state) {
   state.counters["cold/reference"] = double(spent[1].count()) / double(spent[0].count());
   state.counters["cold/cached"] = double(spent[1].count()) / double(spent[2].count());
 }
-BENCHMARK(BM_LabelImagesInTurns)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LabelImagesInTurns)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace

@@ -19,7 +19,8 @@ HXBadgedIcon::Layout HXBadgedIcon::layout(platform::Size iconSize, platform::Siz
   const double my = std::max(y, 1 - y);
   const platform::Size canvas{std::max(mx * iconSize.width + badgeWidth, iconSize.width),
                               std::max(my * iconSize.height + badgeHeight, iconSize.height)};
-  const platform::Point iconOrigin{(canvas.width - iconSize.width) / 2, (canvas.height - iconSize.height) / 2};
+  const platform::Point iconOrigin{(canvas.width - iconSize.width) / 2,
+                                   (canvas.height - iconSize.height) / 2};
   const platform::Point badgeCentre{iconOrigin.x + x * iconSize.width, iconOrigin.y + y * iconSize.height};
   return {canvas,
           {iconOrigin, iconSize},
@@ -60,8 +61,9 @@ void HXBadgedIcon::drawRect(const platform::Rect& rect, double cornerRadius, con
   context.restoreState();
 }
 
-void HXBadgedIcon::drawText(const std::string& text, const platform::Color& textColor, const platform::Font& font,
-                            const platform::Rect& rect, double padding, platform::ImageContext& context) {
+void HXBadgedIcon::drawText(const std::string& text, const platform::Color& textColor,
+                            const platform::Font& font, const platform::Rect& rect, double padding,
+                            platform::ImageContext& context) {
   platform::TextAttributes attributes;
   attributes.font = font;
   attributes.foregroundColor = textColor;

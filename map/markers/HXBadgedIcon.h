@@ -10,6 +10,7 @@
 
 #include "Public/data/records/HXRecordImage.h"
 #include "map/markers/HXBadgedIconConfiguration.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/font.h"
@@ -20,7 +21,7 @@ class ImageContext;
 
 namespace corvella {
 
-class HXBadgedIcon {
+class CORVELLA_EXPORT HXBadgedIcon {
  public:
   HXBadgedIcon() = delete;
 

@@ -14,7 +14,8 @@ HXBadgedIconCache& HXBadgedIconCache::shared() {
 
 HXBadgedIconCache::HXBadgedIconCache() {
   memoryWarning_ = platform::NotificationCenter::defaultCenter().addObserver(
-      platform::kApplicationDidReceiveMemoryWarningNotification, [this](const platform::Notification&) { clear(); });
+      platform::kApplicationDidReceiveMemoryWarningNotification,
+      [this](const platform::Notification&) { clear(); });
 }
 
 std::size_t HXBadgedIconCache::KeyHash::operator()(const Key& key) const {
@@ -27,7 +28,8 @@ HXImagePtr HXBadgedIconCache::get(const HXBadgedIconConfiguration& configuration
   return images_.get({configuration, screenScale});
 }
 
-void HXBadgedIconCache::set(const HXBadgedIconConfiguration& configuration, double screenScale, HXImagePtr image) {
+void HXBadgedIconCache::set(const HXBadgedIconConfiguration& configuration, double screenScale,
+                            HXImagePtr image) {
   images_.set({configuration, screenScale}, std::move(image));
 }
 

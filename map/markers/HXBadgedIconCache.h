@@ -10,11 +10,12 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "map/internal/HXBoundedImageCache.h"
 #include "map/markers/HXBadgedIconConfiguration.h"
+#include "platform/foundation/export.h"
 #include "platform/foundation/notification_center.h"
 
 namespace corvella {
 
-class HXBadgedIconCache {
+class CORVELLA_EXPORT HXBadgedIconCache {
  public:
   static constexpr std::size_t kByteLimit = 16u << 20;
 

@@ -6,12 +6,13 @@
 
 #include "Public/data/records/HXRecordImage.h"
 #include "map/markers/HXBagdePosition.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 
 namespace corvella {
 
-class HXBadgedIconConfiguration {
+class CORVELLA_EXPORT HXBadgedIconConfiguration {
  public:
   // Without an icon the badged icon is the badge alone.
   HXBadgedIconConfiguration(HXImagePtr originalIcon, std::string badgeText);

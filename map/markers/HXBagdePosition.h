@@ -6,11 +6,12 @@
 // The presets' top pair has its x values the other way round from the bottom pair:
 // topLeft centres the badge near the icon's right edge (0.9, 0.1) and topRight near its
 // left edge (0.1, 0.1), while bottomLeft is (0.1, 0.9) and bottomRight (0.9, 0.9).
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 
 namespace corvella {
 
-struct HXBagdePosition {
+struct CORVELLA_EXPORT HXBagdePosition {
   platform::Point point;
 
   HXBagdePosition() = default;

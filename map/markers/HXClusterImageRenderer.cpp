@@ -28,17 +28,21 @@ std::shared_ptr<HXClusterImageRenderer> HXClusterImageRenderer::sharedInstance()
   return renderer;
 }
 
-HXImagePtr HXClusterImageRenderer::imageForCluster(std::size_t count, platform::Size clusterSize,
-                                                   const std::vector<std::shared_ptr<HXLocation>>& locations) {
+HXImagePtr HXClusterImageRenderer::imageForCluster(
+    std::size_t count, platform::Size clusterSize,
+    const std::vector<std::shared_ptr<HXLocation>>& locations) {
   return sharedInstance()->imageForCluster_typeIconWithCountBadge(count, clusterSize, locations);
 }
 
 platform::Size HXClusterImageRenderer::sizeForClusterWithCount(std::size_t) { return {40, 36}; }
 
-std::string HXClusterImageRenderer::countText(std::size_t count) { return std::to_string(std::min<std::size_t>(count, 99)); }
+std::string HXClusterImageRenderer::countText(std::size_t count) {
+  return std::to_string(std::min<std::size_t>(count, 99));
+}
 
 HXImagePtr HXClusterImageRenderer::imageForCluster_typeIconWithCountBadge(
-    std::size_t count, platform::Size clusterSize, const std::vector<std::shared_ptr<HXLocation>>& locations) const {
+    std::size_t count, platform::Size clusterSize,
+    const std::vector<std::shared_ptr<HXLocation>>& locations) const {
   const auto badge = badgeImageWithCount(count);
   auto context = platform::ImageContext::create(clusterSize);
   if (!context) return nullptr;
@@ -60,9 +64,10 @@ HXImagePtr HXClusterImageRenderer::imageForCluster_typeIconWithCountBadge(
 }
 
 HXImagePtr HXClusterImageRenderer::imageForCluster_darkGreyCircleWithCount(std::size_t count,
-                                                                          platform::Size clusterSize) const {
+                                                                           platform::Size clusterSize) const {
   platform::TextAttributes attributes;
-  attributes.font = HXDynamicFont::dynamicFontBasedOnFont(platform::Font::systemFont(16, platform::FontWeight::Semibold));
+  attributes.font =
+      HXDynamicFont::dynamicFontBasedOnFont(platform::Font::systemFont(16, platform::FontWeight::Semibold));
   attributes.foregroundColor = kWhite;
   const std::string text = countText(count);
   const auto textRect = centredTextRect(clusterSize, platform::sizeOfText(text, attributes));
@@ -87,7 +92,8 @@ HXImagePtr HXClusterImageRenderer::genericClusterImage() const {
 
 HXImagePtr HXClusterImageRenderer::circledImageWithSize(platform::Size size, double borderWidth,
                                                         const platform::Color& borderColor,
-                                                        const platform::Color& fillColor, const std::string& text,
+                                                        const platform::Color& fillColor,
+                                                        const std::string& text,
                                                         const platform::TextAttributes& textAttributes) {
   const auto textRect = centredTextRect(size, platform::sizeOfText(text, textAttributes));
   auto context = platform::ImageContext::create(size);

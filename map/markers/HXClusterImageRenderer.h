@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Public/data/records/HXRecordImage.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/text_attributes.h"
@@ -21,7 +22,7 @@ namespace corvella {
 
 class HXLocation;
 
-class HXClusterImageRenderer {
+class CORVELLA_EXPORT HXClusterImageRenderer {
  public:
   static std::shared_ptr<HXClusterImageRenderer> sharedInstance();
 
@@ -33,8 +34,9 @@ class HXClusterImageRenderer {
 
   // The first location's type icon (else the generic cluster image) stretched into the
   // lower left, the count badge with a soft shadow at the top right.
-  HXImagePtr imageForCluster_typeIconWithCountBadge(std::size_t count, platform::Size clusterSize,
-                                                    const std::vector<std::shared_ptr<HXLocation>>& locations) const;
+  HXImagePtr imageForCluster_typeIconWithCountBadge(
+      std::size_t count, platform::Size clusterSize,
+      const std::vector<std::shared_ptr<HXLocation>>& locations) const;
   // A dark grey disc filling the size, the count centred on it in white.
   HXImagePtr imageForCluster_darkGreyCircleWithCount(std::size_t count, platform::Size clusterSize) const;
   // A 20 x 20 red disc with a white border and the count.
@@ -42,8 +44,9 @@ class HXClusterImageRenderer {
   // A 36 x 36 half-transparent light grey disc with a dark grey border.
   HXImagePtr genericClusterImage() const;
   // An ellipse filling the size, its border stroked inside the size, the text centred.
-  static HXImagePtr circledImageWithSize(platform::Size size, double borderWidth, const platform::Color& borderColor,
-                                         const platform::Color& fillColor, const std::string& text,
+  static HXImagePtr circledImageWithSize(platform::Size size, double borderWidth,
+                                         const platform::Color& borderColor, const platform::Color& fillColor,
+                                         const std::string& text,
                                          const platform::TextAttributes& textAttributes);
 
   // The badge's text: the semibold system font of 12 points in white unless replaced.

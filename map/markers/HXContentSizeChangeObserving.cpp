@@ -10,12 +10,14 @@ void HXContentSizeChangeObserving::hxsdk_onContentSizeChange(Callback callback) 
   if (!callback) return;
   callback_ = std::move(callback);
   auto& helper = HXDynamicContentSizeHelper::sharedInstance();
-  observation_ = platform::PropertyObservation::observe(
-      platform::ObjectId(&helper), HXDynamicContentSizeHelper::kDynamicTextSizeProperty,
-      [this](const platform::PropertyChange&) {
-        // A change that arrives after the callback was cleared is ignored.
-        if (callback_) callback_(hxsdk_currentContentSize());
-      });
+  observation_ = platform::PropertyObservation::observe(platform::ObjectId(&helper),
+                                                        HXDynamicContentSizeHelper::kDynamicTextSizeProperty,
+                                                        [this](const platform::PropertyChange&) {
+                                                          // A change that arrives after the callback was
+                                                          // cleared is ignored.
+                                                          if (callback_)
+                                                            callback_(hxsdk_currentContentSize());
+                                                        });
 }
 
 void HXContentSizeChangeObserving::hxsdk_stopMonitoringContentSizeChanges() {

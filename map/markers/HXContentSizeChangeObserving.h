@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/foundation/export.h"
 #include "platform/foundation/notification_center.h"
 
 namespace corvella {
 
-class HXContentSizeChangeObserving {
+class CORVELLA_EXPORT HXContentSizeChangeObserving {
  public:
   using Callback = std::function<void(std::uint64_t)>;
 

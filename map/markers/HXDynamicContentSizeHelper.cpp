@@ -36,7 +36,8 @@ HXDynamicContentSizeHelper& HXDynamicContentSizeHelper::sharedInstance() {
 HXDynamicContentSizeHelper::HXDynamicContentSizeHelper() {
   updateContentSize();
   categoryObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      platform::kContentSizeCategoryDidChangeNotification, [this](const platform::Notification&) { updateContentSize(); });
+      platform::kContentSizeCategoryDidChangeNotification,
+      [this](const platform::Notification&) { updateContentSize(); });
 }
 
 void HXDynamicContentSizeHelper::setDynamicTextSize(std::uint64_t step) {
@@ -55,7 +56,8 @@ void HXDynamicContentSizeHelper::setUpdateBlock(std::function<void(std::uint64_t
 
 void HXDynamicContentSizeHelper::updateContentSize() {
   std::uint64_t step = step_.load();
-  if (const auto fromCategory = textSizeForCategory(platform::Application::shared().preferredContentSizeCategory()))
+  if (const auto fromCategory =
+          textSizeForCategory(platform::Application::shared().preferredContentSizeCategory()))
     step = fromCategory;
   if (const auto block = updateBlock()) block(step);
   const platform::ObjectId self(this);

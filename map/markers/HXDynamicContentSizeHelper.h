@@ -15,12 +15,13 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/export.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/application.h"
 
 namespace corvella {
 
-class HXDynamicContentSizeHelper {
+class CORVELLA_EXPORT HXDynamicContentSizeHelper {
  public:
   static constexpr char kDynamicTextSizeProperty[] = "dynamicTextSize";
 

@@ -5,11 +5,12 @@
 // and 1.0 for 0 (not known yet) and for steps above 12.
 #include <cstdint>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/font.h"
 
 namespace corvella {
 
-class HXDynamicFont {
+class CORVELLA_EXPORT HXDynamicFont {
  public:
   HXDynamicFont() = delete;
 

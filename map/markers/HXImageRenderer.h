@@ -2,6 +2,7 @@
 // Small image utilities of the map display: pictures of views and layers, icons marked
 // for the screen's pixel density, and images resized to a size.
 #include "Public/data/records/HXRecordImage.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 
 namespace corvella::platform {
@@ -11,7 +12,7 @@ class View;
 
 namespace corvella {
 
-class HXImageRenderer {
+class CORVELLA_EXPORT HXImageRenderer {
  public:
   HXImageRenderer() = delete;
 

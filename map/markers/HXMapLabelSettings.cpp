@@ -10,13 +10,15 @@ namespace {
 
 std::shared_ptr<const HXMapLabelSettingsSnapshot> defaults() {
   auto settings = std::make_shared<HXMapLabelSettingsSnapshot>();
-  settings->mapLabelFont = platform::Font::fontWithName("Arial Bold", 14).value_or(platform::Font::boldSystemFont(14));
+  settings->mapLabelFont =
+      platform::Font::fontWithName("Arial Bold", 14).value_or(platform::Font::boldSystemFont(14));
   settings->mapLabelColor = platform::Color::fromHexString("#222222");
   return settings;
 }
 
 platform::Guarded<std::shared_ptr<const HXMapLabelSettingsSnapshot>>& published() {
-  static auto* settings = new platform::Guarded<std::shared_ptr<const HXMapLabelSettingsSnapshot>>(defaults());
+  static auto* settings =
+      new platform::Guarded<std::shared_ptr<const HXMapLabelSettingsSnapshot>>(defaults());
   return *settings;
 }
 

@@ -10,13 +10,14 @@
 // sets them on the main thread.
 #include <memory>
 
+#include "platform/foundation/export.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/font.h"
 
 namespace corvella {
 
-struct HXMapLabelSettingsSnapshot {
+struct CORVELLA_EXPORT HXMapLabelSettingsSnapshot {
   // "Arial Bold" of 14 points when the SDK's fonts have it, else the bold system font.
   platform::Font mapLabelFont;
   // #222222.
@@ -26,7 +27,7 @@ struct HXMapLabelSettingsSnapshot {
   platform::Size storedMapIconSize;
 };
 
-class HXMapLabelSettings {
+class CORVELLA_EXPORT HXMapLabelSettings {
  public:
   HXMapLabelSettings() = delete;
 

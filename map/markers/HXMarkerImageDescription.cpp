@@ -8,8 +8,9 @@
 
 namespace corvella {
 
-HXMarkerImageDescription HXMarkerImageDescription::current(std::string title, HXImagePtr icon, platform::Size iconSize,
-                                                           bool opaque, std::uint64_t maxLabelWidth) {
+HXMarkerImageDescription HXMarkerImageDescription::current(std::string title, HXImagePtr icon,
+                                                           platform::Size iconSize, bool opaque,
+                                                           std::uint64_t maxLabelWidth) {
   return {std::move(title),
           std::move(icon),
           iconSize,
@@ -27,14 +28,14 @@ std::string HXMarkerImageDescription::cacheKey() const {
   // Numbers are written exactly (hexadecimal floating point) and locale-free; the texts
   // go last, each after its length, so no text can imitate another field.
   char fields[512];
-  std::snprintf(fields, sizeof fields, "%d|%a|%a|%d|%llu|%llu|%a|%d|%016llx|%d|%d|%a|%d|%d|%a|%zx|%a|%a|%a|%a|",
-                opaque ? 1 : 0, iconSize.width, iconSize.height, icon ? 1 : 0,
-                static_cast<unsigned long long>(maxLabelWidth), static_cast<unsigned long long>(textSizeStep),
-                screenScale, settings->mapLabelHaloEnabled ? 1 : 0,
-                static_cast<unsigned long long>(iconIdentity.pixelHash), iconIdentity.pixelWidth,
-                iconIdentity.pixelHeight, iconIdentity.scale,
-                static_cast<int>(font.weight()), font.isItalic() ? 1 : 0, font.pointSize(), font.hash(), color.red(),
-                color.green(), color.blue(), color.alpha());
+  std::snprintf(
+      fields, sizeof fields, "%d|%a|%a|%d|%llu|%llu|%a|%d|%016llx|%d|%d|%a|%d|%d|%a|%zx|%a|%a|%a|%a|",
+      opaque ? 1 : 0, iconSize.width, iconSize.height, icon ? 1 : 0,
+      static_cast<unsigned long long>(maxLabelWidth), static_cast<unsigned long long>(textSizeStep),
+      screenScale, settings->mapLabelHaloEnabled ? 1 : 0,
+      static_cast<unsigned long long>(iconIdentity.pixelHash), iconIdentity.pixelWidth,
+      iconIdentity.pixelHeight, iconIdentity.scale, static_cast<int>(font.weight()), font.isItalic() ? 1 : 0,
+      font.pointSize(), font.hash(), color.red(), color.green(), color.blue(), color.alpha());
   std::string key = fields;
   key += std::to_string(font.familyName().size()) + ":" + font.familyName();
   key += std::to_string(title.size()) + ":" + title;

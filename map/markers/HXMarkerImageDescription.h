@@ -10,11 +10,12 @@
 
 #include "Public/data/records/HXRecordImage.h"
 #include "map/markers/HXMapLabelSettings.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 
 namespace corvella {
 
-struct HXMarkerImageDescription {
+struct CORVELLA_EXPORT HXMarkerImageDescription {
   std::string title;
   HXImagePtr icon;
   platform::Size iconSize;
@@ -25,8 +26,8 @@ struct HXMarkerImageDescription {
   double screenScale = 1;
 
   // A description with the label settings, text-size step and screen scale in force now.
-  static HXMarkerImageDescription current(std::string title, HXImagePtr icon, platform::Size iconSize, bool opaque,
-                                          std::uint64_t maxLabelWidth);
+  static HXMarkerImageDescription current(std::string title, HXImagePtr icon, platform::Size iconSize,
+                                          bool opaque, std::uint64_t maxLabelWidth);
 
   // The key of the marker image cache.
   std::string cacheKey() const;

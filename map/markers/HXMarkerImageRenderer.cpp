@@ -55,7 +55,8 @@ HXImagePtr HXMarkerImageRenderer::markerImage(const HXMarkerImageDescription& de
   return context->finishImage();
 }
 
-platform::Size HXMarkerImageRenderer::sizeForMarkerImageWithTitle(const std::string& title, const HXImagePtr& icon,
+platform::Size HXMarkerImageRenderer::sizeForMarkerImageWithTitle(const std::string& title,
+                                                                  const HXImagePtr& icon,
                                                                   platform::Size iconSize,
                                                                   std::uint64_t maxLabelWidth) {
   return sizeForMarkerImageWithTitle(title, icon, iconSize, activeTextAttributes(), maxLabelWidth);
@@ -78,8 +79,8 @@ platform::Rect HXMarkerImageRenderer::rectForTitle(const std::optional<std::stri
                                                    const platform::TextAttributes& attributes) {
   if (!title) return {};
   return platform::boundingRectOfText(
-      *title, platform::Size{static_cast<double>(maxLabelWidth), std::numeric_limits<double>::max()}, attributes,
-      true);
+      *title, platform::Size{static_cast<double>(maxLabelWidth), std::numeric_limits<double>::max()},
+      attributes, true);
 }
 
 platform::Rect HXMarkerImageRenderer::aspectFitSize(platform::Size size, const platform::Rect& rect) {
@@ -102,10 +103,9 @@ platform::TextAttributes HXMarkerImageRenderer::activeTextAttributes() {
   return activeTextAttributes(*HXMapLabelSettings::current(), currentStep());
 }
 
-platform::TextAttributes HXMarkerImageRenderer::activeTextAttributes(const HXMapLabelSettingsSnapshot& settings,
-                                                                     std::uint64_t textSizeStep) {
+platform::TextAttributes HXMarkerImageRenderer::activeTextAttributes(
+    const HXMapLabelSettingsSnapshot& settings, std::uint64_t textSizeStep) {
   return labelAttributes(settings, textSizeStep, settings.mapLabelHaloEnabled);
 }
 
 }  // namespace corvella
-

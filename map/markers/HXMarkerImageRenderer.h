@@ -16,12 +16,13 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "map/markers/HXMapLabelSettings.h"
 #include "map/markers/HXMarkerImageDescription.h"
+#include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/text_attributes.h"
 
 namespace corvella {
 
-class HXMarkerImageRenderer {
+class CORVELLA_EXPORT HXMarkerImageRenderer {
  public:
   HXMarkerImageRenderer() = delete;
 
@@ -33,8 +34,9 @@ class HXMarkerImageRenderer {
 
   // The marker image at the screen's scale, with the settings in force; none when it
   // covers no pixel.
-  static HXImagePtr markerImageWithTitle(const std::string& title, const HXImagePtr& icon, platform::Size iconSize,
-                                         bool opaque, std::uint64_t maxLabelWidth = kNoLabelWidthLimit);
+  static HXImagePtr markerImageWithTitle(const std::string& title, const HXImagePtr& icon,
+                                         platform::Size iconSize, bool opaque,
+                                         std::uint64_t maxLabelWidth = kNoLabelWidthLimit);
   // The marker image of a description, with its settings, step and scale.
   static HXImagePtr markerImage(const HXMarkerImageDescription& description);
 

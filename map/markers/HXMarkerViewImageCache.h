@@ -7,10 +7,11 @@
 #include <string>
 
 #include "Public/data/records/HXRecordImage.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
-class HXMarkerViewImageCache {
+class CORVELLA_EXPORT HXMarkerViewImageCache {
  public:
   HXMarkerViewImageCache() = delete;
 

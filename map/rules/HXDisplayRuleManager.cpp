@@ -38,7 +38,8 @@ HXImagePtr scaledToLimit(const HXImagePtr& image, double limit) {
 }  // namespace
 
 std::shared_ptr<HXDisplayRuleManager> HXDisplayRuleManager::sharedInstance() {
-  static const auto manager = std::make_shared<HXDisplayRuleManager>([] { return Corvella::imageProvider(); });
+  static const auto manager =
+      std::make_shared<HXDisplayRuleManager>([] { return Corvella::imageProvider(); });
   return manager;
 }
 
@@ -64,7 +65,8 @@ void HXDisplayRuleManager::setDisplayRuleForTypeName(const std::shared_ptr<HXLoc
   displayRuleSet_.addDisplayRule(rule);
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::locationSpecificRule(const HXLocation& location) const {
+std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::locationSpecificRule(
+    const HXLocation& location) const {
   if (!location.locationId()) return nullptr;
   const auto found = locationSpecificDisplayRules_.find(*location.locationId());
   return found == locationSpecificDisplayRules_.end() ? nullptr : found->second;
@@ -73,12 +75,14 @@ std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::locationSpecificRul
 std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::getEffectiveDisplayRuleForLocation(
     const HXLocation& location) const {
   if (auto own = locationSpecificRule(location)) return own;
-  if (location.displayRule() && location.displayRule() != location.typeDisplayRule()) return location.displayRule();
+  if (location.displayRule() && location.displayRule() != location.typeDisplayRule())
+    return location.displayRule();
   if (auto typeRule = displayRuleSet_.firstOccur(location.type())) return typeRule;
   return displayRuleSet_.defaultDisplayRule();
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::resolveDisplayRuleForLocation(HXLocation& location) {
+std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::resolveDisplayRuleForLocation(
+    HXLocation& location) {
   const auto defaultRule = displayRuleSet_.defaultDisplayRule();
   auto base = displayRuleSet_.firstOccur(location.type());
   if (!base) base = defaultRule;
@@ -121,7 +125,8 @@ bool HXDisplayRuleManager::setDisplayRuleForLocationId(const std::shared_ptr<HXL
   return true;
 }
 
-std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::resetDisplayRuleForLocation(const HXLocation& location) {
+std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::resetDisplayRuleForLocation(
+    const HXLocation& location) {
   if (!location.locationId()) return nullptr;
   const auto found = locationSpecificDisplayRules_.find(*location.locationId());
   if (found == locationSpecificDisplayRules_.end()) return nullptr;
@@ -150,7 +155,7 @@ void HXDisplayRuleManager::model2DImageForURL(const std::string& url, double max
   provider->getImageFromUrlStringAsync(
       url, platform::Size{0, 0},
       [weak = weak_from_this(), url, maxSize, completion = std::move(completion)](HXImagePtr image,
-                                                                                 std::optional<HXError>) {
+                                                                                  std::optional<HXError>) {
         HXImagePtr scaled = image ? scaledToLimit(image, maxSize) : nullptr;
         if (!scaled) {
           completion(nullptr);
@@ -184,13 +189,16 @@ void HXDisplayRuleManager::mergeDisplayRule(HXLocationDisplayRule& source, HXLoc
   fillAbsent(t.zOnPolygon(), s.zOnPolygon(), [&](double v) { t.setZOnPolygon(v); });
   fillAbsent(t.zOffPolygon(), s.zOffPolygon(), [&](double v) { t.setZOffPolygon(v); });
   fillAbsent(t.polygonStrokeWidth(), s.polygonStrokeWidth(), [&](double v) { t.setPolygonStrokeWidth(v); });
-  fillAbsent(t.polygonStrokeColor(), s.polygonStrokeColor(), [&](const HXRuleColor& v) { t.setPolygonStrokeColor(v); });
-  fillAbsent(t.polygonFillColor(), s.polygonFillColor(), [&](const HXRuleColor& v) { t.setPolygonFillColor(v); });
+  fillAbsent(t.polygonStrokeColor(), s.polygonStrokeColor(),
+             [&](const HXRuleColor& v) { t.setPolygonStrokeColor(v); });
+  fillAbsent(t.polygonFillColor(), s.polygonFillColor(),
+             [&](const HXRuleColor& v) { t.setPolygonFillColor(v); });
   constexpr auto kNoLimit = std::numeric_limits<std::uint64_t>::max();
   if (t.labelMaxWidth() == kNoLimit && s.labelMaxWidth() != kNoLimit) t.setLabelMaxWidth(s.labelMaxWidth());
   fillAbsent(t.model2DModel(), s.model2DModel(), [&](const std::string& v) { t.setModel2DModel(v); });
   fillAbsent(t.model2DBearing(), s.model2DBearing(), [&](double v) { t.setModel2DBearing(v); });
-  fillAbsent(t.model2DHeightMeters(), s.model2DHeightMeters(), [&](double v) { t.setModel2DHeightMeters(v); });
+  fillAbsent(t.model2DHeightMeters(), s.model2DHeightMeters(),
+             [&](double v) { t.setModel2DHeightMeters(v); });
   if (!t.didSetModel2DVisible() && s.didSetModel2DVisible()) t.setModel2DVisible(s.model2DVisible());
   fillAbsent(t.model2DWidthMeters(), s.model2DWidthMeters(), [&](double v) { t.setModel2DWidthMeters(v); });
   fillAbsent(t.model2DZoomFrom(), s.model2DZoomFrom(), [&](double v) { t.setModel2DZoomFrom(v); });
@@ -201,7 +209,8 @@ void HXDisplayRuleManager::mergeDisplayRule(HXLocationDisplayRule& source, HXLoc
                [&](const HXRuleColor& v) { t.setHighlightOutlineColor(v); });
     fillAbsent(t.highlightFillColor(), s.highlightFillColor(),
                [&](const HXRuleColor& v) { t.setHighlightFillColor(v); });
-    fillAbsent(t.highlightStrokeWidth(), s.highlightStrokeWidth(), [&](double v) { t.setHighlightStrokeWidth(v); });
+    fillAbsent(t.highlightStrokeWidth(), s.highlightStrokeWidth(),
+               [&](double v) { t.setHighlightStrokeWidth(v); });
     // A rule with every switch off takes the source's switches as a whole.
     if (!t.visible() && !t.showLabel() && !t.showIcon() && !t.showOutline() && !t.showPolygon()) {
       t.setVisible(s.visible());

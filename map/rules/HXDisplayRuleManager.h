@@ -26,13 +26,14 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
+#include "platform/foundation/export.h"
 
 namespace corvella {
 
 class HXImageProvider;
 class HXLocation;
 
-class HXDisplayRuleManager : public std::enable_shared_from_this<HXDisplayRuleManager> {
+class CORVELLA_EXPORT HXDisplayRuleManager : public std::enable_shared_from_this<HXDisplayRuleManager> {
  public:
   using ImageProviderSource = std::function<std::shared_ptr<HXImageProvider>()>;
 
@@ -51,7 +52,8 @@ class HXDisplayRuleManager : public std::enable_shared_from_this<HXDisplayRuleMa
   void setDefaultDisplayRule(std::shared_ptr<HXLocationDisplayRule> rule);
 
   // The type rule of that name (any case), or none.
-  std::shared_ptr<HXLocationDisplayRule> getDisplayRuleForTypeName(const std::optional<std::string>& typeName) const;
+  std::shared_ptr<HXLocationDisplayRule> getDisplayRuleForTypeName(
+      const std::optional<std::string>& typeName) const;
   // Replaces the rule held for the rule's type name by `rule`. Lookups go by the rule's
   // own name: the caller names it after the type first.
   void setDisplayRuleForTypeName(const std::shared_ptr<HXLocationDisplayRule>& rule,
@@ -69,7 +71,8 @@ class HXDisplayRuleManager : public std::enable_shared_from_this<HXDisplayRuleMa
   // rules are kept by id, and id-less locations must not share one entry.
   bool setDisplayRuleForLocation(const std::shared_ptr<HXLocationDisplayRule>& rule, HXLocation& location);
   // Stores the rule under the id as it is; false when that very rule is stored there.
-  bool setDisplayRuleForLocationId(const std::shared_ptr<HXLocationDisplayRule>& rule, const std::string& locationId);
+  bool setDisplayRuleForLocationId(const std::shared_ptr<HXLocationDisplayRule>& rule,
+                                   const std::string& locationId);
   // Removes and returns the location's own rule (none for a location without an id).
   // What earlier completions filled into the location's rule stays.
   std::shared_ptr<HXLocationDisplayRule> resetDisplayRuleForLocation(const HXLocation& location);

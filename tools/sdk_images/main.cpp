@@ -113,8 +113,12 @@ std::vector<Picture> pictures() {
                    c.drawText("halvex", {{28, 6}, {62, 22}}, text);
                  }});
   // Leg buttons of the directions renderer.
-  all.push_back(button("next", kBlue, [](ImageContext& c) { polyline(c, {{8, 5.5}, {12.5, 10}, {8, 14.5}}, 2, kWhite); }));
-  all.push_back(button("previous", kBlue, [](ImageContext& c) { polyline(c, {{12, 5.5}, {7.5, 10}, {12, 14.5}}, 2, kWhite); }));
+  all.push_back(button("next", kBlue, [](ImageContext& c) {
+    polyline(c, {{8, 5.5}, {12.5, 10}, {8, 14.5}}, 2, kWhite);
+  }));
+  all.push_back(button("previous", kBlue, [](ImageContext& c) {
+    polyline(c, {{12, 5.5}, {7.5, 10}, {12, 14.5}}, 2, kWhite);
+  }));
   all.push_back(button("origin", kGreen, [](ImageContext& c) { disc(c, {10, 10}, 3.5, kWhite); }));
   // Leaving and entering a building: a door and an arrow out of it or into it.
   all.push_back(sign("exit", kDark, [](ImageContext& c) {
@@ -134,7 +138,10 @@ std::vector<Picture> pictures() {
     for (int i = 0; i <= 12; ++i) {
       const double angle = -M_PI / 2 + M_PI * i / 12;
       const Point p{11.5 + 3.5 * std::cos(angle), 7.5 + 3.5 * std::sin(angle)};
-      if (i == 0) bowl.moveTo(p); else bowl.lineTo(p);
+      if (i == 0)
+        bowl.moveTo(p);
+      else
+        bowl.lineTo(p);
     }
     c.setStrokeColor(kWhite);
     c.setLineWidth(2);
@@ -156,7 +163,9 @@ std::vector<Picture> pictures() {
     polyline(c, {{3.5, 15}, {7, 15}, {13, 7}, {16.5, 7}}, 2.2, kWhite);
     disc(c, {11, 4.5}, 1.5, kWhite);
   }));
-  all.push_back(sign("ramp", kDark, [](ImageContext& c) { polygon(c, {{3.5, 16}, {16.5, 16}, {16.5, 6}}, kWhite); }));
+  all.push_back(sign("ramp", kDark, [](ImageContext& c) {
+    polygon(c, {{3.5, 16}, {16.5, 16}, {16.5, 6}}, kWhite);
+  }));
   const auto wheelchair = [](ImageContext& c) {
     disc(c, {8, 4.5}, 1.6, kWhite);
     polyline(c, {{8, 7.5}, {8, 12}, {13, 12}, {14.5, 16}}, 1.6, kWhite);
@@ -164,7 +173,10 @@ std::vector<Picture> pictures() {
     for (int i = 0; i <= 16; ++i) {
       const double angle = -M_PI / 4 + 1.5 * M_PI * i / 16;
       const Point p{9 + 4.5 * std::cos(angle), 12.5 + 4.5 * std::sin(angle)};
-      if (i == 0) wheel.moveTo(p); else wheel.lineTo(p);
+      if (i == 0)
+        wheel.moveTo(p);
+      else
+        wheel.lineTo(p);
     }
     c.setStrokeColor(kWhite);
     c.setLineWidth(1.4);

@@ -85,8 +85,8 @@ TEST_F(BadgedIconTest, BadgeAtBottomLeftGrowsTheCanvasOnlyAsFarAsItNeeds) {
 
 TEST_F(BadgedIconTest, BadgedIconHasTheBadgeColourInItsRectangleAndTheIconInTheMiddle) {
   platform::MainScreen::setScale(2);
-  const auto image =
-      HXBadgedIcon::badgedIconWithConfig(fourteenPointBadge(solidIcon({24, 24}, 2), HXBagdePosition::bottomLeft()));
+  const auto image = HXBadgedIcon::badgedIconWithConfig(
+      fourteenPointBadge(solidIcon({24, 24}, 2), HXBagdePosition::bottomLeft()));
   ASSERT_TRUE(image);
   EXPECT_DOUBLE_EQ(image->scale(), 2);
   EXPECT_EQ(image->pixelWidth(), platform::Image::pixelsForPoints(35.6, 2));
@@ -153,7 +153,8 @@ TEST_F(BadgedIconTest, ConfigurationsWithEqualHashesGetTheirOwnImages) {
   const auto c = HXBadgedIcon::badgedIconWithConfig(padded);
   EXPECT_NE(a, b);
   EXPECT_NE(a, c);
-  EXPECT_NE(boundingBoxOfColor(*a, Color(1.0 / 3, 1.0 / 3, 1.0 / 3)), boundingBoxOfColor(*b, Color(1.0 / 3, 1.0 / 3, 1.0 / 3)));
+  EXPECT_NE(boundingBoxOfColor(*a, Color(1.0 / 3, 1.0 / 3, 1.0 / 3)),
+            boundingBoxOfColor(*b, Color(1.0 / 3, 1.0 / 3, 1.0 / 3)));
   EXPECT_NE(a->size(), c->size());
   // An equal configuration (a new but identical icon) is answered from the cache.
   EXPECT_EQ(HXBadgedIcon::badgedIconWithConfig(HXBadgedIconConfiguration(solidIcon({24, 24}, 1), "7")), a);

@@ -114,7 +114,8 @@ TEST_F(MarkerImageTest, IconIsFittedIntoItsBoxKeepingItsProportions) {
 
 TEST_F(MarkerImageTest, TitleWithoutIconIsTextWidthPlusEightWide) {
   const auto attributes = HXMarkerImageRenderer::activeTextAttributes();
-  const auto text = HXMarkerImageRenderer::rectForTitle("Kitchen", HXMarkerImageRenderer::kNoLabelWidthLimit, attributes);
+  const auto text =
+      HXMarkerImageRenderer::rectForTitle("Kitchen", HXMarkerImageRenderer::kNoLabelWidthLimit, attributes);
   const auto size = HXMarkerImageRenderer::sizeForMarkerImageWithTitle("Kitchen", nullptr, {20, 30});
   EXPECT_DOUBLE_EQ(size.width, text.size.width + 8);
   EXPECT_DOUBLE_EQ(size.height, std::max(text.size.height, 30.0));
@@ -125,13 +126,16 @@ TEST_F(MarkerImageTest, TitleWithoutIconIsTextWidthPlusEightWide) {
 
 TEST_F(MarkerImageTest, ChangedSettingsReachImagesDrawnAfterTheChange) {
   const Color blue(0, 0, 1);
-  EXPECT_FALSE(boundingBoxOfColor(*HXMarkerImageRenderer::markerImageWithTitle("Hall", nullptr, {20, 20}, false), blue));
+  EXPECT_FALSE(boundingBoxOfColor(
+      *HXMarkerImageRenderer::markerImageWithTitle("Hall", nullptr, {20, 20}, false), blue));
   HXMapLabelSettings::setMapLabelColor(blue);
-  EXPECT_TRUE(boundingBoxOfColor(*HXMarkerImageRenderer::markerImageWithTitle("Hall", nullptr, {20, 20}, false), blue));
+  EXPECT_TRUE(boundingBoxOfColor(
+      *HXMarkerImageRenderer::markerImageWithTitle("Hall", nullptr, {20, 20}, false), blue));
 
   const double before = HXMarkerImageRenderer::sizeForMarkerImageWithTitle("Hall", nullptr, {20, 20}).width;
   HXMapLabelSettings::setMapLabelFont(platform::Font::boldSystemFont(28));
-  EXPECT_GT(HXMarkerImageRenderer::sizeForMarkerImageWithTitle("Hall", nullptr, {20, 20}).width, before * 1.5);
+  EXPECT_GT(HXMarkerImageRenderer::sizeForMarkerImageWithTitle("Hall", nullptr, {20, 20}).width,
+            before * 1.5);
 }
 
 // A renderer on another thread draws with the settings it took when the drawing was
@@ -143,7 +147,8 @@ TEST_F(MarkerImageTest, ImageIsDrawnWithTheSettingsOfItsDescription) {
   const auto image = HXMarkerImageRenderer::markerImage(description);
   EXPECT_FALSE(boundingBoxOfColor(*image, blue));
   EXPECT_TRUE(boundingBoxOfColor(*image, kLabelColor, 24));
-  EXPECT_NE(description.cacheKey(), HXMarkerImageDescription::current("Hall", nullptr, {20, 20}, false, 0).cacheKey());
+  EXPECT_NE(description.cacheKey(),
+            HXMarkerImageDescription::current("Hall", nullptr, {20, 20}, false, 0).cacheKey());
 }
 
 // Settings changed on one thread while images are drawn on others (run under
@@ -155,7 +160,8 @@ TEST_F(MarkerImageTest, SettingsChangeWhileImagesAreDrawnElsewhere) {
   for (int i = 0; i < 2; ++i) {
     drawers.emplace_back([&] {
       while (!stop.load()) {
-        const auto image = HXMarkerImageRenderer::markerImageWithTitle("Meeting room", nullptr, {20, 20}, false);
+        const auto image =
+            HXMarkerImageRenderer::markerImageWithTitle("Meeting room", nullptr, {20, 20}, false);
         if (image && image->pixelWidth() > 0) drawn.fetch_add(1);
       }
     });
@@ -188,7 +194,8 @@ TEST_F(MarkerImageTest, ContentSizeCategoryScalesTheLabelFont) {
     const char* name;
   };
   for (const auto& c : std::vector<Case>{
-           {ContentSizeCategory::AccessibilityExtraExtraExtraLarge, 12, 4.0, "HXDynamicTextSize_Accessibility_XXXL"},
+           {ContentSizeCategory::AccessibilityExtraExtraExtraLarge, 12, 4.0,
+            "HXDynamicTextSize_Accessibility_XXXL"},
            {ContentSizeCategory::ExtraSmall, 1, 0.66, "HXDynamicTextSize_XS"},
            {ContentSizeCategory::Unspecified, 1, 0.66, "HXDynamicTextSize_XS"},  // keeps the step
            {ContentSizeCategory::ExtraExtraLarge, 6, 1.66, "HXDynamicTextSize_XXL"},
@@ -224,28 +231,100 @@ TEST_F(MarkerImageTest, ObjectRegisteredTwiceIsCalledOncePerChangeWithTheSecondC
 // them never share a cached image.
 TEST_F(MarkerImageTest, CacheKeyHoldsEveryInputOfTheDrawing) {
   const auto icon = solidImage({20, 20}, 1, kIconColor);
-  const auto base = [&] { return HXMarkerImageDescription::current("Conference room B", icon, {20, 20}, false, 0); };
+  const auto base = [&] {
+    return HXMarkerImageDescription::current("Conference room B", icon, {20, 20}, false, 0);
+  };
   const auto key = base().cacheKey();
   EXPECT_EQ(base().cacheKey(), key);
   // The same pixels in a new image object share the key.
-  EXPECT_EQ(HXMarkerImageDescription::current("Conference room B", solidImage({20, 20}, 1, kIconColor), {20, 20}, false, 0)
+  EXPECT_EQ(HXMarkerImageDescription::current("Conference room B", solidImage({20, 20}, 1, kIconColor),
+                                              {20, 20}, false, 0)
                 .cacheKey(),
             key);
 
   const std::vector<std::pair<const char*, std::function<HXMarkerImageDescription()>>> changes = {
-      {"label", [&] { auto d = base(); d.title = "Conference room C"; return d; }},
-      {"icon pixels", [&] { auto d = base(); d.icon = solidImage({20, 20}, 1, kLabelColor); return d; }},
-      {"icon scale", [&] { auto d = base(); d.icon = icon->withScale(2); return d; }},
-      {"no icon", [&] { auto d = base(); d.icon = nullptr; return d; }},
-      {"icon box", [&] { auto d = base(); d.iconSize = {24, 20}; return d; }},
-      {"maximum width", [&] { auto d = base(); d.maxLabelWidth = 40; return d; }},
-      {"text-size step", [&] { auto d = base(); d.textSizeStep = 7; return d; }},
-      {"opaque", [&] { auto d = base(); d.opaque = true; return d; }},
-      {"screen scale", [&] { auto d = base(); d.screenScale = 3; return d; }},
-      {"font", [&] { HXMapLabelSettings::setMapLabelFont(platform::Font::systemFont(14)); auto d = base(); HXMapLabelSettings::reset(); return d; }},
-      {"font size", [&] { HXMapLabelSettings::setMapLabelFont(HXMapLabelSettings::mapLabelFont().withSize(15)); auto d = base(); HXMapLabelSettings::reset(); return d; }},
-      {"colour", [&] { HXMapLabelSettings::setMapLabelColor(Color(0, 0, 0)); auto d = base(); HXMapLabelSettings::reset(); return d; }},
-      {"halo", [&] { HXMapLabelSettings::setMapLabelFont(HXMapLabelSettings::mapLabelFont(), false); auto d = base(); HXMapLabelSettings::reset(); return d; }},
+      {"label",
+       [&] {
+         auto d = base();
+         d.title = "Conference room C";
+         return d;
+       }},
+      {"icon pixels",
+       [&] {
+         auto d = base();
+         d.icon = solidImage({20, 20}, 1, kLabelColor);
+         return d;
+       }},
+      {"icon scale",
+       [&] {
+         auto d = base();
+         d.icon = icon->withScale(2);
+         return d;
+       }},
+      {"no icon",
+       [&] {
+         auto d = base();
+         d.icon = nullptr;
+         return d;
+       }},
+      {"icon box",
+       [&] {
+         auto d = base();
+         d.iconSize = {24, 20};
+         return d;
+       }},
+      {"maximum width",
+       [&] {
+         auto d = base();
+         d.maxLabelWidth = 40;
+         return d;
+       }},
+      {"text-size step",
+       [&] {
+         auto d = base();
+         d.textSizeStep = 7;
+         return d;
+       }},
+      {"opaque",
+       [&] {
+         auto d = base();
+         d.opaque = true;
+         return d;
+       }},
+      {"screen scale",
+       [&] {
+         auto d = base();
+         d.screenScale = 3;
+         return d;
+       }},
+      {"font",
+       [&] {
+         HXMapLabelSettings::setMapLabelFont(platform::Font::systemFont(14));
+         auto d = base();
+         HXMapLabelSettings::reset();
+         return d;
+       }},
+      {"font size",
+       [&] {
+         HXMapLabelSettings::setMapLabelFont(HXMapLabelSettings::mapLabelFont().withSize(15));
+         auto d = base();
+         HXMapLabelSettings::reset();
+         return d;
+       }},
+      {"colour",
+       [&] {
+         HXMapLabelSettings::setMapLabelColor(Color(0, 0, 0));
+         auto d = base();
+         HXMapLabelSettings::reset();
+         return d;
+       }},
+      {"halo",
+       [&] {
+         HXMapLabelSettings::setMapLabelFont(HXMapLabelSettings::mapLabelFont(), false);
+         auto d = base();
+         HXMapLabelSettings::reset();
+         return d;
+       }},
   };
   for (const auto& [what, change] : changes) EXPECT_NE(change().cacheKey(), key) << what;
 }
@@ -280,7 +359,8 @@ TEST_F(MarkerImageTest, MarkerImageCacheKeepsItsByteLimit) {
   // 1 MiB images: the cache holds at most its limit's worth.
   const auto big = solidImage({512, 512}, 1, kIconColor);
   const std::size_t fits = HXMarkerViewImageCache::kByteLimit / big->bytes().size();
-  for (std::size_t i = 0; i < fits + 10; ++i) HXMarkerViewImageCache::setImageForKey(big, "k" + std::to_string(i));
+  for (std::size_t i = 0; i < fits + 10; ++i)
+    HXMarkerViewImageCache::setImageForKey(big, "k" + std::to_string(i));
   EXPECT_LE(HXMarkerViewImageCache::byteCount(), HXMarkerViewImageCache::kByteLimit);
   EXPECT_EQ(HXMarkerViewImageCache::count(), fits);
   EXPECT_FALSE(HXMarkerViewImageCache::getImageForKey("k0"));

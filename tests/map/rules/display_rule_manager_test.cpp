@@ -179,7 +179,8 @@ TEST(DisplayRuleMergeTest, PartialAndFullMergesTakeWhatTheTableSays) {
   const std::vector<Case> cases = {
       {"empty label is set and kept", Mode::Partial, [](auto& t) { t.setLabel(std::string()); },
        [](const auto& t) { EXPECT_EQ(t.label(), ""); }},
-      {"absent label is filled", Mode::Partial, [](auto&) {}, [](const auto& t) { EXPECT_EQ(t.label(), "{{name}}"); }},
+      {"absent label is filled", Mode::Partial, [](auto&) {},
+       [](const auto& t) { EXPECT_EQ(t.label(), "{{name}}"); }},
       {"a zero zoom is set and kept", Mode::Partial, [](auto& t) { t.setZOn(0); },
        [](const auto& t) { EXPECT_EQ(t.zOn(), 0); }},
       {"outline follows the source", Mode::Partial, [](auto& t) { t.setShowOutline(true); },
@@ -192,7 +193,9 @@ TEST(DisplayRuleMergeTest, PartialAndFullMergesTakeWhatTheTableSays) {
          EXPECT_FALSE(t.clusteringId());
        }},
       {"full takes the highlight", Mode::Full, [](auto&) {},
-       [](const auto& t) { EXPECT_EQ(t.highlightFillColor(), (HXRuleColor{1, 0, 0, 1})); }},
+       [](const auto& t) {
+         EXPECT_EQ(t.highlightFillColor(), (HXRuleColor{1, 0, 0, 1}));
+       }},
       {"unranked rule stays without group", Mode::Full, [](auto&) {},
        [](const auto& t) {
          EXPECT_FALSE(t.clusteringId());

@@ -11,15 +11,16 @@ void HttpImageProvider::getImageFromUrlStringAsync(const std::string& url, platf
   ++requests;
   platform::HttpRequest request;
   request.url = url;
-  platform::HttpSession::shared().dataTask(
-      std::move(request), [completion = std::move(completion)](auto bytes, auto response, auto error) {
-        if (!bytes || !response || response->statusCode != 200) {
-          completion(nullptr, error);
-          return;
-        }
-        completion(platform::decodeImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())),
-                   std::nullopt);
-      });
+  platform::HttpSession::shared().dataTask(std::move(request), [completion = std::move(completion)](
+                                                                   auto bytes, auto response, auto error) {
+    if (!bytes || !response || response->statusCode != 200) {
+      completion(nullptr, error);
+      return;
+    }
+    completion(
+        platform::decodeImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())),
+        std::nullopt);
+  });
 }
 
 std::string pngOf(double width, double height) {

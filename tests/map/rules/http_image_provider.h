@@ -12,7 +12,8 @@ namespace corvella::testing {
 class HttpImageProvider : public HXImageProvider {
  public:
   HttpImageProvider() : HXImageProvider(AnswersItself{}) {}
-  void getImageFromUrlStringAsync(const std::string& url, platform::Size size, HXImageCompletion completion) override;
+  void getImageFromUrlStringAsync(const std::string& url, platform::Size size,
+                                  HXImageCompletion completion) override;
 
   std::atomic<int> requests{0};
 };

@@ -3,6 +3,7 @@
 // SDK's own images from its resource bundle.
 #include <gtest/gtest.h>
 
+#include "Private/data/services/HXServices.h"
 #include "Public/data/entry/HXCorvellaBundle.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "map/markers/HXMapLabelSettings.h"
@@ -25,7 +26,7 @@ class MapDisplayRuleServicesTest : public ::testing::Test {
     server.answer("GET", "/icon64.png", LoopbackAnswer::ok(pngOf(64, 64), "image/png"));
     server.answer("GET", "/model.png", LoopbackAnswer::ok(pngOf(2000, 1000), "image/png"));
     HXServices services;
-    HXMapDisplayRuleServices::install(services, manager, [p = provider] { return p; });
+    HXInstallMapDisplayRuleServices(services, manager, [p = provider] { return p; });
     HXServices::install(std::move(services));
     HXMapLabelSettings::reset();
   }
@@ -44,8 +45,8 @@ class MapDisplayRuleServicesTest : public ::testing::Test {
 };
 
 TEST_F(MapDisplayRuleServicesTest, WebIconComesThroughTheImageProviderMarkedForItsDensity) {
-  auto rule = HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel("Office", server.url("/icon64.png"),
-                                                                                      18, true);
+  auto rule = HXLocationDisplayRule::initWithNameAndIconURLAndZoomLevelOnAndShowLabel(
+      "Office", server.url("/icon64.png"), 18, true);
   rule->fetchIcon(rule->iconPath());
   ASSERT_TRUE(platform.runMainUntil([&] { return rule->icon() != nullptr; }));
   EXPECT_EQ(provider->requests.load(), 1);
@@ -85,9 +86,9 @@ TEST_F(MapDisplayRuleServicesTest, SdkImagesComeFromTheSdksResourceBundle) {
       std::make_shared<platform::Bundle>(platform::Bundle::kSdkIdentifier, CORVELLA_SOURCE_DIR "/resources"));
   platform::MainScreen::setScale(2);
   const auto services = HXServices::current()->displayRules;
-  for (const char* name : {"cr_default_marker", "Mylocation", "halvex-on-map-logo", "next", "previous", "origin",
-                           "exit", "enter", "parking", "stairs", "steps", "ladder", "elevator", "escalator", "ramp",
-                           "wheelchairlift", "wheelchairramp"}) {
+  for (const char* name : {"cr_default_marker", "Mylocation", "halvex-on-map-logo", "next", "previous",
+                           "origin", "exit", "enter", "parking", "stairs", "steps", "ladder", "elevator",
+                           "escalator", "ramp", "wheelchairlift", "wheelchairramp"}) {
     const auto image = services->sdkResourceImage(name);
     ASSERT_TRUE(image) << name;
     EXPECT_DOUBLE_EQ(image->scale(), 2) << name;
