@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -166,7 +167,10 @@ TEST_F(MarkerImageTest, SettingsChangeWhileImagesAreDrawnElsewhere) {
       }
     });
   }
-  for (int round = 0; round < 200 || drawn.load() < 20; ++round) {
+  // At least 200 changes, and on until 20 images are drawn (within the safety limit).
+  const auto limit = std::chrono::steady_clock::now() + TestPlatform::kSafetyLimit;
+  for (int round = 0; round < 200 || (drawn.load() < 20 && std::chrono::steady_clock::now() < limit);
+       ++round) {
     HXMapLabelSettings::setMapLabelFont(platform::Font::systemFont(10 + round % 10), round % 2 == 0);
     HXMapLabelSettings::setMapLabelColor(Color(round % 3 / 2.0, 0, 0));
     HXMapLabelSettings::setMapIconSize({double(round % 30), 20});
@@ -185,6 +189,9 @@ TEST_F(MarkerImageTest, IconSizeSettingReadsTwentyWhenZero) {
 }
 
 TEST_F(MarkerImageTest, ContentSizeCategoryScalesTheLabelFont) {
+  std::vector<std::uint64_t> updates;
+  HXDynamicContentSizeHelper::sharedInstance().setUpdateBlock(
+      [&](std::uint64_t step) { updates.push_back(step); });
   const double base = HXMapLabelSettings::mapLabelFont().pointSize();
   EXPECT_DOUBLE_EQ(base, 14);
   struct Case {
@@ -207,6 +214,9 @@ TEST_F(MarkerImageTest, ContentSizeCategoryScalesTheLabelFont) {
     EXPECT_DOUBLE_EQ(HXDynamicFont::dynamicFontBasedOnMapLabelFont().pointSize(), base * c.factor);
     EXPECT_DOUBLE_EQ(HXMarkerImageRenderer::activeTextAttributes().font.pointSize(), base * c.factor);
   }
+  // The update block hears every update, also one that keeps the step.
+  HXDynamicContentSizeHelper::sharedInstance().setUpdateBlock(nullptr);
+  EXPECT_EQ(updates, (std::vector<std::uint64_t>{12, 1, 1, 6}));
   EXPECT_EQ(HXDynamicContentSizeHelper::nameForTextSize(13), "HXDynamicTextSize=13");
   EXPECT_EQ(HXDynamicContentSizeHelper::nameForTextSize(0), "HXDynamicTextSize_Unknown");
   EXPECT_DOUBLE_EQ(HXDynamicFont::scaleFactorForTextSize(13), 1.0);
