@@ -12,3 +12,19 @@
 //   map/livedata        live data shown on the map
 //   map/internal        what the rooms share and an application never sees; not installed
 #include "Public/Corvella.h"
+
+#include "map/markers/HXBadgedIcon.h"
+#include "map/markers/HXBadgedIconCache.h"
+#include "map/markers/HXBadgedIconConfiguration.h"
+#include "map/markers/HXBagdePosition.h"
+#include "map/markers/HXClusterImageRenderer.h"
+#include "map/markers/HXContentSizeChangeObserving.h"
+#include "map/markers/HXDynamicContentSizeHelper.h"
+#include "map/markers/HXDynamicFont.h"
+#include "map/markers/HXImageRenderer.h"
+#include "map/markers/HXMapLabelSettings.h"
+#include "map/markers/HXMarkerImageDescription.h"
+#include "map/markers/HXMarkerImageRenderer.h"
+#include "map/markers/HXMarkerViewImageCache.h"
+#include "map/rules/HXDisplayRuleManager.h"
+#include "map/rules/HXMapDisplayRuleServices.h"
