@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "map/markers/HXBadgedIconCache.h"
+#include "map/internal/HXBadgedIconCache.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/main_screen.h"

@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "map/internal/HXBadgedIconCache.h"
 #include "map/markers/HXBadgedIcon.h"
-#include "map/markers/HXBadgedIconCache.h"
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/main_screen.h"
 #include "platform/graphics/text_measuring.h"

@@ -1,4 +1,4 @@
-#include "map/markers/HXBadgedIconCache.h"
+#include "map/internal/HXBadgedIconCache.h"
 
 #include <functional>
 
