@@ -82,8 +82,9 @@ std::optional<double> number(const nlohmann::json& object, const char* key) {
 std::optional<HXRuleColor> colorFromHexText(const std::string& text) {
   if (text.size() < 2) return std::nullopt;
   unsigned long long value = 0;
+  const std::string lower = platform::lowerAscii(text);
   for (std::size_t i = 1; i < text.size(); ++i) {
-    const int c = std::tolower(static_cast<unsigned char>(text[i]));
+    const int c = static_cast<unsigned char>(lower[i]);
     if (!std::isxdigit(c)) break;
     value = value * 16 + static_cast<unsigned>(std::isdigit(c) ? c - '0' : c - 'a' + 10);
   }
