@@ -1,7 +1,6 @@
 #include "Public/data/base/HXSDKVersion.h"
 
-#include <mutex>
-
+#include "platform/foundation/mutex.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/user_defaults.h"
 
@@ -13,8 +12,8 @@ using corvella::platform::UserDefaults;
 namespace {
 constexpr char kVersionKey[] = "CR_VERSION";
 
-std::mutex answerMutex;
-std::optional<bool> answer;
+platform::Mutex answerMutex;  // answer
+std::optional<bool> answer CORVELLA_GUARDED_BY(answerMutex);
 }  // namespace
 
 std::optional<std::string> HXSDKVersion::versionString() {
@@ -24,7 +23,7 @@ std::optional<std::string> HXSDKVersion::versionString() {
 }
 
 bool HXSDKVersion::versionWasChanged() {
-  std::lock_guard lock(answerMutex);
+  platform::MutexLock lock(answerMutex);
   if (answer) return *answer;
   UserDefaults& defaults = UserDefaults::standard();
   std::optional<std::string> stored = defaults.string(kVersionKey);
@@ -39,7 +38,7 @@ bool HXSDKVersion::versionWasChanged() {
 }
 
 void HXSDKVersion::resetForTesting() {
-  std::lock_guard lock(answerMutex);
+  platform::MutexLock lock(answerMutex);
   answer.reset();
 }
 

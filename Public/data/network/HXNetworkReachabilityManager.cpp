@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/bundle.h"
 
@@ -27,12 +28,12 @@ std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus st
 // ---- construction -----------------------------------------------------------------------
 
 namespace {
-std::mutex sharedMutex;
-std::shared_ptr<HXNetworkReachabilityManager> shared;
+platform::Mutex sharedMutex;  // shared
+std::shared_ptr<HXNetworkReachabilityManager> shared CORVELLA_GUARDED_BY(sharedMutex);
 }  // namespace
 
 std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::sharedManager() {
-  std::lock_guard lock(sharedMutex);
+  platform::MutexLock lock(sharedMutex);
   if (!shared) shared = initWithReachability(platform::defaultReachabilitySource());
   return shared;
 }
@@ -40,7 +41,7 @@ std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::shar
 void HXNetworkReachabilityManager::resetSharedManagerForTesting() {
   std::shared_ptr<HXNetworkReachabilityManager> old;
   {
-    std::lock_guard lock(sharedMutex);
+    platform::MutexLock lock(sharedMutex);
     old = std::move(shared);
   }
   if (old) old->stopMonitoring();
@@ -93,7 +94,7 @@ std::string HXNetworkReachabilityManager::localizedNetworkReachabilityStatusStri
 }
 
 void HXNetworkReachabilityManager::setReachabilityStatusChangeBlock(StatusBlock block) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   statusBlock_ = std::move(block);
 }
 
@@ -104,7 +105,7 @@ void HXNetworkReachabilityManager::startMonitoring() {
   if (!reachability_) return;
   std::weak_ptr<HXNetworkReachabilityManager> weakSelf = weak_from_this();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     monitoring_ = true;
   }
   reachability_->start([weakSelf](std::uint32_t flags) { postStatusChange(weakSelf, flags); });
@@ -119,7 +120,7 @@ void HXNetworkReachabilityManager::startMonitoring() {
 
 void HXNetworkReachabilityManager::stopMonitoring() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!monitoring_) return;
     monitoring_ = false;
   }
@@ -138,7 +139,7 @@ void HXNetworkReachabilityManager::report(HXNetworkReachabilityStatus status) {
   status_ = status;
   StatusBlock block;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     block = statusBlock_;
   }
   if (block) block(status);

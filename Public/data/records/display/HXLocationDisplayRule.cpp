@@ -8,6 +8,7 @@
 #include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXSolution.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/json/json_mapping.h"
 #include "platform/storage/paths.h"
@@ -170,7 +171,7 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::fromJson(const nlo
 
 nlohmann::json HXLocationDisplayRule::toJson() const {
   nlohmann::json out = nlohmann::json::object();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
 #define HX_DISPLAY_RULE_WRITE_Json(name, key) putJson(out, key, name##_);
 #define HX_DISPLAY_RULE_WRITE_WriteOnly(name, key) putJson(out, key, name##_);
 #define HX_DISPLAY_RULE_WRITE_HexColor(name, key) \
@@ -265,13 +266,13 @@ void HXLocationDisplayRule::changed() {
 }
 
 std::optional<std::string> HXLocationDisplayRule::name() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return name_;
 }
 
 void HXLocationDisplayRule::setName(std::optional<std::string> name) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     name_ = std::move(name);
   }
   setDefaultClusteringId();
@@ -299,20 +300,20 @@ HX_LOCATION_DISPLAY_RULE_FIELDS(HX_DISPLAY_RULE_SETTER)
 #undef HX_DISPLAY_RULE_SETTER_Counted
 
 std::optional<std::string> HXLocationDisplayRule::iconPath() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return iconPath_;
 }
 
 void HXLocationDisplayRule::setIconPath(std::optional<std::string> v) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     iconPath_ = std::move(v);
   }
   changed();
 }
 
 HXImagePtr HXLocationDisplayRule::icon() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return icon_;
 }
 
@@ -322,7 +323,7 @@ void HXLocationDisplayRule::setIcon(HXImagePtr image) {
     image = displayRules ? displayRules->emptyImage() : nullptr;
   }
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     icon_ = std::move(image);
   }
   changed();
@@ -339,7 +340,7 @@ void HXLocationDisplayRule::setShowLabel(bool v) {
 }
 
 HXIconSize HXLocationDisplayRule::iconSize() {
-  std::unique_lock lock(mutex_);
+  UniqueLock lock(mutex_);
   if (iconSize_.width != 0 || iconSize_.height != 0) return iconSize_;
   if (imageSize_) {
     lock.unlock();
@@ -355,7 +356,7 @@ HXIconSize HXLocationDisplayRule::iconSize() {
 
 void HXLocationDisplayRule::setIconSize(HXIconSize size) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     iconSize_ = size;
     imageScale_ = 1.0;
   }
@@ -387,23 +388,23 @@ void HXLocationDisplayRule::setModel2DVisible(bool v) {
 }
 
 double HXLocationDisplayRule::imageScale() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!imageScale_ || *imageScale_ == 0) imageScale_ = 1.0;
   return *imageScale_;
 }
 
 void HXLocationDisplayRule::setImageScale(std::optional<double> value) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   imageScale_ = value;
 }
 
 std::weak_ptr<HXLocationDisplayRuleDelegate> HXLocationDisplayRule::delegate() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return delegate_;
 }
 
 void HXLocationDisplayRule::setDelegate(std::weak_ptr<HXLocationDisplayRuleDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
@@ -504,7 +505,7 @@ std::optional<HXRuleColor> HXLocationDisplayRule::colorFromHex(const nlohmann::j
 
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRule::copy() const {
   auto c = std::make_shared<HXLocationDisplayRule>();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
 #define HX_DISPLAY_RULE_COPY_Direct(name, Name) c->name##_ = name##_;
 #define HX_DISPLAY_RULE_COPY_Setter(name, Name) c->set##Name(name##_);
 #define HX_DISPLAY_RULE_COPY_None(name, Name)
