@@ -2,6 +2,7 @@
 
 #include "Private/data/services/HXServices.h"
 #include "Private/routing/directions/HXDirectionsServiceImpl.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -25,7 +26,7 @@ void HXDirectionsService::routingFrom(const std::shared_ptr<HXLocation>& from,
                                       HXRouteCompletion completion) {
   auto request = HXDirectionsServiceImpl::forService(*this);
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::erase_if(requests_, [](const auto& made) { return made.expired(); });
     requests_.push_back(request);
   }
@@ -35,7 +36,7 @@ void HXDirectionsService::routingFrom(const std::shared_ptr<HXLocation>& from,
 void HXDirectionsService::cancel() {
   std::vector<std::weak_ptr<HXDirectionsServiceImpl>> requests;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     requests.swap(requests_);
   }
   for (const auto& made : requests)
@@ -43,52 +44,52 @@ void HXDirectionsService::cancel() {
 }
 
 platform::Duration HXDirectionsService::requestTimeout() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return requestTimeout_;
 }
 
 void HXDirectionsService::setRequestTimeout(platform::Duration timeout) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   requestTimeout_ = timeout > platform::Duration::zero() ? timeout : kDefaultRequestTimeout;
 }
 
 std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsService::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_;
 }
 
 void HXDirectionsService::setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 std::optional<std::string> HXDirectionsService::solutionId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return solutionId_;
 }
 
 void HXDirectionsService::setSolutionId(std::optional<std::string> solutionId) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   solutionId_ = std::move(solutionId);
 }
 
 std::optional<std::string> HXDirectionsService::googleApiKey() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return googleApiKey_;
 }
 
 void HXDirectionsService::setGoogleApiKey(std::optional<std::string> key) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   googleApiKey_ = std::move(key);
 }
 
 std::optional<std::string> HXDirectionsService::language() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return language_;
 }
 
 void HXDirectionsService::setLanguage(std::optional<std::string> language) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   language_ = std::move(language);
 }
 

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "Public/routing/HXTravelMode.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -73,14 +73,14 @@ class CORVELLA_EXPORT HXDirectionsService {
   void setRequestTimeout(platform::Duration timeout);
 
  private:
-  mutable std::mutex mutex_;
-  std::weak_ptr<HXRoutingProviderDelegate> delegate_;
-  std::optional<std::string> solutionId_;
-  std::optional<std::string> googleApiKey_;
-  std::optional<std::string> language_;
-  platform::Duration requestTimeout_ = kDefaultRequestTimeout;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::weak_ptr<HXRoutingProviderDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> solutionId_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> googleApiKey_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> language_ CORVELLA_GUARDED_BY(mutex_);
+  platform::Duration requestTimeout_ CORVELLA_GUARDED_BY(mutex_) = kDefaultRequestTimeout;
   // The requests made, for cancel(); each stays alive only while it is outstanding.
-  std::vector<std::weak_ptr<HXDirectionsServiceImpl>> requests_;
+  std::vector<std::weak_ptr<HXDirectionsServiceImpl>> requests_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -9,6 +9,7 @@
 #include "Private/routing/directions/HXRoutingQuery.h"
 #include "Private/routing/online/HXGoogleApiDataProvider.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/parameter_check.h"
 #include "platform/net/url_text.h"
 
@@ -76,11 +77,11 @@ const std::string& HXDistanceMatrixProvider::googleUrlTemplate() {
 
 #define HX_MATRIX_PROPERTY(type, getter, setter, member) \
   type HXDistanceMatrixProvider::getter() const {        \
-    std::lock_guard lock(mutex_);                        \
+    platform::MutexLock lock(mutex_);                    \
     return member;                                       \
   }                                                      \
   void HXDistanceMatrixProvider::setter(type value) {    \
-    std::lock_guard lock(mutex_);                        \
+    platform::MutexLock lock(mutex_);                    \
     member = std::move(value);                           \
   }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +21,7 @@
 #include "Public/routing/HXRoutingServiceInterface.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -113,12 +113,12 @@ class CORVELLA_EXPORT HXDistanceMatrixProvider
                                                                        std::uint64_t maxElements);
 
  private:
-  mutable std::mutex mutex_;
-  std::weak_ptr<HXDistanceMatrixProviderDelegate> delegate_;
-  std::optional<std::string> solutionId_;
-  std::optional<std::string> googleApiKey_;
-  std::optional<std::string> graphId_;
-  std::optional<std::string> vehicle_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::weak_ptr<HXDistanceMatrixProviderDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> solutionId_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> googleApiKey_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> graphId_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> vehicle_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -10,13 +10,13 @@
 // alone, or to the answer itself.
 #include <concepts>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
@@ -60,17 +60,17 @@ class CORVELLA_EXPORT HXAtomicText {
   }
 
   std::optional<std::string> load() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return value_;
   }
   void store(std::optional<std::string> value) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     value_ = std::move(value);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<std::string> value_;
+  mutable platform::Mutex mutex_;  // value_
+  std::optional<std::string> value_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

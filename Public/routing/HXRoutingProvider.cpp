@@ -16,6 +16,7 @@
 #include "Private/routing/online/HXOnlineRoutingService.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_mapping.h"
 
 namespace corvella {
@@ -80,6 +81,7 @@ std::optional<std::string> HXRoutingServiceSelectionText(std::uint64_t selection
 std::shared_ptr<HXRoutingProvider> HXRoutingProvider::initWithCorvellaSolutionId(std::string solutionId,
                                                                                  std::string googleApiKey) {
   std::shared_ptr<HXRoutingProvider> provider(new HXRoutingProvider());
+  platform::MutexLock lock(provider->mutex_);
   provider->solutionId_ = std::move(solutionId);
   provider->googleApiKey_ = std::move(googleApiKey);
   provider->language_ = HXServices::currentLanguage();
@@ -89,6 +91,7 @@ std::shared_ptr<HXRoutingProvider> HXRoutingProvider::initWithCorvellaSolutionId
 
 std::shared_ptr<HXRoutingProvider> HXRoutingProvider::initWithArea(std::string area) {
   std::shared_ptr<HXRoutingProvider> provider(new HXRoutingProvider());
+  platform::MutexLock lock(provider->mutex_);
   provider->solutionId_ = HXServices::currentAPIKey().value_or("");
   provider->venue_ = std::move(area);
   provider->routingServiceSelection_ = globalRoutingServiceSelectionStrategy();
@@ -103,11 +106,11 @@ void HXRoutingProvider::setGlobalRoutingServiceSelectionStrategy(std::uint64_t s
 
 #define HX_PROVIDER_PROPERTY(type, getter, setter, member) \
   type HXRoutingProvider::getter() const {                 \
-    std::lock_guard lock(mutex_);                          \
+    platform::MutexLock lock(mutex_);                      \
     return member;                                         \
   }                                                        \
   void HXRoutingProvider::setter(type value) {             \
-    std::lock_guard lock(mutex_);                          \
+    platform::MutexLock lock(mutex_);                      \
     member = std::move(value);                             \
   }
 
@@ -123,13 +126,13 @@ HX_PROVIDER_PROPERTY(std::uint64_t, routingServiceSelection, setRoutingServiceSe
 #undef HX_PROVIDER_PROPERTY
 
 std::shared_ptr<HXRoutingServiceInterface> HXRoutingProvider::onlineRoutingService() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!onlineRoutingService_) onlineRoutingService_ = std::make_shared<HXOnlineRoutingService>();
   return onlineRoutingService_;
 }
 
 std::shared_ptr<HXRoutingServiceInterface> HXRoutingProvider::offlineRoutingService() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!offlineRoutingServiceMade_) {
     offlineRoutingServiceMade_ = true;
     const auto make = HXServices::current()->routing.makeOfflineRoutingService;
@@ -142,7 +145,7 @@ std::shared_ptr<HXRoutingServiceInterface> HXRoutingProvider::effectiveRoutingSe
   const std::uint64_t strategy = globalRoutingServiceSelectionStrategy();
   std::string solution;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (effectiveRoutingService_ && routingServiceSelection_ == strategy) return effectiveRoutingService_;
     solution = solutionId_;
   }
@@ -156,7 +159,7 @@ std::shared_ptr<HXRoutingServiceInterface> HXRoutingProvider::effectiveRoutingSe
   } else {
     chosen = onlineRoutingService();
   }
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   routingServiceSelection_ = strategy;
   effectiveRoutingService_ = chosen;
   return chosen;

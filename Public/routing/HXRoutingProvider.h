@@ -10,7 +10,6 @@
 // the delegate, then handed to the completion; a failure only to the completion.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Public/routing/HXRoutingServiceInterface.h"
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -132,18 +132,18 @@ class CORVELLA_EXPORT HXRoutingProvider : public std::enable_shared_from_this<HX
   void deliver(const std::shared_ptr<HXRoute>& route, const std::optional<HXError>& error,
                const HXRouteCompletion& completion);
 
-  mutable std::mutex mutex_;
-  std::weak_ptr<HXRoutingProviderDelegate> delegate_;
-  std::string solutionId_;
-  std::string googleApiKey_;
-  std::string venue_;
-  std::string vehicle_;
-  std::string language_;
-  std::uint64_t routingServiceSelection_ = HXRoutingServiceSelectionAuto;
-  std::shared_ptr<HXRoutingServiceInterface> effectiveRoutingService_;
-  std::shared_ptr<HXRoutingServiceInterface> onlineRoutingService_;
-  std::shared_ptr<HXRoutingServiceInterface> offlineRoutingService_;
-  bool offlineRoutingServiceMade_ = false;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::weak_ptr<HXRoutingProviderDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  std::string solutionId_ CORVELLA_GUARDED_BY(mutex_);
+  std::string googleApiKey_ CORVELLA_GUARDED_BY(mutex_);
+  std::string venue_ CORVELLA_GUARDED_BY(mutex_);
+  std::string vehicle_ CORVELLA_GUARDED_BY(mutex_);
+  std::string language_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t routingServiceSelection_ CORVELLA_GUARDED_BY(mutex_) = HXRoutingServiceSelectionAuto;
+  std::shared_ptr<HXRoutingServiceInterface> effectiveRoutingService_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXRoutingServiceInterface> onlineRoutingService_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXRoutingServiceInterface> offlineRoutingService_ CORVELLA_GUARDED_BY(mutex_);
+  bool offlineRoutingServiceMade_ CORVELLA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvella

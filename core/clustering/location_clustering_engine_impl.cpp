@@ -15,6 +15,7 @@
 
 #include "core/clustering/clustering_run.h"
 #include "core/clustering/location_cluster_impl.h"
+#include "platform/foundation/mutex.h"
 
 namespace CRCommon {
 namespace {
@@ -104,7 +105,7 @@ std::vector<LocationCluster> LocationClusteringEngineImpl::computeClusters(
     const std::shared_ptr<LocationClusteringEngineDelegate>& delegate) const {
   if (objects.empty() || !delegate) return {};
 
-  std::unique_lock<std::mutex> workspaceLock(workspaceMutex_, std::try_to_lock);
+  std::unique_lock<corvella::platform::Mutex> workspaceLock(workspaceMutex_, std::try_to_lock);
   ClusteringWorkspace ownWorkspace;
   ClusteringWorkspace& workspace = workspaceLock.owns_lock() ? workspace_ : ownWorkspace;
 

@@ -9,10 +9,10 @@
 //
 // Benchmark: bench/core_clustering.cpp. Plain reference: the walk through every pass of
 // tests/core/clustering/clus_reference_test.cpp.
-#include <mutex>
 
 #include "core/clustering/clustering_run.h"
 #include "core/clustering/location_clustering_engine.h"
+#include "platform/foundation/mutex.h"
 
 namespace CRCommon {
 
@@ -26,8 +26,8 @@ class LocationClusteringEngineImpl final : public LocationClusteringEngine {
  private:
   // The memory of the last call, for the next one; a call made while another runs works
   // in memory of its own.
-  mutable std::mutex workspaceMutex_;
-  mutable ClusteringWorkspace workspace_;
+  mutable corvella::platform::Mutex workspaceMutex_;  // workspace_
+  mutable ClusteringWorkspace workspace_ CORVELLA_GUARDED_BY(workspaceMutex_);
 };
 
 }  // namespace CRCommon

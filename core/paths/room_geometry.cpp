@@ -1,9 +1,11 @@
 #include "core/paths/room_geometry.h"
 
 // GCC 12 sees Boost 1.74's envelope state of a multi-polygon as maybe uninitialised; it is
-// set before it is read.
+// set before it is read. (Clang has no such warning.)
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
 #pragma GCC diagnostic pop
 #include <cmath>

@@ -6,13 +6,14 @@
 
 #include "platform/dispatch/timer_queue.h"
 #include "platform/dispatch/worker_pool.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
 
 struct InstalledClock {
-  std::mutex mutex;
-  std::shared_ptr<Clock> owner;
+  Mutex mutex;  // owner, and the atomics' changes
+  std::shared_ptr<Clock> owner CORVELLA_GUARDED_BY(mutex);
   std::atomic<Clock*> current{nullptr};
   std::atomic<ManualClock*> manual{nullptr};
 };
@@ -52,10 +53,10 @@ bool Clock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable&
 }
 
 void Clock::sleepFor(Duration d) {
-  std::mutex mutex;
+  Mutex mutex;  // guards nothing: the wait needs one
   std::condition_variable cv;
-  std::unique_lock lock(mutex);
-  waitFor(lock, cv, d, [] { return false; });
+  UniqueLock lock(mutex);
+  waitFor(lock.native(), cv, d, [] { return false; });
 }
 
 // ---- SystemClock -------------------------------------------------------------------------
@@ -85,18 +86,18 @@ WallTime ManualClock::defaultStart() {
 ManualClock::ManualClock(WallTime start) : wall_(start), mono_(std::chrono::hours(1)) {}
 
 WallTime ManualClock::wallNow() const {
-  std::lock_guard lock(timeMutex_);
+  MutexLock lock(timeMutex_);
   return wall_;
 }
 
 MonoTime ManualClock::monotonicNow() const {
-  std::lock_guard lock(timeMutex_);
+  MutexLock lock(timeMutex_);
   return mono_;
 }
 
 void ManualClock::setWall(WallTime t) {
   {
-    std::lock_guard lock(timeMutex_);
+    MutexLock lock(timeMutex_);
     wall_ = t;
   }
   wakeWaiters();
@@ -104,7 +105,7 @@ void ManualClock::setWall(WallTime t) {
 
 void ManualClock::moveTo(MonoTime target) {
   {
-    std::lock_guard lock(timeMutex_);
+    MutexLock lock(timeMutex_);
     if (target <= mono_) return;
     wall_ += std::chrono::duration_cast<std::chrono::microseconds>(target - mono_);
     mono_ = target;
@@ -113,7 +114,7 @@ void ManualClock::moveTo(MonoTime target) {
 }
 
 void ManualClock::advance(Duration d) {
-  std::lock_guard advancing(advanceMutex_);
+  MutexLock advancing(advanceMutex_);
   MonoTime target = monotonicNow() + std::max(d, Duration::zero());
   if (manualClock() == this) {
     auto& timers = TimerQueue::instance();
@@ -128,7 +129,7 @@ void ManualClock::advance(Duration d) {
 }
 
 std::size_t ManualClock::timedWaiterCount() const {
-  std::lock_guard lock(waitersMutex_);
+  MutexLock lock(waitersMutex_);
   return waiters_.size();
 }
 
@@ -140,7 +141,7 @@ void ManualClock::endTimedWaits() {
 void ManualClock::wakeWaiters() {
   // Locking each waiter's mutex before notifying closes the gap between a waiter's look at
   // the time and its wait: it either sees the new time or is already waiting.
-  std::lock_guard lock(waitersMutex_);
+  MutexLock lock(waitersMutex_);
   for (Waiter* w : waiters_) {
     std::lock_guard waiterLock(*w->mutex);
     w->cv->notify_all();
@@ -159,14 +160,14 @@ bool ManualClock::doWaitUntil(std::unique_lock<std::mutex>& lock, std::condition
     // waiter list first and the caller's mutex second.
     lock.unlock();
     {
-      std::lock_guard reg(waitersMutex_);
+      MutexLock reg(waitersMutex_);
       waiters_.push_back(&self);
     }
     lock.lock();
     while (!pred() && !deadlinePassed(deadline)) cv.wait(lock);
     lock.unlock();
     {
-      std::lock_guard reg(waitersMutex_);
+      MutexLock reg(waitersMutex_);
       waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &self));
     }
     lock.lock();
@@ -189,7 +190,7 @@ Clock& clock() {
 
 void setClock(std::shared_ptr<Clock> c) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.current.store(c.get(), std::memory_order_release);
   s.manual.store(dynamic_cast<ManualClock*>(c.get()), std::memory_order_release);
   s.owner = std::move(c);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -103,13 +104,13 @@ class CORVELLA_EXPORT ManualClock final : public Clock {
   bool deadlinePassed(MonoTime deadline) const;
   void wakeWaiters();
 
-  mutable std::mutex timeMutex_;
-  WallTime wall_;
-  MonoTime mono_;
-  mutable std::mutex waitersMutex_;
-  std::vector<Waiter*> waiters_;
+  mutable Mutex timeMutex_;  // wall_, mono_
+  WallTime wall_ CORVELLA_GUARDED_BY(timeMutex_);
+  MonoTime mono_ CORVELLA_GUARDED_BY(timeMutex_);
+  mutable Mutex waitersMutex_;  // waiters_
+  std::vector<Waiter*> waiters_ CORVELLA_GUARDED_BY(waitersMutex_);
   std::atomic<bool> timedWaitsEnded_{false};
-  std::mutex advanceMutex_;  // one advance at a time
+  Mutex advanceMutex_;  // one advance at a time
 };
 
 // The installed clock (a SystemClock until one is installed).

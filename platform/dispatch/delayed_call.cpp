@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/dispatch/timer_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -44,7 +45,7 @@ DelayedCallSet::~DelayedCallSet() = default;
 
 void DelayedCallSet::schedule(DispatchQueue& queue, Duration delay, Task task) {
   DelayedCall call = DelayedCall::schedule(queue, delay, std::move(task));
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase_if(calls_, [](const DelayedCall& c) { return !c.pending(); });
   calls_.push_back(std::move(call));
 }
@@ -52,30 +53,30 @@ void DelayedCallSet::schedule(DispatchQueue& queue, Duration delay, Task task) {
 void DelayedCallSet::cancelAll() {
   std::vector<DelayedCall> calls;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     calls.swap(calls_);
   }
   for (auto& c : calls) c.cancel();
 }
 
 std::size_t DelayedCallSet::pendingCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return std::count_if(calls_.begin(), calls_.end(), [](const DelayedCall& c) { return c.pending(); });
 }
 
 // ---- RepeatingTimer ----------------------------------------------------------------------
 
 struct RepeatingTimer::State : std::enable_shared_from_this<State> {
-  std::mutex mutex;
+  Mutex mutex;  // valid, tickWaiting, timer
   std::shared_ptr<DispatchQueue> queue;
   Duration interval{};
   MonoTime firstDeadline{};
   std::shared_ptr<Task> tick;
-  bool valid = true;
-  bool tickWaiting = false;  // posted to the queue and not yet run
-  TimerQueue::Id timer = 0;
+  bool valid CORVELLA_GUARDED_BY(mutex) = true;
+  bool tickWaiting CORVELLA_GUARDED_BY(mutex) = false;  // posted to the queue and not yet run
+  TimerQueue::Id timer CORVELLA_GUARDED_BY(mutex) = 0;
 
-  void arm(MonoTime deadline) {
+  void arm(MonoTime deadline) CORVELLA_REQUIRES(mutex) {
     timer = TimerQueue::instance().schedule(deadline, nullptr, [weak = weak_from_this()] {
       if (auto self = weak.lock()) self->fire();
     });
@@ -84,7 +85,7 @@ struct RepeatingTimer::State : std::enable_shared_from_this<State> {
   // Runs on the thread that fires timers: posts a tick unless one is still waiting, and
   // arms the next deadline after now (missed deadlines are skipped).
   void fire() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (!valid) return;
     if (!tickWaiting) {
       tickWaiting = true;
@@ -98,7 +99,7 @@ struct RepeatingTimer::State : std::enable_shared_from_this<State> {
   void runTick() {
     std::shared_ptr<Task> body;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       tickWaiting = false;
       if (!valid) return;
       body = tick;
@@ -114,7 +115,7 @@ std::unique_ptr<RepeatingTimer> RepeatingTimer::start(DispatchQueue& queue, Dura
   state->tick = std::make_shared<Task>(std::move(tick));
   state->firstDeadline = clock().monotonicNow() + state->interval;
   {
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     state->arm(state->firstDeadline);
   }
   return std::unique_ptr<RepeatingTimer>(new RepeatingTimer(std::move(state)));
@@ -125,7 +126,7 @@ RepeatingTimer::~RepeatingTimer() { invalidate(); }
 void RepeatingTimer::invalidate() {
   TimerQueue::Id timer;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (!state_->valid) return;
     state_->valid = false;
     timer = state_->timer;
@@ -134,7 +135,7 @@ void RepeatingTimer::invalidate() {
 }
 
 bool RepeatingTimer::isValid() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->valid;
 }
 

@@ -3,12 +3,12 @@
 // installed clock. A timer that falls due posts its block to the target queue, so timers
 // work on every queue, including queues of the pool that have no loop of their own.
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/task.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -42,8 +42,8 @@ class DelayedCallSet {
   std::size_t pendingCount() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<DelayedCall> calls_;
+  mutable Mutex mutex_;  // calls_
+  std::vector<DelayedCall> calls_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 // Calls `tick` on a queue every `interval`. Ticks are due at start + k * interval; when the

@@ -3,19 +3,20 @@
 #include <utility>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
 struct DispatchGroup::State {
-  std::mutex mutex;
+  Mutex mutex;  // count, notifications
   std::condition_variable empty;
-  long count = 0;
-  std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> notifications;
+  long count CORVELLA_GUARDED_BY(mutex) = 0;
+  std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> notifications CORVELLA_GUARDED_BY(mutex);
 
   void leave() {
     std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> due;
     {
-      std::unique_lock lock(mutex);
+      UniqueLock lock(mutex);
       if (count == 0) {
         lock.unlock();
         fatal("DispatchGroup: leave() without a matching enter()");
@@ -31,7 +32,7 @@ struct DispatchGroup::State {
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
 
 void DispatchGroup::enter() {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   ++state_->count;
 }
 
@@ -39,7 +40,7 @@ void DispatchGroup::leave() { state_->leave(); }
 
 void DispatchGroup::notify(DispatchQueue& queue, Task task) {
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->count > 0) {
       state_->notifications.emplace_back(queue.shared_from_this(), std::move(task));
       return;
@@ -60,10 +61,10 @@ void DispatchGroup::async(DispatchQueue& queue, Task task) {
 }
 
 bool DispatchGroup::wait(std::optional<Duration> timeout) {
-  std::unique_lock lock(state_->mutex);
-  auto isEmpty = [this] { return state_->count == 0; };
-  if (!timeout) return clock().waitUntil(lock, state_->empty, Clock::kNoDeadline, isEmpty);
-  return clock().waitFor(lock, state_->empty, *timeout, isEmpty);
+  UniqueLock lock(state_->mutex);
+  auto isEmpty = [this]() CORVELLA_REQUIRES(state_->mutex) { return state_->count == 0; };
+  if (!timeout) return clock().waitUntil(lock.native(), state_->empty, Clock::kNoDeadline, isEmpty);
+  return clock().waitFor(lock.native(), state_->empty, *timeout, isEmpty);
 }
 
 }  // namespace corvella::platform

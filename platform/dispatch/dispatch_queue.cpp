@@ -10,6 +10,7 @@
 #include "platform/dispatch/timer_queue.h"
 #include "platform/dispatch/worker_pool.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
@@ -52,13 +53,13 @@ struct DispatchQueue::Core {
     SyncTicket* ticket = nullptr;  // a waiting sync() caller instead of a task
   };
 
-  std::mutex mutex;
-  std::deque<Item> items;
-  int runningPlain = 0;
-  bool barrierRunning = false;
+  Mutex mutex;  // items, runningPlain, barrierRunning
+  std::deque<Item> items CORVELLA_GUARDED_BY(mutex);
+  int runningPlain CORVELLA_GUARDED_BY(mutex) = 0;
+  bool barrierRunning CORVELLA_GUARDED_BY(mutex) = false;
 
   // Starts what may start now. Called with `mutex` held.
-  void pump(DispatchQueue& q) {
+  void pump(DispatchQueue& q) CORVELLA_REQUIRES(mutex) {
     while (!items.empty()) {
       Item& head = items.front();
       if (head.barrier) {
@@ -116,7 +117,7 @@ struct DispatchQueue::Core {
   void blockEnded(DispatchQueue& q, bool barrier, bool ran) {
     std::vector<Task> dropped;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       if (barrier) {
         barrierRunning = false;
       } else {
@@ -201,7 +202,7 @@ void DispatchQueue::submit(Task task, bool barrier) {
       return;
     case Kind::Serial:
     case Kind::Concurrent: {
-      std::lock_guard lock(core_->mutex);
+      MutexLock lock(core_->mutex);
       core_->items.push_back({std::move(task), barrier || kind_ == Kind::Serial, nullptr});
       core_->pump(*this);
       return;
@@ -215,7 +216,7 @@ void DispatchQueue::runSync(Task task, bool barrier) {
       if (barrier) fatal(std::string("Barrier block on the ") + kindName(kind_) + " queue");
       if (isMainThread()) reentryFatal(*this);
       // Main-queue blocks run on the main thread; the caller waits for it.
-      std::mutex mutex;
+      Mutex mutex;  // done, error
       std::condition_variable cv;
       bool done = false;
       std::exception_ptr error;
@@ -225,12 +226,12 @@ void DispatchQueue::runSync(Task task, bool barrier) {
         } catch (...) {
           error = std::current_exception();
         }
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         done = true;
         cv.notify_all();
       });
-      std::unique_lock lock(mutex);
-      clock().waitUntil(lock, cv, Clock::kNoDeadline, [&] { return done; });
+      UniqueLock lock(mutex);
+      clock().waitUntil(lock.native(), cv, Clock::kNoDeadline, [&] { return done; });
       if (error) std::rethrow_exception(error);
       return;
     }
@@ -248,10 +249,11 @@ void DispatchQueue::runSync(Task task, bool barrier) {
       bool asBarrier = barrier || kind_ == Kind::Serial;
       Core::SyncTicket ticket;
       {
-        std::unique_lock lock(core_->mutex);
+        UniqueLock lock(core_->mutex);
         core_->items.push_back({nullptr, asBarrier, &ticket});
         core_->pump(*this);
-        clock().waitUntil(lock, ticket.admitted, Clock::kNoDeadline, [&] { return ticket.isAdmitted; });
+        clock().waitUntil(lock.native(), ticket.admitted, Clock::kNoDeadline,
+                          [&] { return ticket.isAdmitted; });
       }
       struct Done {
         DispatchQueue& q;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -51,7 +52,7 @@ void MainLoop::clearFdLocked() const {
 
 void MainLoop::post(Task task) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (tasks_.empty() && fdWatched_) signalFdLocked();
     tasks_.push_back(std::move(task));
   }
@@ -62,8 +63,9 @@ void MainLoop::run() {
   requireMainThread("run");
   for (;;) {
     {
-      std::unique_lock lock(mutex_);
-      posted_.wait(lock, [this] { return stopRequested_ || !tasks_.empty(); });
+      UniqueLock lock(mutex_);
+      posted_.wait(lock.native(),
+                   [this]() CORVELLA_REQUIRES(mutex_) { return stopRequested_ || !tasks_.empty(); });
       if (stopRequested_) {
         stopRequested_ = false;
         return;
@@ -75,14 +77,14 @@ void MainLoop::run() {
 
 void MainLoop::stop() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopRequested_ = true;
   }
   posted_.notify_all();
 }
 
 int MainLoop::wakeupFd() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!fdWatched_) {
     fdWatched_ = true;
     if (!tasks_.empty()) signalFdLocked();
@@ -94,7 +96,7 @@ std::size_t MainLoop::runOnce() {
   requireMainThread("runOnce");
   std::deque<Task> turn;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (tasks_.empty()) return 0;
     turn.swap(tasks_);
     // The eventfd is cleared together with the queue, so it is readable exactly while
@@ -111,7 +113,7 @@ std::size_t MainLoop::runOnce() {
     }
   } catch (...) {
     // The rest of this turn goes back to the front of the queue, in order.
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!turn.empty()) {
       if (tasks_.empty() && fdWatched_) signalFdLocked();
       std::move(tasks_.begin(), tasks_.end(), std::back_inserter(turn));
@@ -140,20 +142,21 @@ bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
     if (done()) return true;
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
-    std::unique_lock lock(mutex_);
-    posted_.wait_until(lock, std::min(deadline, now + kRecheck), [this] { return !tasks_.empty(); });
+    UniqueLock lock(mutex_);
+    posted_.wait_until(lock.native(), std::min(deadline, now + kRecheck),
+                       [this]() CORVELLA_REQUIRES(mutex_) { return !tasks_.empty(); });
   }
 }
 
 std::size_t MainLoop::pending() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return tasks_.size();
 }
 
 void MainLoop::reset() {
   std::deque<Task> dropped;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     dropped.swap(tasks_);
     clearFdLocked();  // an application that watches it keeps watching the same descriptor
     stopRequested_ = false;

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "platform/dispatch/task.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -61,16 +61,16 @@ class CORVELLA_EXPORT MainLoop {
   MainLoop();
   ~MainLoop();
   void requireMainThread(const char* what) const;
-  void signalFdLocked() const;
-  void clearFdLocked() const;
+  void signalFdLocked() const CORVELLA_REQUIRES(mutex_);
+  void clearFdLocked() const CORVELLA_REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;  // tasks_, stopRequested_, fdWatched_
   std::condition_variable posted_;
-  std::deque<Task> tasks_;
+  std::deque<Task> tasks_ CORVELLA_GUARDED_BY(mutex_);
   std::atomic<std::thread::id> mainThread_{};
-  bool stopRequested_ = false;
+  bool stopRequested_ CORVELLA_GUARDED_BY(mutex_) = false;
   int eventFd_ = -1;
-  mutable bool fdWatched_ = false;  // wakeupFd() was asked for
+  mutable bool fdWatched_ CORVELLA_GUARDED_BY(mutex_) = false;  // wakeupFd() was asked for
 };
 
 // True on the thread bound as the main thread.

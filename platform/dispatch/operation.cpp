@@ -7,6 +7,7 @@
 #include "platform/dispatch/operation_queue_core.h"
 #include "platform/dispatch/worker_pool.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
@@ -30,44 +31,44 @@ Operation::Operation() = default;
 Operation::~Operation() = default;
 
 void Operation::setName(std::string name) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   name_ = std::move(name);
 }
 
 std::string Operation::name() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return name_;
 }
 
 void Operation::setQueuePriority(QueuePriority priority) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   priority_ = priority;
 }
 
 QueuePriority Operation::queuePriority() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return priority_;
 }
 
 void Operation::setQualityOfService(Qos qos) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   qos_ = qos;
   qosSet_ = true;
 }
 
 Qos Operation::qualityOfService() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return qos_;
 }
 
 void Operation::addDependency(std::shared_ptr<Operation> dependency) {
   if (!dependency || dependency.get() == this) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (std::find(dependencies_.begin(), dependencies_.end(), dependency) != dependencies_.end()) return;
     dependencies_.push_back(dependency);
   }
-  std::lock_guard lock(dependency->mutex_);
+  MutexLock lock(dependency->mutex_);
   dependency->dependants_.push_back(weak_from_this());
 }
 
@@ -77,12 +78,12 @@ void Operation::addDependencies(const std::vector<std::shared_ptr<Operation>>& d
 
 void Operation::removeDependency(const std::shared_ptr<Operation>& dependency) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase(dependencies_, dependency);
   }
   std::shared_ptr<QueueLink> link;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     link = queue_;
   }
   if (link) {
@@ -91,13 +92,13 @@ void Operation::removeDependency(const std::shared_ptr<Operation>& dependency) {
 }
 
 std::vector<std::shared_ptr<Operation>> Operation::dependencies() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return dependencies_;
 }
 
 void Operation::setCompletionBlock(Task block) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     completionBlocks_.clear();
   }
   appendCompletionBlock(std::move(block), false);
@@ -109,7 +110,7 @@ void Operation::addMainQueueCompletionBlock(Task block) { appendCompletionBlock(
 
 void Operation::appendCompletionBlock(Task block, bool onMain) {
   if (!block) return;
-  std::unique_lock lock(mutex_);
+  UniqueLock lock(mutex_);
   if (ended_) {
     // Added after the end: it still runs, nothing is lost.
     std::vector<CompletionEntry> late;
@@ -124,7 +125,7 @@ void Operation::appendCompletionBlock(Task block, bool onMain) {
 void Operation::start() {
   bool cancelled;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (started_ || ended_) return;
     started_ = true;
     cancelled = cancelled_;
@@ -153,7 +154,7 @@ void Operation::start() {
 void Operation::cancel() {
   std::shared_ptr<QueueLink> link;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (cancelled_ || ended_) return;
     cancelled_ = true;
     link = queue_;
@@ -165,29 +166,29 @@ void Operation::cancel() {
 }
 
 bool Operation::isCancelled() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return cancelled_;
 }
 
 bool Operation::isExecuting() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return executing_;
 }
 
 bool Operation::isFinished() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return finished_;
 }
 
 bool Operation::hasEnded() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return ended_;
 }
 
 bool Operation::isReady() const {
   std::vector<std::shared_ptr<Operation>> deps;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (cancelled_) return true;
     deps = dependencies_;
   }
@@ -196,13 +197,14 @@ bool Operation::isReady() const {
 
 void Operation::waitUntilFinished() {
   if (tlsRunningOperation == this) fatal("Deadlock: operation \"" + name() + "\" waits for itself to finish");
-  std::unique_lock lock(mutex_);
-  clock().waitUntil(lock, endedCv_, Clock::kNoDeadline, [this] { return ended_; });
+  UniqueLock lock(mutex_);
+  clock().waitUntil(lock.native(), endedCv_, Clock::kNoDeadline,
+                    [this]() CORVELLA_REQUIRES(mutex_) { return ended_; });
 }
 
 void Operation::finish() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (ended_ || finished_) return;  // e.g. a second end after "finished because cancelled"
     executing_ = false;
     finished_ = true;
@@ -215,7 +217,7 @@ void Operation::stateDidChange() {
   std::vector<CompletionEntry> blocks;
   std::shared_ptr<QueueLink> link;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (ended_ || !finishedNow) return;
     ended_ = true;
     executing_ = false;
@@ -233,7 +235,7 @@ void Operation::stateDidChange() {
 void Operation::notifyDependants() {
   std::vector<std::weak_ptr<Operation>> dependants;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     dependants = dependants_;
   }
   for (const auto& weak : dependants) {
@@ -241,7 +243,7 @@ void Operation::notifyDependants() {
     if (!dependant) continue;
     std::shared_ptr<QueueLink> link;
     {
-      std::lock_guard lock(dependant->mutex_);
+      MutexLock lock(dependant->mutex_);
       link = dependant->queue_;
     }
     if (link) {
@@ -254,7 +256,7 @@ void Operation::runCompletionBlocks(std::vector<CompletionEntry> blocks) {
   if (blocks.empty()) return;
   Qos qos;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     qos = qos_;
   }
   // Off the main thread, one after another in the order they were chained. The operation

@@ -17,11 +17,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/task.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -95,21 +95,21 @@ class Operation : public std::enable_shared_from_this<Operation> {
   void notifyDependants();
   void runCompletionBlocks(std::vector<CompletionEntry> blocks);
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;  // the fields below
   std::condition_variable endedCv_;
-  std::string name_;
-  QueuePriority priority_ = QueuePriority::Normal;
-  Qos qos_ = Qos::Default;
-  bool qosSet_ = false;
-  std::vector<std::shared_ptr<Operation>> dependencies_;
-  std::vector<std::weak_ptr<Operation>> dependants_;
-  std::vector<CompletionEntry> completionBlocks_;
-  bool cancelled_ = false;
-  bool started_ = false;
-  bool executing_ = false;
-  bool finished_ = false;
-  bool ended_ = false;
-  std::shared_ptr<QueueLink> queue_;  // the queue this operation was added to
+  std::string name_ CORVELLA_GUARDED_BY(mutex_);
+  QueuePriority priority_ CORVELLA_GUARDED_BY(mutex_) = QueuePriority::Normal;
+  Qos qos_ CORVELLA_GUARDED_BY(mutex_) = Qos::Default;
+  bool qosSet_ CORVELLA_GUARDED_BY(mutex_) = false;
+  std::vector<std::shared_ptr<Operation>> dependencies_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<std::weak_ptr<Operation>> dependants_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<CompletionEntry> completionBlocks_ CORVELLA_GUARDED_BY(mutex_);
+  bool cancelled_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool started_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool executing_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool finished_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool ended_ CORVELLA_GUARDED_BY(mutex_) = false;
+  std::shared_ptr<QueueLink> queue_ CORVELLA_GUARDED_BY(mutex_);  // the queue this operation was added to
 };
 
 // An operation whose body is a function; the body receives the operation so that it can

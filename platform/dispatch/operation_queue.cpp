@@ -3,6 +3,7 @@
 #include "platform/dispatch/operation_queue_core.h"
 #include "platform/dispatch/worker_pool.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
@@ -24,7 +25,7 @@ void OperationQueue::Core::pump() {
   std::vector<std::shared_ptr<Operation>> toStart;
   Qos queueQos;
   {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (suspended) return;
     queueQos = qos;
     std::size_t width = maxConcurrent > 0 ? static_cast<std::size_t>(maxConcurrent)
@@ -48,7 +49,7 @@ void OperationQueue::Core::pump() {
   for (auto& op : toStart) {
     Qos opQos;
     {
-      std::lock_guard lock(op->mutex_);
+      MutexLock lock(op->mutex_);
       opQos = op->qosSet_ ? op->qos_ : queueQos;
     }
     WorkerPool::instance().submit(opQos, [op, core = shared_from_this()] {
@@ -60,7 +61,7 @@ void OperationQueue::Core::pump() {
 
 void OperationQueue::Core::operationEnded(const Operation* operation) {
   {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     std::erase_if(operations, [operation](const auto& op) { return op.get() == operation; });
     started.erase(operation);
     if (operations.empty()) allEnded.notify_all();
@@ -80,7 +81,7 @@ OperationQueue::~OperationQueue() = default;
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
   if (!operation) return;
   {
-    std::unique_lock lock(operation->mutex_);
+    UniqueLock lock(operation->mutex_);
     if (operation->queue_ || operation->started_ || operation->ended_) {
       std::string name = operation->name_;
       lock.unlock();
@@ -90,7 +91,7 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     operation->queue_ = std::make_shared<Operation::QueueLink>(Operation::QueueLink{core_});
   }
   {
-    std::lock_guard lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     core_->operations.push_back(operation);
   }
   core_->pump();
@@ -104,7 +105,7 @@ std::shared_ptr<BlockOperation> OperationQueue::addOperation(Task task) {
 }
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
-  std::lock_guard lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   std::vector<std::shared_ptr<Operation>> running, waiting;
   for (const auto& op : core_->operations) {
     (core_->started.count(op.get()) ? running : waiting).push_back(op);
@@ -114,43 +115,43 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
 }
 
 std::size_t OperationQueue::operationCount() const {
-  std::lock_guard lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   return core_->operations.size();
 }
 
 void OperationQueue::setSuspended(bool suspended) {
   {
-    std::lock_guard lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     core_->suspended = suspended;
   }
   if (!suspended) core_->pump();
 }
 
 bool OperationQueue::isSuspended() const {
-  std::lock_guard lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   return core_->suspended;
 }
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
   {
-    std::lock_guard lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     core_->maxConcurrent = count;
   }
   core_->pump();
 }
 
 int OperationQueue::maxConcurrentOperationCount() const {
-  std::lock_guard lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   return core_->maxConcurrent;
 }
 
 void OperationQueue::setQualityOfService(Qos qos) {
-  std::lock_guard lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   core_->qos = qos;
 }
 
 Qos OperationQueue::qualityOfService() const {
-  std::lock_guard lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   return core_->qos;
 }
 
@@ -162,8 +163,9 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
   if (tlsCurrentCore == core_.get()) {
     fatal("Deadlock: an operation of queue \"" + name_ + "\" waits for all operations of that queue");
   }
-  std::unique_lock lock(core_->mutex);
-  clock().waitUntil(lock, core_->allEnded, Clock::kNoDeadline, [this] { return core_->operations.empty(); });
+  UniqueLock lock(core_->mutex);
+  clock().waitUntil(lock.native(), core_->allEnded, Clock::kNoDeadline,
+                    [this]() CORVELLA_REQUIRES(core_->mutex) { return core_->operations.empty(); });
 }
 
 }  // namespace corvella::platform

@@ -3,12 +3,12 @@
 // end (operations hold it weakly).
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/dispatch/operation.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -17,14 +17,14 @@ struct Operation::QueueLink {
 };
 
 struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core> {
-  std::mutex mutex;
+  Mutex mutex;  // the fields below
   std::condition_variable allEnded;
-  int maxConcurrent = kDefaultMaxConcurrent;
-  Qos qos = Qos::Default;
-  bool suspended = false;
+  int maxConcurrent CORVELLA_GUARDED_BY(mutex) = kDefaultMaxConcurrent;
+  Qos qos CORVELLA_GUARDED_BY(mutex) = Qos::Default;
+  bool suspended CORVELLA_GUARDED_BY(mutex) = false;
   // Unfinished operations in the order they were added.
-  std::vector<std::shared_ptr<Operation>> operations;
-  std::unordered_set<const Operation*> started;
+  std::vector<std::shared_ptr<Operation>> operations CORVELLA_GUARDED_BY(mutex);
+  std::unordered_set<const Operation*> started CORVELLA_GUARDED_BY(mutex);
 
   // Starts ready operations while slots are free: the highest queue priority first, the
   // earliest added among equals.

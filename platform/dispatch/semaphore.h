@@ -2,10 +2,10 @@
 // A counting semaphore whose time-outs are measured on the installed clock: under a
 // ManualClock a wait ends on signal() or when advance() passes its deadline.
 #include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -18,9 +18,9 @@ class Semaphore {
   bool wait(std::optional<Duration> timeout = std::nullopt);
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;  // count_
   std::condition_variable cv_;
-  long count_;
+  long count_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella::platform

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -13,7 +14,7 @@ TimerQueue& TimerQueue::instance() {
 }
 
 TimerQueue::Id TimerQueue::schedule(MonoTime deadline, std::shared_ptr<DispatchQueue> target, Task task) {
-  std::unique_lock lock(mutex_);
+  UniqueLock lock(mutex_);
   Id id = nextId_++;
   if (ManualClock* manual = manualClock(); manual && deadline <= manual->monotonicNow()) {
     // Already due, and a manual clock moves only in advance(): fire it now.
@@ -38,7 +39,7 @@ TimerQueue::Id TimerQueue::schedule(MonoTime deadline, std::shared_ptr<DispatchQ
 bool TimerQueue::cancel(Id id) {
   Entry removed;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = deadlines_.find(id);
     if (it == deadlines_.end()) return false;
     auto entry = entries_.find(Key{it->second, id});
@@ -50,7 +51,7 @@ bool TimerQueue::cancel(Id id) {
 }
 
 std::optional<MonoTime> TimerQueue::nextDeadline() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (entries_.empty()) return std::nullopt;
   return entries_.begin()->first.first;
 }
@@ -61,7 +62,7 @@ void TimerQueue::fireDue(MonoTime now) {
   for (;;) {
     Entry entry;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (entries_.empty() || entries_.begin()->first.first > now) return;
       auto first = entries_.begin();
       deadlines_.erase(first->first.second);
@@ -83,16 +84,16 @@ void TimerQueue::startThreadLocked() {
 }
 
 void TimerQueue::threadLoop() {
-  std::unique_lock lock(mutex_);
+  UniqueLock lock(mutex_);
   while (!stopThread_) {
     if (entries_.empty()) {
-      changed_.wait(lock);
+      changed_.wait(lock.native());
       continue;
     }
     MonoTime deadline = entries_.begin()->first.first;
     if (clock().monotonicNow() < deadline) {
       // The timer thread runs only under a SystemClock, whose monotonic time is steady_clock.
-      changed_.wait_until(lock, deadline);
+      changed_.wait_until(lock.native(), deadline);
       continue;
     }
     lock.unlock();
@@ -105,13 +106,13 @@ void TimerQueue::reset() {
   std::thread thread;
   std::map<Key, Entry> dropped;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopThread_ = true;
     thread.swap(thread_);
   }
   changed_.notify_all();
   if (thread.joinable()) thread.join();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   dropped.swap(entries_);
   deadlines_.clear();
   stopThread_ = false;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/task.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -46,16 +46,16 @@ class TimerQueue {
     Task task;
   };
   using Key = std::pair<MonoTime, Id>;
-  void startThreadLocked();
+  void startThreadLocked() CORVELLA_REQUIRES(mutex_);
   void threadLoop();
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;  // the fields below
   std::condition_variable changed_;
-  std::map<Key, Entry> entries_;
-  std::unordered_map<Id, MonoTime> deadlines_;
-  Id nextId_ = 1;
-  std::thread thread_;
-  bool stopThread_ = false;
+  std::map<Key, Entry> entries_ CORVELLA_GUARDED_BY(mutex_);
+  std::unordered_map<Id, MonoTime> deadlines_ CORVELLA_GUARDED_BY(mutex_);
+  Id nextId_ CORVELLA_GUARDED_BY(mutex_) = 1;
+  std::thread thread_ CORVELLA_GUARDED_BY(mutex_);
+  bool stopThread_ CORVELLA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvella::platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
@@ -19,7 +20,7 @@ WorkerPool& WorkerPool::instance() {
 
 void WorkerPool::configure(int maxThreads, std::chrono::milliseconds idleTimeout,
                            std::chrono::microseconds spin, SpinPause pause) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   maxThreads_ = maxThreads > 0 ? maxThreads : kDefaultMaxThreads;
   idleTimeout_ = idleTimeout;
   spin_ = std::max(spin, std::chrono::microseconds(0));
@@ -28,7 +29,7 @@ void WorkerPool::configure(int maxThreads, std::chrono::milliseconds idleTimeout
 }
 
 int WorkerPool::maxThreads() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return maxThreads_;
 }
 
@@ -36,7 +37,7 @@ void WorkerPool::submit(Qos qos, Task task) {
   std::vector<std::thread> exited;
   std::shared_ptr<IdleSlot> woken;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // While shutting down the task is queued but no thread starts: shutdown() drops it with
     // the rest, outside the lock, as destroying a task may itself submit work.
     queues_[static_cast<std::size_t>(qos)].push_back(std::move(task));
@@ -92,7 +93,7 @@ Task WorkerPool::popLocked() {
 void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
   tlsIsPoolThread = true;
   const auto slot = std::make_shared<IdleSlot>();
-  std::unique_lock lock(mutex_);
+  UniqueLock lock(mutex_);
   bool looked = false;  // for work since the last task, before sleeping
   for (;;) {
     if (stopping_) return;  // shutdown() joins every thread still in threads_
@@ -133,7 +134,8 @@ void WorkerPool::workerLoop(std::list<std::thread>::iterator self) {
     slot->woken = false;
     idle_.push_back(slot);
     const bool woke =
-        slot->wake.wait_for(lock, idleTimeout_, [this, &slot] { return stopping_ || slot->woken; });
+        slot->wake.wait_for(lock.native(), idleTimeout_,
+                            [this, &slot]() CORVELLA_REQUIRES(mutex_) { return stopping_ || slot->woken; });
     // Not handed work (a timeout, or the shutdown): no longer idle.
     if (!slot->woken) std::erase(idle_, slot);
     if (!woke) {
@@ -151,21 +153,21 @@ void WorkerPool::shutdown() {
   std::array<std::deque<Task>, 4> dropped;
   std::vector<std::shared_ptr<IdleSlot>> idle;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     idle = idle_;
   }
   for (const auto& slot : idle) slot->wake.notify_one();
   {
     // Threads may still leave on their own while we wait; join them in rounds.
-    std::unique_lock lock(mutex_);
+    UniqueLock lock(mutex_);
     threads.swap(threads_);
     exited = takeExitedLocked();
   }
   for (auto& t : threads) t.join();
   for (auto& t : exited) t.join();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     exited = takeExitedLocked();
     dropped.swap(queues_);
     queued_ = 0;
@@ -177,17 +179,17 @@ void WorkerPool::shutdown() {
 }
 
 std::size_t WorkerPool::threadCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return threads_.size();
 }
 
 std::size_t WorkerPool::spinningThreadCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return spinning_;
 }
 
 bool WorkerPool::isQuiescent() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return queued_ == 0 && running_ == blocked_.load() && outstanding_.load() == 0;
 }
 

@@ -20,12 +20,12 @@
 #include <deque>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/dispatch/spin_wait.h"
 #include "platform/dispatch/task.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -92,20 +92,22 @@ class WorkerPool {
 
   WorkerPool() = default;
   void workerLoop(std::list<std::thread>::iterator self);
-  bool hasWorkLocked() const;
-  Task popLocked();
-  void spawnLocked();
-  std::vector<std::thread> takeExitedLocked();
+  bool hasWorkLocked() const CORVELLA_REQUIRES(mutex_);
+  Task popLocked() CORVELLA_REQUIRES(mutex_);
+  void spawnLocked() CORVELLA_REQUIRES(mutex_);
+  std::vector<std::thread> takeExitedLocked() CORVELLA_REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::array<std::deque<Task>, 4> queues_;  // by Qos
+  mutable Mutex mutex_;  // queues_, threads_, exited_, idle_, running_, spinning_ (and the atomics' changes)
+  std::array<std::deque<Task>, 4> queues_ CORVELLA_GUARDED_BY(mutex_);  // by Qos
   // Changed under the lock; read without it by the threads looking for work.
   std::atomic<std::size_t> queued_{0};
-  std::list<std::thread> threads_;
-  std::vector<std::thread> exited_;              // threads that left on idle timeout, to be joined
-  std::vector<std::shared_ptr<IdleSlot>> idle_;  // the thread idle the shortest last
-  int running_ = 0;
-  std::size_t spinning_ = 0;  // threads looking for work before they sleep
+  std::list<std::thread> threads_ CORVELLA_GUARDED_BY(mutex_);
+  // Threads that left on idle timeout, to be joined.
+  std::vector<std::thread> exited_ CORVELLA_GUARDED_BY(mutex_);
+  // The thread idle the shortest last.
+  std::vector<std::shared_ptr<IdleSlot>> idle_ CORVELLA_GUARDED_BY(mutex_);
+  int running_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::size_t spinning_ CORVELLA_GUARDED_BY(mutex_) = 0;  // threads looking for work before they sleep
   std::atomic<int> blocked_{0};
   std::atomic<int> outstanding_{0};
   int maxThreads_ = kDefaultMaxThreads;

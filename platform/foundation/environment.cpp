@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/foundation/mutex.h"
+
 namespace corvella::platform {
 
 std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
@@ -15,28 +17,28 @@ MapEnvironment::MapEnvironment(std::map<std::string, std::string> values)
     : values_(values.begin(), values.end()) {}
 
 std::optional<std::string> MapEnvironment::get(std::string_view name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
   return it->second;
 }
 
 void MapEnvironment::set(std::string name, std::string value) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   values_[std::move(name)] = std::move(value);
 }
 
 void MapEnvironment::unset(std::string_view name) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (auto it = values_.find(name); it != values_.end()) values_.erase(it);
 }
 
 namespace {
-std::mutex installedMutex;
-const Environment* current = nullptr;
+Mutex installedMutex;  // current, keptAlive()
+const Environment* current CORVELLA_GUARDED_BY(installedMutex) = nullptr;
 // Every environment ever installed stays alive for the rest of the process, so that a
 // reference handed out by environment() never dangles when a test installs another.
-std::vector<std::shared_ptr<const Environment>>& keptAlive() {
+std::vector<std::shared_ptr<const Environment>>& keptAlive() CORVELLA_REQUIRES(installedMutex) {
   static std::vector<std::shared_ptr<const Environment>> all;
   return all;
 }
@@ -47,12 +49,12 @@ const Environment& processEnvironment() {
 }  // namespace
 
 const Environment& environment() {
-  std::lock_guard lock(installedMutex);
+  MutexLock lock(installedMutex);
   return current ? *current : processEnvironment();
 }
 
 void setEnvironment(std::shared_ptr<const Environment> env) {
-  std::lock_guard lock(installedMutex);
+  MutexLock lock(installedMutex);
   current = env.get();
   if (env) keptAlive().push_back(std::move(env));
 }

@@ -3,10 +3,11 @@
 // Tests install a MapEnvironment so that they never touch the real environment.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -34,8 +35,8 @@ class MapEnvironment final : public Environment {
   void unset(std::string_view name);
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::string, std::string, std::less<>> values_;
+  mutable Mutex mutex_;  // values_
+  std::map<std::string, std::string, std::less<>> values_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 // The installed environment: the process environment unless one was installed.

@@ -2,8 +2,9 @@
 // A value that several threads read and write: every read gives a copy and every write
 // replaces the value, each under the value's own lock. Values that must change together
 // are kept as one Guarded struct and changed in one update().
-#include <mutex>
 #include <utility>
+
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -16,13 +17,13 @@ class Guarded {
   Guarded& operator=(const Guarded&) = delete;
 
   T get() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return value_;
   }
 
   void set(T value) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       std::swap(value_, value);
     }
     // The previous value is released here, outside the lock.
@@ -32,18 +33,18 @@ class Guarded {
   // `f` must not use this Guarded again.
   template <class F>
   auto update(F&& f) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::forward<F>(f)(value_);
   }
   template <class F>
   auto read(F&& f) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::forward<F>(f)(std::as_const(value_));
   }
 
  private:
-  mutable std::mutex mutex_;
-  T value_{};
+  mutable Mutex mutex_;  // value_
+  T value_ CORVELLA_GUARDED_BY(mutex_){};
 };
 
 }  // namespace corvella::platform

@@ -3,17 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
 
 struct LogState {
-  std::mutex mutex;
-  std::shared_ptr<const LogSink> sink;
-  LogLevel minimumLevel = LogLevel::Debug;
-  std::shared_ptr<const FatalHandler> fatalHandler;
+  Mutex mutex;  // the fields below
+  std::shared_ptr<const LogSink> sink CORVELLA_GUARDED_BY(mutex);
+  LogLevel minimumLevel CORVELLA_GUARDED_BY(mutex) = LogLevel::Debug;
+  std::shared_ptr<const FatalHandler> fatalHandler CORVELLA_GUARDED_BY(mutex);
 };
 
 LogState& state() {
@@ -27,7 +28,7 @@ LogState& state() {
 void devLog(std::string_view line, LogLevel level) {
   std::shared_ptr<const LogSink> sink;
   {
-    std::lock_guard lock(state().mutex);
+    MutexLock lock(state().mutex);
     if (level < state().minimumLevel) return;
     sink = state().sink;
   }
@@ -43,7 +44,7 @@ void devLog(std::string_view line, LogLevel level) {
 
 void setLogSink(LogSink sink, LogLevel minimumLevel) {
   auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
-  std::lock_guard lock(state().mutex);
+  MutexLock lock(state().mutex);
   state().sink = std::move(next);
   state().minimumLevel = minimumLevel;
 }
@@ -52,7 +53,7 @@ void fatal(std::string_view message) {
   devLog(message, LogLevel::Fault);
   std::shared_ptr<const FatalHandler> handler;
   {
-    std::lock_guard lock(state().mutex);
+    MutexLock lock(state().mutex);
     handler = state().fatalHandler;
   }
   if (handler) (*handler)(message);
@@ -61,7 +62,7 @@ void fatal(std::string_view message) {
 
 void setFatalHandler(FatalHandler handler) {
   auto next = handler ? std::make_shared<const FatalHandler>(std::move(handler)) : nullptr;
-  std::lock_guard lock(state().mutex);
+  MutexLock lock(state().mutex);
   state().fatalHandler = std::move(next);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/mutex.h"
+
 namespace corvella::platform {
 
 struct ObserverToken::Entry {
@@ -13,8 +15,9 @@ struct ObserverToken::Entry {
 };
 
 struct NotificationCenter::State {
-  mutable std::mutex mutex;
-  std::vector<std::shared_ptr<ObserverToken::Entry>> entries;  // registration order
+  mutable Mutex mutex;  // entries
+  // In registration order.
+  std::vector<std::shared_ptr<ObserverToken::Entry>> entries CORVELLA_GUARDED_BY(mutex);
 };
 
 // ---- ObserverToken -------------------------------------------------------------------
@@ -61,7 +64,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationCenter::NotificationCenter() : state_(std::make_shared<State>()) {}
 
 NotificationCenter::~NotificationCenter() {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   for (auto& entry : state_->entries) entry->removed = true;
   state_->entries.clear();
 }
@@ -79,13 +82,13 @@ ObserverToken NotificationCenter::add(std::string name, ObjectId sender, Deliver
   entry->sender = sender;
   entry->delivery = std::move(delivery);
   entry->center = this;
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->entries.push_back(entry);
   return ObserverToken(entry);
 }
 
 void NotificationCenter::drop(const ObserverToken::Entry* entry) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   auto& entries = state_->entries;
   entries.erase(
       std::remove_if(entries.begin(), entries.end(), [entry](const auto& e) { return e.get() == entry; }),
@@ -95,7 +98,7 @@ void NotificationCenter::drop(const ObserverToken::Entry* entry) {
 void NotificationCenter::post(const Notification& notification) {
   std::vector<std::shared_ptr<ObserverToken::Entry>> matching;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     for (const auto& entry : state_->entries) {
       if (entry->name == notification.name && (!entry->sender || entry->sender == notification.sender))
         matching.push_back(entry);
@@ -115,7 +118,7 @@ void NotificationCenter::post(std::string name, UserInfo userInfo) {
 }
 
 std::size_t NotificationCenter::observerCount() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->entries.size();
 }
 

@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
+
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
 namespace {
 std::atomic<double> screenScale{1.0};
-std::mutex sizeMutex;
-PixelSize screenSize;
+Mutex sizeMutex;  // screenSize
+PixelSize screenSize CORVELLA_GUARDED_BY(sizeMutex);
 }  // namespace
 
 double MainScreen::scale() { return screenScale.load(); }
@@ -21,12 +22,12 @@ bool MainScreen::setScale(double scale) {
 }
 
 PixelSize MainScreen::nativeSize() {
-  std::lock_guard lock(sizeMutex);
+  MutexLock lock(sizeMutex);
   return screenSize;
 }
 
 void MainScreen::setNativeSize(PixelSize size) {
-  std::lock_guard lock(sizeMutex);
+  MutexLock lock(sizeMutex);
   screenSize = size;
 }
 

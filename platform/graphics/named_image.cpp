@@ -1,11 +1,12 @@
 #include "platform/graphics/named_image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/foundation/text.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_error.h"
 #include "platform/graphics/main_screen.h"
@@ -20,10 +21,9 @@ bool isFileName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-bool isImageExtension(std::string extension) {
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
+bool isImageExtension(std::string_view extension) {
+  const std::string lower = lowerAscii(extension);
+  return lower == ".png" || lower == ".jpg" || lower == ".jpeg";
 }
 
 // The scales to look for, best first.

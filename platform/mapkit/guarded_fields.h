@@ -1,10 +1,10 @@
 #pragma once
 // The base of the map view kit's shared objects whose properties any thread may read and
 // write: every field is read and written under the object's one mutex.
-#include <mutex>
 #include <utility>
 
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -15,17 +15,17 @@ class CORVELLA_EXPORT GuardedFields {
 
   template <class T>
   T locked(const T& field) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return field;
   }
   template <class T, class V>
   void store(T& field, V&& value) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     field = std::forward<V>(value);
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;  // every field of the derived object (through locked() and store())
 };
 
 }  // namespace corvella::platform

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/mutex.h"
+
 namespace corvella::platform {
 
 namespace {
@@ -46,23 +48,23 @@ std::vector<TileCoordinate> tilesInView(const MapProjection& projection, std::ui
 }
 
 void MapTileStore::addLayer(const TileLayer* layer) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   layers_[layer] = {nextGeneration_++, {}};
 }
 
 void MapTileStore::removeLayer(const TileLayer* layer) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   layers_.erase(layer);
 }
 
 void MapTileStore::forgetTiles(const TileLayer* layer) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = layers_.find(layer);
   if (found != layers_.end()) found->second = {nextGeneration_++, {}};
 }
 
 bool MapTileStore::openRound() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   ++outstanding_;
   const bool starting = !rendering_;
   rendering_ = true;
@@ -72,7 +74,7 @@ bool MapTileStore::openRound() {
 std::vector<std::shared_ptr<TileReceiver>> MapTileStore::claim(const TileLayer* layer,
                                                                const std::vector<TileCoordinate>& wanted) {
   std::vector<std::shared_ptr<TileReceiver>> receivers;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = layers_.find(layer);
   if (found == layers_.end()) return receivers;
   auto& [generation, tiles] = found->second;
@@ -91,7 +93,7 @@ std::vector<std::shared_ptr<TileReceiver>> MapTileStore::claim(const TileLayer* 
 void MapTileStore::closeRound() {
   bool finished = false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     finished = settleOne();
   }
   if (finished) renderingFinished_();
@@ -108,7 +110,7 @@ void MapTileStore::answer(const TileLayer* layer, std::uint64_t generation, Tile
                           std::shared_ptr<Image> image) {
   bool finished = false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto found = layers_.find(layer);
     if (found != layers_.end() && found->second.generation == generation) {
       found->second.tiles[tile] = Entry{false, std::move(image)};
@@ -120,7 +122,7 @@ void MapTileStore::answer(const TileLayer* layer, std::uint64_t generation, Tile
 
 std::vector<ReceivedTile> MapTileStore::receivedTiles(const TileLayer* layer) const {
   std::vector<ReceivedTile> received;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = layers_.find(layer);
   if (found == layers_.end()) return received;
   for (const auto& [tile, entry] : found->second.tiles) {

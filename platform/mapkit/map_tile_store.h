@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/mapkit/map_projection.h"
 #include "platform/mapkit/tile_layer.h"
 
@@ -65,14 +65,15 @@ class CORVELLA_EXPORT MapTileStore : public std::enable_shared_from_this<MapTile
   void answer(const TileLayer* layer, std::uint64_t generation, TileCoordinate tile,
               std::shared_ptr<Image> image);
   // Called with the lock held; true when the round finished.
-  bool settleOne();
+  bool settleOne() CORVELLA_REQUIRES(mutex_);
 
   const std::function<void()> renderingFinished_;
-  mutable std::mutex mutex_;
-  std::map<const TileLayer*, LayerTiles> layers_;
-  std::uint64_t nextGeneration_ = 1;
-  std::size_t outstanding_ = 0;  // answers still out, plus one while a round is held open
-  bool rendering_ = false;
+  mutable Mutex mutex_;  // layers_, nextGeneration_, outstanding_, rendering_
+  std::map<const TileLayer*, LayerTiles> layers_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t nextGeneration_ CORVELLA_GUARDED_BY(mutex_) = 1;
+  // Answers still out, plus one while a round is held open.
+  std::size_t outstanding_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  bool rendering_ CORVELLA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvella::platform

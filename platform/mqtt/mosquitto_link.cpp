@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 namespace {
@@ -47,14 +48,14 @@ MosquittoLink::MosquittoLink(std::string clientId, bool cleanSession, MqttTransp
 MosquittoLink::~MosquittoLink() {
   abandon();
   if (thread_.joinable()) thread_.join();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (mosq_) mosquitto_destroy(mosq_);
   ::close(wakeFd_);
 }
 
 bool MosquittoLink::resumes(const std::string& clientId, bool cleanSession,
                             const MqttTransport& transport) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return mosq_ && !abandoned_ && !cleanSession && !cleanSession_ && clientId == clientId_ &&
          transport == transport_;
 }
@@ -66,24 +67,24 @@ void MosquittoLink::start(Sink sink) {
 }
 
 int MosquittoLink::subscribe(const std::string& topic, int qos, int& messageId) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!mosq_) return MOSQ_ERR_NO_CONN;
   return mosquitto_subscribe(mosq_, &messageId, topic.c_str(), qos);
 }
 
 int MosquittoLink::unsubscribe(const std::string& topic, int& messageId) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!mosq_) return MOSQ_ERR_NO_CONN;
   return mosquitto_unsubscribe(mosq_, &messageId, topic.c_str());
 }
 
 void MosquittoLink::disconnect() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (mosq_) mosquitto_disconnect(mosq_);
 }
 
 void MosquittoLink::abandon() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   abandoned_ = true;
   // Wakes the wait for the TCP connection; queuing DISCONNECT wakes the network loop.
   std::uint64_t one = 1;
@@ -95,7 +96,7 @@ void MosquittoLink::run() {
   blockSigpipe();
   verdict_ = {};
   {
-    std::lock_guard lock(reportMutex_);
+    MutexLock lock(reportMutex_);
     disconnectReason_.reset();
     lastError_.clear();
   }
@@ -108,7 +109,7 @@ void MosquittoLink::run() {
   }
   if (result == MOSQ_ERR_SUCCESS) result = awaitTcpConnection();
   auto abandoned = [this] {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return abandoned_;
   };
   while (result == MOSQ_ERR_SUCCESS && !abandoned()) result = mosquitto_loop(mosq_, kLoopTurnMilliseconds, 1);
@@ -171,7 +172,7 @@ int MosquittoLink::openHandle() {
   mosquitto_subscribe_callback_set(handle, onSubscribe);
   mosquitto_unsubscribe_callback_set(handle, onUnsubscribe);
   mosquitto_log_callback_set(handle, onLog);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   mosq_ = handle;
   return MOSQ_ERR_SUCCESS;
 }
@@ -181,14 +182,14 @@ void MosquittoLink::finish(int loopResult) {
   ended.kind = LinkEvent::Kind::Ended;
   ended.certificateFailure = verdict_.failure;
   {
-    std::lock_guard lock(reportMutex_);
+    MutexLock lock(reportMutex_);
     ended.code = disconnectReason_.value_or(loopResult);
     ended.detail = lastError_;
   }
   {
     // A connection that ends with its socket still open (abandoned) is not resumed. Its
     // handle goes here, so the socket is shut on this thread, where SIGPIPE is blocked.
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (mosq_ && (abandoned_ || mosquitto_socket(mosq_) != -1)) {
       mosquitto_destroy(mosq_);
       mosq_ = nullptr;
@@ -198,7 +199,7 @@ void MosquittoLink::finish(int loopResult) {
 }
 
 void MosquittoLink::noteError(std::string text) {
-  std::lock_guard lock(reportMutex_);
+  MutexLock lock(reportMutex_);
   lastError_ = std::move(text);
 }
 
@@ -212,7 +213,7 @@ void MosquittoLink::onConnect(mosquitto*, void* self, int code) {
 void MosquittoLink::onDisconnect(mosquitto*, void* self, int reason) {
   auto* link = static_cast<MosquittoLink*>(self);
   if (reason == MOSQ_ERR_ERRNO) link->noteError(std::strerror(errno));
-  std::lock_guard lock(link->reportMutex_);
+  MutexLock lock(link->reportMutex_);
   link->disconnectReason_ = reason;
 }
 

@@ -13,12 +13,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/mutex.h"
 #include "platform/mqtt/mqtt_session.h"
 #include "platform/mqtt/mqtt_tls.h"
 
@@ -84,10 +84,11 @@ class MosquittoLink {
   const MqttTransport transport_;
   const int wakeFd_;  // an eventfd that wakes the wait for the TCP connection
 
-  // Guards mosq_ against the network thread destroying it while the queue calls into it.
-  mutable std::mutex mutex_;
+  // Guards mosq_ against the network thread destroying it while the queue calls into it:
+  // the network thread, its only writer, changes it under the lock and reads it without.
+  mutable Mutex mutex_;  // abandoned_, and mosq_ off the network thread
   mosquitto* mosq_ = nullptr;
-  bool abandoned_ = false;
+  bool abandoned_ CORVELLA_GUARDED_BY(mutex_) = false;
 
   std::atomic<std::size_t> maxPayloadBytes_{kMqttDefaultMaxPayloadBytes};
 
@@ -96,9 +97,9 @@ class MosquittoLink {
   Sink sink_;
   CertificateVerdict verdict_;
   // Written by call-backs, which libmosquitto may also make on a caller's thread.
-  std::mutex reportMutex_;
-  std::optional<int> disconnectReason_;
-  std::string lastError_;
+  Mutex reportMutex_;  // disconnectReason_, lastError_
+  std::optional<int> disconnectReason_ CORVELLA_GUARDED_BY(reportMutex_);
+  std::string lastError_ CORVELLA_GUARDED_BY(reportMutex_);
 };
 
 }  // namespace corvella::platform

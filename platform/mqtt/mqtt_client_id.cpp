@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
 
@@ -28,8 +28,8 @@ std::string newClientId() {
 
 std::string mqttInstallationClientId() {
   // One maker at a time, so two first uses in one process agree on the id.
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
+  static Mutex mutex;  // the stored id, read and first written by one maker at a time
+  MutexLock lock(mutex);
   auto& defaults = UserDefaults::standard();
   if (auto stored = defaults.string(kMqttClientIdDefaultsKey); stored && isClientId(*stored)) return *stored;
   std::string id = newClientId();

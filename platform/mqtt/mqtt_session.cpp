@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/mqtt/mosquitto_link.h"
 #include "platform/mqtt/mqtt_client_id.h"
 #include "platform/mqtt/mqtt_error.h"
@@ -69,8 +69,8 @@ struct MqttSession::Core : std::enable_shared_from_this<Core> {
   const std::shared_ptr<DispatchQueue> queue;
   const std::string clientId;
 
-  std::mutex delegateMutex;
-  std::weak_ptr<MqttSessionDelegate> delegate;
+  Mutex delegateMutex;  // delegate
+  std::weak_ptr<MqttSessionDelegate> delegate CORVELLA_GUARDED_BY(delegateMutex);
 
   std::size_t maxPayloadBytes = kMqttDefaultMaxPayloadBytes;  // on the queue
 
@@ -89,7 +89,7 @@ struct MqttSession::Core : std::enable_shared_from_this<Core> {
   std::map<int, UnsubscribeHandler> unsubscribes;
 
   std::shared_ptr<MqttSessionDelegate> currentDelegate() {
-    std::lock_guard lock(delegateMutex);
+    MutexLock lock(delegateMutex);
     return delegate.lock();
   }
 
@@ -305,7 +305,7 @@ MqttSession::MqttSession(std::shared_ptr<DispatchQueue> queue) {
 
 MqttSession::~MqttSession() {
   {
-    std::lock_guard lock(core_->delegateMutex);
+    MutexLock lock(core_->delegateMutex);
     core_->delegate.reset();
   }
   core_->queue->async([core = core_] { core->shutdown(); });
@@ -316,7 +316,7 @@ void MqttSession::setMaxPayloadBytes(std::size_t bytes) {
 }
 
 void MqttSession::setDelegate(std::weak_ptr<MqttSessionDelegate> delegate) {
-  std::lock_guard lock(core_->delegateMutex);
+  MutexLock lock(core_->delegateMutex);
   core_->delegate = std::move(delegate);
 }
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "platform/dispatch/worker_pool.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url.h"
 
@@ -296,8 +296,9 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 }  // namespace
 
 struct CurlTransport::Engine {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<Transfer>> queued;  // waiting for the transfer thread
+  Mutex mutex;  // queued (running and cookies are the transfer thread's own)
+  // Waiting for the transfer thread.
+  std::vector<std::shared_ptr<Transfer>> queued CORVELLA_GUARDED_BY(mutex);
   CURLM* multi = nullptr;
   CURLSH* cookies = nullptr;  // used by the transfer thread only
   std::map<CURL*, std::shared_ptr<Transfer>> running;
@@ -311,7 +312,7 @@ struct CurlTransport::Engine {
 
   void enqueue(std::shared_ptr<Transfer> transfer) {
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       queued.push_back(std::move(transfer));
     }
     curl_multi_wakeup(multi);
@@ -323,7 +324,7 @@ struct CurlTransport::Engine {
     for (;;) {
       std::vector<std::shared_ptr<Transfer>> arrivals;
       {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         arrivals.swap(queued);
       }
       for (auto& transfer : arrivals) begin(std::move(transfer));

@@ -8,6 +8,7 @@
 
 #include "corvella_build_config.h"
 #include "platform/dispatch/dispatch.h"
+#include "platform/foundation/mutex.h"
 #include "platform/net/curl_transport.h"
 #include "platform/storage/file_system.h"
 
@@ -142,11 +143,11 @@ HttpFetchResult fetchSync(const std::string& url, std::chrono::milliseconds time
                           std::shared_ptr<HttpTransport> transport) {
   if (!transport) transport = CurlTransport::shared();
   struct State {
-    std::mutex mutex;
+    Mutex mutex;  // finished, result
     std::condition_variable done;
-    bool finished = false;
+    bool finished CORVELLA_GUARDED_BY(mutex) = false;
     Bytes body;
-    HttpFetchResult result;
+    HttpFetchResult result CORVELLA_GUARDED_BY(mutex);
   };
   auto state = std::make_shared<State>();
   HttpRequest request;
@@ -158,7 +159,7 @@ HttpFetchResult fetchSync(const std::string& url, std::chrono::milliseconds time
     return true;
   };
   sink.onComplete = [state](std::optional<HttpResponse> response, std::optional<HXError> error) {
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     if (response) state->result.body = std::move(state->body);
     state->result.response = std::move(response);
     state->result.error = std::move(error);
@@ -168,8 +169,8 @@ HttpFetchResult fetchSync(const std::string& url, std::chrono::milliseconds time
   HttpSessionConfig config;
   config.userAgent = defaultUserAgent();
   transport->start(std::move(request), config, std::move(sink));
-  std::unique_lock lock(state->mutex);
-  state->done.wait(lock, [&] { return state->finished; });
+  UniqueLock lock(state->mutex);
+  state->done.wait(lock.native(), [&]() CORVELLA_REQUIRES(state->mutex) { return state->finished; });
   return std::move(state->result);
 }
 

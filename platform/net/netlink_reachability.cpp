@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <variant>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/net/netlink_routes.h"
 #include "platform/net/reachability.h"
 
@@ -92,7 +92,7 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
       if (wake >= 0) ::close(wake);
       return;
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wakeFd_ = wake;
     thread_ = std::thread([this, monitor, wake, onChange = std::move(onChange)] {
       watch(monitor, wake, onChange);
@@ -106,7 +106,7 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
     std::thread thread;
     int wake;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       thread = std::move(thread_);
       wake = std::exchange(wakeFd_, -1);
     }
@@ -168,28 +168,28 @@ class NetlinkReachabilitySource final : public ReachabilitySource {
   }
 
   const Target target_;
-  std::mutex mutex_;
-  std::thread thread_;
-  int wakeFd_ = -1;
+  Mutex mutex_;  // thread_, wakeFd_
+  std::thread thread_ CORVELLA_GUARDED_BY(mutex_);
+  int wakeFd_ CORVELLA_GUARDED_BY(mutex_) = -1;
 };
 
 }  // namespace
 
 namespace {
-std::mutex defaultMutex;
-std::shared_ptr<ReachabilitySource> installedDefault;
+Mutex defaultMutex;  // installedDefault
+std::shared_ptr<ReachabilitySource> installedDefault CORVELLA_GUARDED_BY(defaultMutex);
 }  // namespace
 
 std::shared_ptr<ReachabilitySource> defaultReachabilitySource() {
   {
-    std::lock_guard lock(defaultMutex);
+    MutexLock lock(defaultMutex);
     if (installedDefault) return installedDefault;
   }
   return makeNetlinkReachabilitySource();
 }
 
 void setDefaultReachabilitySource(std::shared_ptr<ReachabilitySource> source) {
-  std::lock_guard lock(defaultMutex);
+  MutexLock lock(defaultMutex);
   installedDefault = std::move(source);
 }
 

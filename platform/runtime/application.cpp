@@ -8,6 +8,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
@@ -66,13 +67,13 @@ Application& Application::shared() {
 Application::Application() : info_(AppInfo::defaults()) {}
 
 AppInfo Application::info() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return info_;
 }
 
 void Application::setInfo(AppInfo info) {
   fillEmpty(info, AppInfo::defaults());
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   info_ = std::move(info);
 }
 
@@ -120,7 +121,7 @@ void Application::endGeneratingDeviceOrientationNotifications() {
 void Application::openUrl(const std::string& url) {
   std::function<void(const std::string&)> handler;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     handler = openUrlHandler_;
   }
   if (handler) {
@@ -131,13 +132,13 @@ void Application::openUrl(const std::string& url) {
 }
 
 void Application::setOpenUrlHandler(std::function<void(const std::string&)> handler) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   openUrlHandler_ = std::move(handler);
 }
 
 void Application::reset() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     info_ = AppInfo::defaults();
     openUrlHandler_ = nullptr;
   }

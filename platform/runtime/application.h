@@ -7,8 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
+
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -98,9 +99,9 @@ class Application {
   Application();
   void postOnMain(const char* name);
 
-  mutable std::mutex mutex_;
-  AppInfo info_;
-  std::function<void(const std::string&)> openUrlHandler_;
+  mutable Mutex mutex_;  // info_, openUrlHandler_
+  AppInfo info_ CORVELLA_GUARDED_BY(mutex_);
+  std::function<void(const std::string&)> openUrlHandler_ CORVELLA_GUARDED_BY(mutex_);
   std::atomic<ApplicationState> state_{ApplicationState::Active};
   std::atomic<ContentSizeCategory> contentSize_{ContentSizeCategory::Large};
   std::atomic<std::int64_t> fetchIntervalSeconds_{0};

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "corvella_build_config.h"
 #include "platform/foundation/environment.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_parse.h"
 #include "platform/runtime/application.h"
 #include "platform/storage/file_system.h"
@@ -20,8 +20,9 @@ using nlohmann::json;
 
 namespace {
 
-std::mutex overridesMutex;
-std::map<std::string, std::shared_ptr<const Bundle>, std::less<>> overrides;
+Mutex overridesMutex;  // overrides
+std::map<std::string, std::shared_ptr<const Bundle>, std::less<>> overrides
+    CORVELLA_GUARDED_BY(overridesMutex);
 
 // Parsed strings tables, re-read when the file changes.
 struct Table {
@@ -29,14 +30,14 @@ struct Table {
   std::int64_t size = -1;
   json texts;
 };
-std::mutex tablesMutex;
-std::map<fs::path, Table> tables;
+Mutex tablesMutex;  // tables
+std::map<fs::path, Table> tables CORVELLA_GUARDED_BY(tablesMutex);
 
 std::optional<std::string> lookUp(const fs::path& file, std::string_view key) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  std::lock_guard lock(tablesMutex);
+  MutexLock lock(tablesMutex);
   Table& table = tables[file];
   if (table.mtimeNs != mtime || table.size != st.st_size) {
     auto text = fsx::readFile(file);
@@ -59,7 +60,7 @@ Bundle::Bundle(std::string identifier, fs::path resourceDirectory, std::optional
 std::shared_ptr<const Bundle> Bundle::main() {
   std::string identifier = Application::shared().info().bundleIdentifier;
   {
-    std::lock_guard lock(overridesMutex);
+    MutexLock lock(overridesMutex);
     if (auto it = overrides.find(identifier); it != overrides.end()) return it->second;
   }
   return std::make_shared<Bundle>(identifier, paths().appResourcesDirectory,
@@ -68,7 +69,7 @@ std::shared_ptr<const Bundle> Bundle::main() {
 
 std::shared_ptr<const Bundle> Bundle::withIdentifier(std::string_view identifier) {
   {
-    std::lock_guard lock(overridesMutex);
+    MutexLock lock(overridesMutex);
     if (auto it = overrides.find(identifier); it != overrides.end()) return it->second;
   }
   if (identifier == kSdkIdentifier)
@@ -84,12 +85,12 @@ std::shared_ptr<const Bundle> Bundle::atPath(const fs::path& path) {
 }
 
 void Bundle::setBundleForIdentifier(std::string identifier, std::shared_ptr<const Bundle> bundle) {
-  std::lock_guard lock(overridesMutex);
+  MutexLock lock(overridesMutex);
   overrides.insert_or_assign(std::move(identifier), std::move(bundle));
 }
 
 void Bundle::resetBundles() {
-  std::lock_guard lock(overridesMutex);
+  MutexLock lock(overridesMutex);
   overrides.clear();
 }
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "platform/dispatch/dispatch.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform::fsx {
 
@@ -63,10 +63,11 @@ bool sameFile(int fd, const fs::path& path) {
 
 // Removes the folder's stale temporary files the first time this process writes there.
 void removeStaleTemporaryFilesOnce(const fs::path& folder) {
-  static std::mutex mutex;
-  static std::set<fs::path>* cleaned = new std::set<fs::path>();  // never destroyed: used to the end
+  static Mutex mutex;  // the set of cleaned folders
+  // Never destroyed: used to the end.
+  static std::set<fs::path>* cleaned CORVELLA_PT_GUARDED_BY(mutex) = new std::set<fs::path>();
   {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (!cleaned->insert(folder).second) return;
   }
   removeStaleTemporaryFiles(folder);

@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <mutex>
 #include <system_error>
 
 #include "corvella_build_config.h"
 #include "platform/foundation/environment.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex pathsMutex;
-std::optional<Paths> configured;
+Mutex pathsMutex;  // configured
+std::optional<Paths> configured CORVELLA_GUARDED_BY(pathsMutex);
 
 // An XDG base folder: the variable's value when it is an absolute path, else the
 // fallback under the home folder, else the system's temporary folder.
@@ -93,7 +93,7 @@ Paths Paths::defaults() {
 
 Paths paths() {
   {
-    std::lock_guard lock(pathsMutex);
+    MutexLock lock(pathsMutex);
     if (configured) return *configured;
   }
   return Paths::defaults();
@@ -101,12 +101,12 @@ Paths paths() {
 
 void setPaths(Paths paths) {
   fillEmpty(paths, Paths::defaults());
-  std::lock_guard lock(pathsMutex);
+  MutexLock lock(pathsMutex);
   configured = std::move(paths);
 }
 
 void resetPaths() {
-  std::lock_guard lock(pathsMutex);
+  MutexLock lock(pathsMutex);
   configured.reset();
 }
 

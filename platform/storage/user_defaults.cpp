@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
@@ -179,13 +180,14 @@ class FileLock {
 struct UserDefaults::Store {
   explicit Store(fs::path f) : file(std::move(f)) {}
 
-  std::mutex mutex;
+  Mutex mutex;  // values, loaded (and the file)
   const fs::path file;
-  DefaultsDictionary values;
-  std::optional<FileStamp> loaded;  // the file as last read or written by this process
+  DefaultsDictionary values CORVELLA_GUARDED_BY(mutex);
+  // The file as last read or written by this process.
+  std::optional<FileStamp> loaded CORVELLA_GUARDED_BY(mutex);
 
   // Re-reads the file when another store (another process) has replaced it.
-  void refreshLocked() {
+  void refreshLocked() CORVELLA_REQUIRES(mutex) {
     FileStamp stamp = stampOf(file);
     if (loaded && *loaded == stamp) return;
     loaded = stamp;
@@ -220,7 +222,7 @@ struct UserDefaults::Store {
 
   template <class Change>
   bool modify(Change&& change) {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     fsx::createDirectories(file.parent_path());
     FileLock fileLock(file);
     refreshLocked();
@@ -239,20 +241,20 @@ struct UserDefaults::Store {
 
   template <class Read>
   auto read(Read&& reader) {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     refreshLocked();
     return reader(values);
   }
 };
 
 namespace {
-std::mutex registryMutex;
+Mutex registryMutex;  // the registry of stores
 }  // namespace
 
 std::shared_ptr<UserDefaults::Store> UserDefaults::sharedStore(const fs::path& file) {
-  static std::map<fs::path, std::weak_ptr<UserDefaults::Store>> registry;
+  static std::map<fs::path, std::weak_ptr<UserDefaults::Store>> registry CORVELLA_GUARDED_BY(registryMutex);
   fs::path key = fs::weakly_canonical(file);
-  std::lock_guard lock(registryMutex);
+  MutexLock lock(registryMutex);
   auto& slot = registry[key];
   auto store = slot.lock();
   if (!store) {
@@ -266,10 +268,10 @@ UserDefaults& UserDefaults::standard() {
   static UserDefaults instance(paths().userDefaultsFile());
   // Follow a change of the configured folder; the configured path is compared as given,
   // so that the common case costs no file-system call.
-  static std::mutex configuredMutex;
-  static fs::path configured = paths().userDefaultsFile();
+  static Mutex configuredMutex;  // configured
+  static fs::path configured CORVELLA_GUARDED_BY(configuredMutex) = paths().userDefaultsFile();
   fs::path wanted = paths().userDefaultsFile();
-  std::lock_guard lock(configuredMutex);
+  MutexLock lock(configuredMutex);
   if (wanted != configured) {
     instance.retarget(wanted);
     configured = std::move(wanted);
@@ -282,13 +284,13 @@ UserDefaults::UserDefaults(fs::path file) : store_(sharedStore(file)) {
 }
 
 std::shared_ptr<UserDefaults::Store> UserDefaults::store() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return store_;
 }
 
 void UserDefaults::retarget(const fs::path& file) {
   auto store = sharedStore(file);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   store_ = std::move(store);
 }
 

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella::platform {
 
@@ -110,8 +110,8 @@ class UserDefaults {
   std::shared_ptr<Store> store() const;
   void retarget(const std::filesystem::path& file);
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<Store> store_;
+  mutable Mutex mutex_;  // store_
+  std::shared_ptr<Store> store_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella::platform

@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
@@ -71,7 +71,7 @@ NativeRead nativeGet(const fs::path& file, const std::string& name) {
 // A record whose mtime or size no longer match the file belongs to an earlier file with
 // the same inode, or to content since rewritten: it is stale and dropped.
 
-std::mutex sidecarMutex;
+Mutex sidecarMutex;  // the sidecar records: one read-change-write at a time
 
 struct FileIdentity {
   dev_t device;
@@ -123,7 +123,7 @@ bool storeAttributes(const FileIdentity& id, const json& attributes) {
 std::optional<std::string> sidecarGet(const fs::path& file, std::string_view name) {
   auto id = identify(file);
   if (!id) return std::nullopt;
-  std::lock_guard lock(sidecarMutex);
+  MutexLock lock(sidecarMutex);
   json attributes = loadAttributes(*id);
   auto it = attributes.find(std::string(name));
   if (it == attributes.end() || !it->is_string()) return std::nullopt;
@@ -133,7 +133,7 @@ std::optional<std::string> sidecarGet(const fs::path& file, std::string_view nam
 bool sidecarSet(const fs::path& file, std::string_view name, std::string_view value) {
   auto id = identify(file);
   if (!id) return false;
-  std::lock_guard lock(sidecarMutex);
+  MutexLock lock(sidecarMutex);
   json attributes = loadAttributes(*id);
   attributes[std::string(name)] = isValidUtf8(value) ? json(std::string(value)) : json(nullptr);
   return storeAttributes(*id, attributes);
@@ -142,7 +142,7 @@ bool sidecarSet(const fs::path& file, std::string_view name, std::string_view va
 bool sidecarRemove(const fs::path& file, std::string_view name) {
   auto id = identify(file);
   if (!id) return false;
-  std::lock_guard lock(sidecarMutex);
+  MutexLock lock(sidecarMutex);
   json attributes = loadAttributes(*id);
   if (attributes.erase(std::string(name)) == 0) return false;
   return storeAttributes(*id, attributes);

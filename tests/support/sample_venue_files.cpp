@@ -1,12 +1,12 @@
 #include "tests/support/sample_venue_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/foundation/text.h"
 
 namespace corvella::testing {
 namespace {
@@ -52,8 +52,7 @@ std::vector<GeoPolygon> polygonsOf(const json& geometry) {
 
 bool isImageUrl(const std::string& text) {
   if (!text.starts_with("http://") && !text.starts_with("https://")) return false;
-  std::string lower = text.substr(0, text.find_first_of("?#"));
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = platform::lowerAscii(text.substr(0, text.find_first_of("?#")));
   return lower.ends_with(".png") || lower.ends_with(".jpg") || lower.ends_with(".jpeg");
 }
 

@@ -5,6 +5,7 @@
 
 #include "Private/data/services/HXServiceEndpoints.h"
 #include "Private/data/services/HXServices.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/net/url.h"
 #include "platform/net/url_text.h"
@@ -373,31 +374,32 @@ bool HXCRAPI::isEqualCorvellaBackendUrl(const std::string& url, const Url& other
 // ---- tokens ------------------------------------------------------------------------------
 
 std::string HXCRAPI::sessionToken() const {
-  std::lock_guard lock(sessionMutex_);
+  platform::MutexLock lock(sessionMutex_);
   return sessionToken_;
 }
 
 void HXCRAPI::setSessionToken(std::string token) {
-  std::lock_guard lock(sessionMutex_);
+  platform::MutexLock lock(sessionMutex_);
   sessionToken_ = std::move(token);
   sessionChanged_.notify_all();
 }
 
 std::optional<HXError> HXCRAPI::sessionTokenRefreshError() const {
-  std::lock_guard lock(sessionMutex_);
+  platform::MutexLock lock(sessionMutex_);
   return sessionTokenRefreshError_;
 }
 
 void HXCRAPI::setSessionTokenRefreshError(std::optional<HXError> error) {
-  std::lock_guard lock(sessionMutex_);
+  platform::MutexLock lock(sessionMutex_);
   sessionTokenRefreshError_ = std::move(error);
   sessionChanged_.notify_all();
 }
 
 bool HXCRAPI::waitForSessionOrRefreshError(corvella::platform::MonoTime deadline) const {
-  std::unique_lock lock(sessionMutex_);
+  platform::UniqueLock lock(sessionMutex_);
   return corvella::platform::clock().waitUntil(
-      lock, sessionChanged_, deadline, [&] { return !sessionToken_.empty() || sessionTokenRefreshError_; });
+      lock.native(), sessionChanged_, deadline,
+      [&]() CORVELLA_REQUIRES(sessionMutex_) { return !sessionToken_.empty() || sessionTokenRefreshError_; });
 }
 
 }  // namespace corvella

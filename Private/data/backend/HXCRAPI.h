@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "platform/dispatch/clock.h"
 #include "platform/foundation/environment.h"
 #include "platform/foundation/guarded.h"
+#include "platform/foundation/mutex.h"
 #include "platform/net/http.h"
 #include "platform/net/url.h"
 
@@ -264,12 +264,12 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   corvella::platform::Guarded<Completion> refreshSessionCompletionBlock_;
   // The session: a request waiting for one wakes when the token or the refresh error
   // changes.
-  mutable std::mutex sessionMutex_;
+  mutable platform::Mutex sessionMutex_;  // the session fields below
   mutable std::condition_variable sessionChanged_;
-  std::string sessionToken_;
-  std::optional<HXError> sessionTokenRefreshError_;
+  std::string sessionToken_ CORVELLA_GUARDED_BY(sessionMutex_);
+  std::optional<HXError> sessionTokenRefreshError_ CORVELLA_GUARDED_BY(sessionMutex_);
   // The API key of the last refresh, once one started.
-  std::optional<std::optional<std::string>> sessionApiKey_;
+  std::optional<std::optional<std::string>> sessionApiKey_ CORVELLA_GUARDED_BY(sessionMutex_);
 };
 
 }  // namespace corvella

@@ -6,6 +6,7 @@
 
 #include "Private/data/backend/HXDataProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -30,12 +31,12 @@ std::shared_ptr<HXCRAPIBackendResolver> HXCRAPIBackendResolver::newAPIBackendRes
 }
 
 std::vector<std::string> HXCRAPIBackendResolver::knownBackends() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return knownBackends_;
 }
 
 void HXCRAPIBackendResolver::setKnownBackends(std::vector<std::string> backends) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   knownBackends_ = std::move(backends);
   std::vector<std::string> current;
   for (const auto& backend : knownBackends_) current.push_back(stringByRemovingTrailingSlash(backend));
@@ -45,13 +46,13 @@ void HXCRAPIBackendResolver::setKnownBackends(std::vector<std::string> backends)
 }
 
 std::optional<std::string> HXCRAPIBackendResolver::backendUrl() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return backendUrl_;
 }
 
 std::optional<HXCRAPIBackendResolver::Result> HXCRAPIBackendResolver::resultForBackend(
     const std::string& backend) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = findBackend(backendData_, stringByRemovingTrailingSlash(backend));
   if (it == backendData_.end()) return std::nullopt;
   return it->second;
@@ -60,7 +61,7 @@ std::optional<HXCRAPIBackendResolver::Result> HXCRAPIBackendResolver::resultForB
 void HXCRAPIBackendResolver::resolveFastestBackend() {
   std::vector<std::string> toProbe;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& known : knownBackends_) {
       auto backend = stringByRemovingTrailingSlash(known);
       if (findBackend(backendData_, backend) == backendData_.end())
@@ -98,7 +99,7 @@ void HXCRAPIBackendResolver::handleResultForBackend(const std::string& backend, 
                                                     const std::optional<HXError>& error) {
   const auto key = stringByRemovingTrailingSlash(backend);
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::erase(pendingBackendResolves_, key);
     auto it = findBackend(backendData_, key);
     // A backend forgotten while its probe ran: its answer no longer counts.
@@ -111,7 +112,7 @@ void HXCRAPIBackendResolver::handleResultForBackend(const std::string& backend, 
 void HXCRAPIBackendResolver::selectBackendWithFastestResponseTime() {
   std::optional<std::string> chosen;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     double bestTime = kFailedResponseTime;
     std::optional<std::string> best;
     for (const auto& [backend, result] : backendData_) {

@@ -7,12 +7,12 @@
 // Results, the pending probes and the choice are changed on the main queue only.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Public/data/base/HXError.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -59,12 +59,12 @@ class HXCRAPIBackendResolver : public std::enable_shared_from_this<HXCRAPIBacken
       : delegate_(std::move(delegate)) {}
 
   std::weak_ptr<HXCRAPIBackendResolverDelegate> delegate_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> knownBackends_;
-  std::optional<std::string> backendUrl_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::vector<std::string> knownBackends_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> backendUrl_ CORVELLA_GUARDED_BY(mutex_);
   // In the order the backends were first met; entries go only with their backend.
-  std::vector<std::pair<std::string, Result>> backendData_;
-  std::vector<std::string> pendingBackendResolves_;
+  std::vector<std::pair<std::string, Result>> backendData_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<std::string> pendingBackendResolves_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

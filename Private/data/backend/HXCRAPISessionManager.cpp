@@ -2,6 +2,7 @@
 
 #include "Private/data/backend/HXDataProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -13,7 +14,7 @@ std::shared_ptr<HXCRAPISessionManager> HXCRAPISessionManager::newAPISessionManag
 void HXCRAPISessionManager::refreshSession(const std::string& gatewayUrl) {
   std::uint64_t refresh = 0;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     backendDetails_ = nullptr;
     refresh = ++refreshes_;
   }
@@ -32,7 +33,7 @@ void HXCRAPISessionManager::refreshSession(const std::string& gatewayUrl) {
             auto details = HXAuthDetailsFromData(
                 data ? std::string(data->begin(), data->end()) : std::string(), &parseError);
             {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               if (refresh != self->refreshes_) return;
               self->backendDetails_ = std::dynamic_pointer_cast<HXBackendDetails>(details);
             }
@@ -42,7 +43,7 @@ void HXCRAPISessionManager::refreshSession(const std::string& gatewayUrl) {
             auto manager = weakSelf.lock();
             if (!manager) return;
             {
-              std::lock_guard lock(manager->mutex_);
+              platform::MutexLock lock(manager->mutex_);
               if (refresh != manager->refreshes_) return;
             }
             manager->handleResultSessionToken(error);
@@ -68,12 +69,12 @@ std::optional<std::vector<std::string>> HXCRAPISessionManager::backendUrls() con
 std::shared_ptr<HXAuthDetails> HXCRAPISessionManager::authDetails() const { return backendDetails(); }
 
 std::shared_ptr<HXBackendDetails> HXCRAPISessionManager::backendDetails() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return backendDetails_;
 }
 
 void HXCRAPISessionManager::setBackendDetails(std::shared_ptr<HXBackendDetails> details) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   backendDetails_ = std::move(details);
 }
 

@@ -4,13 +4,13 @@
 // goes to the delegate on the main queue.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Public/data/base/HXError.h"
 #include "Public/data/network/HXBackendDetails.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -50,9 +50,9 @@ class HXCRAPISessionManager : public std::enable_shared_from_this<HXCRAPISession
       : delegate_(std::move(delegate)) {}
 
   std::weak_ptr<HXCRAPISessionManagerDelegate> delegate_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<HXBackendDetails> backendDetails_;
-  std::uint64_t refreshes_ = 0;  // refreshes started; the latest one's number
+  mutable platform::Mutex mutex_;  // backendDetails_, refreshes_
+  std::shared_ptr<HXBackendDetails> backendDetails_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t refreshes_ CORVELLA_GUARDED_BY(mutex_) = 0;  // refreshes started; the latest one's number
 };
 
 }  // namespace corvella

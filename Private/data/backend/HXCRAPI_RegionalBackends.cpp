@@ -1,5 +1,4 @@
 // The backend access object's list of regional backends and the choice of the fastest.
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Private/data/backend/HXCRAPI.h"
@@ -7,6 +6,7 @@
 #include "Private/data/services/HXServices.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/semaphore.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/http_session.h"
 #include "platform/storage/user_defaults.h"
@@ -42,11 +42,14 @@ std::vector<std::string> builtInBackends() {
 
 std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
   struct Outcome {
-    std::mutex mutex;
-    std::optional<std::vector<std::string>> list;
+    platform::Mutex mutex;  // list
+    std::optional<std::vector<std::string>> list CORVELLA_GUARDED_BY(mutex);
   };
   auto outcome = std::make_shared<Outcome>();
-  outcome->list = builtInBackends();
+  {
+    platform::MutexLock lock(outcome->mutex);
+    outcome->list = builtInBackends();
+  }
   auto arrived = std::make_shared<platform::Semaphore>(0);
   const auto gateway = HXServices::current()->backend.endpoints.productionApiUrl + "api";
   // The download needs no other queue (least of all main, which is waiting below).
@@ -56,13 +59,13 @@ std::optional<std::vector<std::string>> HXCRAPI::defaultBackendUrls() {
       auto list = backendListFromGatewayAnswer(*result.body);
       if (list && !list->empty())
         platform::UserDefaults::standard().set(userDefaultsKeyForKnownBackendsList(), *list);
-      std::lock_guard lock(outcome->mutex);
+      platform::MutexLock lock(outcome->mutex);
       outcome->list = std::move(list);
     }
     arrived->signal();
   });
   arrived->wait(std::chrono::duration_cast<platform::Duration>(kGatewayListWait));
-  std::lock_guard lock(outcome->mutex);
+  platform::MutexLock lock(outcome->mutex);
   return outcome->list;
 }
 

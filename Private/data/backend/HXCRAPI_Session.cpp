@@ -3,6 +3,7 @@
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/base/HXError.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/property_observation.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/user_defaults.h"
@@ -19,7 +20,7 @@ std::shared_ptr<HXCRAPISessionManager> HXCRAPI::sessionManager() {
 std::shared_ptr<HXAuthDetails> HXCRAPI::authDetails() { return sessionManager()->authDetails(); }
 
 void HXCRAPI::beginSessionForKey(const std::optional<std::string>& apiKey) {
-  std::lock_guard lock(sessionMutex_);
+  platform::MutexLock lock(sessionMutex_);
   const bool otherKey = sessionApiKey_ && *sessionApiKey_ != apiKey;
   sessionApiKey_ = apiKey;
   if (!otherKey) return;
@@ -29,7 +30,7 @@ void HXCRAPI::beginSessionForKey(const std::optional<std::string>& apiKey) {
 }
 
 void HXCRAPI::endSessionForWithdrawnKey(HXError error) {
-  std::lock_guard lock(sessionMutex_);
+  platform::MutexLock lock(sessionMutex_);
   // No key is "": every key given later is another one.
   sessionApiKey_ = std::string();
   sessionToken_.clear();

@@ -4,6 +4,7 @@
 
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXSafeFileName.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 
@@ -14,8 +15,8 @@ namespace fsx = corvella::platform::fsx;
 
 namespace {
 
-std::mutex generatorMutex;
-std::shared_ptr<HXFileCacheKeyGenerator>& installedGenerator() {
+platform::Mutex generatorMutex;  // installedGenerator()
+std::shared_ptr<HXFileCacheKeyGenerator>& installedGenerator() CORVELLA_REQUIRES(generatorMutex) {
   static std::shared_ptr<HXFileCacheKeyGenerator> generator = std::make_shared<HXFileCacheHashKeyGenerator>();
   return generator;
 }
@@ -34,12 +35,12 @@ bool writeBytes(const fs::path& file, const HXFileCache::Bytes& bytes) {
 }  // namespace
 
 std::shared_ptr<HXFileCacheKeyGenerator> HXFileCache::cacheKeyGenerator() {
-  std::lock_guard lock(generatorMutex);
+  platform::MutexLock lock(generatorMutex);
   return installedGenerator();
 }
 
 void HXFileCache::setCacheKeyGenerator(std::shared_ptr<HXFileCacheKeyGenerator> generator) {
-  std::lock_guard lock(generatorMutex);
+  platform::MutexLock lock(generatorMutex);
   installedGenerator() = generator ? std::move(generator) : std::make_shared<HXFileCacheHashKeyGenerator>();
 }
 
@@ -130,12 +131,12 @@ void HXFileCache::removeCacheFolder() const {
 std::uint64_t HXFileCache::cacheSize() const { return fsx::totalSize(cacheFolder()); }
 
 std::string HXFileCache::cacheFolder() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return cacheFolder_;
 }
 
 void HXFileCache::setCacheFolder(std::string folder) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   cacheFolder_ = std::move(folder);
 }
 

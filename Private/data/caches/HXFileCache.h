@@ -8,7 +8,6 @@
 // No operation reports an error: failures give nullopt, false, an empty list or 0.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "Private/data/caches/HXFileCacheKeyGenerator.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -77,8 +77,8 @@ class HXFileCache {
  private:
   explicit HXFileCache(std::string folder) : cacheFolder_(std::move(folder)) {}
 
-  mutable std::mutex mutex_;
-  std::string cacheFolder_;
+  mutable platform::Mutex mutex_;  // cacheFolder_
+  std::string cacheFolder_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -1,10 +1,10 @@
 #include "Private/data/caches/HXMemoryCache.h"
 
 #include <map>
-#include <mutex>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/services/HXServices.h"
+#include "platform/foundation/mutex.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
@@ -12,8 +12,8 @@ namespace corvella {
 namespace {
 
 // The one table of the process, and its lock.
-std::mutex tableMutex;
-std::map<std::string, std::any>& table() {
+platform::Mutex tableMutex;  // table()
+std::map<std::string, std::any>& table() CORVELLA_REQUIRES(tableMutex) {
   static std::map<std::string, std::any> entries;
   return entries;
 }
@@ -26,7 +26,7 @@ constexpr const char* kClearCacheMemory = "HXRequestClearCacheMemoryNotification
 std::shared_ptr<HXMemoryCache> HXMemoryCache::create() {
   std::shared_ptr<HXMemoryCache> cache(new HXMemoryCache());
   {
-    std::lock_guard lock(tableMutex);
+    platform::MutexLock lock(tableMutex);
     table().clear();
   }
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -39,24 +39,24 @@ std::shared_ptr<HXMemoryCache> HXMemoryCache::create() {
 
 void HXMemoryCache::setObject(std::any object, const std::string& key) {
   if (!object.has_value()) return;
-  std::lock_guard lock(tableMutex);
+  platform::MutexLock lock(tableMutex);
   table()[key] = std::move(object);
 }
 
 std::any HXMemoryCache::objectForKey(const std::string& key) const {
-  std::lock_guard lock(tableMutex);
+  platform::MutexLock lock(tableMutex);
   auto it = table().find(key);
   return it == table().end() ? std::any() : it->second;
 }
 
 void HXMemoryCache::removeObjectForKey(const std::string& key) {
-  std::lock_guard lock(tableMutex);
+  platform::MutexLock lock(tableMutex);
   table().erase(key);
 }
 
 void HXMemoryCache::shouldClearCache() {
   const auto services = HXServices::current();
-  std::lock_guard lock(tableMutex);
+  platform::MutexLock lock(tableMutex);
   auto apiKey = HXServices::currentAPIKey();
   if (!apiKey || apiKey->empty()) {
     table().clear();
@@ -78,7 +78,7 @@ std::string HXMemoryCache::cacheKeyForUrl(const std::string& url) {
 }
 
 std::vector<std::string> HXMemoryCache::allKeys() const {
-  std::lock_guard lock(tableMutex);
+  platform::MutexLock lock(tableMutex);
   std::vector<std::string> keys;
   for (const auto& entry : table()) keys.push_back(entry.first);
   return keys;

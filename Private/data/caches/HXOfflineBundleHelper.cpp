@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Private/data/caches/HXSafeFileName.h"
 #include "Private/data/services/HXServices.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url.h"
 #include "platform/net/url_text.h"
@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct HeldValues {
-  std::mutex mutex;
-  std::optional<std::optional<std::string>> solutionId;  // outer: read yet
-  std::optional<HXOfflineBundleHelper::Date> timestamp;
+  platform::Mutex mutex;  // solutionId, timestamp
+  // The outer optional: read yet.
+  std::optional<std::optional<std::string>> solutionId CORVELLA_GUARDED_BY(mutex);
+  std::optional<HXOfflineBundleHelper::Date> timestamp CORVELLA_GUARDED_BY(mutex);
 };
 HeldValues& held() {
   static HeldValues values;
@@ -74,7 +75,7 @@ std::optional<std::string> firstQueryItem(const std::string& query, const std::s
 std::optional<std::string> HXOfflineBundleHelper::offlineDataSolutionId() {
   auto& values = held();
   {
-    std::lock_guard lock(values.mutex);
+    platform::MutexLock lock(values.mutex);
     if (values.solutionId) return *values.solutionId;
   }
   auto json = readJsonResource("cr_sync_solutionid");
@@ -82,7 +83,7 @@ std::optional<std::string> HXOfflineBundleHelper::offlineDataSolutionId() {
   std::optional<std::string> id;
   if (json->is_object() && json->contains("solutionId") && (*json)["solutionId"].is_string())
     id = (*json)["solutionId"].get<std::string>();
-  std::lock_guard lock(values.mutex);
+  platform::MutexLock lock(values.mutex);
   values.solutionId = id;
   return id;
 }
@@ -90,7 +91,7 @@ std::optional<std::string> HXOfflineBundleHelper::offlineDataSolutionId() {
 std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::offlineDataTimestamp() {
   auto& values = held();
   {
-    std::lock_guard lock(values.mutex);
+    platform::MutexLock lock(values.mutex);
     if (values.timestamp) return values.timestamp;
   }
   auto json = readJsonResource("cr_sync_timestamp");
@@ -99,7 +100,7 @@ std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::offlineDataTim
   if (auto it = json->find("timestamp"); it != json->end() && it->is_number()) seconds = it->get<double>();
   if (!std::isfinite(seconds)) return std::nullopt;
   Date date{std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds))};
-  std::lock_guard lock(values.mutex);
+  platform::MutexLock lock(values.mutex);
   values.timestamp = date;
   return date;
 }
@@ -180,7 +181,7 @@ std::optional<HXOfflineBundleHelper::Date> HXOfflineBundleHelper::ifModifiedSinc
 }
 
 void HXOfflineBundleHelper::resetForTesting() {
-  std::lock_guard lock(held().mutex);
+  platform::MutexLock lock(held().mutex);
   held().solutionId.reset();
   held().timestamp.reset();
 }

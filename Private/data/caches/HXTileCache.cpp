@@ -6,6 +6,7 @@
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/net/url.h"
 #include "platform/storage/bundle.h"
@@ -24,8 +25,8 @@ constexpr const char* kOnlineFolder = "tilecache-online";
 // The tile cache's own attribute: the URL a stored online tile came from (no prefix).
 constexpr const char* kTileUrlAttribute = "tilecache:url";
 
-std::mutex defaultMutex;
-std::shared_ptr<HXTileCache> defaultCache;
+platform::Mutex defaultMutex;  // defaultCache
+std::shared_ptr<HXTileCache> defaultCache CORVELLA_GUARDED_BY(defaultMutex);
 
 std::string folderFor(const std::string& base, HXTileCacheStrategy strategy) {
   return strategy == HXTileCacheStrategy_TilePackage ? HXTileCache::pathForTilePackageCacheInFolder(base)
@@ -45,7 +46,7 @@ std::shared_ptr<HXTileCache> HXTileCache::defaultTileCache() {
 }
 
 std::shared_ptr<HXTileCache> HXTileCache::createDefaultTileCacheWithStrategy(HXTileCacheStrategy strategy) {
-  std::lock_guard lock(defaultMutex);
+  platform::MutexLock lock(defaultMutex);
   if (!defaultCache) defaultCache = newWithStrategy(strategy);
   return defaultCache;
 }
@@ -114,7 +115,7 @@ void HXTileCache::setBasePath(const std::string& folder) {
   const bool embedded = HXOfflineBundleHelper::tileDataTimestamp().has_value();
   bool hadPath;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (basePath_ == folder) return;
     hadPath = basePath_.has_value();
     basePath_ = folder;
@@ -126,52 +127,52 @@ void HXTileCache::setBasePath(const std::string& folder) {
 }
 
 std::optional<std::string> HXTileCache::basePath() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return basePath_;
 }
 
 void HXTileCache::setStrategy(HXTileCacheStrategy strategy) {
   bool changed;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     changed = applyStrategyLocked(strategy);
   }
   if (changed) postStrategyChanged();
 }
 
 HXTileCacheStrategy HXTileCache::strategy() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return strategy_;
 }
 
 std::optional<std::string> HXTileCache::cachePathForStrategy(HXTileCacheStrategy strategy) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!basePath_) return std::nullopt;
   return folderFor(*basePath_, strategy);
 }
 
 std::optional<std::string> HXTileCache::cachePath() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return cachePath_;
 }
 
 void HXTileCache::setCachePath(std::optional<std::string> path) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   cachePath_ = std::move(path);
 }
 
 bool HXTileCache::haveEmbeddedTiles() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return haveEmbeddedTiles_;
 }
 
 void HXTileCache::setHaveEmbeddedTiles(bool have) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   haveEmbeddedTiles_ = have;
 }
 
 void HXTileCache::prepareCache() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   prepareCacheLocked();
 }
 
@@ -215,7 +216,7 @@ HXTileCache::ImagePtr HXTileCache::cachedImageForUrl(const std::string& url) con
 bool HXTileCache::shouldCheckForOnlineTiles() const { return strategy() == HXTileCacheStrategy_Online; }
 
 bool HXTileCache::shouldCheckForPreloadedTiles() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return strategy_ == HXTileCacheStrategy_TilePackage && haveEmbeddedTiles_;
 }
 
@@ -254,7 +255,7 @@ void HXTileCache::flushTilePackageCache() {
 
 void HXTileCache::tilePackageCacheWasUpdated(const std::string& packageFolder) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!basePath_ || pathForTilePackageCacheInFolder(*basePath_) != packageFolder) return;
     applyStrategyLocked(HXTileCacheStrategy_TilePackage);
   }
@@ -264,7 +265,7 @@ void HXTileCache::tilePackageCacheWasUpdated(const std::string& packageFolder) {
 
 void HXTileCache::tilePackageCacheWasRemoved(const std::string& packageFolder) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (cachePath_ != packageFolder || strategy_ != HXTileCacheStrategy_TilePackage) return;
     applyStrategyLocked(HXTileCacheStrategy_Online);
   }

@@ -15,10 +15,10 @@
 // cache task queue, tile lookups) under one lock. "kHXNotificationTileCacheStrategyChanged"
 // is posted with the tile cache as object, synchronously on the thread that changed it.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/graphics/image.h"
 
@@ -109,15 +109,15 @@ class HXTileCache : public std::enable_shared_from_this<HXTileCache> {
 
  private:
   // Stores the strategy and prepares its folder; true when it changed. Needs mutex_.
-  bool applyStrategyLocked(HXTileCacheStrategy strategy);
-  void prepareCacheLocked();
+  bool applyStrategyLocked(HXTileCacheStrategy strategy) CORVELLA_REQUIRES(mutex_);
+  void prepareCacheLocked() CORVELLA_REQUIRES(mutex_);
   void postStrategyChanged();
 
-  mutable std::mutex mutex_;
-  bool haveEmbeddedTiles_ = false;
-  HXTileCacheStrategy strategy_;
-  std::optional<std::string> basePath_;
-  std::optional<std::string> cachePath_;
+  mutable platform::Mutex mutex_;  // the fields below
+  bool haveEmbeddedTiles_ CORVELLA_GUARDED_BY(mutex_) = false;
+  HXTileCacheStrategy strategy_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> basePath_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> cachePath_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 // Posts the strategy-changed notification with `sender` as object.

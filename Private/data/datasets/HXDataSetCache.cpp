@@ -7,6 +7,7 @@
 #include "Private/data/caches/HXFileCacheAttributes.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_parse.h"
 #include "platform/storage/file_system.h"
 
@@ -37,9 +38,9 @@ HXError invalidParameter(const std::string& condition) {
 
 // ---- loading and saving ------------------------------------------------------------------
 
-std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const HXDataSetId& id,
-                                                           std::shared_ptr<HXFileCache> cache,
-                                                           HXError* error) {
+// The data set is new and not yet shared: its guarded fields are filled without the lock.
+std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const HXDataSetId& id, std::shared_ptr<HXFileCache> cache,
+                                                           HXError* error) CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   if (!cache) {
     if (error) *error = invalidParameter("cache != nil");
     return nullptr;
@@ -112,7 +113,7 @@ std::string HXDataSetCache::syncFileUrl() const {
 }
 
 std::shared_ptr<HXDataSetUrlDownloadTask> HXDataSetCache::getOrCreateTaskForScopingDataSetSize() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (taskForScopingDataSetSize_ && !taskForScopingDataSetSize_->hasEnded())
     return taskForScopingDataSetSize_;
   const std::string url = syncFileUrl();
@@ -145,7 +146,7 @@ void HXDataSetCache::scopingTaskEnded(const HXDataSetUrlDownloadTask& task) {
   auto language = xattr_contentLanguage(target);
   cacheItem_->setLanguage(language);
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     corvellaContentLanguage_ = language;
   }
   auto text = platform::fsx::readFile(target);
@@ -155,7 +156,7 @@ void HXDataSetCache::scopingTaskEnded(const HXDataSetUrlDownloadTask& task) {
   if (!collection) return;  // not a JSON object: ignored, and fetched again for the scope next time
   xattr_setCachingScope(target, static_cast<std::int64_t>(cacheItem_->cachingScope()));
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     urlResourceCollection_ = collection;
     realDatasetId_ = collection->datasetId();
   }
@@ -221,37 +222,37 @@ std::string HXDataSetCache::debugDescription() const {
 }
 
 std::shared_ptr<HXUrlResourceCollection> HXDataSetCache::urlResourceCollection() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return urlResourceCollection_;
 }
 
 std::optional<std::string> HXDataSetCache::corvellaContentLanguage() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return corvellaContentLanguage_;
 }
 
 std::optional<std::string> HXDataSetCache::realDatasetId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return realDatasetId_;
 }
 
 void HXDataSetCache::setRealDatasetId(std::optional<std::string> realId) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   realDatasetId_ = std::move(realId);
 }
 
 HXDataSetCache::Date HXDataSetCache::lastUsedTime() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return lastUsedTime_;
 }
 
 void HXDataSetCache::setLastUsedTime(Date time) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   lastUsedTime_ = time;
 }
 
 std::shared_ptr<HXDataSetUrlDownloadTask> HXDataSetCache::taskForScopingDataSetSize() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return taskForScopingDataSetSize_;
 }
 

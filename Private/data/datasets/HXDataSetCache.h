@@ -10,7 +10,6 @@
 // thread; the scoping task's continuation also runs there. Fields are guarded all the
 // same, since providers and tasks read them from their own threads.
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@
 #include "Public/data/base/HXError.h"
 #include "Public/data/datasets/HXUrlResourceCollection.h"
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -107,12 +107,12 @@ class HXDataSetCache : public std::enable_shared_from_this<HXDataSetCache> {
   const HXDataSetId id_;
   const std::shared_ptr<HXFileCache> cache_;
   const std::shared_ptr<HXDataSetCacheItem> cacheItem_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<HXUrlResourceCollection> urlResourceCollection_;
-  std::optional<std::string> corvellaContentLanguage_;
-  std::optional<std::string> realDatasetId_;
-  Date lastUsedTime_;
-  std::shared_ptr<HXDataSetUrlDownloadTask> taskForScopingDataSetSize_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::shared_ptr<HXUrlResourceCollection> urlResourceCollection_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> corvellaContentLanguage_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> realDatasetId_ CORVELLA_GUARDED_BY(mutex_);
+  Date lastUsedTime_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXDataSetUrlDownloadTask> taskForScopingDataSetSize_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

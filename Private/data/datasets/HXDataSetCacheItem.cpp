@@ -12,6 +12,7 @@
 #include "Private/data/datasets/HXSwitchToOnlineTilesTask.h"
 #include "Private/data/datasets/HXTilePackageUnzipTask.h"
 #include "Private/data/services/HXServices.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/number_text.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url.h"
@@ -78,9 +79,10 @@ std::set<std::string> urlsOf(const HXDataSetCacheItem::Groups& groups) {
 // The two ends of one graph meet here: whichever completion runs first marks the start,
 // so that an item is never left syncing by a start completion that comes in late.
 struct HXDataSetCacheItem::GraphRun {
-  std::mutex mutex;
-  bool started = false;
-  HXCachingScope scope = HXCachingScopeBasic;
+  explicit GraphRun(HXCachingScope startScope) : scope(startScope) {}
+  platform::Mutex mutex;  // started, scope
+  bool started CORVELLA_GUARDED_BY(mutex) = false;
+  HXCachingScope scope CORVELLA_GUARDED_BY(mutex) = HXCachingScopeBasic;
 };
 
 // ---- making and storing ------------------------------------------------------------------
@@ -89,6 +91,7 @@ HXDataSetCacheItem::HXDataSetCacheItem(std::string itemId) : cachingItemId_(std:
 
 std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithId(const std::string& itemId) {
   auto item = std::make_shared<HXDataSetCacheItem>(itemId);
+  platform::MutexLock lock(item->mutex_);
   item->cachingStrategy_ = HXCachingStrategyKeep;
   item->language_ = HXServices::currentLanguage();
   return item;
@@ -97,6 +100,7 @@ std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithId(const std::st
 std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithDictionary(const Json& dictionary) {
   const Json& d = dictionary.is_object() ? dictionary : Json::object();
   auto item = std::make_shared<HXDataSetCacheItem>(textOf(d, "cachingItemId"));
+  platform::MutexLock lock(item->mutex_);
   item->cachingStrategy_ = static_cast<HXCachingStrategy>(unsigned32Of(d, "cachingStrategy"));
   auto language = d.find("language");
   if (language != d.end() && language->is_string()) item->language_ = language->get<std::string>();
@@ -118,7 +122,7 @@ std::shared_ptr<HXDataSetCacheItem> HXDataSetCacheItem::initWithData(const std::
 }
 
 Json HXDataSetCacheItem::asDictionary() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return Json{{"cachingStrategy", static_cast<std::uint32_t>(cachingStrategy_)},
               {"cachingItemId", cachingItemId_},
               {"language", language_.value_or("en")},
@@ -140,7 +144,7 @@ std::string HXDataSetCacheItem::asData() const { return asDictionary().dump(); }
 void HXDataSetCacheItem::setSyncResources(Groups groups, std::vector<unsigned> priorities) {
   updateRemovalCandidatesConsideringNewSyncResources(groups);
   priorities.resize(groups.size(), 0);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   syncResources_ = std::move(groups);
   syncPriorities_ = std::move(priorities);
 }
@@ -149,7 +153,7 @@ void HXDataSetCacheItem::updateRemovalCandidatesConsideringNewSyncResources(cons
   const auto incoming = urlsOf(groups);
   bool hasTiles = false;
   for (const auto& group : groups) hasTiles |= group && group->type() == HXUrlResourceGroupType_MapTiles;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   for (const auto& url : urlsOf(syncResources_)) removalCandidates_.insert(url);
   for (const auto& url : incoming) removalCandidates_.erase(url);
   // Another URL text can name the same file (the key generator maps every regional backend
@@ -159,7 +163,7 @@ void HXDataSetCacheItem::updateRemovalCandidatesConsideringNewSyncResources(cons
     for (const auto& url : incoming) {
       if (auto path = cache_->pathForCachingItem(url)) targets.insert(*path);
     }
-    std::erase_if(removalCandidates_, [&](const std::string& url) {
+    std::erase_if(removalCandidates_, [&](const std::string& url) CORVELLA_REQUIRES(mutex_) {
       auto path = cache_->pathForCachingItem(url);
       return path && targets.count(*path);
     });
@@ -168,8 +172,8 @@ void HXDataSetCacheItem::updateRemovalCandidatesConsideringNewSyncResources(cons
 }
 
 void HXDataSetCacheItem::forgetTrimmedCandidates(const std::set<std::string>& urls) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(removalCandidates_, [&](const std::string& url) {
+  platform::MutexLock lock(mutex_);
+  std::erase_if(removalCandidates_, [&](const std::string& url) CORVELLA_REQUIRES(mutex_) {
     auto path = cache_ ? cache_->pathForCachingItem(url) : std::nullopt;
     // A file the trim could not delete stays a candidate for the next graph.
     std::error_code ignored;
@@ -179,7 +183,7 @@ void HXDataSetCacheItem::forgetTrimmedCandidates(const std::set<std::string>& ur
 }
 
 std::set<std::string> HXDataSetCacheItem::removalCandidates() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return removalCandidates_;
 }
 
@@ -205,16 +209,17 @@ HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
   std::set<std::string> candidates;
   bool removeTilePackage;
   std::shared_ptr<HXFileCache> files;
-  auto run = std::make_shared<GraphRun>();
+  HXCachingScope scope;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     groups = syncResources_;
     priorities = syncPriorities_;
     candidates = removalCandidates_;
     removeTilePackage = removeCachedTilePackage_;
     files = cache_;
-    run->scope = cachingScope_;
+    scope = cachingScope_;
   }
+  auto run = std::make_shared<GraphRun>(scope);
 
   auto aggregate = std::make_shared<HXDataSetCacheTask>(self);
   aggregate->setName("Sync aggregate task: " + cachingItemId_);
@@ -263,7 +268,7 @@ HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
     trimmed.insert(url);
   }
   if (trimmed.size() != candidates.size()) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::erase_if(removalCandidates_,
                   [&](const std::string& url) { return candidates.count(url) && !trimmed.count(url); });
   }
@@ -299,11 +304,11 @@ HXDataSetCacheItem::Tasks HXDataSetCacheItem::getTasksForCaching() {
 }
 
 void HXDataSetCacheItem::graphStarted(GraphRun& run) {
-  std::lock_guard runLock(run.mutex);
+  platform::MutexLock runLock(run.mutex);
   if (run.started) return;
   run.started = true;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     isSyncing_ = true;
     syncStart_ = platform::clock().wallNow();
   }
@@ -312,13 +317,13 @@ void HXDataSetCacheItem::graphStarted(GraphRun& run) {
 
 void HXDataSetCacheItem::graphEnded(GraphRun& run, const HXDataSetCacheTask& aggregate) {
   graphStarted(run);  // when the start task's completion has not run yet
-  std::lock_guard runLock(run.mutex);
+  platform::MutexLock runLock(run.mutex);
   auto result = createSyncResultWithErrors(aggregate.accumulateErrors(),
                                            aggregate.status() == HXDataSetCacheTaskStatus::Cancelled);
   auto files = cache();
   const std::uint64_t size = files ? files->cacheSize() : 0;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     syncResult_ = result;
     isSyncing_ = false;
     if (!result) {
@@ -352,7 +357,7 @@ void HXDataSetCacheItem::addSyncResult(const HXError& error, const std::optional
     auto parts = platform::Url::parse(*url);
     key = parts ? parts->path() : *url;
   }
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   HXUserInfo info = syncResult_ ? syncResult_->userInfo : HXUserInfo{};
   info[key] = std::make_shared<const HXError>(error);
   syncResult_ = HXSDKError(HXErrorCode::DataLoadingFailed, std::move(info));
@@ -361,7 +366,7 @@ void HXDataSetCacheItem::addSyncResult(const HXError& error, const std::optional
 std::string HXDataSetCacheItem::debugDescription() const {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return "<HXDataSetCacheItem: " + std::string(address) + ">: " + name_.value_or("(null)") +
          " (syncing=" + (isSyncing_ ? "YES" : "NO") + ")";
 }
@@ -370,11 +375,11 @@ std::string HXDataSetCacheItem::debugDescription() const {
 
 #define HX_ITEM_FIELD(Type, getter, setter, field) \
   Type HXDataSetCacheItem::getter() const {        \
-    std::lock_guard lock(mutex_);                  \
+    platform::MutexLock lock(mutex_);              \
     return field;                                  \
   }                                                \
   void HXDataSetCacheItem::setter(Type value) {    \
-    std::lock_guard lock(mutex_);                  \
+    platform::MutexLock lock(mutex_);              \
     field = std::move(value);                      \
   }
 
@@ -395,52 +400,52 @@ HX_ITEM_FIELD(std::shared_ptr<HXFileCache>, cache, setCache, cache_)
 #undef HX_ITEM_FIELD
 
 bool HXDataSetCacheItem::isSyncing() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return isSyncing_;
 }
 
 void HXDataSetCacheItem::setIsSyncing(bool syncing) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (isSyncing_ != syncing) isSyncing_ = syncing;
 }
 
 bool HXDataSetCacheItem::removeCachedTilePackage() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return removeCachedTilePackage_;
 }
 
 std::optional<HXDataSetCacheItem::Date> HXDataSetCacheItem::syncStart() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return syncStart_;
 }
 
 HXDataSetCacheItem::Groups HXDataSetCacheItem::syncResources() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return syncResources_;
 }
 
 std::vector<unsigned> HXDataSetCacheItem::syncPriorities() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return syncPriorities_;
 }
 
 std::shared_ptr<HXDataSetCache> HXDataSetCacheItem::owner() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return owner_.lock();
 }
 
 void HXDataSetCacheItem::setOwner(std::weak_ptr<HXDataSetCache> owner) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   owner_ = std::move(owner);
 }
 
 std::shared_ptr<HXDataSetCacheItemDelegate> HXDataSetCacheItem::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 
 void HXDataSetCacheItem::setDelegate(std::weak_ptr<HXDataSetCacheItemDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 

@@ -16,7 +16,6 @@
 // Timestamps are seconds since 1970 (0 stands for "never"); sizes are 64-bit.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -29,6 +28,7 @@
 #include "Public/data/datasets/HXCachingScope.h"
 #include "Public/data/datasets/HXUrlResourceGroup.h"
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -138,28 +138,28 @@ class HXDataSetCacheItem : public std::enable_shared_from_this<HXDataSetCacheIte
   std::string dataSetIdForDownloads() const;
 
   const std::string cachingItemId_;
-  mutable std::mutex mutex_;
-  bool isCached_ = false;
-  bool isSyncing_ = false;
-  bool isScheduledForSync_ = false;
-  bool removeCachedTilePackage_ = false;
-  std::optional<std::string> name_;
-  std::optional<std::string> language_;
-  HXCachingStrategy cachingStrategy_ = HXCachingStrategyEvictable;
-  HXCachingScope cachingScope_ = HXCachingScopeBasic;
-  HXCachingScope currentlyCachedScope_ = HXCachingScopeBasic;
-  std::optional<Date> cachedTimestamp_;
-  std::uint64_t cachedSize_ = 0;
-  std::optional<Date> syncTimestamp_;
-  std::optional<HXError> syncResult_;
-  std::uint64_t syncSize_ = 0;
-  std::weak_ptr<HXDataSetCache> owner_;
-  std::shared_ptr<HXFileCache> cache_;
-  std::weak_ptr<HXDataSetCacheItemDelegate> delegate_;
-  Groups syncResources_;
-  std::vector<unsigned> syncPriorities_;
-  std::optional<Date> syncStart_;
-  std::set<std::string> removalCandidates_;
+  mutable platform::Mutex mutex_;  // the fields below
+  bool isCached_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool isSyncing_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool isScheduledForSync_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool removeCachedTilePackage_ CORVELLA_GUARDED_BY(mutex_) = false;
+  std::optional<std::string> name_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> language_ CORVELLA_GUARDED_BY(mutex_);
+  HXCachingStrategy cachingStrategy_ CORVELLA_GUARDED_BY(mutex_) = HXCachingStrategyEvictable;
+  HXCachingScope cachingScope_ CORVELLA_GUARDED_BY(mutex_) = HXCachingScopeBasic;
+  HXCachingScope currentlyCachedScope_ CORVELLA_GUARDED_BY(mutex_) = HXCachingScopeBasic;
+  std::optional<Date> cachedTimestamp_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t cachedSize_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::optional<Date> syncTimestamp_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<HXError> syncResult_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t syncSize_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::weak_ptr<HXDataSetCache> owner_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXFileCache> cache_ CORVELLA_GUARDED_BY(mutex_);
+  std::weak_ptr<HXDataSetCacheItemDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  Groups syncResources_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<unsigned> syncPriorities_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<Date> syncStart_ CORVELLA_GUARDED_BY(mutex_);
+  std::set<std::string> removalCandidates_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

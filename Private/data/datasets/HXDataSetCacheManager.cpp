@@ -10,6 +10,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/parameter_check.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
@@ -95,7 +96,7 @@ void HXDataSetCacheManager::loadExistingCaches() {
     auto cache = createFileCacheForDataSet(*id, root);
     auto dataSet = cache ? HXDataSetCache::initWithId(*id, cache) : nullptr;
     if (!dataSet) continue;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     dataSets_.push_back(std::move(dataSet));
   }
 }
@@ -103,12 +104,12 @@ void HXDataSetCacheManager::loadExistingCaches() {
 // ---- data sets ---------------------------------------------------------------------------
 
 HXDataSetCacheManager::DataSets HXDataSetCacheManager::managedDataSets() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return dataSets_;
 }
 
 std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::dataSetWithId(const std::string& dataSetId) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   for (const auto& dataSet : dataSets_) {
     if (dataSet->dataSetId() == dataSetId) return dataSet;
   }
@@ -147,7 +148,7 @@ std::shared_ptr<HXDataSetCache> HXDataSetCacheManager::iAddDataSet(const HXDataS
   dataSet->setCachingScope(scope, dataSet->cacheItem());
   assertMainThread("iAddDataSet", __LINE__);
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& managed : dataSets_) {
       if (managed->id() == dataSetId) return nullptr;  // added meanwhile
     }
@@ -180,7 +181,7 @@ bool HXDataSetCacheManager::iRemoveDataSet(const std::shared_ptr<HXDataSetCache>
       HXTileCache::pathForTilePackageCacheInFolder(folder));
   managed->cache()->removeCacheFolder();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::erase(dataSets_, managed);
   }
   tellDelegate([&](HXDataSetCacheManagerDelegate& d) { d.dataSetManagerDidRemoveDataSet(*this, managed); },
@@ -218,12 +219,12 @@ void HXDataSetCacheManager::saveCacheInfoToDisk() const {
 }
 
 std::shared_ptr<HXDataSetCacheManagerDelegate> HXDataSetCacheManager::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 
 void HXDataSetCacheManager::setDelegate(std::weak_ptr<HXDataSetCacheManagerDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
@@ -278,7 +279,7 @@ std::shared_ptr<HXFileCache> HXDataSetCacheManager::createFileCacheForDataSet(co
 // ---- synchronisation ---------------------------------------------------------------------
 
 std::shared_ptr<HXDataSetCacheWorkScheduler> HXDataSetCacheManager::workScheduler() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!workScheduler_) {
     workScheduler_ = HXDataSetCacheWorkScheduler::create();
     workScheduler_->start();

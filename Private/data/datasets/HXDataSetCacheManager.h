@@ -21,7 +21,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -35,6 +34,7 @@
 #include "Public/data/base/HXError.h"
 #include "Public/data/datasets/HXCachingScope.h"
 #include "platform/dispatch/operation.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -129,10 +129,10 @@ class HXDataSetCacheManager : public std::enable_shared_from_this<HXDataSetCache
   void tellDelegate(Call call, int line);
 
   const UsageEventRecorder recordEvent_;
-  mutable std::mutex mutex_;  // guards the data sets, the root folder, the scheduler and the delegate
-  DataSets dataSets_;
-  mutable std::shared_ptr<HXDataSetCacheWorkScheduler> workScheduler_;
-  std::weak_ptr<HXDataSetCacheManagerDelegate> delegate_;
+  mutable platform::Mutex mutex_;  // guards the data sets, the root folder, the scheduler and the delegate
+  DataSets dataSets_ CORVELLA_GUARDED_BY(mutex_);
+  mutable std::shared_ptr<HXDataSetCacheWorkScheduler> workScheduler_ CORVELLA_GUARDED_BY(mutex_);
+  std::weak_ptr<HXDataSetCacheManagerDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
 
   // The cycle (main thread only).
   std::atomic<bool> isSyncing_{false};

@@ -6,6 +6,7 @@
 
 #include "Private/data/datasets/HXDataSetCacheWorkScheduler.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -53,7 +54,7 @@ bool HXDataSetCacheTask::canMove(Status from, Status to) {
 
 void HXDataSetCacheTask::setStatus(Status status) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!canMove(status_, status)) return;
     status_ = status;
     const auto now = platform::clock().wallNow();
@@ -76,7 +77,7 @@ void HXDataSetCacheTask::setStatus(Status status) {
       }
       if (auto listener = delegate()) listener->workItemStarted(*this);
       {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (status_ != Status::Executing) return;  // cancelled meanwhile
         executing_ = true;
       }
@@ -97,7 +98,7 @@ void HXDataSetCacheTask::setStatus(Status status) {
 }
 
 HXDataSetCacheTaskStatus HXDataSetCacheTask::status() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return status_;
 }
 
@@ -112,12 +113,12 @@ void HXDataSetCacheTask::cancel() { setStatus(Status::Cancelled); }
 
 bool HXDataSetCacheTask::isFinished() const {
   if (isCancelled()) return true;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return finished_;
 }
 
 bool HXDataSetCacheTask::isExecuting() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return executing_;
 }
 
@@ -130,7 +131,7 @@ void HXDataSetCacheTask::executeWork() {
 
 void HXDataSetCacheTask::completeOperation() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (tStart_) duration_ = secondsBetween(*tStart_, platform::clock().wallNow());
     executing_ = false;
     finished_ = true;
@@ -141,7 +142,7 @@ void HXDataSetCacheTask::completeOperation() {
 void HXDataSetCacheTask::cancelOperation() {
   cancelWork();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (tStart_) duration_ = secondsBetween(*tStart_, platform::clock().wallNow());
     if (executing_) {
       executing_ = false;
@@ -184,7 +185,7 @@ std::string HXDataSetCacheTask::debugStatus() const {
   Status current;
   double took, waited;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     current = status_;
     took = duration_;
     waited = waitingTime_;
@@ -221,7 +222,7 @@ std::string HXDataSetCacheTask::debugDescription() const { return debugDescripti
 
 bool HXDataSetCacheTask::setScheduler(const std::shared_ptr<HXDataSetCacheWorkScheduler>& scheduler) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (hasScheduler_ || !scheduler) return false;
     hasScheduler_ = true;
     scheduler_ = scheduler;
@@ -231,82 +232,82 @@ bool HXDataSetCacheTask::setScheduler(const std::shared_ptr<HXDataSetCacheWorkSc
 }
 
 std::shared_ptr<HXDataSetCacheWorkScheduler> HXDataSetCacheTask::scheduler() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return scheduler_.lock();
 }
 
 std::shared_ptr<void> HXDataSetCacheTask::owner() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return owner_.lock();
 }
 
 bool HXDataSetCacheTask::isOwnedBy(const std::shared_ptr<void>& object) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return hasOwner_ && object && !owner_.owner_before(object) && !object.owner_before(owner_);
 }
 
 unsigned HXDataSetCacheTask::priority() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return priority_;
 }
 
 void HXDataSetCacheTask::setPriority(unsigned priority) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   priority_ = priority;
 }
 
 bool HXDataSetCacheTask::isCurrentDataSet() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return isCurrentDataSet_;
 }
 
 void HXDataSetCacheTask::setIsCurrentDataSet(bool current) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   isCurrentDataSet_ = current;
 }
 
 std::optional<HXError> HXDataSetCacheTask::error() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return error_;
 }
 
 void HXDataSetCacheTask::setError(std::optional<HXError> error) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   error_ = std::move(error);
 }
 
 void HXDataSetCacheTask::setErrorIfNone(HXError error) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!error_) error_ = std::move(error);
 }
 
 double HXDataSetCacheTask::duration() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return duration_;
 }
 
 double HXDataSetCacheTask::waitingTime() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return waitingTime_;
 }
 
 std::optional<HXDataSetCacheTask::Date> HXDataSetCacheTask::tQueue() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return tQueue_;
 }
 
 std::optional<HXDataSetCacheTask::Date> HXDataSetCacheTask::tStart() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return tStart_;
 }
 
 std::shared_ptr<HXDataSetCacheTaskDelegate> HXDataSetCacheTask::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 
 void HXDataSetCacheTask::setDelegate(std::weak_ptr<HXDataSetCacheTaskDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 

@@ -12,7 +12,6 @@
 // however it ended. Status, timings and the error are guarded: tasks are read on the
 // main thread while they run on the queue's threads.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "Public/data/base/HXError.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/operation.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -118,22 +118,22 @@ class HXDataSetCacheTask : public platform::Operation {
   static bool canMove(HXDataSetCacheTaskStatus from, HXDataSetCacheTaskStatus to);
   void accumulate(std::vector<HXError>& errors, std::vector<const HXDataSetCacheTask*>& visited) const;
 
-  mutable std::mutex mutex_;
-  bool finished_ = false;
-  bool executing_ = false;
-  bool isCurrentDataSet_ = false;
-  bool hasOwner_ = false;
-  std::weak_ptr<void> owner_;
-  bool hasScheduler_ = false;
-  std::weak_ptr<HXDataSetCacheWorkScheduler> scheduler_;
-  std::weak_ptr<HXDataSetCacheTaskDelegate> delegate_;
-  HXDataSetCacheTaskStatus status_ = HXDataSetCacheTaskStatus::Pending;
-  unsigned priority_ = 0;
-  std::optional<HXError> error_;
-  double duration_ = 0;
-  double waitingTime_ = 0;
-  std::optional<Date> tQueue_;
-  std::optional<Date> tStart_;
+  mutable platform::Mutex mutex_;  // the fields below
+  bool finished_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool executing_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool isCurrentDataSet_ CORVELLA_GUARDED_BY(mutex_) = false;
+  bool hasOwner_ CORVELLA_GUARDED_BY(mutex_) = false;
+  std::weak_ptr<void> owner_ CORVELLA_GUARDED_BY(mutex_);
+  bool hasScheduler_ CORVELLA_GUARDED_BY(mutex_) = false;
+  std::weak_ptr<HXDataSetCacheWorkScheduler> scheduler_ CORVELLA_GUARDED_BY(mutex_);
+  std::weak_ptr<HXDataSetCacheTaskDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  HXDataSetCacheTaskStatus status_ CORVELLA_GUARDED_BY(mutex_) = HXDataSetCacheTaskStatus::Pending;
+  unsigned priority_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::optional<HXError> error_ CORVELLA_GUARDED_BY(mutex_);
+  double duration_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  double waitingTime_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::optional<Date> tQueue_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<Date> tStart_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

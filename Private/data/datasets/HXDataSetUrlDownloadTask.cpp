@@ -8,6 +8,7 @@
 #include "Private/data/services/HXServices.h"
 #include "Public/data/text/HXURLText.h"
 #include "platform/foundation/date_format.h"
+#include "platform/foundation/mutex.h"
 #include "platform/storage/file_system.h"
 
 namespace corvella {
@@ -57,12 +58,12 @@ HXDataSetUrlDownloadTask::HXDataSetUrlDownloadTask(const std::shared_ptr<void>& 
 }
 
 bool HXDataSetUrlDownloadTask::didUpdateTargetFile() const {
-  std::lock_guard lock(resultMutex_);
+  platform::MutexLock lock(resultMutex_);
   return didUpdateTargetFile_;
 }
 
 std::optional<platform::HttpResponse> HXDataSetUrlDownloadTask::urlResponse() const {
-  std::lock_guard lock(resultMutex_);
+  platform::MutexLock lock(resultMutex_);
   return urlResponse_;
 }
 
@@ -117,7 +118,7 @@ void HXDataSetUrlDownloadTask::downloadFinished(std::optional<HXError> error,
     error = HXDataProvider::handleErrorResponse(*response, std::nullopt, false);
   }
   {
-    std::lock_guard lock(resultMutex_);
+    platform::MutexLock lock(resultMutex_);
     if (replaced) didUpdateTargetFile_ = true;
     urlResponse_ = std::move(response);
   }

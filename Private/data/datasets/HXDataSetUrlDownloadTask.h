@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Private/data/datasets/HXDataSetCacheTask.h"
+#include "platform/foundation/mutex.h"
 #include "platform/net/http.h"
 
 namespace corvella {
@@ -67,9 +68,9 @@ class HXDataSetUrlDownloadTask : public HXDataSetCacheTask {
   const std::optional<double> maxAge_;
   std::int64_t expectedSize_ = 0;
   HXDownloadTimeLimit timeLimit_;
-  mutable std::mutex resultMutex_;
-  bool didUpdateTargetFile_ = false;
-  std::optional<platform::HttpResponse> urlResponse_;
+  mutable platform::Mutex resultMutex_;  // didUpdateTargetFile_, urlResponse_
+  bool didUpdateTargetFile_ CORVELLA_GUARDED_BY(resultMutex_) = false;
+  std::optional<platform::HttpResponse> urlResponse_ CORVELLA_GUARDED_BY(resultMutex_);
 };
 
 }  // namespace corvella

@@ -1,11 +1,11 @@
 #pragma once
 // The entry class's class-level state, shared by the entry class's source files.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Public/data/entry/Corvella.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 
 namespace corvella::entry {
@@ -34,8 +34,8 @@ struct CorvellaState {
 };
 
 // The state under its lock; never call out of the SDK while holding it.
-std::mutex& stateMutex();
-CorvellaState& state();
+platform::Mutex& stateMutex();  // state()
+CorvellaState& state() CORVELLA_REQUIRES(stateMutex());
 
 // Runs the one-time start-up of the class (first use in the process).
 void ensureStarted();

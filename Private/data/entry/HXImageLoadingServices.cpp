@@ -1,11 +1,10 @@
 #include "Private/data/entry/HXImageLoadingServices.h"
 
-#include <mutex>
-
 #include "Public/data/providers/HXImageProvider.h"
 #include "platform/dispatch/main_loop.h"
 #include "platform/dispatch/semaphore.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/graphics/image.h"
 
 namespace corvella {
@@ -66,20 +65,20 @@ HXImagePtr HXImageThroughProvider(HXImageProvider& provider, const std::string& 
     return nullptr;
   }
   struct Answer {
-    std::mutex mutex;
-    HXImagePtr image;
+    platform::Mutex mutex;  // image
+    HXImagePtr image CORVELLA_GUARDED_BY(mutex);
     platform::Semaphore arrived;
   };
   auto answer = std::make_shared<Answer>();
   provider.getImageFromUrlStringAsync(url, platform::Size{0, 0}, [answer](HXImagePtr image, auto) {
     {
-      std::lock_guard lock(answer->mutex);
+      platform::MutexLock lock(answer->mutex);
       answer->image = std::move(image);
     }
     answer->arrived.signal();
   });
   if (!answer->arrived.wait(limit)) return nullptr;
-  std::lock_guard lock(answer->mutex);
+  platform::MutexLock lock(answer->mutex);
   return answer->image;
 }
 

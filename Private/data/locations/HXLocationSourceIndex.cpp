@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "platform/foundation/mutex.h"
+
 namespace corvella {
 
 namespace {
 
 struct IndexTable {
-  std::mutex mutex;
-  std::map<std::string, std::shared_ptr<HXLocationSourceIndex>> byAPIKey;
+  platform::Mutex mutex;  // byAPIKey
+  std::map<std::string, std::shared_ptr<HXLocationSourceIndex>> byAPIKey CORVELLA_GUARDED_BY(mutex);
 };
 
 IndexTable& indexTable() {
@@ -25,7 +27,7 @@ std::shared_ptr<HXLocationSourceIndex> HXLocationSourceIndex::current() {
 
 std::shared_ptr<HXLocationSourceIndex> HXLocationSourceIndex::forAPIKey(const std::string& apiKey) {
   auto& table = indexTable();
-  std::lock_guard lock(table.mutex);
+  platform::MutexLock lock(table.mutex);
   auto& index = table.byAPIKey[apiKey];
   if (!index) index = std::make_shared<HXLocationSourceIndex>();
   return index;
@@ -37,7 +39,7 @@ void HXLocationSourceIndex::clearAllExceptAPIKey(const std::optional<std::string
   auto& table = indexTable();
   std::map<std::string, std::shared_ptr<HXLocationSourceIndex>> dropped;
   {
-    std::lock_guard lock(table.mutex);
+    platform::MutexLock lock(table.mutex);
     for (auto it = table.byAPIKey.begin(); it != table.byAPIKey.end();) {
       if (apiKey && it->first == *apiKey) {
         ++it;
@@ -68,7 +70,7 @@ HXServices::Locations HXLocationSourceIndex::serviceHooks() {
 
 std::int32_t HXLocationSourceIndex::intIdforStringId(const std::optional<std::string>& stringId) {
   if (!stringId) return -1;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (const auto known = locationIdMap_.find(*stringId); known != locationIdMap_.end()) return known->second;
   while (stringIdsByIntId_.count(nextIntId_)) ++nextIntId_;
   const std::int32_t id = nextIntId_++;
@@ -79,7 +81,7 @@ std::int32_t HXLocationSourceIndex::intIdforStringId(const std::optional<std::st
 
 std::string HXLocationSourceIndex::stringIdForIntId(std::int32_t intId) {
   std::string text = std::to_string(intId);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (const auto known = stringIdsByIntId_.find(intId); known != stringIdsByIntId_.end())
     return *known->second;
   // The decimal text may already name another number (a text id "7" given 0): it keeps that.
@@ -90,38 +92,38 @@ std::string HXLocationSourceIndex::stringIdForIntId(std::int32_t intId) {
 }
 
 std::map<std::string, std::int32_t> HXLocationSourceIndex::locationIdMap() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return {locationIdMap_.begin(), locationIdMap_.end()};
 }
 
 void HXLocationSourceIndex::setReadableLocationId(const std::string& readableId,
                                                   const std::string& locationId) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   readableLocationIdMap_[readableId] = locationId;
 }
 
 std::optional<std::string> HXLocationSourceIndex::readableLocationId(const std::string& readableId) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto found = readableLocationIdMap_.find(readableId);
   if (found == readableLocationIdMap_.end()) return std::nullopt;
   return found->second;
 }
 
 std::map<std::string, std::string> HXLocationSourceIndex::readableLocationIdMap() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return {readableLocationIdMap_.begin(), readableLocationIdMap_.end()};
 }
 
 void HXLocationSourceIndex::setLocationForCRLocationId(std::int32_t crLocationId,
                                                        std::shared_ptr<HXLocation> location) {
   std::shared_ptr<HXLocation> previous;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto& entry = crLocationIdToHXLocationMap_[crLocationId];
   previous = std::exchange(entry, std::move(location));
 }
 
 std::shared_ptr<HXLocation> HXLocationSourceIndex::locationForCRLocationId(std::int32_t crLocationId) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto found = crLocationIdToHXLocationMap_.find(crLocationId);
   return found == crLocationIdToHXLocationMap_.end() ? nullptr : found->second;
 }

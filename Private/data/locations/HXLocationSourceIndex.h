@@ -14,12 +14,12 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "Private/data/services/HXServices.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -65,13 +65,14 @@ class HXLocationSourceIndex {
   std::shared_ptr<HXLocation> locationForCRLocationId(std::int32_t crLocationId) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::int32_t> locationIdMap_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::unordered_map<std::string, std::int32_t> locationIdMap_ CORVELLA_GUARDED_BY(mutex_);
   // The texts of locationIdMap_ (its entries stay as long as the index) by dense id.
-  std::unordered_map<std::int32_t, const std::string*> stringIdsByIntId_;
-  std::int32_t nextIntId_ = 0;
-  std::unordered_map<std::string, std::string> readableLocationIdMap_;
-  std::unordered_map<std::int32_t, std::shared_ptr<HXLocation>> crLocationIdToHXLocationMap_;
+  std::unordered_map<std::int32_t, const std::string*> stringIdsByIntId_ CORVELLA_GUARDED_BY(mutex_);
+  std::int32_t nextIntId_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::unordered_map<std::string, std::string> readableLocationIdMap_ CORVELLA_GUARDED_BY(mutex_);
+  std::unordered_map<std::int32_t, std::shared_ptr<HXLocation>> crLocationIdToHXLocationMap_
+      CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

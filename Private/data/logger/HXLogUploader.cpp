@@ -1,13 +1,13 @@
 #include "Private/data/logger/HXLogUploader.h"
 
 #include <filesystem>
-#include <mutex>
 
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/backend/HXDataProvider.h"
 #include "Private/data/logger/HXLogPackage.h"
 #include "Public/data/base/HXError.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/storage/file_system.h"
 
 namespace corvella {
@@ -48,7 +48,7 @@ void HXLogUploadOperation::complete(std::int64_t status) {
 namespace {
 // Listing the folder and queueing its files is one step, so that two callers never
 // queue one file twice.
-std::mutex queueingMutex;
+platform::Mutex queueingMutex;  // listing the log folder and queueing its files
 }  // namespace
 
 platform::OperationQueue& HXLogUploader::queue() {
@@ -66,7 +66,7 @@ bool HXLogUploader::isUploadingFile(const std::string& path) {
 
 void HXLogUploader::uploadLogFiles(const std::string& folder, const std::string& apiKey,
                                    std::function<void()> rejectionHandler) {
-  std::lock_guard lock(queueingMutex);
+  platform::MutexLock lock(queueingMutex);
   for (const auto& name : platform::fsx::contentsOfDirectory(folder)) {
     if (HXLogPackage::apiKeyFromFilename(name) != apiKey) continue;
     const auto path = (fs::path(folder) / name).string();

@@ -10,6 +10,7 @@
 #include "Public/data/network/HXNetworkReachabilityManager.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/storage/paths.h"
 
@@ -107,13 +108,13 @@ bool HXLogger::canLogEvents() const {
 }
 
 HXLoggingConfig HXLogger::solutionLoggingConfig() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (overrideSolutionLoggingConfig_) return *overrideSolutionLoggingConfig_;
   return HXLoggingConfig(solutionLoggingEnabled_);
 }
 
 void HXLogger::setOverrideSolutionLoggingConfig(std::optional<HXLoggingConfig> config) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   overrideSolutionLoggingConfig_ = config;
 }
 
@@ -163,7 +164,7 @@ void HXLogger::uploadLog() {
   std::optional<std::string> apiKeyNow;
   std::uint64_t round = 0;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     apiKeyNow = apiKey_;
     round = keyRound_;
   }
@@ -174,7 +175,7 @@ void HXLogger::uploadLog() {
     auto self = weakSelf.lock();
     if (!self) return;
     {
-      std::lock_guard lock(self->mutex_);
+      platform::MutexLock lock(self->mutex_);
       if (self->keyRound_ != round || self->apiKey_ != key) return;
       self->solutionLoggingEnabled_ = false;
     }
@@ -186,23 +187,23 @@ void HXLogger::setApiKey(std::optional<std::string> apiKey) {
   {
     // Before logging is turned back on, so a refusal answering an earlier upload cannot
     // turn it off again.
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ++keyRound_;
   }
   refreshGlobalLoggingConfig();
   queue_->sync([this] { dispatchLog(); });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   apiKey_ = std::move(apiKey);
 }
 
 std::optional<std::string> HXLogger::apiKey() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return apiKey_;
 }
 
 void HXLogger::refreshGlobalLoggingConfig() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (overrideSolutionLoggingConfig_) return;
   }
   solutionLoggingEnabled_ = true;

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "Public/data/records/HXLoggingConfig.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 
 namespace corvella {
@@ -126,12 +126,12 @@ class HXLogger : public std::enable_shared_from_this<HXLogger> {
   std::atomic<bool> uploadingFlag_{true};
   std::atomic<bool> configurationEnabled_{true};
   std::atomic<bool> solutionLoggingEnabled_{true};
-  mutable std::mutex mutex_;  // guards the fields below
-  std::optional<std::string> apiKey_;
+  mutable platform::Mutex mutex_;  // guards the fields below
+  std::optional<std::string> apiKey_ CORVELLA_GUARDED_BY(mutex_);
   // Counts the keys given (the same key again too): a refusal that answers an upload made
   // under an earlier one changes nothing.
-  std::uint64_t keyRound_ = 0;
-  std::optional<HXLoggingConfig> overrideSolutionLoggingConfig_;
+  std::uint64_t keyRound_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  std::optional<HXLoggingConfig> overrideSolutionLoggingConfig_ CORVELLA_GUARDED_BY(mutex_);
 
   // Touched on the logger's queue only.
   std::vector<HXLogEntry> mutableEntries_;

@@ -2,6 +2,7 @@
 
 #include "Private/data/datasets/HXDataSetCacheItem.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -39,7 +40,7 @@ std::shared_ptr<HXContentSyncRun> HXContentSyncRun::start(std::string apiKey, bo
                                                              std::move(environment), std::move(completion)));
   run->parts_ = std::move(parts);
   {
-    std::lock_guard lock(run->mutex_);
+    platform::MutexLock lock(run->mutex_);
     run->armLimitLocked();
   }
   run->startStage(run->parts_.dataSet, 0, [run] {
@@ -73,7 +74,7 @@ bool HXContentSyncRun::partDone(unsigned bit, std::optional<HXError> error) {
   const auto currentKey = environment_.currentAPIKey ? environment_.currentAPIKey() : std::nullopt;
   const bool keyUnchanged = currentKey == apiKey_;
   const bool reachable = environment_.networkReachable && environment_.networkReachable();
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const bool firstReport = bit == 0 ? !dataSetReported_ : (mask_ & bit) == 0;
   if (!firstReport) return false;
   if (bit == 0) dataSetReported_ = true;
@@ -118,7 +119,7 @@ void HXContentSyncRun::armLimitLocked() {
 }
 
 void HXContentSyncRun::limitReached() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (finished_) return;
   errors_.push_back(
       cancellation("Synchronization was ended because " + openPartsLocked() + " did not report in time."));
@@ -139,7 +140,7 @@ std::string HXContentSyncRun::openPartsLocked() const {
 }
 
 unsigned HXContentSyncRun::mask() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return mask_;
 }
 

@@ -13,7 +13,6 @@
 // Reports after the answer are counted but change nothing the application sees.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Public/data/base/HXError.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/delayed_call.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -75,21 +75,21 @@ class HXContentSyncRun : public std::enable_shared_from_this<HXContentSyncRun> {
                    Completion completion);
   Report reporter(unsigned bit, std::function<void()> next = {});
   void startStage(const PartStart& start, unsigned bit, std::function<void()> next = {});
-  void finishLocked(std::optional<HXError> error);
-  void armLimitLocked();
+  void finishLocked(std::optional<HXError> error) CORVELLA_REQUIRES(mutex_);
+  void armLimitLocked() CORVELLA_REQUIRES(mutex_);
   void limitReached();
-  std::string openPartsLocked() const;
+  std::string openPartsLocked() const CORVELLA_REQUIRES(mutex_);
 
   const std::string apiKey_;
   const bool offlineContentAtStart_;
   const Environment environment_;
   Parts parts_;
-  mutable std::mutex mutex_;
-  unsigned mask_ = 0;
-  bool dataSetReported_ = false;
-  std::vector<HXError> errors_;
-  bool finished_ = false;
-  Completion completion_;
+  mutable platform::Mutex mutex_;  // mask_, dataSetReported_, errors_, finished_, completion_
+  unsigned mask_ CORVELLA_GUARDED_BY(mutex_) = 0;
+  bool dataSetReported_ CORVELLA_GUARDED_BY(mutex_) = false;
+  std::vector<HXError> errors_ CORVELLA_GUARDED_BY(mutex_);
+  bool finished_ CORVELLA_GUARDED_BY(mutex_) = false;
+  Completion completion_ CORVELLA_GUARDED_BY(mutex_);
   platform::DelayedCall limit_;
 };
 

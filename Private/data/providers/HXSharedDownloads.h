@@ -5,12 +5,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Private/data/providers/HXCheckedDownload.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -28,7 +28,7 @@ class HXSharedDownloads {
   // adds `finished` to the waiters of the running one.
   void download(const std::string& url, const std::string& dataSetId, Parse parse, Finished finished) {
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       auto [entry, started] = running_.try_emplace(url);
       entry->second.push_back(std::move(finished));
       if (!started) return;
@@ -43,7 +43,7 @@ class HXSharedDownloads {
         [this, url, content](HXCheckedDownload::Result result) {
           std::vector<Finished> waiting;
           {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             auto entry = running_.find(url);
             waiting = std::move(entry->second);
             running_.erase(entry);
@@ -55,8 +55,8 @@ class HXSharedDownloads {
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::string, std::vector<Finished>> running_;
+  mutable platform::Mutex mutex_;  // running_
+  std::map<std::string, std::vector<Finished>> running_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -1,16 +1,15 @@
 #include "Private/data/services/HXServices.h"
 
-#include <mutex>
-
 #include "Public/data/base/HXLanguageStore.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
 namespace {
 
-std::mutex installedMutex;
+platform::Mutex installedMutex;  // the installed services (installed())
 
-std::shared_ptr<const HXServices>& installed() {
+std::shared_ptr<const HXServices>& installed() CORVELLA_REQUIRES(installedMutex) {
   static std::shared_ptr<const HXServices> services = std::make_shared<const HXServices>();
   return services;
 }
@@ -18,13 +17,13 @@ std::shared_ptr<const HXServices>& installed() {
 }  // namespace
 
 std::shared_ptr<const HXServices> HXServices::current() {
-  std::lock_guard lock(installedMutex);
+  platform::MutexLock lock(installedMutex);
   return installed();
 }
 
 void HXServices::install(HXServices services) {
   auto next = std::make_shared<const HXServices>(std::move(services));
-  std::lock_guard lock(installedMutex);
+  platform::MutexLock lock(installedMutex);
   installed().swap(next);
 }
 

@@ -1,15 +1,15 @@
 // Debug texts of a route graph and the snapshot of its adjacency, shared by all graphs.
-#include <mutex>
 
 #include "Private/data/geometry/HXGeometryFormatting.h"
 #include "Private/routing/Graph/HXGraph.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 namespace {
 
 struct AdjacencySnapshot {
-  std::mutex mutex;
-  std::optional<std::vector<std::string>> texts;
+  platform::Mutex mutex;  // texts
+  std::optional<std::vector<std::string>> texts CORVELLA_GUARDED_BY(mutex);
 };
 
 AdjacencySnapshot& adjacencySnapshot() {
@@ -28,13 +28,13 @@ std::vector<std::string> adjacencyTexts(const HXGraph::NodeList& nodes) {
 
 void HXGraph::forgetDebugGraphAdjacentState() {
   auto& snapshot = adjacencySnapshot();
-  std::lock_guard lock(snapshot.mutex);
+  platform::MutexLock lock(snapshot.mutex);
   snapshot.texts.reset();
 }
 
 void HXGraph::initDebugGraphAdjacentStateIfNeeded() const {
   auto& snapshot = adjacencySnapshot();
-  std::lock_guard lock(snapshot.mutex);
+  platform::MutexLock lock(snapshot.mutex);
   if (!snapshot.texts) snapshot.texts = adjacencyTexts(nodes_);
 }
 
@@ -42,7 +42,7 @@ std::vector<std::string> HXGraph::debugGraphAdjacentStateChanges() const {
   initDebugGraphAdjacentStateIfNeeded();
   const auto now = adjacencyTexts(nodes_);
   auto& snapshot = adjacencySnapshot();
-  std::lock_guard lock(snapshot.mutex);
+  platform::MutexLock lock(snapshot.mutex);
   std::vector<std::string> changes;
   for (std::size_t i = 0; i < now.size(); ++i) {
     const std::string before = i < snapshot.texts->size() ? (*snapshot.texts)[i] : std::string();

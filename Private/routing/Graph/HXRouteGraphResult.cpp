@@ -1,6 +1,7 @@
 #include "Private/routing/Graph/HXRouteGraphResult.h"
 
 #include "Private/data/geometry/HXGeometryFormatting.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -39,12 +40,12 @@ std::shared_ptr<HXRouteEdge> HXRouteEdge::newGraphEdgeWithCREdge(CRCommon::Edge 
 }
 
 CRCommon::Edge HXRouteEdge::crEdge() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return crEdge_;
 }
 
 void HXRouteEdge::setCrEdge(CRCommon::Edge v) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   crEdge_ = std::move(v);
 }
 

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Private/routing/Graph/HXRouteGraphProtocols.h"
 #include "core/records/room_path_records.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -61,8 +61,8 @@ class HXRouteEdge : public HXRouteEdgeProtocol {
   std::string debugDescription() const;
 
  private:
-  mutable std::mutex mutex_;
-  CRCommon::Edge crEdge_;
+  mutable platform::Mutex mutex_;  // crEdge_
+  CRCommon::Edge crEdge_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 class HXRouteGraphResult {

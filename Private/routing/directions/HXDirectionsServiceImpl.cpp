@@ -8,6 +8,7 @@
 #include "Private/routing/network/HXRouteNetworkService.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/parameter_check.h"
 
 namespace corvella {
@@ -62,7 +63,7 @@ std::shared_ptr<HXDirectionsServiceImpl> HXDirectionsServiceImpl::initWithCorvel
   auto routingProvider = HXRoutingProvider::initWithCorvellaSolutionId(engine->solutionId().value_or(""),
                                                                        engine->googleApiKey().value_or(""));
   routingProvider->setLanguage(engine->language().value_or(""));
-  std::lock_guard lock(engine->mutex_);
+  platform::MutexLock lock(engine->mutex_);
   engine->distanceMatrix_ = std::move(distanceMatrix);
   engine->routingProvider_ = std::move(routingProvider);
   return engine;
@@ -97,71 +98,71 @@ std::pair<std::uint64_t, std::uint64_t> HXDirectionsServiceImpl::matrixSize(
 }
 
 void HXDirectionsServiceImpl::setSolutionId(std::optional<std::string> solutionId) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   solutionId_ = std::move(solutionId);
   if (distanceMatrix_) distanceMatrix_->setSolutionId(solutionId_);
   if (routingProvider_) routingProvider_->setSolutionId(solutionId_.value_or(""));
 }
 
 std::optional<std::string> HXDirectionsServiceImpl::solutionId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return solutionId_;
 }
 
 void HXDirectionsServiceImpl::setGoogleApiKey(std::optional<std::string> key) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   googleApiKey_ = std::move(key);
   if (distanceMatrix_) distanceMatrix_->setGoogleApiKey(googleApiKey_);
   if (routingProvider_) routingProvider_->setGoogleApiKey(googleApiKey_.value_or(""));
 }
 
 std::optional<std::string> HXDirectionsServiceImpl::googleApiKey() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return googleApiKey_;
 }
 
 void HXDirectionsServiceImpl::setLanguage(std::optional<std::string> language) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   language_ = std::move(language);
 }
 
 std::optional<std::string> HXDirectionsServiceImpl::language() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return language_;
 }
 
 void HXDirectionsServiceImpl::setDelegate(std::weak_ptr<HXRoutingProviderDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 std::weak_ptr<HXRoutingProviderDelegate> HXDirectionsServiceImpl::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_;
 }
 
 void HXDirectionsServiceImpl::setRequestTimeout(platform::Duration timeout) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   requestTimeout_ = timeout;
 }
 
 platform::Duration HXDirectionsServiceImpl::requestTimeout() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return requestTimeout_;
 }
 
 std::map<std::string, std::string> HXDirectionsServiceImpl::loggingParameters() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return loggingParameters_;
 }
 
 std::string HXDirectionsServiceImpl::travelMode() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return request_.travelMode;
 }
 
 void HXDirectionsServiceImpl::setTravelMode(std::string travelMode) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   request_.travelMode = std::move(travelMode);
 }
 
@@ -174,7 +175,7 @@ void HXDirectionsServiceImpl::setCurrentHandler(HXRouteCompletion completion) {
           [completion, route = std::move(route), error = std::move(error)] { completion(route, error); });
     };
   }
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   currentHandler_ = std::move(handler);
 }
 
@@ -195,7 +196,7 @@ void HXDirectionsServiceImpl::routingFrom(const std::shared_ptr<HXLocation>& ori
   }
   setCurrentHandler(std::move(completion));
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (userRoles && !userRoles->empty())
       loggingParameters_["user_roles"] =
           joined(*userRoles, [](const auto& role) { return role ? role->userRoleName() : std::string(); });
@@ -228,7 +229,7 @@ void HXDirectionsServiceImpl::scheduleTimeout() {
              {HXUnderlyingErrorKey,
               std::make_shared<const HXError>(platform::HXURLErrorDomain, platform::HXURLError::TimedOut)}}));
       });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   timeout_ = call;
 }
 
@@ -243,7 +244,7 @@ void HXDirectionsServiceImpl::cancel() {
 void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
                                            std::shared_ptr<HXLocation> destination, HXRouteRequest request) {
   {
-    std::lock_guard answers(answersMutex_);
+    platform::MutexLock answers(answersMutex_);
     routes_.clear();
     matrixResults_.clear();
   }
@@ -252,7 +253,7 @@ void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
     request.userRoles = entryRoles ? entryRoles() : HXUserRoles{};
   }
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     origin_ = std::move(origin);
     destination_ = std::move(destination);
     request_ = std::move(request);
@@ -273,12 +274,12 @@ void HXDirectionsServiceImpl::startRequest(std::shared_ptr<HXLocation> origin,
 }
 
 void HXDirectionsServiceImpl::layOutRouteSlots(std::size_t count) {
-  std::lock_guard answers(answersMutex_);
+  platform::MutexLock answers(answersMutex_);
   routes_.assign(count, nullptr);
 }
 
 void HXDirectionsServiceImpl::layOutMatrixSlots(std::size_t count) {
-  std::lock_guard answers(answersMutex_);
+  platform::MutexLock answers(answersMutex_);
   matrixResults_.assign(count, nullptr);
   matrixShapes_.assign(count, {0, 0});
 }
@@ -295,7 +296,7 @@ void HXDirectionsServiceImpl::tell(const std::shared_ptr<HXRoute>& route,
   std::weak_ptr<HXRoutingProviderDelegate> delegate;
   platform::DelayedCall timeout;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     handler = currentHandler_;
     delegate = delegate_;
     timeout = timeout_;
@@ -311,7 +312,7 @@ void HXDirectionsServiceImpl::tell(const std::shared_ptr<HXRoute>& route,
 
 void HXDirectionsServiceImpl::endWithError(const HXError& error) {
   {
-    std::lock_guard answers(answersMutex_);
+    platform::MutexLock answers(answersMutex_);
     if (!markEnded()) return;
   }
   tell(nullptr, error);
@@ -319,7 +320,7 @@ void HXDirectionsServiceImpl::endWithError(const HXError& error) {
 
 void HXDirectionsServiceImpl::deliverDirectly(std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
   {
-    std::lock_guard answers(answersMutex_);
+    platform::MutexLock answers(answersMutex_);
     if (!markEnded()) return;
   }
   if (!route && !error) error = HXSDKError(HXErrorCode::NoRoute);
@@ -332,7 +333,7 @@ void HXDirectionsServiceImpl::storeRoutePart(std::size_t slot, std::shared_ptr<H
     endWithError(error.value_or(HXSDKError(HXErrorCode::NoRoute)));
     return;
   }
-  std::lock_guard answers(answersMutex_);
+  platform::MutexLock answers(answersMutex_);
   if (ended_ || slot >= routes_.size() || routes_[slot]) return;
   routes_[slot] = std::move(route);
   onRouteResultsReady();

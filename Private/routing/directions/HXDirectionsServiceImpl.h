@@ -22,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +41,7 @@
 #include "Public/routing/HXTravelMode.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/delayed_call.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -193,49 +193,50 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   bool hasEnded() const;
   Trip trip() const;
   // Under answersMutex_: marks the request ended; false when it had ended already.
-  bool markEnded();
+  bool markEnded() CORVELLA_REQUIRES(answersMutex_);
   // Tells the completion and then the delegate; the request has been marked ended.
   void tell(const std::shared_ptr<HXRoute>& route, const std::optional<HXError>& error);
   // Under answersMutex_.
-  MatrixCheck onDistanceMatrixesReady();
-  void onRouteResultsReady();
-  std::shared_ptr<HXRoute> mergeRouteParts();
+  MatrixCheck onDistanceMatrixesReady() CORVELLA_REQUIRES(answersMutex_);
+  void onRouteResultsReady() CORVELLA_REQUIRES(answersMutex_);
+  std::shared_ptr<HXRoute> mergeRouteParts() CORVELLA_REQUIRES(answersMutex_);
   void foldPreviousLeg(std::vector<std::shared_ptr<HXRouteLeg>>& legs, std::size_t& vendorIndex) const;
   void foldNextLeg(std::vector<std::shared_ptr<HXRouteLeg>>& legs, std::size_t vendorIndex) const;
   void logUsageEvent(const HXRoute& route);
   bool travelsByTransit() const;
 
-  mutable std::mutex mutex_;  // the fields below up to answersMutex_
-  std::shared_ptr<HXDistanceMatrixProvider> distanceMatrix_;
-  std::shared_ptr<HXRoutingProvider> routingProvider_;
-  std::optional<std::string> googleApiKey_;
+  mutable platform::Mutex mutex_;  // the fields below up to answersMutex_
+  std::shared_ptr<HXDistanceMatrixProvider> distanceMatrix_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXRoutingProvider> routingProvider_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> googleApiKey_ CORVELLA_GUARDED_BY(mutex_);
   // Made once where the request enters; its roles are always given once it has started.
-  HXRouteRequest request_;
-  Handler currentHandler_;
-  std::shared_ptr<HXLocation> origin_;
-  std::shared_ptr<HXLocation> destination_;
-  std::map<std::string, std::string> loggingParameters_;
-  std::weak_ptr<HXRoutingProviderDelegate> delegate_;
-  std::optional<std::string> solutionId_;
-  std::optional<std::string> language_;
-  platform::Duration requestTimeout_ = HXDirectionsService::kDefaultRequestTimeout;
-  std::optional<std::string> originVenueGraphId_;
-  std::optional<std::string> destinationVenueGraphId_;
-  EntryPoints originEntryPoints_;
-  EntryPoints destinationEntryPoints_;
-  std::vector<std::string> originEntryPointStringsGoogle_;
-  std::vector<std::string> destinationEntryPointStringsGoogle_;
+  HXRouteRequest request_ CORVELLA_GUARDED_BY(mutex_);
+  Handler currentHandler_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXLocation> origin_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXLocation> destination_ CORVELLA_GUARDED_BY(mutex_);
+  std::map<std::string, std::string> loggingParameters_ CORVELLA_GUARDED_BY(mutex_);
+  std::weak_ptr<HXRoutingProviderDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> solutionId_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> language_ CORVELLA_GUARDED_BY(mutex_);
+  platform::Duration requestTimeout_ CORVELLA_GUARDED_BY(mutex_) = HXDirectionsService::kDefaultRequestTimeout;
+  std::optional<std::string> originVenueGraphId_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<std::string> destinationVenueGraphId_ CORVELLA_GUARDED_BY(mutex_);
+  EntryPoints originEntryPoints_ CORVELLA_GUARDED_BY(mutex_);
+  EntryPoints destinationEntryPoints_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<std::string> originEntryPointStringsGoogle_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<std::string> destinationEntryPointStringsGoogle_ CORVELLA_GUARDED_BY(mutex_);
   platform::DelayedCall timeout_;
 
   // Serialises the answers of the request: the slots, the chosen entry points and whether
   // it has ended.
-  mutable std::mutex answersMutex_;
-  std::vector<std::shared_ptr<HXRoute>> routes_;
-  std::vector<std::shared_ptr<HXDistanceMatrixResult>> matrixResults_;
-  std::vector<std::pair<std::size_t, std::size_t>> matrixShapes_;  // asked rows and elements
-  EntryPoint bestOriginEntry_;
-  EntryPoint bestDestinationEntry_;
-  bool ended_ = false;
+  mutable platform::Mutex answersMutex_;  // the fields below
+  std::vector<std::shared_ptr<HXRoute>> routes_ CORVELLA_GUARDED_BY(answersMutex_);
+  std::vector<std::shared_ptr<HXDistanceMatrixResult>> matrixResults_ CORVELLA_GUARDED_BY(answersMutex_);
+  // Asked rows and elements.
+  std::vector<std::pair<std::size_t, std::size_t>> matrixShapes_ CORVELLA_GUARDED_BY(answersMutex_);
+  EntryPoint bestOriginEntry_ CORVELLA_GUARDED_BY(answersMutex_);
+  EntryPoint bestDestinationEntry_ CORVELLA_GUARDED_BY(answersMutex_);
+  bool ended_ CORVELLA_GUARDED_BY(answersMutex_) = false;
 };
 
 }  // namespace corvella

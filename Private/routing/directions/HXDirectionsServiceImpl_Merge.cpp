@@ -7,6 +7,7 @@
 #include "Private/routing/directions/HXDirectionsServiceImpl.h"
 #include "Public/routing/HXTravelMode.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/mapkit/encoded_path.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
@@ -283,7 +284,7 @@ void HXDirectionsServiceImpl::logUsageEvent(const HXRoute& route) {
   for (const auto& mode : modes) travelModes += (travelModes.empty() ? "" : ",") + mode;
   nlohmann::json parameters = nlohmann::json::object();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     loggingParameters_["travel_modes"] = travelModes;
     for (const auto& [key, value] : loggingParameters_) parameters[key] = value;
   }

@@ -9,6 +9,7 @@
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/routing/HXPropertyClassification.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -122,37 +123,37 @@ void HXDirectionsServiceImpl::populateEntryPointLabel(HXRoute& route,
 }
 
 std::optional<std::string> HXDirectionsServiceImpl::destinationVenueGraphId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return destinationVenueGraphId_;
 }
 
 HXDirectionsServiceImpl::EntryPoints HXDirectionsServiceImpl::originEntryPoints() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return originEntryPoints_;
 }
 
 HXDirectionsServiceImpl::EntryPoints HXDirectionsServiceImpl::destinationEntryPoints() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return destinationEntryPoints_;
 }
 
 HXDirectionsServiceImpl::EntryPoint HXDirectionsServiceImpl::bestOriginEntry() const {
-  std::lock_guard answers(answersMutex_);
+  platform::MutexLock answers(answersMutex_);
   return bestOriginEntry_;
 }
 
 HXDirectionsServiceImpl::EntryPoint HXDirectionsServiceImpl::bestDestinationEntry() const {
-  std::lock_guard answers(answersMutex_);
+  platform::MutexLock answers(answersMutex_);
   return bestDestinationEntry_;
 }
 
 bool HXDirectionsServiceImpl::hasEnded() const {
-  std::lock_guard answers(answersMutex_);
+  platform::MutexLock answers(answersMutex_);
   return ended_;
 }
 
 HXDirectionsServiceImpl::Trip HXDirectionsServiceImpl::trip() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return {request_, origin_->geometry(), destination_->geometry(), originVenueGraphId_,
           destinationVenueGraphId_};
 }
@@ -171,7 +172,7 @@ HXRouteRequest HXDirectionsServiceImpl::partOfTrip(const Trip& trip, const HXPoi
 void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
   if (hasEnded()) return;  // timed out or cancelled while the networks loaded
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     originVenueGraphId_ = networks.getGraphIdFromPoint(*origin_->geometry());
     destinationVenueGraphId_ = networks.getGraphIdFromPoint(*destination_->geometry());
   }
@@ -190,7 +191,7 @@ void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
   };
   const std::size_t slots = originGraph && destinationGraph ? 3 : 2;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     loggingParameters_[kProvider] = kMapVendor;
   }
   layOutMatrixSlots(slots);
@@ -201,7 +202,7 @@ void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
   const auto destinationPoints = destinationEntryPoints();
   if (originPoints.size() == 1 && destinationPoints.size() == 1) {
     {
-      std::lock_guard answers(answersMutex_);
+      platform::MutexLock answers(answersMutex_);
       bestOriginEntry_ = originPoints.front();
       bestDestinationEntry_ = destinationPoints.front();
     }
@@ -213,7 +214,7 @@ void HXDirectionsServiceImpl::analyse(const HXRouteNetworkData& networks) {
 
 void HXDirectionsServiceImpl::routeOutdoors() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     loggingParameters_[kProvider] = kMapVendor;
   }
   const auto t = trip();
@@ -244,7 +245,7 @@ void HXDirectionsServiceImpl::prioritizeOriginEntryPoints(const EntryPoints& ori
     for (const auto& point : points) out.push_back(point->latLngString());
     return out;
   };
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto mode = as_HXTravelMode(request_.travelMode);
   const auto& from = *origin_->geometry();
   const auto& to = *destination_->geometry();
@@ -260,7 +261,7 @@ void HXDirectionsServiceImpl::fetchRouteParts() {
   const auto& destinationGraph = t.destinationGraph;
   std::vector<std::string> originTexts, destinationTexts;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     originTexts = originEntryPointStringsGoogle_;
     destinationTexts = destinationEntryPointStringsGoogle_;
   }
@@ -310,7 +311,7 @@ void HXDirectionsServiceImpl::storeMatrix(std::size_t slot, std::shared_ptr<HXDi
   std::optional<HXError> failure;
   MatrixCheck check = MatrixCheck::Waiting;
   {
-    std::lock_guard answers(answersMutex_);
+    platform::MutexLock answers(answersMutex_);
     if (ended_ || slot >= matrixResults_.size() || matrixResults_[slot]) return;
     if (!result) {
       failure = error.value_or(HXSDKError(HXErrorCode::NoDistanceMatrix));
@@ -367,7 +368,7 @@ HXDirectionsServiceImpl::MatrixCheck HXDirectionsServiceImpl::onDistanceMatrixes
 void HXDirectionsServiceImpl::doRouting() {
   EntryPoint bestOrigin, bestDestination;
   {
-    std::lock_guard answers(answersMutex_);
+    platform::MutexLock answers(answersMutex_);
     bestOrigin = bestOriginEntry_;
     bestDestination = bestDestinationEntry_;
   }

@@ -1,10 +1,10 @@
 #include "Private/routing/directions/HXRouteTexts.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/mutex.h"
 #include "platform/storage/bundle.h"
 
 namespace corvella::HXRouteTexts {
@@ -16,7 +16,7 @@ class Texts {
   explicit Texts(std::shared_ptr<const platform::Bundle> bundle) : bundle_(std::move(bundle)) {}
 
   std::string text(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = texts_.find(key);
     if (found == texts_.end())
       found =
@@ -26,8 +26,8 @@ class Texts {
 
  private:
   std::shared_ptr<const platform::Bundle> bundle_;
-  std::mutex mutex_;
-  std::map<std::string, std::string, std::less<>> texts_;
+  platform::Mutex mutex_;  // texts_
+  std::map<std::string, std::string, std::less<>> texts_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 namespace {
@@ -36,12 +36,13 @@ thread_local Scope* innermostScope = nullptr;
 
 // The texts kept for the main bundle's resources folder and the preferred languages.
 std::shared_ptr<Texts> currentTexts() {
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Texts>> kept;
+  static platform::Mutex mutex;  // kept
+  static std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Texts>> kept
+      CORVELLA_GUARDED_BY(mutex);
   auto bundle = platform::Bundle::main();
   auto key = std::make_pair(bundle ? bundle->resourceDirectory().string() : std::string(),
                             platform::preferredLanguages());
-  std::lock_guard lock(mutex);
+  platform::MutexLock lock(mutex);
   auto& texts = kept[std::move(key)];
   if (!texts) texts = std::make_shared<Texts>(std::move(bundle));
   return texts;

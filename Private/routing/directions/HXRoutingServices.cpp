@@ -1,10 +1,10 @@
 #include "Private/routing/directions/HXRoutingServices.h"
 
 #include <map>
-#include <mutex>
 
 #include "Private/routing/network/HXRouteNetworkService.h"
 #include "Private/routing/offline/HXOfflineRoutingService.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 namespace {
@@ -18,14 +18,14 @@ class HXOfflineRoutingPerSolution : public HXRoutingServiceInterface {
 
  private:
   std::shared_ptr<HXOfflineRoutingService> serviceForSolution(const std::string& solutionId) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto& service = services_[solutionId];
     if (!service) service = std::make_shared<HXOfflineRoutingService>();
     return service;
   }
 
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<HXOfflineRoutingService>> services_;
+  platform::Mutex mutex_;  // services_
+  std::map<std::string, std::shared_ptr<HXOfflineRoutingService>> services_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace

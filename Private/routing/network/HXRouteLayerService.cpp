@@ -1,6 +1,5 @@
 #include "Private/routing/network/HXRouteLayerService.h"
 
-#include <mutex>
 #include <unordered_set>
 
 #include "Private/data/backend/HXCRAPI.h"
@@ -9,6 +8,7 @@
 #include "Private/data/services/HXServices.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -37,15 +37,15 @@ void warn(const std::string& why) {
 }  // namespace
 
 struct HXRouteLayerService::Shared : std::enable_shared_from_this<Shared> {
-  mutable std::mutex mutex;
-  ObstacleList obstacles;
+  mutable platform::Mutex mutex;  // obstacles
+  ObstacleList obstacles CORVELLA_GUARDED_BY(mutex);
 
   ObstacleList current() const {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     return obstacles;
   }
   void replace(ObstacleList list) {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     obstacles = std::move(list);
   }
 

@@ -9,7 +9,6 @@
 // containers read in place), and the raw data keeps the network object without them.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "Private/routing/network/HXRouteNetworkValueMapper.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "platform/foundation/index_set.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -98,7 +98,7 @@ class HXRouteNetwork {
   std::optional<std::string> getGraphNodeLabelByIndex(std::uint64_t nodeId) const;
 
   // The lock a routing request holds while it changes and searches the graph.
-  std::mutex& requestLock() const { return requestLock_; }
+  platform::Mutex& requestLock() const CORVELLA_RETURN_CAPABILITY(requestLock_) { return requestLock_; }
 
   // "<HXRouteNetwork 0x...: <id> (N nodes, M edges)>" and the graph's description.
   std::string debugDescription() const;
@@ -121,7 +121,7 @@ class HXRouteNetwork {
   std::shared_ptr<const HXRouteNetworkValueMapper> nodeValueMapper_;
   std::shared_ptr<const HXRouteNetworkValueMapper> edgeValueMapper_;
   std::shared_ptr<const HXPolygonGeometry> graphArea_;
-  mutable std::mutex requestLock_;
+  mutable platform::Mutex requestLock_;  // one route request on the network at a time
 };
 
 }  // namespace corvella

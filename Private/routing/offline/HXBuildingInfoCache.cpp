@@ -3,6 +3,7 @@
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXFloor.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -20,7 +21,7 @@ void HXBuildingInfoCache::setupWithSolutionId(const std::string& solutionId, con
                                               Completion completion) {
   if (solutionId.empty() || language.empty()) return;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     buildings_.reset();
     error_.reset();
     tables_.reset();
@@ -33,7 +34,7 @@ void HXBuildingInfoCache::setupWithSolutionId(const std::string& solutionId, con
 void HXBuildingInfoCache::fetchBuildings(Completion completion) {
   std::string solutionId, language;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (buildings_) return;
     buildings_ = Buildings{};
     tables_.reset();
@@ -48,7 +49,7 @@ void HXBuildingInfoCache::fetchBuildings(Completion completion) {
         provider->getBuildingsAsync("all", solutionId, language,
                                     [self, completion](Buildings buildings, std::optional<HXError> error) {
                                       {
-                                        std::lock_guard lock(self->mutex_);
+                                        platform::MutexLock lock(self->mutex_);
                                         self->error_ = error;
                                       }
                                       if (!error) self->setBuildings(std::move(buildings));
@@ -58,39 +59,39 @@ void HXBuildingInfoCache::fetchBuildings(Completion completion) {
 }
 
 std::string HXBuildingInfoCache::solutionId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return solutionId_;
 }
 
 std::string HXBuildingInfoCache::language() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return language_;
 }
 
 std::optional<HXBuildingInfoCache::Buildings> HXBuildingInfoCache::buildings() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return buildings_;
 }
 
 void HXBuildingInfoCache::setBuildings(std::optional<Buildings> buildings) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   buildings_ = std::move(buildings);
   tables_.reset();
 }
 
 std::optional<HXError> HXBuildingInfoCache::error() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return error_;
 }
 
 std::shared_ptr<HXVenueProvider> HXBuildingInfoCache::venueProvider() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!venueProvider_) venueProvider_ = std::make_shared<HXVenueProvider>();
   return venueProvider_;
 }
 
 std::shared_ptr<const HXBuildingInfoCache::Tables> HXBuildingInfoCache::tables() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (tables_) return tables_;
   auto made = std::make_shared<Tables>();
   if (buildings_) {

@@ -13,13 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Public/data/base/HXError.h"
 #include "Public/data/records/HXBuilding.h"
+#include "platform/foundation/mutex.h"
 #include "platform/mapkit/location_coordinate.h"
 
 namespace corvella {
@@ -76,13 +76,13 @@ class HXBuildingInfoCache : public std::enable_shared_from_this<HXBuildingInfoCa
   // The tables of the buildings held, built when missing.
   std::shared_ptr<const Tables> tables();
 
-  mutable std::mutex mutex_;
-  std::string solutionId_;
-  std::string language_;
-  std::optional<Buildings> buildings_;
-  std::optional<HXError> error_;
-  std::shared_ptr<HXVenueProvider> venueProvider_;
-  std::shared_ptr<const Tables> tables_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::string solutionId_ CORVELLA_GUARDED_BY(mutex_);
+  std::string language_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<Buildings> buildings_ CORVELLA_GUARDED_BY(mutex_);
+  std::optional<HXError> error_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXVenueProvider> venueProvider_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<const Tables> tables_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -7,6 +7,7 @@
 #include "Private/routing/offline/HXPathOptimization.h"
 #include "Private/routing/online/HXOnlineRoutingService.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -27,7 +28,7 @@ class SetupLoads {
   void answered(Load load, std::optional<HXError> error) {
     std::optional<HXError> outcome;
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       if (answered_[load]) return;
       answered_[load] = true;
       if (error && !error_) error_ = std::move(error);
@@ -40,9 +41,9 @@ class SetupLoads {
   }
 
  private:
-  std::mutex mutex_;
-  bool answered_[2] = {false, false};
-  std::optional<HXError> error_;
+  platform::Mutex mutex_;  // answered_, error_
+  bool answered_[2] CORVELLA_GUARDED_BY(mutex_) = {false, false};
+  std::optional<HXError> error_ CORVELLA_GUARDED_BY(mutex_);
   HXOfflineRoutingService::SetupCompletion completion_;
 };
 
@@ -127,7 +128,7 @@ void HXOfflineRoutingService::getRoute(const HXRouteRequest& request, HXRouteCom
 void HXOfflineRoutingService::takeRefreshedNetworks(const std::string& solutionId) {
   auto refreshed = HXRouteNetworkService::documentInMemoryForSolutionId(solutionId);
   if (!refreshed) return;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (solutionId_ == solutionId && routeNetworkData_) routeNetworkData_ = std::move(refreshed);
 }
 
@@ -146,7 +147,7 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
   }
   std::shared_ptr<HXBuildingInfoCache> cache;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     solutionId_ = solutionId;
     routeNetworkData_.reset();
     if (buildingInfoCache_ && buildingInfoCache_->solutionId() == solutionId) cache = buildingInfoCache_;
@@ -160,7 +161,7 @@ void HXOfflineRoutingService::setupRoutingForSolution(const std::string& solutio
         solutionId,
         [self, solutionId, loads](std::shared_ptr<HXRouteNetworkData> data, std::optional<HXError> error) {
           if (data && !error) {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             // A setup for another solution that started meanwhile keeps its own data.
             if (self->solutionId_ == solutionId) self->routeNetworkData_ = std::move(data);
           }
@@ -216,7 +217,7 @@ void HXOfflineRoutingService::computeRoute(const HXRouteRequest& request, const 
   HXGraph::EdgeList edgePath;
   bool allowPathOptimization = false;
   {
-    std::lock_guard lock(network->requestLock());
+    platform::MutexLock lock(network->requestLock());
     const auto& graph = network->graph();
     std::optional<HXGraph::NodeList> ends;
     std::shared_ptr<HXGraphNode> closestStart, closestEnd;
@@ -271,38 +272,38 @@ void HXOfflineRoutingService::computeRoute(const HXRouteRequest& request, const 
 }
 
 std::shared_ptr<HXRouteLayerService> HXOfflineRoutingService::routeLayerService() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!routeLayerService_) routeLayerService_ = std::make_shared<HXRouteLayerService>();
   return routeLayerService_;
 }
 
 std::string HXOfflineRoutingService::solutionId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return solutionId_;
 }
 
 void HXOfflineRoutingService::setSolutionId(std::string v) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   solutionId_ = std::move(v);
 }
 
 std::shared_ptr<HXRouteNetworkData> HXOfflineRoutingService::routeNetworkData() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return routeNetworkData_;
 }
 
 void HXOfflineRoutingService::setRouteNetworkData(std::shared_ptr<HXRouteNetworkData> v) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   routeNetworkData_ = std::move(v);
 }
 
 std::shared_ptr<HXBuildingInfoCache> HXOfflineRoutingService::buildingInfoCache() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return buildingInfoCache_;
 }
 
 void HXOfflineRoutingService::setBuildingInfoCache(std::shared_ptr<HXBuildingInfoCache> v) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   buildingInfoCache_ = std::move(v);
 }
 

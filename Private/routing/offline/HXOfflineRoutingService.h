@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@
 #include "Private/routing/offline/HXBuildingInfoCache.h"
 #include "Public/routing/HXRoutingServiceInterface.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -151,11 +151,11 @@ class HXOfflineRoutingService : public HXRoutingServiceInterface,
                            const std::shared_ptr<HXBuildingInfoCache>& cache,
                            const std::shared_ptr<HXRouteLayerService>& routeLayer);
 
-  mutable std::mutex mutex_;
-  std::string solutionId_;
-  std::shared_ptr<HXRouteNetworkData> routeNetworkData_;
-  std::shared_ptr<HXBuildingInfoCache> buildingInfoCache_;
-  std::shared_ptr<HXRouteLayerService> routeLayerService_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::string solutionId_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXRouteNetworkData> routeNetworkData_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXBuildingInfoCache> buildingInfoCache_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXRouteLayerService> routeLayerService_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "Private/routing/directions/HXRoutingQuery.h"
 #include "Public/data/text/HXURLText.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_mapping.h"
 #include "platform/net/http_session.h"
 #include "platform/runtime/application.h"
@@ -28,8 +28,8 @@ constexpr std::string_view kOverQueryLimit = "OVER_QUERY_LIMIT";
 
 // When the last request was, or is planned to be, sent.
 struct RequestHistory {
-  std::mutex mutex;
-  std::optional<MonoTime> lastSend;
+  platform::Mutex mutex;  // lastSend
+  std::optional<MonoTime> lastSend CORVELLA_GUARDED_BY(mutex);
 };
 
 RequestHistory& history() {
@@ -45,7 +45,7 @@ std::atomic<bool>& overQueryLimit() {
 // Reserves the moment attempt `attempt` leaves and answers how long it waits for it.
 Duration reserveDelay(unsigned attempt) {
   auto& requests = history();
-  std::lock_guard lock(requests.mutex);
+  platform::MutexLock lock(requests.mutex);
   const MonoTime now = platform::clock().monotonicNow();
   MonoTime sendAt = now;
   if (requests.lastSend) {
@@ -58,7 +58,7 @@ Duration reserveDelay(unsigned attempt) {
 
 void noteSent() {
   auto& requests = history();
-  std::lock_guard lock(requests.mutex);
+  platform::MutexLock lock(requests.mutex);
   const MonoTime now = platform::clock().monotonicNow();
   requests.lastSend = requests.lastSend ? std::max(*requests.lastSend, now) : now;
 }
@@ -140,7 +140,7 @@ platform::DispatchQueue& HXGoogleApiDataProvider::sharedGoogleApiDataProviderQue
 void HXGoogleApiDataProvider::resetRequestHistory() {
   {
     auto& requests = history();
-    std::lock_guard lock(requests.mutex);
+    platform::MutexLock lock(requests.mutex);
     requests.lastSend.reset();
   }
   overQueryLimit().store(false);

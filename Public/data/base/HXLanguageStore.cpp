@@ -1,9 +1,9 @@
 #include "Public/data/base/HXLanguageStore.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/user_defaults.h"
 
@@ -22,7 +22,7 @@ constexpr char kDefaultLanguageKey[] = "cr-default-language";
 constexpr char kAvailableLanguagesKey[] = "cr-available-languages";
 
 // Makes the compare-and-store of the current language one step for concurrent callers.
-std::mutex languageMutex;
+platform::Mutex languageMutex;  // the stored current language, compared and stored in one step
 
 void storeOrRemove(const char* key, const std::optional<std::string>& value) {
   if (value) {
@@ -36,7 +36,7 @@ void storeOrRemove(const char* key, const std::optional<std::string>& value) {
 
 bool cr_setLanguage(const std::optional<std::string>& code) {
   {
-    std::lock_guard lock(languageMutex);
+    platform::MutexLock lock(languageMutex);
     std::optional<std::string> stored = UserDefaults::standard().string(kLanguageKey);
     if (stored && code && *stored == *code) return false;
     storeOrRemove(kLanguageKey, code);

@@ -1,8 +1,7 @@
 #include "Public/data/base/HXSDKVersion.h"
 
-#include <mutex>
-
 #include "Private/testing/HXTestHooks.h"
+#include "platform/foundation/mutex.h"
 #include "platform/storage/bundle.h"
 #include "platform/storage/user_defaults.h"
 
@@ -14,8 +13,8 @@ using corvella::platform::UserDefaults;
 namespace {
 constexpr char kVersionKey[] = "CR_VERSION";
 
-std::mutex answerMutex;
-std::optional<bool> answer;
+platform::Mutex answerMutex;  // answer
+std::optional<bool> answer CORVELLA_GUARDED_BY(answerMutex);
 }  // namespace
 
 std::optional<std::string> HXSDKVersion::versionString() {
@@ -25,7 +24,7 @@ std::optional<std::string> HXSDKVersion::versionString() {
 }
 
 bool HXSDKVersion::versionWasChanged() {
-  std::lock_guard lock(answerMutex);
+  platform::MutexLock lock(answerMutex);
   if (answer) return *answer;
   UserDefaults& defaults = UserDefaults::standard();
   std::optional<std::string> stored = defaults.string(kVersionKey);
@@ -40,7 +39,7 @@ bool HXSDKVersion::versionWasChanged() {
 }
 
 void resetSDKVersionForTesting() {
-  std::lock_guard lock(answerMutex);
+  platform::MutexLock lock(answerMutex);
   answer.reset();
 }
 

@@ -1,10 +1,9 @@
 #include "Public/data/datasets/HXUrlResourceGroup.h"
 
-#include <algorithm>
-#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/number_text.h"
+#include "platform/foundation/text.h"
 
 namespace corvella {
 
@@ -53,9 +52,7 @@ std::optional<std::string> HXUrlResourceGroup::typeFromThing(const nlohmann::jso
 }
 
 std::string HXUrlResourceGroup::typeFromThing(const std::string& type) {
-  std::string lower = type;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = platform::lowerAscii(type);
   for (const char* known : {HXUrlResourceGroupType_JSON, HXUrlResourceGroupType_Images,
                             HXUrlResourceGroupType_ExternalImages, HXUrlResourceGroupType_MapTiles}) {
     if (lower == known) return known;

@@ -27,6 +27,7 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/mapkit/map_view.h"
 #include "platform/net/http.h"
 #include "platform/net/url_text.h"
@@ -45,8 +46,8 @@ const char* const kHXNotificationAppDataErrorKey = "kHXNotificationAppDataErrorK
 
 namespace entry {
 
-std::mutex& stateMutex() {
-  static std::mutex mutex;
+platform::Mutex& stateMutex() {
+  static platform::Mutex mutex;  // state()
   return mutex;
 }
 
@@ -63,7 +64,7 @@ constexpr char kOfflineUserRolesMessage[] =
 
 template <class T>
 T locked(T CorvellaState::*member) {
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   return state().*member;
 }
 
@@ -74,7 +75,7 @@ template <class T, class Make>
 std::shared_ptr<T> madeOnce(std::shared_ptr<T> CorvellaState::*member, Make make) {
   if (auto existing = locked(member)) return existing;
   std::shared_ptr<T> made = make();
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   if (!(state().*member)) state().*member = std::move(made);
   return state().*member;
 }
@@ -229,7 +230,7 @@ void setUpTileCache(const std::string& apiKey, const std::shared_ptr<HXDataSetCa
       kHXNotificationTileCacheStrategyChanged,
       [](const platform::Notification&) { Corvella::updateTileSizeToMatchCacheStrategy(); });
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().tileCacheObserver = std::move(observer);
   }
   Corvella::updateTileSizeToMatchCacheStrategy();
@@ -246,7 +247,7 @@ void addEvictableDataSet(HXDataSetCacheManager& manager, const std::string& data
 
 void applyUserRoles(const Corvella::UserRoles& roles) {
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().userRoles = roles;
   }
   if (auto source = Corvella::defaultLocationSource()) source->setUserRoles(roles);
@@ -258,7 +259,7 @@ void onReachabilityKnown(const platform::Notification&) {
   if (status == HXNetworkReachabilityStatusUnknown) return;
   std::optional<Corvella::UserRoles> pending;
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     pending = std::move(state().pendingUserRoles);
     state().pendingUserRoles.reset();
     state().reachabilityObserver.remove();
@@ -317,7 +318,7 @@ void Corvella::provideAPIKey(const std::optional<std::string>& apiKey,
                              const std::optional<std::string>& googleApiKey, BoolCompletion completion) {
   ensureStarted();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().googleApiKey = googleApiKey;
   }
   provideSolutionId(apiKey, std::move(completion));
@@ -327,7 +328,7 @@ bool Corvella::provideAPIKey(const std::optional<std::string>& apiKey,
                              const std::optional<std::string>& googleApiKey) {
   ensureStarted();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().googleApiKey = googleApiKey;
   }
   return provideSolutionId(apiKey);
@@ -363,7 +364,7 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
   const std::string key = *apiKey;
   clearUserDefaultsAfterVersionChange();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().authorisationCallback = nullptr;
   }
   setUserRoles(std::nullopt);
@@ -372,7 +373,7 @@ bool Corvella::provideSolutionId(const std::optional<std::string>& apiKey) {
   if (previousKey == key) return true;
   if (previousKey) HXOfflineBundleHelper::setTileDataTimestamp(std::nullopt);
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().offlineDataAvailable = false;
     state().apiKey = key;
   }
@@ -428,7 +429,7 @@ std::shared_ptr<HXSolution> Corvella::currentSolution() {
 void Corvella::unProvideAPIKey() {
   ensureStarted();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().apiKey.reset();
   }
   HXCRAPI::sharedInstance()->endSessionForWithdrawnKey(
@@ -446,7 +447,7 @@ void Corvella::reloadContent(const std::string& apiKey) {
           return;
         }
         {
-          std::lock_guard lock(stateMutex());
+          platform::MutexLock lock(stateMutex());
           state().currentSolution = solution;
         }
         checkOfflineDataAvailability();
@@ -490,7 +491,7 @@ void Corvella::setUserRoles(const std::optional<UserRoles>& roles) {
   if (!offline && reachability->networkReachabilityStatus() == HXNetworkReachabilityStatusUnknown) {
     auto observer = platform::NotificationCenter::defaultCenter().addObserver(
         HXNetworkingReachabilityDidChangeNotification, onReachabilityKnown);
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().pendingUserRoles = roles.value_or(UserRoles{});
     if (!state().reachabilityObserver.active()) state().reachabilityObserver = std::move(observer);
     return;
@@ -538,7 +539,7 @@ bool Corvella::eventLoggingDisabled() {
 
 void Corvella::setDelegate(std::shared_ptr<HXCorvellaDelegate> delegate) {
   ensureStarted();
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   state().delegate = std::move(delegate);
 }
 
@@ -551,7 +552,7 @@ std::shared_ptr<HXCorvellaDelegate> Corvella::delegate() {
 
 void Corvella::setImageProvider(std::shared_ptr<HXImageProvider> provider) {
   ensureStarted();
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   state().imageProvider = std::move(provider);
 }
 
@@ -570,7 +571,7 @@ void Corvella::registerLocationSources(const Sources& sources) {
 
 void Corvella::setLocationsProvider(std::shared_ptr<HXLocationsProvider> provider) {
   ensureStarted();
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   state().locationsProvider = std::move(provider);
 }
 
@@ -598,13 +599,13 @@ std::shared_ptr<HXMemoryCache> Corvella::memoryCache() {
 std::shared_ptr<HXDataSetCacheManager> Corvella::dataSetCacheManager() {
   ensureStarted();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     if (state().dataSetCacheManager) return state().dataSetCacheManager;
   }
   auto manager = locked(&CorvellaState::dataSetCacheManagerToTake);
   if (!manager) manager = HXDataSetCacheManager::sharedInstance();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     if (state().dataSetCacheManager) return state().dataSetCacheManager;
     state().dataSetCacheManager = manager;
   }
@@ -626,7 +627,7 @@ std::shared_ptr<HXDataSetCacheManager> Corvella::dataSetCacheManager() {
 void Corvella::fetchAuthenticationDetails(AuthDetailsCompletion completion) {
   ensureStarted();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().authorisationCallback = std::move(completion);
   }
   auto api = HXCRAPI::sharedInstance();
@@ -672,7 +673,7 @@ void resetCorvellaForTesting() {
   // Over the caches folder the test set up, as a new process would find it.
   auto manager = HXDataSetCacheManager::create();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     auto& s = state();
     s.apiKey.reset();
     s.googleApiKey.reset();

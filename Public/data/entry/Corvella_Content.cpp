@@ -14,6 +14,7 @@
 #include "Public/data/providers/HXUserRoleProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/storage/user_defaults.h"
 
 namespace corvella {
@@ -110,7 +111,7 @@ HXError Corvella::createDataLoadingErrorWithUnderlyingErrors(
 void Corvella::setOfflineMode(bool offline) {
   ensureStarted();
   {
-    std::lock_guard lock(stateMutex());
+    platform::MutexLock lock(stateMutex());
     state().offlineModeChosen = true;
   }
   if (offline == getOfflineMode()) return;
@@ -139,7 +140,7 @@ bool Corvella::checkOfflineDataAvailability() {
                  HXAppDataProvider::isOfflineDataAvailableForSolutionId(*apiKey, language) &&
                  HXUserRoleProvider::isOfflineDataAvailableForSolutionId(*apiKey, language));
   }
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   state().offlineDataAvailable = available;
   return available;
 }
@@ -157,7 +158,7 @@ void Corvella::checkOfflineDataAvailabilityAsync(std::function<void()> completio
 
 bool Corvella::isOfflineDataAvailable() {
   ensureStarted();
-  std::lock_guard lock(stateMutex());
+  platform::MutexLock lock(stateMutex());
   return state().offlineDataAvailable;
 }
 

@@ -5,6 +5,7 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXLocation.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -20,7 +21,7 @@ void enterReadableLocationId(const std::string& readableId, const std::optional<
 }  // namespace
 
 std::vector<std::shared_ptr<HXLocation>> HXBuilding::getLocationsForBuildingAndFloors() {
-  std::lock_guard lock(locationObjectsMutex_);
+  platform::MutexLock lock(locationObjectsMutex_);
   if (!hxLocationObjects_.empty()) return hxLocationObjects_;
 
   const std::string administrativeId = platform::lowerAscii(administrativeId_.value_or(""));
@@ -75,12 +76,12 @@ std::shared_ptr<HXLocation> HXBuilding::asLocationObject() {
 }
 
 std::vector<std::shared_ptr<HXLocation>> HXBuilding::hxLocationObjects() const {
-  std::lock_guard lock(locationObjectsMutex_);
+  platform::MutexLock lock(locationObjectsMutex_);
   return hxLocationObjects_;
 }
 
 void HXBuilding::setHxLocationObjects(std::vector<std::shared_ptr<HXLocation>> locations) {
-  std::lock_guard lock(locationObjectsMutex_);
+  platform::MutexLock lock(locationObjectsMutex_);
   hxLocationObjects_ = std::move(locations);
 }
 

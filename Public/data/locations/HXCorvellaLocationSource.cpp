@@ -28,6 +28,7 @@
 #include "Public/data/records/HXVenue.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/shared_block_arena.h"
 #include "platform/json/json_parse.h"
 #include "platform/net/url.h"
@@ -177,13 +178,13 @@ const std::shared_ptr<DispatchQueue>& HXCorvellaLocationSource::sharedLocationsP
 // ---- observers and status --------------------------------------------------------------------
 
 HXCorvellaLocationSource::Locations HXCorvellaLocationSource::getLocations() {
-  std::lock_guard lock(contentMutex_);
+  platform::MutexLock lock(contentMutex_);
   return locations_.value_or(Locations{});
 }
 
 void HXCorvellaLocationSource::addLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) {
   if (!observer) return;
-  std::lock_guard lock(observersMutex_);
+  platform::MutexLock lock(observersMutex_);
   observers_.push_back(observer);
 }
 
@@ -192,7 +193,7 @@ void HXCorvellaLocationSource::removeLocationsObserver(const std::shared_ptr<HXL
 }
 
 void HXCorvellaLocationSource::removeEmptyObservers(const std::shared_ptr<HXLocationsObserver>& observer) {
-  std::lock_guard lock(observersMutex_);
+  platform::MutexLock lock(observersMutex_);
   std::erase_if(observers_, [&](const std::weak_ptr<HXLocationsObserver>& entry) {
     auto held = entry.lock();
     return !held || (observer && held == observer);
@@ -201,7 +202,7 @@ void HXCorvellaLocationSource::removeEmptyObservers(const std::shared_ptr<HXLoca
 
 std::vector<std::shared_ptr<HXLocationsObserver>> HXCorvellaLocationSource::liveObservers() {
   std::vector<std::shared_ptr<HXLocationsObserver>> live;
-  std::lock_guard lock(observersMutex_);
+  platform::MutexLock lock(observersMutex_);
   std::erase_if(observers_, [](const std::weak_ptr<HXLocationsObserver>& entry) { return entry.expired(); });
   for (const auto& entry : observers_)
     if (auto held = entry.lock()) live.push_back(std::move(held));
@@ -209,18 +210,18 @@ std::vector<std::shared_ptr<HXLocationsObserver>> HXCorvellaLocationSource::live
 }
 
 HXLocationSourceStatus HXCorvellaLocationSource::status() {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   return internalStatus_;
 }
 
 std::int32_t HXCorvellaLocationSource::ongoingSynchronizations() const {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   return ongoingSynchronizations_;
 }
 
 void HXCorvellaLocationSource::setInternalStatus(HXLocationSourceStatus status) {
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     changeStatusLocked(status);
   }
   tellStatusChanges();
@@ -234,7 +235,7 @@ void HXCorvellaLocationSource::changeStatusLocked(HXLocationSourceStatus status)
 
 void HXCorvellaLocationSource::tellStatusChanges() {
   auto self = shared_from_this();
-  std::unique_lock lock(stateMutex_);
+  platform::UniqueLock lock(stateMutex_);
   // One thread tells at a time, every change in the order it was made: a change made
   // meanwhile (on another thread, or by an observer) is told by the thread telling.
   if (tellingStatuses_) return;
@@ -252,7 +253,7 @@ void HXCorvellaLocationSource::tellStatusChanges() {
 void HXCorvellaLocationSource::setLocations(Locations locations) {
   std::vector<std::string> deleted;
   {
-    std::lock_guard lock(contentMutex_);
+    platform::MutexLock lock(contentMutex_);
     if (locations_ && !locations_->empty()) {
       std::set<std::string> kept;
       for (const auto& location : locations)
@@ -268,12 +269,12 @@ void HXCorvellaLocationSource::setLocations(Locations locations) {
     auto self = shared_from_this();
     for (const auto& observer : liveObservers()) observer->onLocationsDelete(deleted, self);
   }
-  std::lock_guard lock(contentMutex_);
+  platform::MutexLock lock(contentMutex_);
   locations_ = std::move(locations);
 }
 
 std::optional<std::string> HXCorvellaLocationSource::latestSyncUrl() const {
-  std::lock_guard lock(contentMutex_);
+  platform::MutexLock lock(contentMutex_);
   return latestSyncUrl_;
 }
 
@@ -295,7 +296,7 @@ void HXCorvellaLocationSource::fetchData() {
 
 void HXCorvellaLocationSource::synchronizeContent(bool localOnly, SyncCompletion completion) {
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     ++ongoingSynchronizations_;
     changeStatusLocked(HXLocationSourceStatusSynchronising);
   }
@@ -406,7 +407,7 @@ void HXCorvellaLocationSource::handleUpdates(std::optional<Locations> locations,
         self->setLocations(*completed);
         for (const auto& observer : self->liveObservers()) observer->onLocationsUpdate(*completed, self);
         {
-          std::lock_guard lock(self->contentMutex_);
+          platform::MutexLock lock(self->contentMutex_);
           self->latestSyncUrl_ = syncUrl;
         }
         completion(std::nullopt);
@@ -416,7 +417,7 @@ void HXCorvellaLocationSource::handleUpdates(std::optional<Locations> locations,
 void HXCorvellaLocationSource::endSynchronization(const std::optional<HXError>& error,
                                                   const SyncCompletion& completion) {
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     --ongoingSynchronizations_;
     if (error) {
       changeStatusLocked(HXLocationSourceStatusFailed);
@@ -535,7 +536,7 @@ std::shared_ptr<HXLocationDataset> HXCorvellaLocationSource::readLocationDataset
 void HXCorvellaLocationSource::notifyLiveUpdate(const std::shared_ptr<HXLiveUpdate>& update) {
   if (!update) return;
   {
-    std::lock_guard lock(liveUpdatesMutex_);
+    platform::MutexLock lock(liveUpdatesMutex_);
     pendingLiveUpdates_.push_back(update);
   }
   dispatchLiveUpdatesIfNeeded();
@@ -544,7 +545,7 @@ void HXCorvellaLocationSource::notifyLiveUpdate(const std::shared_ptr<HXLiveUpda
 void HXCorvellaLocationSource::dispatchLiveUpdatesIfNeeded() {
   const auto now = platform::clock().wallNow();
   {
-    std::lock_guard lock(liveUpdatesMutex_);
+    platform::MutexLock lock(liveUpdatesMutex_);
     if (pendingLiveUpdates_.empty()) return;
     const bool due =
         pendingLiveUpdates_.size() >= kLiveUpdateBatchSize ||
@@ -567,7 +568,7 @@ void HXCorvellaLocationSource::dispatchLiveUpdatesIfNeeded() {
 void HXCorvellaLocationSource::dispatchLiveUpdates(platform::WallTime date) {
   std::vector<std::shared_ptr<HXLiveUpdate>> updates;
   {
-    std::lock_guard lock(liveUpdatesMutex_);
+    platform::MutexLock lock(liveUpdatesMutex_);
     updates.swap(pendingLiveUpdates_);
     liveBatchCall_.cancel();
   }
@@ -587,7 +588,7 @@ void HXCorvellaLocationSource::dispatchLiveUpdates(platform::WallTime date) {
   }
   if (kept.empty()) return;
   notifyLocationUpdates(kept);
-  std::lock_guard lock(liveUpdatesMutex_);
+  platform::MutexLock lock(liveUpdatesMutex_);
   lastLiveBatch_ = date;
 }
 
@@ -599,7 +600,7 @@ void HXCorvellaLocationSource::notifyLocationUpdates(const Locations& locations)
 // ---- user roles ------------------------------------------------------------------------------
 
 HXCorvellaLocationSource::UserRoles HXCorvellaLocationSource::userRoles() const {
-  std::lock_guard lock(contentMutex_);
+  platform::MutexLock lock(contentMutex_);
   return userRoles_;
 }
 
@@ -626,7 +627,7 @@ void HXCorvellaLocationSource::setUserRoles(const std::optional<UserRoles>& role
   const auto services = HXServices::current();
   if (services->liveData.invalidateSubscriptionState) services->liveData.invalidateSubscriptionState();
   {
-    std::lock_guard lock(contentMutex_);
+    platform::MutexLock lock(contentMutex_);
     userRoles_ = std::move(distinct);
   }
   std::weak_ptr<HXCorvellaLocationSource> weak = weak_from_this();

@@ -21,7 +21,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +35,7 @@
 #include "platform/dispatch/delayed_call.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -138,7 +138,7 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
   // Live observers, the gone ones removed.
   std::vector<std::shared_ptr<HXLocationsObserver>> liveObservers();
   // Records a status that differs from the current one, to be told; stateMutex_ held.
-  void changeStatusLocked(HXLocationSourceStatus status);
+  void changeStatusLocked(HXLocationSourceStatus status) CORVELLA_REQUIRES(stateMutex_);
   // Tells the observers every recorded status change, in order.
   void tellStatusChanges();
   void endSynchronization(const std::optional<HXError>& error, const SyncCompletion& completion);
@@ -147,24 +147,26 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
                    const SyncCompletion& finish);
   std::optional<std::string> latestSyncUrl() const;
 
-  mutable std::mutex stateMutex_;  // ongoingSynchronizations_, internalStatus_, the untold changes
-  std::int32_t ongoingSynchronizations_ = 0;
-  HXLocationSourceStatus internalStatus_ = HXLocationSourceStatusNotInitialised;
-  std::deque<HXLocationSourceStatus> untoldStatuses_;
-  bool tellingStatuses_ = false;
+  mutable platform::Mutex stateMutex_;  // ongoingSynchronizations_, internalStatus_, the untold changes
+  std::int32_t ongoingSynchronizations_ CORVELLA_GUARDED_BY(stateMutex_) = 0;
+  HXLocationSourceStatus internalStatus_ CORVELLA_GUARDED_BY(stateMutex_) =
+      HXLocationSourceStatusNotInitialised;
+  std::deque<HXLocationSourceStatus> untoldStatuses_ CORVELLA_GUARDED_BY(stateMutex_);
+  bool tellingStatuses_ CORVELLA_GUARDED_BY(stateMutex_) = false;
 
-  mutable std::mutex contentMutex_;  // locations_, latestSyncUrl_, userRoles_
-  std::optional<Locations> locations_;
-  std::optional<std::string> latestSyncUrl_;
-  UserRoles userRoles_;
+  mutable platform::Mutex contentMutex_;  // locations_, latestSyncUrl_, userRoles_
+  std::optional<Locations> locations_ CORVELLA_GUARDED_BY(contentMutex_);
+  std::optional<std::string> latestSyncUrl_ CORVELLA_GUARDED_BY(contentMutex_);
+  UserRoles userRoles_ CORVELLA_GUARDED_BY(contentMutex_);
 
-  std::mutex liveUpdatesMutex_;  // pendingLiveUpdates_, lastLiveBatch_, liveBatchCall_
-  std::vector<std::shared_ptr<HXLiveUpdate>> pendingLiveUpdates_;
-  corvella::platform::WallTime lastLiveBatch_ = corvella::platform::WallTime::min();
+  platform::Mutex liveUpdatesMutex_;  // pendingLiveUpdates_, lastLiveBatch_, liveBatchCall_
+  std::vector<std::shared_ptr<HXLiveUpdate>> pendingLiveUpdates_ CORVELLA_GUARDED_BY(liveUpdatesMutex_);
+  corvella::platform::WallTime lastLiveBatch_ CORVELLA_GUARDED_BY(liveUpdatesMutex_) =
+      corvella::platform::WallTime::min();
   corvella::platform::DelayedCall liveBatchCall_;
 
-  std::mutex observersMutex_;
-  std::vector<std::weak_ptr<HXLocationsObserver>> observers_;
+  platform::Mutex observersMutex_;  // observers_
+  std::vector<std::weak_ptr<HXLocationsObserver>> observers_ CORVELLA_GUARDED_BY(observersMutex_);
 };
 
 }  // namespace corvella

@@ -10,6 +10,7 @@
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "Public/data/providers/HXCategoriesProvider.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -128,22 +129,22 @@ std::shared_ptr<OperationQueue> HXLocationService::makePendingQueryQueue() {
 }
 
 std::shared_ptr<OperationQueue> HXLocationService::pendingQueryQueue() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return pendingQueryQueue_;
 }
 
 std::shared_ptr<HXLocationServiceDelegate> HXLocationService::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 
 void HXLocationService::setDelegate(std::weak_ptr<HXLocationServiceDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 HXLocationService::Sources HXLocationService::sources() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return sources_;
 }
 
@@ -168,7 +169,7 @@ void HXLocationService::registerLocationSources(const Sources& sources) {
   queue->syncBarrier([&] {
     for (const auto& previous : this->sources()) previous->removeLocationsObserver(self);
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       sources_ = sources;
     }
     for (const auto& source : sources) {
@@ -191,7 +192,7 @@ void HXLocationService::reinitWithNewSolutionId(const std::optional<std::string>
     self->fetchAndInitializeCategories();
     std::shared_ptr<OperationQueue> replaced;
     {
-      std::lock_guard lock(self->mutex_);
+      platform::MutexLock lock(self->mutex_);
       replaced = std::exchange(self->pendingQueryQueue_, makePendingQueryQueue());
     }
     // The searches still waiting are answered too: released now, they find the status
@@ -358,7 +359,7 @@ void HXLocationService::logSearch(const HXFilter& filter, const HXQuery& query,
 
 std::vector<std::shared_ptr<HXLocationsObserver>> HXLocationService::liveObservers() {
   std::vector<std::shared_ptr<HXLocationsObserver>> living;
-  std::lock_guard lock(observersMutex_);
+  platform::MutexLock lock(observersMutex_);
   std::erase_if(observers_, [&living](const std::weak_ptr<HXLocationsObserver>& entry) {
     auto observer = entry.lock();
     if (!observer) return true;
@@ -370,12 +371,12 @@ std::vector<std::shared_ptr<HXLocationsObserver>> HXLocationService::liveObserve
 
 void HXLocationService::iAddLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) {
   if (!observer) return;
-  std::lock_guard lock(observersMutex_);
+  platform::MutexLock lock(observersMutex_);
   observers_.push_back(observer);
 }
 
 void HXLocationService::iRemoveLocationsObserver(const std::shared_ptr<HXLocationsObserver>& observer) {
-  std::lock_guard lock(observersMutex_);
+  platform::MutexLock lock(observersMutex_);
   std::erase_if(observers_, [&observer](const std::weak_ptr<HXLocationsObserver>& entry) {
     const auto living = entry.lock();
     return !living || living == observer;
@@ -492,7 +493,7 @@ void HXLocationService::relateVenuesAndBuildingsToLocations(const Locations& loc
 
 void HXLocationService::rebuildExternalIds() {
   {
-    std::lock_guard lock(externalIdsMutex_);
+    platform::MutexLock lock(externalIdsMutex_);
     locationsByExternalIds_.clear();
     externalIdOfLocation_.clear();
   }
@@ -500,7 +501,7 @@ void HXLocationService::rebuildExternalIds() {
 }
 
 void HXLocationService::indexExternalIds(const Locations& locations) {
-  std::lock_guard lock(externalIdsMutex_);
+  platform::MutexLock lock(externalIdsMutex_);
   for (const auto& location : locations) {
     if (!location) continue;
     const std::string identity = identityOf(*location);
@@ -514,7 +515,7 @@ void HXLocationService::indexExternalIds(const Locations& locations) {
 }
 
 void HXLocationService::unindexExternalIds(const std::vector<std::string>& locationIds) {
-  std::lock_guard lock(externalIdsMutex_);
+  platform::MutexLock lock(externalIdsMutex_);
   for (const auto& id : locationIds) forgetExternalIdLocked(id);
 }
 
@@ -530,7 +531,7 @@ void HXLocationService::forgetExternalIdLocked(const std::string& identity) {
 HXLocationService::Locations HXLocationService::getLocationsByExternalIds(
     const std::vector<std::string>& externalIds) {
   Locations locations;
-  std::lock_guard lock(externalIdsMutex_);
+  platform::MutexLock lock(externalIdsMutex_);
   for (const auto& id : externalIds)
     if (const auto found = locationsByExternalIds_.find(id); found != locationsByExternalIds_.end())
       for (const auto& [order, location] : found->second) locations.push_back(location);

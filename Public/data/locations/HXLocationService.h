@@ -31,7 +31,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -47,6 +46,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/operation.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -184,7 +184,7 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   void indexExternalIds(const Locations& locations);
   void unindexExternalIds(const std::vector<std::string>& locationIds);
   // Drops the location's entry; the caller holds the external-id lock.
-  void forgetExternalIdLocked(const std::string& identity);
+  void forgetExternalIdLocked(const std::string& identity) CORVELLA_REQUIRES(externalIdsMutex_);
 
   void fetchAndInitializeCategories();
 
@@ -195,13 +195,13 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   std::atomic<std::uint64_t> retryCountForCategoryFetch_{0};
   std::atomic<bool> recheckScheduled_{false};
 
-  mutable std::mutex mutex_;  // delegate_, sources_, pendingQueryQueue_
-  std::weak_ptr<HXLocationServiceDelegate> delegate_;
-  Sources sources_;
-  std::shared_ptr<corvella::platform::OperationQueue> pendingQueryQueue_;
+  mutable platform::Mutex mutex_;  // delegate_, sources_, pendingQueryQueue_
+  std::weak_ptr<HXLocationServiceDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
+  Sources sources_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<corvella::platform::OperationQueue> pendingQueryQueue_ CORVELLA_GUARDED_BY(mutex_);
 
-  std::mutex observersMutex_;
-  std::vector<std::weak_ptr<HXLocationsObserver>> observers_;
+  platform::Mutex observersMutex_;  // observers_
+  std::vector<std::weak_ptr<HXLocationsObserver>> observers_ CORVELLA_GUARDED_BY(observersMutex_);
   // The core's observers; read and changed only in exclusive blocks of the core queue.
   std::vector<std::shared_ptr<CRCommon::LocationsObserver>> crObservers_;
 
@@ -209,13 +209,14 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
     std::string externalId;
     std::uint64_t order = 0;
   };
-  mutable std::mutex externalIdsMutex_;
+  mutable platform::Mutex externalIdsMutex_;  // the three fields below
   // External id -> the locations under it in the order they were indexed.
   std::unordered_map<std::string, std::map<std::uint64_t, std::shared_ptr<HXLocation>>>
-      locationsByExternalIds_;
+      locationsByExternalIds_ CORVELLA_GUARDED_BY(externalIdsMutex_);
   // Location id -> where it is indexed.
-  std::unordered_map<std::string, ExternalIdEntry> externalIdOfLocation_;
-  std::uint64_t nextExternalIdOrder_ = 0;
+  std::unordered_map<std::string, ExternalIdEntry> externalIdOfLocation_
+      CORVELLA_GUARDED_BY(externalIdsMutex_);
+  std::uint64_t nextExternalIdOrder_ CORVELLA_GUARDED_BY(externalIdsMutex_) = 0;
 };
 
 }  // namespace corvella

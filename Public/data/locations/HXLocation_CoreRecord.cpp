@@ -11,6 +11,7 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocation.h"
 #include "platform/dispatch/clock.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/number_text.h"
 #include "platform/foundation/text.h"
 
@@ -101,17 +102,17 @@ std::shared_ptr<const CRCommon::Location> HXLocation::crLocation() const {
     index->setLocationForCRLocationId(intIdIn(index.get(), locationId_),
                                       std::const_pointer_cast<HXLocation>(self));
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (crLocation_) return crLocation_;
   }
   auto record = std::make_shared<const CRCommon::Location>(CoreRecordBuilder::record(*this, index.get()));
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!crLocation_) crLocation_ = std::move(record);
   return crLocation_;
 }
 
 void HXLocation::setCrLocation(std::shared_ptr<const CRCommon::Location> record) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   crLocation_ = std::move(record);
 }
 
@@ -194,12 +195,12 @@ std::shared_ptr<HXLocation> HXLocation::parentLocation() const {
 }
 
 std::shared_ptr<platform::Operation> HXLocation::imageLoadingOperation() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return imageLoadingOperation_;
 }
 
 void HXLocation::setImageLoadingOperation(std::shared_ptr<platform::Operation> operation) {
-  std::unique_lock lock(mutex_);
+  platform::UniqueLock lock(mutex_);
   auto previous = std::exchange(imageLoadingOperation_, std::move(operation));
   lock.unlock();
   if (previous) previous->cancel();

@@ -8,6 +8,7 @@
 #include "Public/data/locations/HXLocationService.h"
 #include "corvella_build_config.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/mapkit/sphere_geometry.h"
 
@@ -76,12 +77,12 @@ const std::shared_ptr<DispatchQueue>& HXLocationsProvider::sharedLocationsProvid
 }
 
 std::shared_ptr<HXLocationsProviderDelegate> HXLocationsProvider::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 
 void HXLocationsProvider::setDelegate(std::weak_ptr<HXLocationsProviderDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
@@ -284,7 +285,7 @@ HXLocationsProvider::Waiting& HXLocationsProvider::Waiting::shared() {
 
 void HXLocationsProvider::Waiting::add(const std::shared_ptr<HXLocationQuery>& query,
                                        DatasetCompletion completion) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto& entry = entries_[query.get()];
   entry.query = query;
   entry.completions.push_back(std::move(completion));
@@ -292,7 +293,7 @@ void HXLocationsProvider::Waiting::add(const std::shared_ptr<HXLocationQuery>& q
 
 std::vector<HXLocationsProvider::DatasetCompletion> HXLocationsProvider::Waiting::take(
     const std::shared_ptr<HXLocationQuery>& query) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto found = entries_.find(query.get());
   if (found == entries_.end()) return {};
   auto taken = std::move(found->second.completions);

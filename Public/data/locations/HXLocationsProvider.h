@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "Public/data/records/HXLocationDataset.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -129,8 +129,8 @@ class CORVELLA_EXPORT HXLocationsProvider : public std::enable_shared_from_this<
       std::shared_ptr<HXLocationQuery> query;
       std::vector<DatasetCompletion> completions;
     };
-    std::mutex mutex_;
-    std::map<const HXLocationQuery*, Entry> entries_;
+    platform::Mutex mutex_;  // entries_
+    std::map<const HXLocationQuery*, Entry> entries_ CORVELLA_GUARDED_BY(mutex_);
   };
 
   std::shared_ptr<HXLocationService> service() const;
@@ -143,8 +143,8 @@ class CORVELLA_EXPORT HXLocationsProvider : public std::enable_shared_from_this<
                           std::vector<DatasetCompletion> completions);
 
   std::shared_ptr<HXLocationService> service_;
-  mutable std::mutex mutex_;
-  std::weak_ptr<HXLocationsProviderDelegate> delegate_;
+  mutable platform::Mutex mutex_;  // delegate_
+  std::weak_ptr<HXLocationsProviderDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

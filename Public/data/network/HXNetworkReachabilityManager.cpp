@@ -4,6 +4,7 @@
 
 #include "Private/testing/HXTestHooks.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/storage/bundle.h"
 
@@ -28,12 +29,12 @@ std::string HXStringFromNetworkReachabilityStatus(HXNetworkReachabilityStatus st
 // ---- construction -----------------------------------------------------------------------
 
 namespace {
-std::mutex sharedMutex;
-std::shared_ptr<HXNetworkReachabilityManager> shared;
+platform::Mutex sharedMutex;  // shared
+std::shared_ptr<HXNetworkReachabilityManager> shared CORVELLA_GUARDED_BY(sharedMutex);
 }  // namespace
 
 std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::sharedManager() {
-  std::lock_guard lock(sharedMutex);
+  platform::MutexLock lock(sharedMutex);
   if (!shared) shared = initWithReachability(platform::defaultReachabilitySource());
   return shared;
 }
@@ -41,7 +42,7 @@ std::shared_ptr<HXNetworkReachabilityManager> HXNetworkReachabilityManager::shar
 void resetSharedReachabilityManagerForTesting() {
   std::shared_ptr<HXNetworkReachabilityManager> old;
   {
-    std::lock_guard lock(sharedMutex);
+    platform::MutexLock lock(sharedMutex);
     old = std::move(shared);
   }
   if (old) old->stopMonitoring();
@@ -94,7 +95,7 @@ std::string HXNetworkReachabilityManager::localizedNetworkReachabilityStatusStri
 }
 
 void HXNetworkReachabilityManager::setReachabilityStatusChangeBlock(StatusBlock block) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   statusBlock_ = std::move(block);
 }
 
@@ -105,7 +106,7 @@ void HXNetworkReachabilityManager::startMonitoring() {
   if (!reachability_) return;
   std::weak_ptr<HXNetworkReachabilityManager> weakSelf = weak_from_this();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     monitoring_ = true;
   }
   reachability_->start([weakSelf](std::uint32_t flags) { postStatusChange(weakSelf, flags); });
@@ -120,7 +121,7 @@ void HXNetworkReachabilityManager::startMonitoring() {
 
 void HXNetworkReachabilityManager::stopMonitoring() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!monitoring_) return;
     monitoring_ = false;
   }
@@ -139,7 +140,7 @@ void HXNetworkReachabilityManager::report(HXNetworkReachabilityStatus status) {
   status_ = status;
   StatusBlock block;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     block = statusBlock_;
   }
   if (block) block(status);

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/net/reachability.h"
 
 struct sockaddr;
@@ -98,9 +98,9 @@ class CORVELLA_EXPORT HXNetworkReachabilityManager
 
   const std::shared_ptr<corvella::platform::ReachabilitySource> reachability_;
   std::atomic<HXNetworkReachabilityStatus> status_{HXNetworkReachabilityStatusUnknown};
-  std::mutex mutex_;
-  StatusBlock statusBlock_;
-  bool monitoring_ = false;
+  platform::Mutex mutex_;  // statusBlock_, monitoring_
+  StatusBlock statusBlock_ CORVELLA_GUARDED_BY(mutex_);
+  bool monitoring_ CORVELLA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvella

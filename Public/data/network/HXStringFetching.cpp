@@ -1,11 +1,10 @@
 #include "Public/data/network/HXStringFetching.h"
 
-#include <mutex>
-
 #include "Private/data/backend/HXDataProvider.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/semaphore.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
@@ -55,17 +54,17 @@ std::optional<std::string> hx_stringWithContentsOfURL(
     return std::nullopt;
   }
   struct Outcome {
-    std::mutex mutex;
-    std::optional<HXDataProvider::Bytes> body;
-    std::optional<HXError> error;
-    std::optional<corvella::platform::HttpResponse> response;
+    platform::Mutex mutex;  // body, error, response
+    std::optional<HXDataProvider::Bytes> body CORVELLA_GUARDED_BY(mutex);
+    std::optional<HXError> error CORVELLA_GUARDED_BY(mutex);
+    std::optional<corvella::platform::HttpResponse> response CORVELLA_GUARDED_BY(mutex);
     corvella::platform::Semaphore done{0};
   };
   auto outcome = std::make_shared<Outcome>();
   HXDataProvider::dataWithContentsOfURLIfModifiedSinceAsDate(
       url, ifModifiedSince, std::nullopt, [outcome](auto body, auto fetchError, auto answer) {
         {
-          std::lock_guard lock(outcome->mutex);
+          platform::MutexLock lock(outcome->mutex);
           outcome->body = std::move(body);
           outcome->error = std::move(fetchError);
           outcome->response = std::move(answer);
@@ -76,7 +75,7 @@ std::optional<std::string> hx_stringWithContentsOfURL(
     if (error) *error = corvella::platform::urlError(HXURLError::TimedOut, url, "no answer in time");
     return std::nullopt;
   }
-  std::lock_guard lock(outcome->mutex);
+  platform::MutexLock lock(outcome->mutex);
   if (error) *error = outcome->error;
   if (response) *response = outcome->response;
   if (!outcome->body) return std::nullopt;

@@ -1,7 +1,5 @@
 #include "Public/data/providers/HXSolutionProvider.h"
 
-#include <mutex>
-
 #include "Private/data/backend/HXCRAPI.h"
 #include "Private/data/caches/HXOfflineBundleHelper.h"
 #include "Private/data/providers/HXContentLookup.h"
@@ -10,6 +8,7 @@
 #include "Private/data/services/HXServices.h"
 #include "Public/data/base/HXLanguageStore.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_parse.h"
 
 namespace corvella {
@@ -41,8 +40,8 @@ std::shared_ptr<HXSolution> parseSolution(std::string_view bytes) {
 // they run on after the provider has gone.
 struct HXSolutionProvider::Shared : std::enable_shared_from_this<Shared> {
   HXDelegateSlot<HXSolutionProviderDelegate> delegate;
-  mutable std::mutex userRoleMutex;
-  std::shared_ptr<HXUserRoleProvider> userRoleProvider;
+  mutable platform::Mutex userRoleMutex;  // userRoleProvider
+  std::shared_ptr<HXUserRoleProvider> userRoleProvider CORVELLA_GUARDED_BY(userRoleMutex);
 
   void fetch(const std::optional<std::string>& solutionId, SolutionCompletion completion) {
     if (auto error = HXSolutionIdArgumentError(solutionId, "getSolutionAsync", __FILE__, __LINE__)) {
@@ -82,13 +81,13 @@ void HXSolutionProvider::setDelegate(std::weak_ptr<HXSolutionProviderDelegate> d
 }
 
 std::shared_ptr<HXUserRoleProvider> HXSolutionProvider::userRoleProvider() const {
-  std::lock_guard lock(shared_->userRoleMutex);
+  platform::MutexLock lock(shared_->userRoleMutex);
   if (!shared_->userRoleProvider) shared_->userRoleProvider = std::make_shared<HXUserRoleProvider>();
   return shared_->userRoleProvider;
 }
 
 void HXSolutionProvider::setUserRoleProvider(std::shared_ptr<HXUserRoleProvider> provider) {
-  std::lock_guard lock(shared_->userRoleMutex);
+  platform::MutexLock lock(shared_->userRoleMutex);
   shared_->userRoleProvider = std::move(provider);
 }
 

@@ -6,6 +6,7 @@
 #include "Private/data/text/HXRecordText.h"
 #include "Public/data/base/HXError.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/number_text.h"
 
 namespace corvella {
@@ -68,7 +69,7 @@ std::shared_ptr<HXFloor> HXBuilding::getFloor() {
 std::vector<std::shared_ptr<HXFloor>> HXBuilding::getFloorArray() {
   std::vector<std::shared_ptr<HXFloor>> floors;
   {
-    std::lock_guard lock(floorsMutex_);
+    MutexLock lock(floorsMutex_);
     for (const auto& [key, floor] : floors_) {
       floor->setZIndex(floorIndexOfKey(key));
       floors.push_back(floor);

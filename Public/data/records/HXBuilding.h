@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "Public/data/records/HXLocationField.h"
 #include "platform/foundation/export.h"
 #include "platform/foundation/guarded.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
@@ -125,10 +125,10 @@ class CORVELLA_EXPORT HXBuilding : public HXGeometryProperties {
   corvella::platform::Guarded<std::weak_ptr<HXBuildingDelegate>> delegate_;
   corvella::platform::Guarded<std::weak_ptr<void>> map_;
   // Serialises getFloorArray's numbering of the floors.
-  std::mutex floorsMutex_;
+  platform::Mutex floorsMutex_;  // getFloorArray's numbering of the floors
   // Guards the building's and floors' locations, made once.
-  mutable std::mutex locationObjectsMutex_;
-  std::vector<std::shared_ptr<HXLocation>> hxLocationObjects_;
+  mutable platform::Mutex locationObjectsMutex_;  // hxLocationObjects_
+  std::vector<std::shared_ptr<HXLocation>> hxLocationObjects_ CORVELLA_GUARDED_BY(locationObjectsMutex_);
 };
 
 }  // namespace corvella

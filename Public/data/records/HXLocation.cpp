@@ -12,6 +12,7 @@
 #include "Public/data/records/HXSolution.h"
 #include "Public/data/records/HXVenue.h"
 #include "corvella_build_config.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/shared_block_arena.h"
 #include "platform/foundation/text.h"
 
@@ -127,8 +128,10 @@ std::shared_ptr<HXLocation> HXLocation::fromJson(nlohmann::json&& feature, HXErr
   return readFeature(feature, &feature, error, arena);
 }
 
+// The location is new and not yet shared: its guarded fields are filled without the lock.
 std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& feature, nlohmann::json* owned,
-                                                    HXError* error, SharedBlockArena* arena) {
+                                                    HXError* error, SharedBlockArena* arena)
+    CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   const nlohmann::json* geometry = feature.is_object() ? jsonValueAtKeyPath(feature, "geometry") : nullptr;
   if (!geometry || !geometry->is_object()) return nullptr;
   const nlohmann::json* anchor = jsonValueAtKeyPath(feature, "properties.anchor");
@@ -166,14 +169,18 @@ std::shared_ptr<HXLocation> HXLocation::readFeature(const nlohmann::json& featur
   return location;
 }
 
-std::shared_ptr<HXLocation> HXLocation::initWithPoint(const HXPoint& point, std::string name) {
+// The location is new and not yet shared: its guarded fields are filled without the lock.
+std::shared_ptr<HXLocation> HXLocation::initWithPoint(const HXPoint& point,
+                                                      std::string name) CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   auto location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
   location->name_ = std::move(name);
   location->geometry_ = std::static_pointer_cast<HXPoint>(point.copy());
   return location;
 }
 
-std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other) {
+// The location is new and not yet shared: its guarded fields are filled without the lock.
+std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other)
+    CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   auto location = std::shared_ptr<HXLocation>(new HXLocation(Empty{}));
   if (const auto point = other.geometry())
     location->geometry_ = std::make_shared<HXPoint>(point->lat(), point->lng(), other.floor().value_or(0));
@@ -186,7 +193,8 @@ std::shared_ptr<HXLocation> HXLocation::initWithLocation(const HXLocation& other
   return location;
 }
 
-std::shared_ptr<HXLocation> HXLocation::copy() const {
+// The location is new and not yet shared: its guarded fields are filled without the lock.
+std::shared_ptr<HXLocation> HXLocation::copy() const CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   auto c = std::make_shared<HXLocation>();
   c->type_ = type_;
   if (const auto point = geometry())
@@ -242,7 +250,9 @@ void HXLocation::addUpdateProperties(const std::vector<std::shared_ptr<HXLocatio
   }
 }
 
-std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationUpdateContent& update) {
+// The location is new and not yet shared: its guarded fields are filled without the lock.
+std::shared_ptr<HXLocation> HXLocation::initWithLocationUpdate(const HXLocationUpdateContent& update)
+    CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   auto categoryTable = [&] {
     Categories table;
     if (update.categories)
@@ -352,44 +362,44 @@ void HXLocation::setName(std::optional<std::string> name) {
 }
 
 std::optional<std::string> HXLocation::venue() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return venue_;
 }
 
 void HXLocation::setVenue(std::optional<std::string> v) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   venue_ = std::move(v);
 }
 
 std::optional<std::string> HXLocation::building() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return building_;
 }
 
 void HXLocation::setBuilding(std::optional<std::string> v) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   building_ = std::move(v);
 }
 
 bool HXLocation::isIndoors() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return building_ && !building_->empty();
 }
 
 std::optional<double> HXLocation::floor() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return floor_;
 }
 
 void HXLocation::setFloor(std::optional<double> floor) {
   if (floor && properties_ && properties_->is_object()) (*properties_)["floor"] = *floor;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   floor_ = floor;
   if (floor && geometry_) geometry_ = pointOnFloor(*geometry_, *floor);
 }
 
 std::shared_ptr<HXPoint> HXLocation::geometry() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (geometry_ && floor_) {
     const auto floorIndex = floorIndexOf(*floor_);
     if (floorIndex && geometry_->zIndex() != *floorIndex) geometry_ = pointOnFloor(*geometry_, *floorIndex);
@@ -399,13 +409,13 @@ std::shared_ptr<HXPoint> HXLocation::geometry() const {
 
 void HXLocation::setGeometry(const std::shared_ptr<HXPoint>& point) {
   if (const auto& marker = this->marker(); marker && point) marker->setPosition({point->lat(), point->lng()});
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   geometry_ = point ? std::static_pointer_cast<HXPoint>(point->copy()) : nullptr;
 }
 
 std::shared_ptr<HXPoint> HXLocation::getPoint() const {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (geometry_ && floor_ && geometry_->coordinates().is_array() && geometry_->coordinates().size() < 3) {
       nlohmann::json coordinates = geometry_->coordinates();
       coordinates.push_back(*floor_);
@@ -443,23 +453,23 @@ void HXLocation::setLiveUpdates(std::map<std::string, std::shared_ptr<HXLiveUpda
 
 std::optional<std::string> HXLocation::floorName() const {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (floorName_ && !floorName_->empty()) return floorName_;
   }
   if (isIndoors()) {
     if (auto parent = parentLocation(); parent && parent->baseType() == HXLocationBaseTypeFloor) {
       const std::string name = parent->name();
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       floorName_ = name;
       return name;
     }
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return floorName_;
 }
 
 void HXLocation::setFloorName(std::optional<std::string> v) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   floorName_ = std::move(v);
 }
 

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +32,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/operation.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_mapping.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
 
@@ -342,23 +342,23 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   bool isBookable_ = false;
   std::optional<std::string> name_;
   std::optional<std::string> locationId_;
-  std::optional<double> floor_;
+  std::optional<double> floor_ CORVELLA_GUARDED_BY(mutex_);
   std::optional<std::string> type_;
   Categories categories_;
-  std::optional<std::string> venue_;     // guarded by mutex_
-  std::optional<std::string> building_;  // guarded by mutex_
+  std::optional<std::string> venue_ CORVELLA_GUARDED_BY(mutex_);     // guarded by mutex_
+  std::optional<std::string> building_ CORVELLA_GUARDED_BY(mutex_);  // guarded by mutex_
   std::optional<std::string> externalId_;
   HXLocationFields fields_;
   std::vector<std::string> aliases_;
-  mutable std::shared_ptr<HXPoint> geometry_;  // guarded by mutex_
+  mutable std::shared_ptr<HXPoint> geometry_ CORVELLA_GUARDED_BY(mutex_);  // guarded by mutex_
   std::optional<nlohmann::json> properties_;
-  mutable std::optional<std::string> floorName_;
+  mutable std::optional<std::string> floorName_ CORVELLA_GUARDED_BY(mutex_);
   std::optional<std::string> locationBaseTypeString_;
 
   // floor_, geometry_, venue_, building_, floorName_, crLocation_, imageLoadingOperation_
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<const CRCommon::Location> crLocation_;
-  std::shared_ptr<corvella::platform::Operation> imageLoadingOperation_;
+  mutable platform::Mutex mutex_;  // the fields named above
+  mutable std::shared_ptr<const CRCommon::Location> crLocation_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<corvella::platform::Operation> imageLoadingOperation_ CORVELLA_GUARDED_BY(mutex_);
   std::atomic<RarelySet*> rarelySet_{nullptr};  // owned; made once, freed with the location
 };
 

@@ -15,7 +15,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +24,7 @@
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/HXSize.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/graphics/color.h"
 
 namespace corvella {
@@ -246,8 +246,8 @@ class CORVELLA_EXPORT HXLocationDisplayRule : public std::enable_shared_from_thi
   // Guards the fields another thread may write: the icon (web icon loads), the icon path
   // and name (the solution's type icon arriving later), the icon size and image scale
   // (computed on reading), and the delegate.
-  mutable std::mutex mutex_;
-  std::weak_ptr<HXLocationDisplayRuleDelegate> delegate_;
+  mutable platform::Mutex mutex_;  // the fields named above, delegate_
+  std::weak_ptr<HXLocationDisplayRuleDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella

@@ -1,6 +1,7 @@
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 
 #include "Private/data/services/HXServices.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 #include "platform/json/json_mapping.h"
 
@@ -10,7 +11,9 @@ using namespace corvella::platform;
 
 HXLocationDisplayRuleset::HXLocationDisplayRuleset(const HXLocationDisplayRuleset& other) { *this = other; }
 
-HXLocationDisplayRuleset& HXLocationDisplayRuleset::operator=(const HXLocationDisplayRuleset& other) {
+// Both mutexes are held, by the scoped lock, which the thread-safety analysis does not follow.
+HXLocationDisplayRuleset& HXLocationDisplayRuleset::operator=(const HXLocationDisplayRuleset& other)
+    CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   if (this == &other) return *this;
   std::scoped_lock lock(mutex_, other.mutex_);
   iconBaseUrl_ = other.iconBaseUrl_;
@@ -21,36 +24,36 @@ HXLocationDisplayRuleset& HXLocationDisplayRuleset::operator=(const HXLocationDi
 }
 
 std::optional<std::string> HXLocationDisplayRuleset::iconBaseUrl() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return iconBaseUrl_;
 }
 
 void HXLocationDisplayRuleset::setIconBaseUrl(std::optional<std::string> v) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   iconBaseUrl_ = std::move(v);
 }
 
 std::vector<std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRules() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return displayRules_;
 }
 
 void HXLocationDisplayRuleset::setDisplayRules(std::vector<std::shared_ptr<HXLocationDisplayRule>> rules) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   displayRules_ = std::move(rules);
   nameCache_.reset();
 }
 
 void HXLocationDisplayRuleset::addDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule) {
   if (!rule) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   displayRules_.push_back(rule);
   nameCache_.reset();
 }
 
 void HXLocationDisplayRuleset::removeDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule) {
   if (!rule) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase(displayRules_, rule);
   nameCache_.reset();
 }
@@ -67,13 +70,13 @@ std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayR
 
 std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRuleByName()
     const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return nameTableLocked();
 }
 
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(
     const std::optional<std::string>& name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const std::optional<std::string> key = name ? std::optional(lowerAscii(*name)) : std::nullopt;
   if (key) {
     const auto table = nameTableLocked();
@@ -121,14 +124,14 @@ void HXLocationDisplayRuleset::fetchIcons() const {
 
 std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::defaultDisplayRule() const {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (defaultDisplayRule_) return defaultDisplayRule_;
   }
   return initDefaultDisplayRule();
 }
 
 void HXLocationDisplayRuleset::setDefaultDisplayRule(std::shared_ptr<HXLocationDisplayRule> rule) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   defaultDisplayRule_ = std::move(rule);
 }
 

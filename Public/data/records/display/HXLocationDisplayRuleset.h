@@ -3,13 +3,13 @@
 // default rule shared by the rules that lack a value.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/json/json_mapping_fwd.h"
 
 namespace corvella {
@@ -53,13 +53,15 @@ class CORVELLA_EXPORT HXLocationDisplayRuleset {
   static const corvella::platform::JsonMapping<HXLocationDisplayRuleset>& jsonMapping();
 
  private:
-  std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> nameTableLocked() const;
+  std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> nameTableLocked() const
+      CORVELLA_REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::optional<std::string> iconBaseUrl_;
-  std::vector<std::shared_ptr<HXLocationDisplayRule>> displayRules_;
-  std::shared_ptr<HXLocationDisplayRule> defaultDisplayRule_;
-  mutable std::optional<std::map<std::string, std::shared_ptr<HXLocationDisplayRule>>> nameCache_;
+  mutable platform::Mutex mutex_;  // the fields below
+  std::optional<std::string> iconBaseUrl_ CORVELLA_GUARDED_BY(mutex_);
+  std::vector<std::shared_ptr<HXLocationDisplayRule>> displayRules_ CORVELLA_GUARDED_BY(mutex_);
+  std::shared_ptr<HXLocationDisplayRule> defaultDisplayRule_ CORVELLA_GUARDED_BY(mutex_);
+  mutable std::optional<std::map<std::string, std::shared_ptr<HXLocationDisplayRule>>> nameCache_
+      CORVELLA_GUARDED_BY(mutex_);
 };
 
 }  // namespace corvella
