@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "Public/data/records/HXRecordImage.h"
+#include "platform/foundation/mutex.h"
 #include "platform/graphics/image.h"
 
 namespace corvella {
@@ -21,7 +21,7 @@ class HXBoundedImageCache {
 
   // The image under the key, which becomes the most recently used; none when absent.
   HXImagePtr get(const Key& key) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     const auto found = index_.find(key);
     if (found == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, found->second);
@@ -33,7 +33,7 @@ class HXBoundedImageCache {
   void set(const Key& key, HXImagePtr image) {
     if (!image) return;
     const std::size_t cost = costOf(*image);
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (const auto found = index_.find(key); found != index_.end()) {
       bytes_ -= costOf(*found->second->second);
       order_.erase(found->second);
@@ -51,18 +51,18 @@ class HXBoundedImageCache {
   }
 
   void clear() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     index_.clear();
     order_.clear();
     bytes_ = 0;
   }
 
   std::size_t count() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return index_.size();
   }
   std::size_t byteCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return bytes_;
   }
   std::size_t byteLimit() const { return byteLimit_; }
@@ -71,10 +71,11 @@ class HXBoundedImageCache {
   static std::size_t costOf(const platform::Image& image) { return image.bytes().size(); }
 
   const std::size_t byteLimit_;
-  mutable std::mutex mutex_;
-  std::list<std::pair<Key, HXImagePtr>> order_;  // most recently used first
-  std::unordered_map<Key, typename std::list<std::pair<Key, HXImagePtr>>::iterator, Hash> index_;
-  std::size_t bytes_ = 0;
+  mutable platform::Mutex mutex_;                                            // order_, index_, bytes_
+  std::list<std::pair<Key, HXImagePtr>> order_ CORVELLA_GUARDED_BY(mutex_);  // most recently used first
+  std::unordered_map<Key, typename std::list<std::pair<Key, HXImagePtr>>::iterator, Hash> index_
+      CORVELLA_GUARDED_BY(mutex_);
+  std::size_t bytes_ CORVELLA_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace corvella

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "Public/data/records/HXImageExtensions.h"
+#include "platform/foundation/mutex.h"
 #include "platform/graphics/image.h"
 
 namespace corvella {
@@ -16,11 +16,12 @@ namespace {
 // Pixel hashes of living images. An entry whose image has gone may be met by a new image
 // at the same address: the weak pointer tells them apart.
 struct HashMemo {
-  std::mutex mutex;
+  platform::Mutex mutex;  // pruneAt, hashes
   // Entries of gone images are dropped when the table reaches this size, which then
   // doubles the living entries' count, so that pruning stays rare.
-  std::size_t pruneAt = 4096;
-  std::unordered_map<const platform::Image*, std::pair<std::weak_ptr<platform::Image>, std::uint64_t>> hashes;
+  std::size_t pruneAt CORVELLA_GUARDED_BY(mutex) = 4096;
+  std::unordered_map<const platform::Image*, std::pair<std::weak_ptr<platform::Image>, std::uint64_t>> hashes
+      CORVELLA_GUARDED_BY(mutex);
 };
 
 HashMemo& memo() {
@@ -31,12 +32,12 @@ HashMemo& memo() {
 std::uint64_t pixelHashOf(const HXImagePtr& image) {
   auto& m = memo();
   {
-    std::lock_guard lock(m.mutex);
+    platform::MutexLock lock(m.mutex);
     const auto found = m.hashes.find(image.get());
     if (found != m.hashes.end() && found->second.first.lock() == image) return found->second.second;
   }
   const std::uint64_t hash = hx_fnvHash(*image);
-  std::lock_guard lock(m.mutex);
+  platform::MutexLock lock(m.mutex);
   if (m.hashes.size() >= m.pruneAt) {
     std::erase_if(m.hashes, [](const auto& entry) { return entry.second.first.expired(); });
     m.pruneAt = std::max<std::size_t>(4096, 2 * m.hashes.size());

@@ -123,12 +123,12 @@ platform::TextAttributes HXClusterImageRenderer::defaultBadgeTextAttributes() {
 }
 
 platform::TextAttributes HXClusterImageRenderer::badgeTextAttributes() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return badgeTextAttributes_;
 }
 
 void HXClusterImageRenderer::setBadgeTextAttributes(const platform::TextAttributes& attributes) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   badgeTextAttributes_ = attributes;
 }
 

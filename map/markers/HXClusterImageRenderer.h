@@ -8,12 +8,12 @@
 // cluster record hands over those three.
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Public/data/records/HXRecordImage.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/graphics/text_attributes.h"
@@ -57,8 +57,8 @@ class CORVELLA_EXPORT HXClusterImageRenderer {
   static std::string countText(std::size_t count);
 
  private:
-  mutable std::mutex mutex_;
-  platform::TextAttributes badgeTextAttributes_ = defaultBadgeTextAttributes();
+  mutable platform::Mutex mutex_;  // badgeTextAttributes_
+  platform::TextAttributes badgeTextAttributes_ CORVELLA_GUARDED_BY(mutex_) = defaultBadgeTextAttributes();
   static platform::TextAttributes defaultBadgeTextAttributes();
 };
 

@@ -45,12 +45,12 @@ void HXDynamicContentSizeHelper::setDynamicTextSize(std::uint64_t step) {
 }
 
 std::function<void(std::uint64_t)> HXDynamicContentSizeHelper::updateBlock() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return updateBlock_;
 }
 
 void HXDynamicContentSizeHelper::setUpdateBlock(std::function<void(std::uint64_t)> block) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   updateBlock_ = std::move(block);
 }
 

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/application.h"
 
@@ -51,8 +51,8 @@ class CORVELLA_EXPORT HXDynamicContentSizeHelper {
   HXDynamicContentSizeHelper();
 
   std::atomic<std::uint64_t> step_{0};
-  mutable std::mutex mutex_;
-  std::function<void(std::uint64_t)> updateBlock_;
+  mutable platform::Mutex mutex_;  // updateBlock_
+  std::function<void(std::uint64_t)> updateBlock_ CORVELLA_GUARDED_BY(mutex_);
   platform::ObserverToken categoryObserver_;
 };
 

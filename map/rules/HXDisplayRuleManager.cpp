@@ -138,7 +138,7 @@ std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::resetDisplayRuleFor
 void HXDisplayRuleManager::model2DImageForURL(const std::string& url, double maxSize,
                                               std::function<void(HXImagePtr)> completion) {
   {
-    std::shared_lock lock(model2DMutex_);
+    platform::MutexLock lock(model2DMutex_);
     if (const auto found = model2DMemoryCache_.find(url); found != model2DMemoryCache_.end()) {
       auto image = found->second;
       lock.unlock();
@@ -162,7 +162,7 @@ void HXDisplayRuleManager::model2DImageForURL(const std::string& url, double max
           return;
         }
         if (auto manager = weak.lock()) {
-          std::unique_lock lock(manager->model2DMutex_);
+          platform::MutexLock lock(manager->model2DMutex_);
           manager->model2DMemoryCache_[url] = scaled;
         }
         platform::DispatchQueue::main().async(

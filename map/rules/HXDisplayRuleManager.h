@@ -20,13 +20,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 
 #include "Public/data/records/HXRecordImage.h"
 #include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "Public/data/records/display/HXLocationDisplayRuleset.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -97,8 +97,8 @@ class CORVELLA_EXPORT HXDisplayRuleManager : public std::enable_shared_from_this
   HXLocationDisplayRuleset displayRuleSet_;
   std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> locationSpecificDisplayRules_;
   // 2D model images by address; kept for the process (each is small once scaled).
-  mutable std::shared_mutex model2DMutex_;
-  std::map<std::string, HXImagePtr> model2DMemoryCache_;
+  mutable platform::Mutex model2DMutex_;  // model2DMemoryCache_
+  std::map<std::string, HXImagePtr> model2DMemoryCache_ CORVELLA_GUARDED_BY(model2DMutex_);
 };
 
 }  // namespace corvella
