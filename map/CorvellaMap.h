@@ -14,7 +14,6 @@
 #include "Public/Corvella.h"
 
 #include "map/markers/HXBadgedIcon.h"
-#include "map/markers/HXBadgedIconCache.h"
 #include "map/markers/HXBadgedIconConfiguration.h"
 #include "map/markers/HXBagdePosition.h"
 #include "map/markers/HXClusterImageRenderer.h"

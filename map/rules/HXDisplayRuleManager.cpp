@@ -137,14 +137,15 @@ std::shared_ptr<HXLocationDisplayRule> HXDisplayRuleManager::resetDisplayRuleFor
 
 void HXDisplayRuleManager::model2DImageForURL(const std::string& url, double maxSize,
                                               std::function<void(HXImagePtr)> completion) {
+  HXImagePtr cached;
   {
     platform::MutexLock lock(model2DMutex_);
-    if (const auto found = model2DMemoryCache_.find(url); found != model2DMemoryCache_.end()) {
-      auto image = found->second;
-      lock.unlock();
-      completion(std::move(image));
-      return;
-    }
+    if (const auto found = model2DMemoryCache_.find(url); found != model2DMemoryCache_.end())
+      cached = found->second;
+  }
+  if (cached) {
+    completion(std::move(cached));
+    return;
   }
   auto provider = imageProvider_ ? imageProvider_() : nullptr;
   if (!provider) {
