@@ -88,7 +88,8 @@ std::uint64_t algorithmOf(const benchmark::State& state) {
 }
 
 void label(benchmark::State& state) {
-  state.SetLabel(std::string(state.range(2) != 0 ? "A* " : "Dijkstra ") + (state.range(1) != 0 ? "far" : "near"));
+  state.SetLabel(std::string(state.range(2) != 0 ? "A* " : "Dijkstra ") +
+                 (state.range(1) != 0 ? "far" : "near"));
 }
 
 // Arguments: nodes, far (1) or near (0), Dijkstra (0) or A* (1).
@@ -165,11 +166,12 @@ void Boost(benchmark::State& state) {
       if (state.range(2) == 0) {
         boost::dijkstra_shortest_paths(prebuilt, origin, predecessors.data(), distances.data(),
                                        boost::get(boost::edge_weight, prebuilt), index, std::less<double>(),
-                                       boost::closed_plus<double>(kInfinity), kInfinity, 0.0, dijkstraGoal, colors);
+                                       boost::closed_plus<double>(kInfinity), kInfinity, 0.0, dijkstraGoal,
+                                       colors);
       } else {
         boost::astar_search_tree(prebuilt, origin, estimate, aStarGoal, predecessors.data(), costs.data(),
-                                 distances.data(), boost::get(boost::edge_weight, prebuilt), std::less<double>(),
-                                 boost::closed_plus<double>(kInfinity), kInfinity, 0.0);
+                                 distances.data(), boost::get(boost::edge_weight, prebuilt),
+                                 std::less<double>(), boost::closed_plus<double>(kInfinity), kInfinity, 0.0);
       }
       throw std::runtime_error("no path");
     } catch (const BoostFound&) {

@@ -1,17 +1,16 @@
 #include "bench/support/sample_venue_locations.h"
 
+#include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Private/data/services/HXServices.h"
 #include "Public/data/locations/HXFilter.h"
 #include "Public/data/locations/HXQuery.h"
-
-#include "Private/data/locations/HXLocationSourceIndex.h"
 #include "Public/data/records/HXBuilding.h"
 #include "Public/data/records/HXCategories.h"
 #include "Public/data/records/HXDataField.h"
 #include "Public/data/records/HXLocationDataset.h"
 #include "Public/data/records/HXVenueCollection.h"
-#include "platform/foundation/text.h"
 #include "examples/demo/sample_venue_summary.h"
+#include "platform/foundation/text.h"
 
 using namespace corvella;
 

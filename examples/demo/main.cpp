@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
         HXNetworkReachabilityManager::sharedManager()->localizedNetworkReachabilityStatusString().c_str());
     printContentSummary();
     printSampleVenueProviderSearches();
-    writeSampleVenueGroundFloorPng(sampleVenue, Corvella::getLanguage(),
-                                   platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
+    writeSampleVenueGroundFloorPng(
+        sampleVenue, Corvella::getLanguage(),
+        platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
     printSampleVenueOfflineRoute();
     if (start.backendUrl)
       printSampleVenueHybridRoute();

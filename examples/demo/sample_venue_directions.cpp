@@ -80,6 +80,7 @@ void printSampleVenueHybridRoute() {
   if (result && result->route) {
     printRoute(*result->route);
   } else {
-    std::printf("  no route: %s\n", result && result->error ? result->error->description().c_str() : "no answer");
+    std::printf("  no route: %s\n",
+                result && result->error ? result->error->description().c_str() : "no answer");
   }
 }

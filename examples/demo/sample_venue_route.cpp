@@ -66,8 +66,8 @@ bool printSampleVenueOfflineRoute() {
     std::optional<HXError> error;
   };
   const auto answer = makeSdkAnswer<Result>();
-  routing->getRoutingFrom(std::make_shared<HXPoint>(kOutsideEntrance), std::make_shared<HXPoint>(kMeetingRoom),
-                          "walking", std::nullopt,
+  routing->getRoutingFrom(std::make_shared<HXPoint>(kOutsideEntrance),
+                          std::make_shared<HXPoint>(kMeetingRoom), "walking", std::nullopt,
                           [answer, routing](std::shared_ptr<HXRoute> route, std::optional<HXError> error) {
                             *answer = Result{std::move(route), std::move(error)};
                           });

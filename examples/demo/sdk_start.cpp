@@ -63,7 +63,8 @@ bool startSdk(const SdkStart& start) {
                 *result ? (" with errors: " + (*result)->description()).c_str() : "");
   }
   // The solution arrives on the main queue.
-  platform::MainLoop::instance().runUntil([] { return Corvella::currentSolution() != nullptr; }, kDemoWaitLimit);
+  platform::MainLoop::instance().runUntil([] { return Corvella::currentSolution() != nullptr; },
+                                          kDemoWaitLimit);
   std::printf("SDK: content available offline: %s\n",
               Corvella::checkOfflineDataAvailability() ? "yes" : "no");
   return Corvella::currentSolution() != nullptr;

@@ -28,7 +28,8 @@ const std::filesystem::path& defaultsFile() {
       std::error_code ignored;
       std::filesystem::remove_all(created, ignored);
     });
-    corvella::platform::setLogSink([](corvella::platform::LogLevel, std::string_view) {});  // "unreadable file" lines by the million
+    corvella::platform::setLogSink(
+        [](corvella::platform::LogLevel, std::string_view) {});  // "unreadable file" lines by the million
     return folder / "user-defaults.json";
   }();
   return file;

@@ -125,7 +125,7 @@ class CORVELLA_EXPORT NotificationCenter {
 
   // Observes with a weakly held target: the handler runs only while the target lives.
   template <class T>
-  [[nodiscard]] ObserverToken addObserver(
+  [[nodiscard]] CORVELLA_HIDDEN ObserverToken addObserver(
       const std::shared_ptr<T>& target, std::string name,
       std::type_identity_t<std::function<void(T&, const Notification&)>> handler, ObjectId sender = {}) {
     std::weak_ptr<T> weak = target;
@@ -137,8 +137,9 @@ class CORVELLA_EXPORT NotificationCenter {
     });
   }
   template <class T>
-  [[nodiscard]] ObserverToken addObserver(const std::shared_ptr<T>& target, std::string name,
-                                          void (T::*method)(const Notification&), ObjectId sender = {}) {
+  [[nodiscard]] CORVELLA_HIDDEN ObserverToken addObserver(const std::shared_ptr<T>& target, std::string name,
+                                                          void (T::*method)(const Notification&),
+                                                          ObjectId sender = {}) {
     return addObserver<T>(target, std::move(name),
                           std::function<void(T&, const Notification&)>(
                               [method](T& t, const Notification& n) { (t.*method)(n); }),

@@ -74,7 +74,8 @@ std::shared_ptr<GroundOverlay> GroundOverlay::create(const MapCoordinateBounds& 
   std::shared_ptr<GroundOverlay> overlay(new GroundOverlay());
   overlay->setBounds(bounds);
   overlay->setIcon(std::move(icon));
-  if (bounds.isValid()) overlay->setPosition(geometryInterpolate(bounds.southWest(), bounds.northEast(), 0.5));
+  if (bounds.isValid())
+    overlay->setPosition(geometryInterpolate(bounds.southWest(), bounds.northEast(), 0.5));
   return overlay;
 }
 

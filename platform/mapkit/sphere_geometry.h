@@ -37,7 +37,8 @@ CORVELLA_EXPORT double geometryLength(const MapPath& path);
 CORVELLA_EXPORT double geometryHeading(const LocationCoordinate& from, const LocationCoordinate& to);
 // The coordinate `distance` metres from `from` along the great circle that leaves it at
 // `heading` degrees; the longitude within [-180, 180).
-CORVELLA_EXPORT LocationCoordinate geometryOffset(const LocationCoordinate& from, double distance, double heading);
+CORVELLA_EXPORT LocationCoordinate geometryOffset(const LocationCoordinate& from, double distance,
+                                                  double heading);
 
 // The Mercator projection onto the square [-1, 1] x [-1, 1] (x eastward, y northward)
 // and back.

@@ -53,7 +53,8 @@ bool hasControlCharacter(std::string_view text) {
 // The URL of the text, or why it cannot be fetched. Only http and https are spoken, and a
 // control character (a NUL above all, which would cut the text short) never reaches libcurl.
 std::variant<Url, HXError> fetchableUrl(const std::string& text) {
-  if (hasControlCharacter(text)) return urlError(HXURLError::BadURL, text, "the URL holds a control character");
+  if (hasControlCharacter(text))
+    return urlError(HXURLError::BadURL, text, "the URL holds a control character");
   auto url = Url::parse(text);
   if (!url) return urlError(HXURLError::UnsupportedURL, text, "not an absolute URL with a host");
   std::string scheme = lowerAscii(url->scheme());

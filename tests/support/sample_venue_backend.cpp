@@ -74,7 +74,8 @@ std::map<std::string, std::string> queryItems(std::string_view query) {
 std::string originOf(std::string_view url) {
   auto parts = platform::Url::parse(url);
   if (!parts) return {};
-  return parts->scheme() + "://" + parts->host() + (parts->port() ? ":" + std::to_string(*parts->port()) : "") + "/";
+  return parts->scheme() + "://" + parts->host() +
+         (parts->port() ? ":" + std::to_string(*parts->port()) : "") + "/";
 }
 
 // The path of an absolute URL (still encoded), "/" when it has none or does not parse.

@@ -10,10 +10,10 @@ namespace sample_venue {
 
 // The venue's network, a list of one: corridors on every floor with the rooms' doors
 // opening onto them, the corridors of a floor joined by a passage at their west ends
-// (every node reaches every other, restrictions aside), stairs and an elevator between floors (in Nexus Hall one staircase
-// runs as a one-way escalator up), entrances for walking with a path outside between
-// them, technical rooms closed to all but staff and the old server room's door edge
-// restricted to staff. Doors, stairs, elevators and entrances are immutable nodes.
+// (every node reaches every other, restrictions aside), stairs and an elevator between floors (in Nexus Hall
+// one staircase runs as a one-way escalator up), entrances for walking with a path outside between them,
+// technical rooms closed to all but staff and the old server room's door edge restricted to staff. Doors,
+// stairs, elevators and entrances are immutable nodes.
 nlohmann::json routeNetworkDocument(const PlannedVenue& venue);
 
 // A network of about `nodes` nodes: four floors of a square grid of corridors 3 m apart,

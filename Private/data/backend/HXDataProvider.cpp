@@ -134,11 +134,10 @@ bool HXDataProvider::mayReceiveCredentials(const Url& url) {
                                           endpoints.liveDataUrl,   endpoints.liveDataDevelopmentUrl,
                                           endpoints.bookingUrl,    endpoints.bookingDevelopmentUrl};
   serviceUrls.insert(serviceUrls.end(), endpoints.regionalApiUrls.begin(), endpoints.regionalApiUrls.end());
-  return std::any_of(serviceUrls.begin(), serviceUrls.end(),
-                     [&](const std::string& serviceUrl) {
-                       const auto service = Url::parse(serviceUrl);
-                       return service && service->origin() == origin;
-                     });
+  return std::any_of(serviceUrls.begin(), serviceUrls.end(), [&](const std::string& serviceUrl) {
+    const auto service = Url::parse(serviceUrl);
+    return service && service->origin() == origin;
+  });
 }
 
 HttpSession& HXDataProvider::urlSessionForDataProvider() {
@@ -236,7 +235,8 @@ void HXDataProvider::downloadContentsOfURL(const Url& url, const std::string& to
                                            const std::optional<std::string>& ifModifiedSince,
                                            bool waitForSessionToken, DownloadCompletion completion,
                                            std::optional<std::chrono::milliseconds> totalTimeout) {
-  download(url.text(), url, toFile, ifModifiedSince, waitForSessionToken, std::move(completion), totalTimeout);
+  download(url.text(), url, toFile, ifModifiedSince, waitForSessionToken, std::move(completion),
+           totalTimeout);
 }
 
 void HXDataProvider::download(const std::string& url, const std::optional<Url>& parsed,

@@ -39,8 +39,9 @@ HXError invalidParameter(const std::string& condition) {
 // ---- loading and saving ------------------------------------------------------------------
 
 // The data set is new and not yet shared: its guarded fields are filled without the lock.
-std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const HXDataSetId& id, std::shared_ptr<HXFileCache> cache,
-                                                           HXError* error) CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
+std::shared_ptr<HXDataSetCache> HXDataSetCache::initWithId(const HXDataSetId& id,
+                                                           std::shared_ptr<HXFileCache> cache, HXError* error)
+    CORVELLA_NO_THREAD_SAFETY_ANALYSIS {
   if (!cache) {
     if (error) *error = invalidParameter("cache != nil");
     return nullptr;

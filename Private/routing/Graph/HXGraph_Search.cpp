@@ -32,8 +32,8 @@ std::optional<HXGraph::NodeList> HXGraph::findPathFromNode(
   const auto began = platform::clock().monotonicNow();
   searchGraph_->setOverlay(temporaryGraphNodes_.value_or(NodeList{}), overlayEdges());
   const std::uint64_t algorithm = HXGraphPathFinder::preferredPathfindingAlgorithm();
-  const auto vertices =
-      HXGraphPathFinder::findVertexPath(*searchGraph_, searchState_, start->nodeId(), end->nodeId(), algorithm);
+  const auto vertices = HXGraphPathFinder::findVertexPath(*searchGraph_, searchState_, start->nodeId(),
+                                                          end->nodeId(), algorithm);
   platform::devLog(perfLine(algorithm, platform::toSeconds(platform::clock().monotonicNow() - began)));
   if (!vertices) return std::nullopt;
 
@@ -68,7 +68,8 @@ HXGraph::EdgeList HXGraph::edgePathFromNodePath(const NodeList& nodePath) const 
     // cheaper than the one it has: between parallel edges it takes the first cheapest.
     const std::shared_ptr<HXGraphEdge>* taken = nullptr;
     for (const auto& edge : nodePath[i - 1]->mutableEdges())
-      if (edge->v() == nodePath[i]->nodeId() && (!taken || edge->weight() < (*taken)->weight())) taken = &edge;
+      if (edge->v() == nodePath[i]->nodeId() && (!taken || edge->weight() < (*taken)->weight()))
+        taken = &edge;
     if (taken) edges.push_back(*taken);
   }
   return edges;

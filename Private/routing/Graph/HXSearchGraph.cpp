@@ -40,7 +40,9 @@ HXSearchGraph::HXSearchGraph(const NodeList& nodes)
 HXSearchGraph::HXSearchGraph(const NodeList& nodes, const EdgeList& edges)
     : permanentVertices_(static_cast<std::uint32_t>(nodes.size())), vertexCount_(nodes.size()) {
   placeNodes(nodes);
-  const auto within = [&](const HXGraphEdge& edge) { return edge.u() < nodes.size() && edge.v() < nodes.size(); };
+  const auto within = [&](const HXGraphEdge& edge) {
+    return edge.u() < nodes.size() && edge.v() < nodes.size();
+  };
   // Rows by counting: each vertex's edges keep their list order.
   offsets_.assign(nodes.size() + 1, 0);
   for (const auto& edge : edges)

@@ -218,7 +218,8 @@ class HXDirectionsServiceImpl : public std::enable_shared_from_this<HXDirections
   std::weak_ptr<HXRoutingProviderDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);
   std::optional<std::string> solutionId_ CORVELLA_GUARDED_BY(mutex_);
   std::optional<std::string> language_ CORVELLA_GUARDED_BY(mutex_);
-  platform::Duration requestTimeout_ CORVELLA_GUARDED_BY(mutex_) = HXDirectionsService::kDefaultRequestTimeout;
+  platform::Duration requestTimeout_ CORVELLA_GUARDED_BY(mutex_) =
+      HXDirectionsService::kDefaultRequestTimeout;
   std::optional<std::string> originVenueGraphId_ CORVELLA_GUARDED_BY(mutex_);
   std::optional<std::string> destinationVenueGraphId_ CORVELLA_GUARDED_BY(mutex_);
   EntryPoints originEntryPoints_ CORVELLA_GUARDED_BY(mutex_);

@@ -647,8 +647,7 @@ void HXCorvellaLocationSource::deleteRestrictedContent() {
   const auto parts = platform::Url::parse(current);
   if (!folder || !parts) return;
   const auto currentRoles = roleIdsOf(current);
-  for (const auto& path :
-       HXFileCache::pathsForCacheItemsWithApiEndpointAttr(parts->decodedPath(), *folder)) {
+  for (const auto& path : HXFileCache::pathsForCacheItemsWithApiEndpointAttr(parts->decodedPath(), *folder)) {
     const auto stored = xattr_downloadUrl(path);
     // Only the lists of the current roles stay, in whatever language.
     if (!stored || roleIdsOf(*stored) == currentRoles) continue;

@@ -246,10 +246,10 @@ void HXLocationsProvider::getLocationsUsingQuery(const std::shared_ptr<HXLocatio
   }
   // Without a key no location source can load: a search would wait for ever.
   if (!HXServices::currentAPIKey()) {
-    const HXError error = HXSDKError(
-        HXErrorCode::InvalidParameter,
-        {{"msg", std::string("There is no API key: call Corvella::provideAPIKey or "
-                             "Corvella::provideSolutionId before searching.")}});
+    const HXError error =
+        HXSDKError(HXErrorCode::InvalidParameter,
+                   {{"msg", std::string("There is no API key: call Corvella::provideAPIKey or "
+                                        "Corvella::provideSolutionId before searching.")}});
     platform::devLog(error.description(), platform::LogLevel::Error);
     if (completion) completion(nullptr, error);
     return;

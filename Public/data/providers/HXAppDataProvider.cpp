@@ -34,7 +34,7 @@ std::shared_ptr<HXAppData> parseAppData(std::string_view bytes) {
 }  // namespace
 
 // What the fetches capture, so that they run on after the provider has gone.
-struct HXAppDataProvider::Shared : std::enable_shared_from_this<Shared> {
+struct CORVELLA_HIDDEN HXAppDataProvider::Shared : std::enable_shared_from_this<Shared> {
   HXDelegateSlot<HXAppDataProviderDelegate> delegate;
 
   void fetch(const std::optional<std::string>& solutionId, const std::optional<std::string>& language,

@@ -33,7 +33,7 @@ std::shared_ptr<HXCategories> parseCategories(std::string_view bytes) {
 }  // namespace
 
 // What the fetches capture, so that they run on after the provider has gone.
-struct HXCategoriesProvider::Shared : std::enable_shared_from_this<Shared> {
+struct CORVELLA_HIDDEN HXCategoriesProvider::Shared : std::enable_shared_from_this<Shared> {
   HXDelegateSlot<HXCategoriesProviderDelegate> delegate;
 
   void fetch(const std::optional<std::string>& solutionId, const std::optional<std::string>& locale,

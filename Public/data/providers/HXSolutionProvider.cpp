@@ -38,7 +38,7 @@ std::shared_ptr<HXSolution> parseSolution(std::string_view bytes) {
 
 // The provider's state and work: what its fetches and its observation capture, so that
 // they run on after the provider has gone.
-struct HXSolutionProvider::Shared : std::enable_shared_from_this<Shared> {
+struct CORVELLA_HIDDEN HXSolutionProvider::Shared : std::enable_shared_from_this<Shared> {
   HXDelegateSlot<HXSolutionProviderDelegate> delegate;
   mutable platform::Mutex userRoleMutex;  // userRoleProvider
   std::shared_ptr<HXUserRoleProvider> userRoleProvider CORVELLA_GUARDED_BY(userRoleMutex);

@@ -136,7 +136,7 @@ struct ListKind<HXBuildingCollection> {
 
 // The provider's state and work: what its requests capture, so that they run on after
 // the provider has gone.
-struct HXVenueProvider::Shared : std::enable_shared_from_this<Shared> {
+struct CORVELLA_HIDDEN HXVenueProvider::Shared : std::enable_shared_from_this<Shared> {
   HXDelegateSlot<HXVenueProviderDelegate> delegate;
 
   // A list through the shared lookup: the delegate hears it, then the completion (when

@@ -337,7 +337,7 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   RarelySet& rarelySetForWriting();
   // A field table row for a value of the block.
   template <auto member>
-  static corvella::platform::JsonField<HXLocation> rarelySetField(std::string keyPath);
+  CORVELLA_HIDDEN static corvella::platform::JsonField<HXLocation> rarelySetField(std::string keyPath);
 
   bool isBookable_ = false;
   std::optional<std::string> name_;

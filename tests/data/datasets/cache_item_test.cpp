@@ -173,10 +173,10 @@ TEST_F(CacheItemGraphTest, WithoutRemovalCandidatesDownloadsHangBetweenStartAndA
   EXPECT_EQ(empty.start->name(), "Sync start task: abc");
   EXPECT_EQ(empty.aggregate->name(), "Sync aggregate task: abc");
 
-  item->setSyncResources({group("json", {"https://h/sync/a", "https://h/sync/b"}),
-                          group("images", {"https://h/i.png"}),
-                          group("tiles", {"https://h/tiles.zip"}, 300'000'000)},
-                         {2, 2, 0});
+  item->setSyncResources(
+      {group("json", {"https://h/sync/a", "https://h/sync/b"}), group("images", {"https://h/i.png"}),
+       group("tiles", {"https://h/tiles.zip"}, 300'000'000)},
+      {2, 2, 0});
   Graph graph(item->getTasksForCaching());
   EXPECT_FALSE(graph.trim);
   EXPECT_FALSE(graph.switchTask);

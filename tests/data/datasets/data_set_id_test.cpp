@@ -1,10 +1,10 @@
 // A data set's id is checked once, where it is made: only a name that stays inside the
 // data sets' folder makes one.
-#include "Private/data/datasets/HXDataSetId.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Private/data/datasets/HXDataSetId.h"
 
 namespace corvella::testing {
 namespace {

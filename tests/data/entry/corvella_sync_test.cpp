@@ -109,8 +109,10 @@ TEST_F(CorvellaSyncTest, WithNoKeyTheAnswerSaysSoAndInOfflineModeItIs101620OnThe
   EXPECT_FALSE(answers.offMain);
   ASSERT_EQ(answers.values.size(), 2u);
   ASSERT_TRUE(answers.values[0] && answers.values[1]);
-  EXPECT_EQ(answers.values[0]->code, HXErrorCode::InvalidParameter) << "no key, rather than 'refused offline'";
-  EXPECT_NE(std::get<std::string>(answers.values[0]->userInfo.at("msg")).find("no API key"), std::string::npos);
+  EXPECT_EQ(answers.values[0]->code, HXErrorCode::InvalidParameter)
+      << "no key, rather than 'refused offline'";
+  EXPECT_NE(std::get<std::string>(answers.values[0]->userInfo.at("msg")).find("no API key"),
+            std::string::npos);
   EXPECT_EQ(answers.values[1]->code, HXErrorCode::SynchronisationRefusedOffline);
 }
 

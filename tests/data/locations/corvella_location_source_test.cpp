@@ -213,7 +213,8 @@ class HoldingObserver : public HXLocationsObserver {
  public:
   void onLocationsUpdate(const std::vector<std::shared_ptr<HXLocation>>&,
                          const std::shared_ptr<HXLocationSource>&) override {}
-  void onLocationsDelete(const std::vector<std::string>&, const std::shared_ptr<HXLocationSource>&) override {}
+  void onLocationsDelete(const std::vector<std::string>&, const std::shared_ptr<HXLocationSource>&) override {
+  }
   void onStatusChange(HXLocationSourceStatus status, const std::shared_ptr<HXLocationSource>&) override {
     std::unique_lock lock(mutex_);
     if (status != HXLocationSourceStatusSynchronising || held_) return;
@@ -258,9 +259,8 @@ TEST_F(CorvellaLocationSourceTest, StatusChangesAreToldInTheOrderTheyHappen) {
   source->removeLocationsObserver(observer);
   source->addLocationsObserver(holding);
   source->addLocationsObserver(observer);
-  std::thread starter([&] {
-    source->synchronizeContent(false, [&](std::optional<HXError>) { thirdEnded = true; });
-  });
+  std::thread starter(
+      [&] { source->synchronizeContent(false, [&](std::optional<HXError>) { thirdEnded = true; }); });
   EXPECT_TRUE(holding->waitUntilHeld());
   gate->open();
   EXPECT_TRUE(platform.runMainUntil([&] { return firstEnded.load(); }));

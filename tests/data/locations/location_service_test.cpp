@@ -312,7 +312,8 @@ TEST_F(LocationServiceTest, TheExternalIdIndexFollowsRegistrationUpdatesAndDelet
 
 TEST_F(LocationServiceTest, TheExternalIdIndexKeepsTheRegistrationOrderAfterUpdates) {
   auto first = std::make_shared<FixedSource>(Locations{poi("a", "Alpha", 55.0, 12.0, {{"externalId", "X"}})});
-  auto second = std::make_shared<FixedSource>(Locations{poi("b", "Beta", 55.0, 12.001, {{"externalId", "X"}})});
+  auto second =
+      std::make_shared<FixedSource>(Locations{poi("b", "Beta", 55.0, 12.001, {{"externalId", "X"}})});
   service->registerLocationSources({first, second});
   settleCoreQueue();
   const std::vector<std::string> registrationOrder{"a", "b"};

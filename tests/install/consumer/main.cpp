@@ -44,8 +44,8 @@ int main() {
   const double width = platform::sizeOfText("Corvella", {}).width;
   if (families.empty() || !(width > 0)) return 7;
 
-  std::printf("%s %s %s; SDK data %s; %zu font families\n", CorvellaVersionString, error.description().c_str(),
-              room->name().c_str(), data.c_str(), families.size());
+  std::printf("%s %s %s; SDK data %s; %zu font families\n", CorvellaVersionString,
+              error.description().c_str(), room->name().c_str(), data.c_str(), families.size());
   platform::shutdown();
   return 0;
 }

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   // Searches: a word, and a room's own name.
   const auto libraries = search("library");
   const auto rooms = search("Århus");
-  if (libraries.empty() || libraries.front()->name() != "Library") return fail("\"library\" finds no Library");
+  if (libraries.empty() || libraries.front()->name() != "Library")
+    return fail("\"library\" finds no Library");
   if (rooms.empty() || rooms.front()->name() != "Århus") return fail("\"Århus\" finds no Århus");
   const auto library = libraries.front()->getPoint(), meetingRoom = rooms.front()->getPoint();
   if (!library || !meetingRoom) return fail("the rooms have no point");

@@ -123,7 +123,9 @@ TEST_F(HostileServerTest, EachRowHasItsOneOutcome) {
        HXURLError::UnsupportedURL, nullptr},
       {"1 MB of gzip does not become a 1 GiB body", [&](HttpRequest& r, auto&) { r.url = home.url("/bomb"); },
        HXURLError::DataLengthExceedsMaximum,
-       [](const Outcome& o) { EXPECT_TRUE(o.body.value_or(Bytes{}).empty()) << "no part of it is handed on"; }},
+       [](const Outcome& o) {
+         EXPECT_TRUE(o.body.value_or(Bytes{}).empty()) << "no part of it is handed on";
+       }},
       {"a body over the configured limit",
        [&](HttpRequest& r, HttpSessionConfig& c) {
          r.url = home.url("/large");

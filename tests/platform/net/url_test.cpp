@@ -19,7 +19,8 @@ struct Expected {
 // the host, an IPv6 literal with its brackets, the port only when one is written.
 TEST(Url, ValidFormsSplitAsWritten) {
   const std::pair<const char*, Expected> cases[] = {
-      {"https://api.example.com/v5/sync?lr=en#top", {"https", "api.example.com", {}, "/v5/sync", "lr=en", "top"}},
+      {"https://api.example.com/v5/sync?lr=en#top",
+       {"https", "api.example.com", {}, "/v5/sync", "lr=en", "top"}},
       {"http://127.0.0.1:8080/", {"http", "127.0.0.1", 8080, "/", {}, {}}},
       {"HTTPS://Api.Example.COM", {"HTTPS", "Api.Example.COM", {}, "", {}, {}}},
       {"http://h:/p", {"http", "h", {}, "/p", {}, {}}},

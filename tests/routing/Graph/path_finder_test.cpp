@@ -151,7 +151,8 @@ TEST_F(PathFinder, EdgePathsHoldTheEdgesTheSearchTook) {
       std::nullopt);
   for (const auto algorithm : {HXPathfindingAlgorithmDijkstra, HXPathfindingAlgorithmAStar}) {
     HXGraphPathFinder::setPreferredPathfindingAlgorithm(algorithm);
-    const auto path = graph->findPathFromNode(graph->nodes()[0], graph->nodes()[2], std::nullopt, std::nullopt);
+    const auto path =
+        graph->findPathFromNode(graph->nodes()[0], graph->nodes()[2], std::nullopt, std::nullopt);
     ASSERT_EQ(ids(path), (std::vector<std::uint64_t>{0, 1, 2}));
     const auto edges = graph->edgePathFromNodePath(*path);
     ASSERT_EQ(edges.size(), 2u);
@@ -371,8 +372,9 @@ std::shared_ptr<HXGraph> strayingGrid(std::mt19937_64& random) {
         auto properties = HXManualGraphNodeProperties::newGraphNodePropertiesWithBoundary(
             0, random() % 20 == 0 ? std::optional<std::string>("gate") : std::nullopt, std::nullopt, 0);
         auto node = HXGraphNode::newWithId(
-            all.size(), {{55.7856 + static_cast<double>(j) * 0.00003, 12.5195 + static_cast<double>(i) * 0.00005},
-                         static_cast<std::int64_t>(floor)},
+            all.size(),
+            {{55.7856 + static_cast<double>(j) * 0.00003, 12.5195 + static_cast<double>(i) * 0.00005},
+             static_cast<std::int64_t>(floor)},
             properties, std::nullopt);
         if (random() % 40 == 0) node->setRestrictions(restrictions({"staff"}));
         all.push_back(std::move(node));
@@ -380,7 +382,9 @@ std::shared_ptr<HXGraph> strayingGrid(std::mt19937_64& random) {
   const HXHighwayType types[] = {HXHighwayTypeFootway, HXHighwayTypeTravelator, HXHighwayTypeWheelChairRamp,
                                  HXHighwayTypeStairs, HXHighwayTypeEscalator};
   HXGraph::EdgeList edges;
-  const auto id = [&](std::size_t floor, std::size_t i, std::size_t j) { return (floor * kSide + j) * kSide + i; };
+  const auto id = [&](std::size_t floor, std::size_t i, std::size_t j) {
+    return (floor * kSide + j) * kSide + i;
+  };
   for (std::size_t floor = 0; floor < 2; ++floor)
     for (std::size_t j = 0; j < kSide; ++j)
       for (std::size_t i = 0; i < kSide; ++i) {
@@ -395,7 +399,8 @@ std::shared_ptr<HXGraph> strayingGrid(std::mt19937_64& random) {
       }
   for (std::size_t k = 0; k < 6; ++k) {
     const std::size_t i = random() % kSide, j = random() % kSide;
-    edges.push_back(edge(id(0, i, j), id(1, i, j), false, k % 2 ? HXHighwayTypeElevator : HXHighwayTypeStairs, 4000));
+    edges.push_back(
+        edge(id(0, i, j), id(1, i, j), false, k % 2 ? HXHighwayTypeElevator : HXHighwayTypeStairs, 4000));
   }
   return HXGraph::newWithNodes(all, edges, std::nullopt);
 }
@@ -414,7 +419,8 @@ void expectOneCostByBothAlgorithms(HXGraph& graph, std::mt19937_64& random, int 
       const auto off = [&](std::uint64_t id, std::uint64_t at) {
         auto position = graph.nodes()[at]->coordinate();
         position.latLng.latitude += 0.00027;
-        return HXGraphNode::newWithId(id, position, HXManualGraphNodeProperties::newGraphNodePropertiesWithFloorname(""),
+        return HXGraphNode::newWithId(id, position,
+                                      HXManualGraphNodeProperties::newGraphNodePropertiesWithFloorname(""),
                                       std::nullopt, false);
       };
       graph.setTemporaryGraphNodes({off(count, start), off(count + 1, end)},
@@ -427,10 +433,13 @@ void expectOneCostByBothAlgorithms(HXGraph& graph, std::mt19937_64& random, int 
     if (random() % 3 == 0) avoid = std::vector<std::string>{ways[random() % 3]};
     const auto tokens = random() % 2 ? someTokens : std::nullopt;
     HXGraphPathFinder::setPreferredPathfindingAlgorithm(HXPathfindingAlgorithmDijkstra);
-    const auto byDijkstra = graph.findPathFromNode(graph.nodeAtIndex(start), graph.nodeAtIndex(end), avoid, tokens);
+    const auto byDijkstra =
+        graph.findPathFromNode(graph.nodeAtIndex(start), graph.nodeAtIndex(end), avoid, tokens);
     HXGraphPathFinder::setPreferredPathfindingAlgorithm(HXPathfindingAlgorithmAStar);
-    const auto byAStar = graph.findPathFromNode(graph.nodeAtIndex(start), graph.nodeAtIndex(end), avoid, tokens);
-    ASSERT_EQ(stepCost(byDijkstra), stepCost(byAStar)) << "search " << search << " from " << start << " to " << end;
+    const auto byAStar =
+        graph.findPathFromNode(graph.nodeAtIndex(start), graph.nodeAtIndex(end), avoid, tokens);
+    ASSERT_EQ(stepCost(byDijkstra), stepCost(byAStar))
+        << "search " << search << " from " << start << " to " << end;
   }
 }
 
