@@ -15,6 +15,7 @@
 #include "platform/storage/paths.h"
 
 // The SDK's interface.
+#include "Public/data/LiveData/HXSubscriptionTopic.h"
 #include "Public/data/base/CorvellaVersion.h"
 #include "Public/data/base/HXError.h"
 #include "Public/data/base/HXException.h"
