@@ -12,6 +12,9 @@
 //   map/livedata        live data shown on the map
 //   map/internal        what the rooms share and an application never sees; not installed
 #include "Public/Corvella.h"
+#include "map/control/HXLoadIndicator.h"
+#include "map/control/HXMarkerView.h"
+#include "map/control/HXMyLocationButton.h"
 #include "map/markers/HXBadgedIcon.h"
 #include "map/markers/HXBadgedIconConfiguration.h"
 #include "map/markers/HXBagdePosition.h"
