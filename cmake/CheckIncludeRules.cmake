@@ -17,8 +17,9 @@
 #   internal/ folders       (map/internal/, and any other room's) are included only from
 #                           their own area, and never from an installed header: the
 #                           installation leaves them out
-#   examples/               include only installed headers (Public/, core/, platform/) and
-#                           their own files, as an application outside this tree does
+#   examples/               include only installed headers (Public/, core/, platform/, map/
+#                           but its internal/ folders) and their own files, as an
+#                           application outside this tree does
 # Every area may include the generated corvella_build_config.h. Includes are rooted at
 # the repository, so an include naming no area (a relative one) breaks the rules too.
 # Tests, benchmarks and tools are not checked.
@@ -53,7 +54,7 @@ function(allowed_prefixes file out)
   elseif(file MATCHES "^map/")
     set(prefixes map/ Public/ Private/ core/ platform/)
   elseif(file MATCHES "^examples/")
-    set(prefixes Public/ core/ platform/)
+    set(prefixes Public/ core/ platform/ map/)
   endif()
   set(${out} ${prefixes} PARENT_SCOPE)
 endfunction()

@@ -22,6 +22,7 @@ set(CORVELLA_LIVEUPDATE_DEV_HOST "mqtt-dev.corvella.example" CACHE STRING "Host 
 set(CORVELLA_BOOKING_URL "https://booking.corvella.example" CACHE STRING "Booking service")
 set(CORVELLA_BOOKING_DEV_URL "https://booking-dev.corvella.example" CACHE STRING "Booking service, development")
 set(CORVELLA_MAP_VENDOR_URL "https://maps.googleapis.com" CACHE STRING "The map vendor's web services (directions, distance matrix): https, no final /")
+set(CORVELLA_MAKER_SITE_URL "https://www.corvella.example" CACHE STRING "The maker's web site, opened from the logo on the map")
 # The folders of the only fonts the SDK draws text with (Debian's fonts-dejavu-core), so
 # that text looks and measures the same on every machine whatever else is installed.
 set(CORVELLA_FONT_DIRS "/usr/share/fonts/truetype/dejavu" CACHE STRING "Font folders the SDK draws text with (a list)")

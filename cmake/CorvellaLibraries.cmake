@@ -46,8 +46,11 @@ corvella_part(corvella_sdk DIRS Public Private
 corvella_part(corvella_map DIRS map
   DEPS corvella_sdk)
 
-# The library applications link.
+# The library applications link. Beside it in the build folder, its resource bundle, as an
+# installed library finds it: programs run from the build folder (the demo) draw with the
+# SDK's images and map style.
 add_library(corvella SHARED "${PROJECT_SOURCE_DIR}/cmake/corvella_library.cpp")
+file(CREATE_LINK "${PROJECT_SOURCE_DIR}/resources/Corvella.bundle" "${PROJECT_BINARY_DIR}/Corvella.bundle" SYMBOLIC)
 add_library(Corvella::corvella ALIAS corvella)
 get_property(parts GLOBAL PROPERTY CORVELLA_PARTS)
 set(archives "")

@@ -12,7 +12,10 @@
 //   map/livedata        live data shown on the map
 //   map/internal        what the rooms share and an application never sees; not installed
 #include "Public/Corvella.h"
+#include "map/control/HXGMSMapViewDelegate.h"
 #include "map/control/HXLoadIndicator.h"
+#include "map/control/HXMapControl.h"
+#include "map/control/HXMapControlDelegate.h"
 #include "map/control/HXMarkerView.h"
 #include "map/control/HXMyLocationButton.h"
 #include "map/markers/HXBadgedIcon.h"

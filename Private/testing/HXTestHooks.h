@@ -20,4 +20,9 @@ void resetSDKVersionForTesting();
 // stops).
 void resetSharedReachabilityManagerForTesting();
 
+// Forgets the map control's class-level state: the solution last shown, and marker
+// clustering and hiding back to the app settings' defaults with no choice of the
+// application's.
+void resetMapControlClassStateForTesting();
+
 }  // namespace corvella

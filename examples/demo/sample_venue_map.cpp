@@ -9,11 +9,14 @@
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/records/HXLocationDataset.h"
 #include "Public/data/records/HXVenueCollection.h"
+#include "map/CorvellaMap.h"
+#include "platform/dispatch/main_loop.h"
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/text_measuring.h"
 #include "platform/mapkit/map_renderer.h"
 #include "platform/mapkit/map_shapes.h"
 #include "sample_venue_summary.h"
+#include "sdk_answer.h"
 
 using namespace corvella;
 using namespace corvella::platform;
@@ -76,19 +79,27 @@ std::shared_ptr<Image> labelImage(const std::string& name) {
   return context->takeImage();
 }
 
+// Hears that the map control's content is ready.
+class MapContentReady : public HXMapControlDelegate {
+ public:
+  bool implements(Operation operation) const override { return operation == Operation::MapContentReady; }
+  void mapContentReady() override { ready = true; }
+  bool ready = false;
+};
+
 }  // namespace
 
-std::shared_ptr<MapView> makeSampleVenueGroundFloorMap(const std::filesystem::path& resources,
-                                                       const std::string& wantedLanguage, Size size) {
+std::optional<MapCoordinateBounds> addSampleVenueGroundFloor(const std::shared_ptr<MapView>& map,
+                                                             const std::filesystem::path& resources,
+                                                             const std::string& wantedLanguage) {
   const std::string language = sampleVenueLanguage(resources, wantedLanguage);
   HXError error;
   const auto buildings =
       HXBuildingCollection::initWithData(readSampleVenueFile(resources, "buildings", language), &error);
   const auto locations =
       HXLocationDataset::initWithData(readSampleVenueFile(resources, "locations", language), &error);
-  if (!buildings || !locations || !locations->list()) return nullptr;
+  if (!buildings || !locations || !locations->list()) return std::nullopt;
 
-  auto map = MapView::create({{0, 0}, size});
   MapCoordinateBounds bounds;
   for (const auto& building : buildings->buildings()) {
     for (const auto& floor : building->getFloorArray()) {
@@ -106,17 +117,42 @@ std::shared_ptr<MapView> makeSampleVenueGroundFloorMap(const std::filesystem::pa
     marker->setTitle(location->name());
     marker->setMap(map);
   }
-  if (const auto camera = map->cameraForBounds(bounds, {30, 30, 30, 30})) map->setCamera(*camera);
+  return bounds;
+}
+
+std::shared_ptr<MapView> makeSampleVenueGroundFloorMap(const std::filesystem::path& resources,
+                                                       const std::string& language, Size size) {
+  auto map = MapView::create({{0, 0}, size});
+  const auto bounds = addSampleVenueGroundFloor(map, resources, language);
+  if (!bounds) return nullptr;
+  if (const auto camera = map->cameraForBounds(*bounds, {30, 30, 30, 30})) map->setCamera(*camera);
   return map;
 }
 
 bool writeSampleVenueGroundFloorPng(const std::filesystem::path& resources, const std::string& language,
                                     const std::filesystem::path& file) {
-  const auto map = makeSampleVenueGroundFloorMap(resources, language, {1280, 800});
+  // The SDK's map control puts the venue on a new map view: it loads the content, moves
+  // the camera to the venue and draws the maker's logo.
+  auto map = MapView::create({{0, 0}, {1280, 800}});
+  auto control = HXMapControl::initWithMap(map);
+  auto listener = std::make_shared<MapContentReady>();
+  control->setDelegate(listener);
+  MainLoop::instance().runUntil([&] { return listener->ready; }, kDemoWaitLimit);
+  const auto venues = control->venueCollection();
+  const auto venueBounds = venues && !venues->venues().empty() ? venues->venues().front()->getVenueBounds()
+                                                               : MapCoordinateBounds();
+  MainLoop::instance().runUntil([&] { return venueBounds.containsCoordinate(map->camera().target); },
+                                kDemoWaitLimit);
+  if (!listener->ready || !venueBounds.containsCoordinate(map->camera().target)) {
+    std::printf("Map: the map control did not show the venue\n");
+    return false;
+  }
+  // The floor's rooms and labels, drawn by the demo itself.
+  const bool drawn = addSampleVenueGroundFloor(map, resources, language).has_value();
   HXError error;
   const auto png =
-      map ? renderMapPng(*map, {.scale = 2, .backgroundColor = Color::fromHexString("#E8E6E1")}, &error)
-          : std::nullopt;
+      drawn ? renderMapPng(*map, {.scale = 2, .backgroundColor = Color::fromHexString("#E8E6E1")}, &error)
+            : std::nullopt;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!png || !(out << *png) || !out.flush()) {
     std::printf("Map: cannot draw the ground floor into %s %s\n", file.c_str(), error.description().c_str());

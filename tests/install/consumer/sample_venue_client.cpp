@@ -1,8 +1,9 @@
 // An application of its own on the installed sample venue, started from an empty folder:
 // offline with the sample venue as its bundled resources, or online against the backend
 // named by CORVELLA_API with the key CORVELLA_API_KEY. It checks what an application needs
-// first: searches that find the expected locations, a route on the device between two
-// rooms, and the venue at a point. Prints what it found; exits non-zero at the first miss.
+// first: a map control whose content becomes ready on a map view, searches that find the
+// expected locations, a route on the device between two rooms, and the venue at a point.
+// Prints what it found; exits non-zero at the first miss.
 //
 //   sample_venue_client <sample venue folder> <empty folder>
 #include <cstdio>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/Corvella.h"
+#include "map/CorvellaMap.h"
 
 using namespace corvella;
 
@@ -49,6 +50,14 @@ std::string bundledKey(const std::filesystem::path& resources) {
   const auto start = at + 14;
   return text.substr(start, text.find('"', start) - start);
 }
+
+// Hears that the map's content is ready.
+class MapReady : public HXMapControlDelegate {
+ public:
+  bool implements(Operation operation) const override { return operation == Operation::MapContentReady; }
+  void mapContentReady() override { ++calls; }
+  int calls = 0;
+};
 
 Locations search(const std::string& text) {
   auto query = std::make_shared<HXLocationQuery>();
@@ -90,6 +99,24 @@ int main(int argc, char** argv) {
   }
   platform::MainLoop::instance().runUntil([] { return Corvella::currentSolution() != nullptr; }, kWait);
   if (!Corvella::currentSolution()) return fail("no solution");
+
+  // The venue on a map view: the content becomes ready once, the camera goes to the venue
+  // and the maker's logo is on the map.
+  auto map = platform::MapView::create({{0, 0}, {400, 600}});
+  auto control = HXMapControl::initWithMap(map);
+  auto ready = std::make_shared<MapReady>();
+  control->setDelegate(ready);
+  platform::MainLoop::instance().runUntil([&] { return ready->calls > 0; }, kWait);
+  if (ready->calls != 1) return fail("the map's content did not become ready");
+  const auto venues = control->venueCollection();
+  platform::MainLoop::instance().runUntil(
+      [&] { return venues->venues().front()->getVenueBounds().containsCoordinate(map->camera().target); },
+      kWait);
+  if (!venues->venues().front()->getVenueBounds().containsCoordinate(map->camera().target))
+    return fail("the map does not show the venue");
+  if (!control->watermark()) return fail("no logo on the map");
+  std::printf("map: ready, showing %s at zoom %.1f\n", venues->venues().front()->name().value_or("?").c_str(),
+              map->camera().zoom);
 
   // Searches: a word, and a room's own name.
   const auto libraries = search("library");

@@ -1,0 +1,392 @@
+#pragma once
+// The map control: puts the solution's indoor content on a map view the application made.
+//
+// The application makes one control per map view (`initWithMap`) and keeps it; the control
+// loads the solution, its venues and buildings and the locations in view, tells its
+// delegate once the content is ready, follows the camera and draws on the map view. The
+// control installs its own delegate on the map view and passes every map-view callback on
+// to the application's map-view delegate; the application may set the map view's
+// delegate at any time, the control stays installed.
+//
+// Everything here runs on the main thread. The control is kept only by the application:
+// its map-view delegate, its observers and its callbacks hold it weakly, so dropping the
+// last reference tears it down, taking off the map view all it added.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Public/data/base/HXError.h"
+#include "Public/data/locations/HXLocationSource.h"
+#include "Public/data/locations/HXLocationsProvider.h"
+#include "Public/data/providers/HXSolutionProvider.h"
+#include "Public/data/providers/HXVenueProvider.h"
+#include "Public/data/records/HXBuildingDataset.h"
+#include "Public/data/records/HXLocationDataset.h"
+#include "Public/data/records/HXMapStyle.h"
+#include "Public/data/records/HXSolution.h"
+#include "Public/data/records/HXVenueCollection.h"
+#include "Public/data/records/display/HXLocationDisplayRule.h"
+#include "Public/routing/HXRoute.h"
+#include "Public/routing/HXRoutingProvider.h"
+#include "map/control/HXMapControlDelegate.h"
+#include "map/markers/HXContentSizeChangeObserving.h"
+#include "platform/dispatch/delayed_call.h"
+#include "platform/foundation/export.h"
+#include "platform/foundation/mutex.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/font.h"
+#include "platform/mapkit/camera_position.h"
+#include "platform/mapkit/map_coordinate_bounds.h"
+#include "platform/mapkit/map_marker.h"
+#include "platform/mapkit/map_shapes.h"
+#include "platform/mapkit/map_view.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/layout_constraint.h"
+
+namespace corvella {
+
+class HXGMSMapViewDelegate;
+class HXLoadIndicator;
+class HXLocationService;
+
+// A range of z-indexes: `length` values from `start`.
+struct CORVELLA_EXPORT HXZIndexRange {
+  std::int32_t start = 0;
+  std::int32_t length = 0;
+  bool operator==(const HXZIndexRange&) const = default;
+};
+
+// The content fetches the control waits for before it is ready.
+enum class HXMapDataFetch : unsigned { Locations = 0, Venues = 1, Buildings = 2, Solution = 3 };
+
+class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapControl>,
+                                     public HXLocationsObserver,
+                                     public HXBuildingDelegate,
+                                     public HXVenueProviderDelegate {
+ public:
+  using Locations = std::vector<std::shared_ptr<HXLocation>>;
+
+  // ---- creation ---------------------------------------------------------------------------
+  // A control on `map`, which it keeps; its content starts loading with the entry class's
+  // API key at once.
+  static std::shared_ptr<HXMapControl> initWithMap(const std::shared_ptr<platform::MapView>& map);
+  ~HXMapControl() override;
+  HXMapControl(const HXMapControl&) = delete;
+  HXMapControl& operator=(const HXMapControl&) = delete;
+
+  // ---- the content chain ------------------------------------------------------------------
+  void setupMapWith(const std::optional<std::string>& solutionId);
+  // Starts loading the content of the solution, for the venue with that key when given.
+  void setupMapWith(const std::optional<std::string>& solutionId, const std::optional<std::string>& venue);
+  // The entry class's API key and this venue.
+  void setupMapWithVenue(const std::optional<std::string>& venue);
+  // The locations provider becomes the entry class's, the venue provider the control's; the
+  // content of the control's solution id and venue starts loading. The routing provider is
+  // not used.
+  void setupMapWith(const std::shared_ptr<HXLocationsProvider>& locations,
+                    const std::shared_ptr<HXVenueProvider>& venues,
+                    const std::shared_ptr<HXRoutingProvider>& routing);
+  void setupMapWith(const std::optional<std::string>& solutionId, const std::optional<std::string>& venue,
+                    const std::shared_ptr<HXLocationsProvider>& locations,
+                    const std::shared_ptr<HXVenueProvider>& venues,
+                    const std::shared_ptr<HXRoutingProvider>& routing);
+  // "HXRequestResetMapNotification": the content of the entry class's API key again.
+  void resetMap(const platform::Notification& notification);
+
+  // The solution arrived. Without one (after the network came back) the content stays
+  // not ready.
+  void onSolutionsReady(const std::shared_ptr<HXSolution>& solution);
+  void onVenuesReady(const std::shared_ptr<HXVenueCollection>& venues) override;
+  void onBuildingsReady(const std::vector<std::shared_ptr<HXBuilding>>& buildings) override;
+  void onBuildingWithinBoundsReady(const std::shared_ptr<HXBuilding>& building) override;
+  void onVenueDetailsReady(const std::shared_ptr<HXVenue>&) override {}
+  void onBuildingDetailsReady(const std::shared_ptr<HXBuilding>&) override {}
+  void onBuildingReady(const std::string&) override {}
+
+  void setVenueCollection(const std::shared_ptr<HXVenueCollection>& venues);
+  // The venue of the locations in view, when the control shows another.
+  void resolveVenueFromLocations(const std::shared_ptr<HXLocationDataset>& locations);
+  // Strikes one fetch off the list of those still outstanding and tells whether the
+  // content is ready now.
+  void checkDataFetch(unsigned fetch);
+  bool mapContentReady() const { return mapContentReady_; }
+  void setMapContentReady(bool ready);
+
+  // The solution shown; the class-level `getSolution` is the one most recently set on any
+  // control.
+  std::shared_ptr<HXSolution> solution() const { return solution_; }
+  void setSolution(const std::shared_ptr<HXSolution>& solution);
+  static std::shared_ptr<HXSolution> getSolution();
+  const std::optional<std::string>& solutionId() const { return solutionId_; }
+
+  // The entry class's locations provider and location service.
+  std::shared_ptr<HXLocationsProvider> locationsProvider() const;
+  void setLocationsProvider(const std::shared_ptr<HXLocationsProvider>& provider);
+  std::shared_ptr<HXLocationService> locationService() const;
+
+  // Chooses the venue and fits the camera to it.
+  void setVenue(const std::optional<std::string>& venue);
+  void setVenue(const std::optional<std::string>& venue, bool fitBounds);
+  const std::optional<std::string>& venue() const { return venue_; }
+  std::shared_ptr<HXVenueCollection> venueCollection() const { return venueCollection_; }
+
+  // ---- locations in view ------------------------------------------------------------------
+  // Queries the locations in the visible region of the last camera rest; a map-view event
+  // (the camera came to rest) takes the region anew first.
+  void updateViewsForMap(const std::shared_ptr<platform::MapView>& map, bool isMapViewEvent);
+  // A data set of the locations in view arrived.
+  void onLocationsReady(const std::shared_ptr<HXLocationDataset>& locations);
+  std::shared_ptr<HXLocationDataset> locationData() const { return locationData_; }
+  void setLocationData(const std::shared_ptr<HXLocationDataset>& locations);
+  std::shared_ptr<HXLocationDataset> pendingLocationData() const { return pendingLocationData_; }
+  void setPendingLocationData(const std::shared_ptr<HXLocationDataset>& locations) {
+    pendingLocationData_ = locations;
+  }
+  std::optional<platform::MapCoordinateBounds> lastIdledMapBounds() const;
+
+  // The location service's reports.
+  void onLocationsUpdate(const Locations& locations,
+                         const std::shared_ptr<HXLocationSource>& source) override;
+  void onLocationsDelete(const std::vector<std::string>& locationIds,
+                         const std::shared_ptr<HXLocationSource>& source) override;
+  void onStatusChange(HXLocationSourceStatus, const std::shared_ptr<HXLocationSource>&) override {}
+
+  // ---- display rules ----------------------------------------------------------------------
+  // A type rule (named after its type), or the user-position rule ("my-location"). Type
+  // rules given before the solution arrived wait for it.
+  void setDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule);
+  void setDisplayRules(const std::vector<std::shared_ptr<HXLocationDisplayRule>>& rules);
+  const std::vector<std::shared_ptr<HXLocationDisplayRule>>& pendingDisplayRules() const {
+    return pendingDisplayRules_;
+  }
+  std::shared_ptr<HXLocationDisplayRule> userLocationRule() const { return userLocationRule_; }
+
+  // ---- floors -----------------------------------------------------------------------------
+  std::optional<std::int32_t> currentFloor() const { return currentFloor_; }
+  // None, or the floor shown already, change nothing.
+  void setCurrentFloor(std::optional<std::int32_t> floor);
+
+  // ---- settings ---------------------------------------------------------------------------
+  std::shared_ptr<HXMapControlDelegate> delegate() const { return delegate_.lock(); }
+  // Held weakly. A delegate that gives cluster sizes and cluster images turns the SDK's own
+  // cluster images off for good.
+  void setDelegate(const std::weak_ptr<HXMapControlDelegate>& delegate);
+  std::shared_ptr<HXMapStyle> mapStyle() const { return mapStyle_; }
+  // The venue style whose floor tiles are shown; empties the online tile cache.
+  void setMapStyle(const std::shared_ptr<HXMapStyle>& style);
+  // The content language (stored by the entry class's language store).
+  static std::optional<std::string> language();
+  static void setLanguage(const std::optional<std::string>& language);
+  // Clears the selection and the search result shown.
+  void clearMap();
+
+  // ---- the on-map logo --------------------------------------------------------------------
+  bool isWatermarkEnabled() const { return isWatermarkEnabled_; }
+  // Shows or removes the maker's logo in the bottom right of the map view's safe area.
+  void setIsWatermarkEnabled(bool enabled);
+  void setupWatermark();
+  // Asks the application to open the maker's web site.
+  void openHalvexSite();
+  std::shared_ptr<platform::ImageView> watermark() const { return watermark_.lock(); }
+  std::shared_ptr<platform::LayoutConstraint> bottomConstraint() const { return bottomConstraint_; }
+
+  // ---- network reachability ---------------------------------------------------------------
+  bool isNetworkReachable() const { return isNetworkReachable_; }
+  // Losing the network before the content is ready, with no offline content, reports
+  // 103000 to the delegate; regaining it then fetches the solution again.
+  void setIsNetworkReachable(bool reachable);
+
+  // ---- class-level display settings (main thread) -----------------------------------------
+  static platform::Font mapLabelFont();
+  static void setMapLabelFont(const platform::Font& font);
+  static void setMapLabelFont(const platform::Font& font, bool showHalo);
+  static bool isMapLabelHaloEnabled();
+  static platform::Color mapLabelColor();
+  static void setMapLabelColor(const platform::Color& color);
+  static platform::Size mapIconSize();
+  static void setMapIconSize(const platform::Size& size);
+  // Marker clustering: the application's choice wins over the solution's app settings.
+  static bool locationClusteringEnabled();
+  static void setLocationClusteringEnabled(bool enabled);
+  // Hiding markers whose icons overlap a more important one; the same rule.
+  static bool locationHideOnIconOverlapEnabled();
+  static void setLocationHideOnIconOverlapEnabled(bool enabled);
+  // "HX_APP_DATA_UPDATE": takes the app settings' clustering and hiding choices.
+  void onAppDataUpdate(const platform::Notification& notification);
+
+  // ---- z-indexes --------------------------------------------------------------------------
+  static HXZIndexRange zIndexRangeForCorvellaOverlays() { return {1000000, 699999}; }
+  static HXZIndexRange zIndexRangeForPolygonOverlays() { return {1000000, 200000}; }
+  static HXZIndexRange zIndexRangeFor2DModelOverlays() { return {1200000, 300000}; }
+  static std::int32_t zIndexForBuildingOutlineHighlight() { return 1500000; }
+  static std::int32_t zIndexForLocationOutlineHighlight() { return 1500010; }
+  static std::int32_t zIndexForPositioningAccuracyCircle() { return 1500030; }
+  static std::int32_t zIndexForUserLocationMarker() { return 1500040; }
+  static HXZIndexRange zIndexRangeForCorvellaTileLayers() { return {0, 1}; }
+
+  // ---- plain properties -------------------------------------------------------------------
+  std::shared_ptr<platform::MapView> map() const { return map_; }
+  std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
+  std::shared_ptr<HXGMSMapViewDelegate> hxMapViewDelegate() const { return hxMapViewDelegate_; }
+  std::shared_ptr<HXLoadIndicator> loader() const { return loader_; }
+  std::shared_ptr<HXSolutionProvider> solutionProvider() const { return solutionProvider_; }
+  void setSolutionProvider(const std::shared_ptr<HXSolutionProvider>& provider) {
+    solutionProvider_ = provider;
+  }
+  std::shared_ptr<HXVenueProvider> venueProvider() const { return venueProvider_; }
+  void setVenueProvider(const std::shared_ptr<HXVenueProvider>& provider) { venueProvider_ = provider; }
+  std::shared_ptr<HXBuildingDataset> buildings() const { return buildings_; }
+  void setBuildings(const std::shared_ptr<HXBuildingDataset>& buildings) { buildings_ = buildings; }
+  std::shared_ptr<HXRoute> currentRoute() const { return currentRoute_; }
+  void setCurrentRoute(const std::shared_ptr<HXRoute>& route) { currentRoute_ = route; }
+  std::shared_ptr<HXLocation> selectedLocation() const { return selectedLocation_; }
+  const std::optional<Locations>& searchResult() const { return searchResult_; }
+  std::optional<platform::CameraPosition> currentCameraPosition() const { return currentCameraPosition_; }
+  void setCurrentCameraPosition(std::optional<platform::CameraPosition> camera) {
+    currentCameraPosition_ = camera;
+  }
+  std::shared_ptr<platform::Marker> userLocationMarker() const { return userLocationMarker_; }
+  std::shared_ptr<platform::Circle> userLocationCircle() const { return userLocationCircle_; }
+  std::shared_ptr<platform::Image> userLocationMarkerImage() const { return userLocationMarkerImage_; }
+  const std::string& userLocationAccessibilityLabel() const { return userLocationAccessibilityLabel_; }
+  void setUserLocationAccessibilityLabel(std::string label) {
+    userLocationAccessibilityLabel_ = std::move(label);
+  }
+  const std::string& userLocationAccuracyAccessibilityLabel() const {
+    return userLocationAccuracyAccessibilityLabel_;
+  }
+  void setUserLocationAccuracyAccessibilityLabel(std::string label) {
+    userLocationAccuracyAccessibilityLabel_ = std::move(label);
+  }
+  const Locations& pendingMapUpdateLocations() const { return pendingMapUpdateLocations_; }
+
+  bool floorSelectorHidden() const { return floorSelectorHidden_; }
+  void setFloorSelectorHidden(bool hidden) { floorSelectorHidden_ = hidden; }
+  bool mapLocationsHidden() const { return mapLocationsHidden_; }
+  bool useDefaultClusterImages() const { return useDefaultClusterImages_; }
+  void setUseDefaultClusterImages(bool use) { useDefaultClusterImages_ = use; }
+  bool asyncClusterImages() const { return asyncClusterImages_; }
+  bool syncClusterImages() const { return syncClusterImages_; }
+  bool enableConflictResolutionByClustering() const { return enableConflictResolutionByClustering_; }
+  void setEnableConflictResolutionByClustering(bool on) { enableConflictResolutionByClustering_ = on; }
+  bool enableConflictResolutionByHiding() const { return enableConflictResolutionByHiding_; }
+  void setEnableConflictResolutionByHiding(bool on) { enableConflictResolutionByHiding_ = on; }
+  bool enableConflictResolutionByHidingRouteOverlap() const {
+    return enableConflictResolutionByHidingRouteOverlap_;
+  }
+  void setEnableConflictResolutionByHidingRouteOverlap(bool on) {
+    enableConflictResolutionByHidingRouteOverlap_ = on;
+  }
+  bool enableGhostMarkers() const { return enableGhostMarkers_; }
+  void setEnableGhostMarkers(bool on) { enableGhostMarkers_ = on; }
+  bool enableConflictResolutionDebugRects() const { return enableConflictResolutionDebugRects_; }
+  void setEnableConflictResolutionDebugRects(bool on) { enableConflictResolutionDebugRects_ = on; }
+  bool removeSelectedLocationFromMapWhenDeselected() const {
+    return removeSelectedLocationFromMapWhenDeselected_;
+  }
+  void setRemoveSelectedLocationFromMapWhenDeselected(bool on) {
+    removeSelectedLocationFromMapWhenDeselected_ = on;
+  }
+  bool userGestureInProgress() const { return userGestureInProgress_; }
+  void setUserGestureInProgress(bool inProgress) { userGestureInProgress_ = inProgress; }
+  bool trackingPosition() const { return trackingPosition_; }
+  void setTrackingPosition(bool tracking) { trackingPosition_ = tracking; }
+  std::int32_t accuracyCriteria() const { return accuracyCriteria_; }
+  void setAccuracyCriteria(std::int32_t metres) { accuracyCriteria_ = metres; }
+
+ private:
+  friend class HXGMSMapViewDelegate;
+  HXMapControl() = default;
+
+  // Creation, in order, once the control is shared.
+  void setUp(const std::shared_ptr<platform::MapView>& map);
+  void makeUserLocationMarker();
+  void observeNotifications();
+  void fetchAppData();
+  void installDefaultTypeRules();
+  void applyDefaultMapStyle();
+  void observeMapView();
+  void reportCameraAtRest();
+  // The map view's `delegate` or `padding` was assigned.
+  void mapViewPropertyChanged(platform::MapViewProperty property);
+  void reachabilityChanged(const platform::Notification& notification);
+  void onCorvellaLanguageChanged(const platform::Notification& notification);
+  void takeSolutionTypeRules(const HXSolution& solution);
+  // A solution fetch brought none: the delegate hears the error (100410 when the fetch
+  // gave none).
+  void reportMissingSolution(const std::optional<HXError>& error);
+  void fitCameraToVenue(const HXVenue& venue);
+  std::shared_ptr<HXVenue> venueWithKey(const std::optional<std::string>& key) const;
+
+  // The fetches still outstanding, replaced and struck under one lock.
+  mutable platform::Mutex fetchMutex_;
+  std::vector<unsigned> requiredDataFetchList_ CORVELLA_GUARDED_BY(fetchMutex_);
+
+  std::shared_ptr<platform::MapView> map_;
+  std::weak_ptr<platform::MapViewDelegate> GMSMapViewDelegate_;
+  std::shared_ptr<HXGMSMapViewDelegate> hxMapViewDelegate_;
+  std::weak_ptr<HXMapControlDelegate> delegate_;
+  std::shared_ptr<HXLoadIndicator> loader_;
+  platform::CameraPosition initialCameraPos_;
+  std::optional<platform::CameraPosition> currentCameraPosition_;
+
+  std::optional<std::string> solutionId_;
+  std::optional<std::string> venue_;
+  std::shared_ptr<HXSolutionProvider> solutionProvider_;
+  std::shared_ptr<HXVenueProvider> venueProvider_;
+  std::shared_ptr<HXSolution> solution_;
+  std::shared_ptr<HXVenueCollection> venueCollection_;
+  std::shared_ptr<HXBuildingDataset> buildings_;
+  std::shared_ptr<HXLocationDataset> locationData_;
+  std::shared_ptr<HXLocationDataset> pendingLocationData_;
+  std::shared_ptr<HXMapStyle> mapStyle_;
+  std::shared_ptr<HXRoute> currentRoute_;
+  std::shared_ptr<HXLocation> selectedLocation_;
+  std::optional<Locations> searchResult_;
+  Locations pendingMapUpdateLocations_;
+  std::vector<std::shared_ptr<HXLocationDisplayRule>> pendingDisplayRules_;
+  std::shared_ptr<HXLocationDisplayRule> userLocationRule_;
+  std::optional<std::int32_t> currentFloor_ = 0;
+
+  // The visible region at the last camera rest, replaced under its lock.
+  mutable platform::Mutex idledBoundsMutex_;
+  std::optional<platform::MapCoordinateBounds> lastIdledMapBounds_ CORVELLA_GUARDED_BY(idledBoundsMutex_);
+  // Applies the data set that arrived last, 0.1 s after its arrival.
+  platform::DelayedCall pendingLocationDataCall_;
+
+  std::shared_ptr<platform::Marker> userLocationMarker_;
+  std::shared_ptr<platform::Circle> userLocationCircle_;
+  std::shared_ptr<platform::Image> userLocationMarkerImage_;
+  std::string userLocationAccessibilityLabel_;
+  std::string userLocationAccuracyAccessibilityLabel_;
+
+  std::weak_ptr<platform::ImageView> watermark_;
+  std::shared_ptr<platform::LayoutConstraint> bottomConstraint_;
+
+  bool trackingPosition_ = false;
+  std::int32_t accuracyCriteria_ = 2000;
+  bool floorSelectorHidden_ = false;
+  bool mapLocationsHidden_ = false;
+  bool mapContentReady_ = false;
+  bool isWatermarkEnabled_ = false;
+  bool useDefaultClusterImages_ = true;
+  bool asyncClusterImages_ = false;
+  bool syncClusterImages_ = false;
+  bool enableConflictResolutionByClustering_ = false;
+  bool enableConflictResolutionByHiding_ = true;
+  bool enableConflictResolutionByHidingRouteOverlap_ = true;
+  bool enableGhostMarkers_ = false;
+  bool enableConflictResolutionDebugRects_ = false;
+  bool removeSelectedLocationFromMapWhenDeselected_ = false;
+  bool isNetworkReachable_ = false;
+  bool userGestureInProgress_ = false;
+
+  std::vector<platform::ObserverToken> observations_;
+  std::uint64_t mapViewObservation_ = 0;
+  HXContentSizeChangeObserving contentSizeObservation_;
+};
+
+}  // namespace corvella

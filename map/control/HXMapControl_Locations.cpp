@@ -1,0 +1,129 @@
+// The locations in view: the query after each camera rest, the data set shown, and the
+// location service's reports of changed and deleted locations.
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "Public/data/locations/HXFilter.h"
+#include "Public/data/locations/HXLocationService.h"
+#include "Public/data/locations/HXQuery.h"
+#include "map/control/HXMapControl.h"
+#include "platform/dispatch/dispatch_queue.h"
+
+namespace corvella {
+
+namespace {
+
+// Data sets arriving closer together than this are applied once, the last of them.
+constexpr std::chrono::milliseconds kLocationDataSettleTime{100};
+
+// The bounds widened outward to a grid of 1/p degree, p = whole zoom x 50 + 1000, so that
+// small camera moves ask the same question.
+std::shared_ptr<HXMapExtend> queryExtent(const platform::MapCoordinateBounds& bounds, float zoom) {
+  const double p = std::trunc(zoom) * 50 + 1000;
+  auto extent = std::make_shared<HXMapExtend>();
+  extent->setNorth(std::ceil(bounds.northEast().latitude * p) / p);
+  extent->setEast(std::ceil(bounds.northEast().longitude * p) / p);
+  extent->setSouth(std::floor(bounds.southWest().latitude * p) / p);
+  extent->setWest(std::floor(bounds.southWest().longitude * p) / p);
+  return extent;
+}
+
+}  // namespace
+
+std::optional<platform::MapCoordinateBounds> HXMapControl::lastIdledMapBounds() const {
+  platform::MutexLock lock(idledBoundsMutex_);
+  return lastIdledMapBounds_;
+}
+
+void HXMapControl::updateViewsForMap(const std::shared_ptr<platform::MapView>& map, bool isMapViewEvent) {
+  if (!map) return;
+  if (isMapViewEvent) {
+    {
+      platform::MutexLock lock(idledBoundsMutex_);
+      lastIdledMapBounds_ = platform::MapCoordinateBounds(map->projection().visibleRegion());
+    }
+    const auto application = GMSMapViewDelegate();
+    if (application && application->implements(platform::MapViewDelegate::Operation::IdleAtCameraPosition))
+      application->idleAtCameraPosition(*map, map->camera());
+  }
+  const auto bounds = lastIdledMapBounds();
+  const auto service = locationService();
+  if (!bounds || !service) return;
+
+  auto filter = std::make_shared<HXFilter>();
+  filter->setBounds(queryExtent(*bounds, map->camera().zoom));
+  if (currentFloor_) filter->setFloor(*currentFloor_);
+  filter->setTake(std::numeric_limits<std::uint64_t>::max());
+  filter->setIgnoreLocationSearchableStatus(true);
+  std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
+  service->iGetLocationsUsingQuery(std::make_shared<HXQuery>(), filter,
+                                   [weakSelf](Locations locations, std::optional<HXError> error) {
+                                     const auto self = weakSelf.lock();
+                                     if (!self || error) return;
+                                     auto data = std::make_shared<HXLocationDataset>(std::move(locations));
+                                     self->onLocationsReady(data);
+                                     self->resolveVenueFromLocations(data);
+                                   });
+}
+
+void HXMapControl::onLocationsReady(const std::shared_ptr<HXLocationDataset>& locations) {
+  checkDataFetch(static_cast<unsigned>(HXMapDataFetch::Locations));
+  pendingLocationDataCall_.cancel();
+  pendingLocationData_ = locations;
+  std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
+  pendingLocationDataCall_ = platform::DelayedCall::schedule(platform::DispatchQueue::main(),
+                                                             kLocationDataSettleTime, [weakSelf, locations] {
+                                                               const auto self = weakSelf.lock();
+                                                               if (!self) return;
+                                                               if (self->pendingLocationData_ == locations)
+                                                                 self->pendingLocationData_.reset();
+                                                               self->setLocationData(locations);
+                                                             });
+}
+
+// Applied in a later turn of the main queue; before the solution it waits for it.
+void HXMapControl::setLocationData(const std::shared_ptr<HXLocationDataset>& locations) {
+  std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
+  platform::DispatchQueue::main().async([weakSelf, locations] {
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    if (!self->solution_) {
+      self->pendingLocationData_ = locations;
+      return;
+    }
+    self->locationData_ = locations;
+  });
+}
+
+void HXMapControl::onLocationsUpdate(const Locations& locations, const std::shared_ptr<HXLocationSource>&) {
+  std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
+  platform::DispatchQueue::main().async([weakSelf, locations] {
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    self->pendingMapUpdateLocations_.insert(self->pendingMapUpdateLocations_.end(), locations.begin(),
+                                            locations.end());
+    if (self->lastIdledMapBounds()) self->updateViewsForMap(self->map_, false);
+  });
+}
+
+void HXMapControl::onLocationsDelete(const std::vector<std::string>& locationIds,
+                                     const std::shared_ptr<HXLocationSource>&) {
+  std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
+  platform::DispatchQueue::main().async([weakSelf, locationIds] {
+    const auto self = weakSelf.lock();
+    if (!self || !self->locationData_ || !self->locationData_->list()) return;
+    const std::unordered_set<std::string> deleted(locationIds.begin(), locationIds.end());
+    const auto& shown = *self->locationData_->list();
+    Locations remaining;
+    for (const auto& location : shown) {
+      if (location && !(location->locationId() && deleted.contains(*location->locationId())))
+        remaining.push_back(location);
+    }
+    if (remaining.size() < shown.size())
+      self->setLocationData(std::make_shared<HXLocationDataset>(std::move(remaining)));
+  });
+}
+
+}  // namespace corvella
