@@ -29,6 +29,7 @@ struct CorvellaState {
   std::shared_ptr<HXMemoryCache> memoryCache;
   std::shared_ptr<HXImageProvider> imageProvider;
   std::shared_ptr<HXLocationsProvider> locationsProvider;
+  std::shared_ptr<HXPositionProvider> positionProvider;
   platform::ObserverToken tileCacheObserver;
   platform::ObserverToken reachabilityObserver;
 };

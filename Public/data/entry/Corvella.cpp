@@ -43,6 +43,7 @@ const char* const kCorvellaAPIKeyInvalidNotification = "CORVELLA_API_KEY_INVALID
 const char* const kHXAppDataUpdateNotification = "HX_APP_DATA_UPDATE";
 const char* const kHXNotificationAppDataValueKey = "kHXNotificationAppDataValueKey";
 const char* const kHXNotificationAppDataErrorKey = "kHXNotificationAppDataErrorKey";
+const char* const kHXPositionProviderReassignedNotification = "HX_POSITION_PROVIDER_REASSIGNED";
 
 namespace entry {
 
@@ -580,6 +581,20 @@ std::shared_ptr<HXLocationsProvider> Corvella::locationsProvider() {
   return madeOnce(&CorvellaState::locationsProvider, [] { return std::make_shared<HXLocationsProvider>(); });
 }
 
+void Corvella::setPositionProvider(std::shared_ptr<HXPositionProvider> provider) {
+  ensureStarted();
+  // Observers hear the new provider before it replaces the old one (outside the state lock:
+  // they may ask the entry class again).
+  platform::NotificationCenter::defaultCenter().post(kHXPositionProviderReassignedNotification, provider);
+  platform::MutexLock lock(stateMutex());
+  state().positionProvider = std::move(provider);
+}
+
+std::shared_ptr<HXPositionProvider> Corvella::positionProvider() {
+  ensureStarted();
+  return locked(&CorvellaState::positionProvider);
+}
+
 std::shared_ptr<HXLocationService> Corvella::locationService() {
   ensureStarted();
   return HXLocationService::sharedInstance();
@@ -689,6 +704,7 @@ void resetCorvellaForTesting() {
     s.memoryCache.reset();
     s.imageProvider.reset();
     s.locationsProvider.reset();
+    s.positionProvider.reset();
     s.tileCacheObserver.remove();
     s.reachabilityObserver.remove();
   }

@@ -21,6 +21,7 @@
 #include "Public/data/locations/HXLocationSource.h"
 #include "Public/data/locations/HXLocationsProvider.h"
 #include "Public/data/network/HXBackendDetails.h"
+#include "Public/data/positioning/HXPositionProvider.h"
 #include "Public/data/providers/HXImageProvider.h"
 #include "Public/data/records/HXAppData.h"
 #include "Public/data/records/HXSolution.h"
@@ -44,6 +45,10 @@ CORVELLA_EXPORT extern const char* const kCorvellaAPIKeyInvalidNotification;
 CORVELLA_EXPORT extern const char* const kHXAppDataUpdateNotification;
 CORVELLA_EXPORT extern const char* const kHXNotificationAppDataValueKey;
 CORVELLA_EXPORT extern const char* const kHXNotificationAppDataErrorKey;
+// "HX_POSITION_PROVIDER_REASSIGNED": the position provider is about to be replaced; the
+// object is the new provider (a std::shared_ptr<HXPositionProvider>), none when the
+// provider is taken away.
+CORVELLA_EXPORT extern const char* const kHXPositionProviderReassignedNotification;
 
 // Told of errors the SDK meets on the application's behalf (HTTP errors, an access
 // token the backend needs).
@@ -115,6 +120,12 @@ class CORVELLA_EXPORT Corvella {
   static void setLocationsProvider(std::shared_ptr<HXLocationsProvider> provider);
   // The application's provider, else an HXLocationsProvider made on first use.
   static std::shared_ptr<HXLocationsProvider> locationsProvider();
+  // Posts kHXPositionProviderReassignedNotification with the new provider (on the calling
+  // thread, before the call returns), then keeps it. The SDK only keeps the application's
+  // provider and hands it out; the map control becomes its delegate.
+  static void setPositionProvider(std::shared_ptr<HXPositionProvider> provider);
+  // The application's provider, or none.
+  static std::shared_ptr<HXPositionProvider> positionProvider();
   // The shared location service.
   static std::shared_ptr<HXLocationService> locationService();
   // Records "location_sources_registered" and registers the sources with the location
