@@ -20,4 +20,7 @@ void resetSDKVersionForTesting();
 // stops).
 void resetSharedReachabilityManagerForTesting();
 
+// Forgets the stored messages of the notifications helper and the regions watched for them.
+void resetStoredMessagesForTesting();
+
 }  // namespace corvella
