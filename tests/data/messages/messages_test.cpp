@@ -325,8 +325,15 @@ TEST_F(MessagesTest, NothingIsShownInTheForegroundAndANotificationNotAddedIsNotC
   goToBackground();
   center->setRefuse(true);
   enter(kEntrance);
+  platform::setUserNotificationCenter(nullptr);
+  enter(kEntrance);  // nowhere to show it
   EXPECT_EQ(fetched.messages[0]->notificationCount(), std::nullopt);
   EXPECT_EQ(fetched.messages[0]->deliveredDate(), std::nullopt);
+
+  platform::setUserNotificationCenter(center);
+  center->setRefuse(false);
+  enter(kEntrance);
+  EXPECT_EQ(fetched.messages[0]->notificationCount(), 1) << "refusals reserved nothing";
 }
 
 TEST_F(MessagesTest, DeliveryStopsWhenTheCountReachesTheLimitAndNoLimitNeverStops) {
