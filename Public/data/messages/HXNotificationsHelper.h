@@ -33,7 +33,8 @@ class CORVELLA_EXPORT HXNotificationsHelper {
  public:
   HXNotificationsHelper() = delete;
 
-  // Called once, on the HTTP layer's callback queue.
+  // Called once, on the HTTP layer's callback queue (at once on the calling thread when
+  // there is no API key or language to fetch with).
   using FetchCompletion = std::function<void(platform::BackgroundFetchResult result)>;
   using MessageHandler = std::function<void(const std::shared_ptr<HXMessage>& message)>;
 
