@@ -11,6 +11,9 @@
 #   Private/data/services/  the services object: only itself, the records and the ground
 #                           (Public/data/records/, Public/data/base/) and platform/
 #   Public/ and Private/    include no map/
+#   Public/services/        the services built on the content (bookings) are included only
+#                           from Public/services/ itself, the umbrella Public/Corvella.h and
+#                           examples/: the content and the private rooms never depend on them
 #   map/ headers            include only map/, Public/, core/ and platform/ (what the
 #                           installation ships); map/internal/ headers and map/'s sources
 #                           may include everything above
@@ -89,6 +92,11 @@ foreach(area platform core Public Private map examples)
           break()
         endif()
       endforeach()
+      # The services stand above the content: nothing below them includes them.
+      if(included MATCHES "^Public/services/" AND
+         NOT file MATCHES "^(Public/services/|examples/)" AND NOT file STREQUAL "Public/Corvella.h")
+        set(allowed FALSE)
+      endif()
       # An internal/ folder is its area's own, and not installed.
       if(included MATCHES "^([^/]+)/(.*/)?internal/")
         string(REGEX MATCH "^[^/]+/" area_of_included "${included}")

@@ -25,4 +25,7 @@ void resetSharedReachabilityManagerForTesting();
 // application's.
 void resetMapControlClassStateForTesting();
 
+// Forgets the stored messages of the notifications helper and the regions watched for them.
+void resetStoredMessagesForTesting();
+
 }  // namespace corvella

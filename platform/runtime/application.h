@@ -24,6 +24,10 @@ inline constexpr char kContentSizeCategoryDidChangeNotification[] =
 
 enum class ApplicationState { Active, Inactive, Background };
 
+// What a background fetch the application ran brought, for the application to pass on to
+// whatever scheduled it.
+enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
+
 // The user's preferred text size, smallest first.
 enum class ContentSizeCategory {
   Unspecified,

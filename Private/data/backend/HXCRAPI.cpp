@@ -17,6 +17,7 @@ using corvella::platform::isLoopbackHost;
 using corvella::platform::lowerAscii;
 using corvella::platform::percentEncodeComponent;
 using corvella::platform::percentEncodePathSegment;
+using corvella::platform::percentEncodeQueryValue;
 using corvella::platform::ProxySettings;
 using corvella::platform::Url;
 
@@ -308,6 +309,21 @@ std::string HXCRAPI::urlForFetchingUserBookings(const std::optional<std::string>
 
 std::string HXCRAPI::urlForBooking(const std::optional<std::string>& solutionId) const {
   return urlForBookingServiceEndpoint(std::nullopt, solutionId);
+}
+
+std::string HXCRAPI::messagesUrl(const std::string& solutionId, const std::string& language) const {
+  auto segment = percentEncodePathSegment(solutionId);
+  if (!segment) return {};
+  return currentBaseUrl() + *segment + "/api/messages/?lr=" + percentEncodeQueryValue(language);
+}
+
+std::string HXCRAPI::messageDetailsUrl(const std::string& solutionId, const std::string& messageId,
+                                       const std::string& language) const {
+  auto solution = percentEncodePathSegment(solutionId);
+  auto message = percentEncodePathSegment(messageId);
+  if (!solution || !message) return {};
+  return currentBaseUrl() + *solution + "/api/messages/details/" + *message +
+         "?lr=" + percentEncodeQueryValue(language);
 }
 
 // ---- trust -------------------------------------------------------------------------------

@@ -155,6 +155,12 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::string urlForFetchingLocationBookings(const std::optional<std::string>& solutionId) const;
   std::string urlForFetchingUserBookings(const std::optional<std::string>& solutionId) const;
   std::string urlForBooking(const std::optional<std::string>& solutionId) const;
+  // "<base><solution id>/api/messages/?lr=<language>"
+  std::string messagesUrl(const std::string& solutionId, const std::string& language) const;
+  // "<base><solution id>/api/messages/details/<message id>?lr=<language>"; the message id
+  // is one more path segment, kept to one like the solution id.
+  std::string messageDetailsUrl(const std::string& solutionId, const std::string& messageId,
+                                const std::string& language) const;
 
   // ---- trust ---------------------------------------------------------------------------
   // The security check for backend URLs that come from outside (the gateway's list of

@@ -6,6 +6,18 @@ namespace corvella {
 
 using namespace corvella::platform;
 
+void HXMessage::updateContentFrom(const HXMessage& newer) {
+  if (imagePath_ != newer.imagePath_) image_.reset();
+  beaconId_ = newer.beaconId_;
+  locationId_ = newer.locationId_;
+  title_ = newer.title_;
+  content_ = newer.content_;
+  imagePath_ = newer.imagePath_;
+  maxPushTimes_ = newer.maxPushTimes_;
+  pushInterval_ = newer.pushInterval_;
+  geometry_ = newer.geometry_;
+}
+
 const JsonMapping<HXMessage>& HXMessage::jsonMapping() {
   static const JsonMapping<HXMessage> mapping{
       {"id", &HXMessage::messageId_, JsonRequired},

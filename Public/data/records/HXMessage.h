@@ -41,6 +41,12 @@ class CORVELLA_EXPORT HXMessage {
   const std::optional<corvella::platform::WallTime>& deliveredDate() const { return deliveredDate_; }
   void setDeliveredDate(std::optional<corvella::platform::WallTime> v) { deliveredDate_ = v; }
 
+  // Takes what the backend says of the message from a newer copy of it: beacon, location,
+  // title, content, image address, delivery limit, interval and geometry. The id and what
+  // this device recorded (deliveries so far, the last delivery) stay; the image goes when
+  // its address changed.
+  void updateContentFrom(const HXMessage& newer);
+
   static const corvella::platform::JsonMapping<HXMessage>& jsonMapping();
 
  private:
