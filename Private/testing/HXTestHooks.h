@@ -20,4 +20,8 @@ void resetSDKVersionForTesting();
 // stops).
 void resetSharedReachabilityManagerForTesting();
 
+// Ends the live-data manager's work and forgets it: the next
+// HXLiveDataManager::sharedInstance() makes a new one. Waits for the live and client queues.
+void resetLiveDataManagerForTesting();
+
 }  // namespace corvella
