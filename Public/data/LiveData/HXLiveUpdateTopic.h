@@ -45,7 +45,7 @@ class CORVELLA_EXPORT HXLiveUpdateTopic : public HXSubscriptionTopic {
   };
 
   // Every level a wildcard, the data set the current one.
-  HXLiveUpdateTopic() = default;
+  HXLiveUpdateTopic() : HXLiveUpdateTopic(Levels{}) {}
   HXLiveUpdateTopic(const HXLiveUpdateTopic& other);
   HXLiveUpdateTopic& operator=(const HXLiveUpdateTopic&) = delete;
 
