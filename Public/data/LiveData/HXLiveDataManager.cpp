@@ -315,7 +315,7 @@ void HXLiveDataManager::resolveDataset(const Topic& topic, int solutionAttempt) 
   provider->getSolutionWithCompletion([weak, topic, solutionAttempt, provider](auto solution, auto) {
     auto self = weak.lock();
     if (!self) return;
-    const auto dataSet = HXDataSetCacheManager::sharedInstance()->dataSetForCurrentCorvellaAPIKey();
+    const auto dataSet = Corvella::dataSetCacheManager()->dataSetForCurrentCorvellaAPIKey();
     if (solution && dataSet && !solution->dataSetId().empty()) {
       dataSet->setRealDatasetId(solution->dataSetId());
       if (topic->datasetId().size() >= kFullDatasetIdLength)

@@ -7,6 +7,7 @@
 
 #include "Private/data/datasets/HXDataSetCache.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Public/data/entry/Corvella.h"
 #include "platform/net/url_text.h"
 
 namespace corvella {
@@ -128,7 +129,7 @@ std::string HXLiveUpdateTopic::datasetId() const {
   if (levels_.datasetId && levels_.datasetId->size() >= kFullDatasetIdLength) return *levels_.datasetId;
   platform::MutexLock lock(datasetMutex_);
   if (resolvedDataset_) return *resolvedDataset_;
-  if (auto dataSet = HXDataSetCacheManager::sharedInstance()->dataSetForCurrentCorvellaAPIKey()) {
+  if (auto dataSet = Corvella::dataSetCacheManager()->dataSetForCurrentCorvellaAPIKey()) {
     auto real = dataSet->realDatasetId();
     if (real && isValidLevel(*real)) {
       resolvedDataset_ = *real;

@@ -4,6 +4,8 @@
 // back-off, failed state requests tried again, and when the manager stops.
 #include <gtest/gtest.h>
 
+#include "Private/data/datasets/HXDataSetCache.h"
+#include "Private/data/datasets/HXDataSetCacheManager.h"
 #include "tests/data/livedata/live_data_fixture.h"
 
 namespace corvella::testing {
@@ -131,6 +133,22 @@ TEST_F(LiveDataManagerTest, ASubscriptionFetchesTheStateBeforeItSubscribes) {
   ASSERT_TRUE(platform.runMainUntil([&] { return client->called("subscribe " + topic->topicString()); }));
   ASSERT_TRUE(settle());
   EXPECT_EQ(stateRequestsSoFar().size(), 1u) << "a fetched state is not asked for again";
+}
+
+// A topic made without a data set stands for the current one; when its id is not known
+// yet, the solution's data-set id becomes it.
+TEST_F(LiveDataManagerTest, ATopicWithoutADataSetTakesTheSolutionsDataSetId) {
+  const auto dataSet = Corvella::dataSetCacheManager()->dataSetForCurrentCorvellaAPIKey();
+  ASSERT_TRUE(dataSet);
+  dataSet->setRealDatasetId(std::nullopt);
+  const auto topic = HXLiveUpdateTopic().venue(venueId)->domainType("occupancy");
+  EXPECT_EQ(topic->datasetId(), "");
+  manager->subscribe(topic);
+  ASSERT_TRUE(platform.runMainUntil([&] { return client->called("connect clean"); }));
+  EXPECT_EQ(dataSet->realDatasetId(), dataset());
+  EXPECT_EQ(topic->topicString(), dataset() + "/" + venueId + "/+/+/+/+/occupancy");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(stateRequestsSoFar(), std::vector<std::string>{topic->topicString()});
 }
 
 TEST_F(LiveDataManagerTest, ADomainTypeThatIsNotActiveGives102000AndNoSubscription) {
