@@ -6,6 +6,7 @@
 
 #include "Private/data/datasets/HXDataSetCache.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
+#include "Public/data/LiveData/HXLiveDataService.h"
 #include "tests/data/livedata/live_data_fixture.h"
 
 namespace corvella::testing {
@@ -200,6 +201,20 @@ TEST_F(LiveDataManagerTest, UpdatesWaitForTheirOwnTopicsStateOnly) {
       << "oldest first, one per item and type, the state's older value of the first item left out";
   platform.advance(HXCorvellaLocationSource::kLiveUpdateBatchInterval);  // the source's next batch
   ASSERT_TRUE(platform.runMainUntil([&] { return people(*items[0]) == 3 && people(*items[1]) == 2; }));
+}
+
+TEST_F(LiveDataManagerTest, AMessageThatIsNoLiveUpdateReachesOnErrorAndNothingElse) {
+  subscribeConnected(occupancyTopic());
+  ASSERT_TRUE(platform.runMainUntil([&] { return manager->readyForLiveUpdates(); }));
+  message(*items[0], "occupancy", "{not json");
+  message(*items[0], "occupancy", "[1, 2]");
+  manager->didReceiveMessage(platform::Bytes{'{', '}'}, dataset() + "/V/B+/F/R/L/occupancy");
+  ASSERT_TRUE(settle());
+  const auto errors = recorder->errors();
+  ASSERT_EQ(errors.size(), 3u);
+  for (const auto& error : errors) EXPECT_EQ(error.domain, HXLiveDataJSONErrorDomain) << error.description();
+  EXPECT_TRUE(recorder->updates().empty());
+  EXPECT_EQ(people(*items[0]), std::nullopt);
 }
 
 TEST_F(LiveDataManagerTest, ALostConnectionReconnectsAfterTheBackOff) {
