@@ -131,8 +131,11 @@ void HXLiveDataManager::shutdown() {
     observations.swap(observations_);
   }
   observations.clear();
-  reconnectCall_.cancel();
-  stopCall_.cancel();
+  {
+    platform::MutexLock lock(timersMutex_);
+    reconnectCall_.cancel();
+    stopCall_.cancel();
+  }
   retries_.cancelAll();
   client_->disconnect();
 }
@@ -284,7 +287,10 @@ void HXLiveDataManager::trySubscribe(const Topic& topic, int solutionAttempt) {
     types = activeDomainTypes_;
     state = state_;
   }
-  stopCall_.cancel();
+  {
+    platform::MutexLock lock(timersMutex_);
+    stopCall_.cancel();
+  }
   if (!types) return updateLiveDataInfo();  // the topic waits for the domain types
   if (const auto& type = topic->domainType();
       type && std::find(types->begin(), types->end(), *type) == types->end()) {
@@ -412,8 +418,9 @@ void HXLiveDataManager::reconnect() {
 void HXLiveDataManager::handleReachabilityIfNeeded() {
   onLiveQueue([](HXLiveDataManager& self) {
     if (!HXNetworkReachabilityManager::sharedManager()->isReachable()) self.invalidateSubscriptionState();
-    if (self.reconnectCall_.pending()) return;
     std::weak_ptr<HXLiveDataManager> weak = self.weak_from_this();
+    platform::MutexLock lock(self.timersMutex_);
+    if (self.reconnectCall_.pending()) return;
     self.reconnectCall_ =
         platform::DelayedCall::schedule(platform::DispatchQueue::main(), kRetryDelay, [weak] {
           auto again = weak.lock();
@@ -429,8 +436,11 @@ void HXLiveDataManager::handleReachabilityIfNeeded() {
 
 void HXLiveDataManager::stop() {
   onLiveQueue([](HXLiveDataManager& self) {
-    self.stopCall_.cancel();
-    self.reconnectCall_.cancel();
+    {
+      platform::MutexLock lock(self.timersMutex_);
+      self.stopCall_.cancel();
+      self.reconnectCall_.cancel();
+    }
     // A client that is not connected reports no closing: the manager is then at rest at once.
     self.setState(self.client_->state() == HXSubscriptionStateDisconnected ? HXSubscriptionStateDisconnected
                                                                            : HXSubscriptionStateStopped);
@@ -644,8 +654,9 @@ void HXLiveDataManager::didUnsubscribe(const std::shared_ptr<const HXSubscriptio
     self.tellDelegateOnMain([topic](HXLiveDataManagerDelegate& d) { d.didUnsubscribe(topic); });
     // The topics the unsubscribed one held back may go now.
     self.processPendingLiveUpdates();
-    self.stopCall_.cancel();
     std::weak_ptr<HXLiveDataManager> weak = self.weak_from_this();
+    platform::MutexLock lock(self.timersMutex_);
+    self.stopCall_.cancel();
     self.stopCall_ = platform::DelayedCall::schedule(*sharedLiveServiceQueue(), kStopDelay, [weak] {
       if (auto again = weak.lock()) again->stopIfNeeded();
     });

@@ -189,8 +189,9 @@ class CORVELLA_EXPORT HXLiveDataManager : public HXSubscriptionClientDelegate,
   std::weak_ptr<HXCorvellaLocationSource> defaultSource_ CORVELLA_GUARDED_BY(mutex_);
   bool shutDown_ CORVELLA_GUARDED_BY(mutex_) = false;
 
-  platform::DelayedCall reconnectCall_;
-  platform::DelayedCall stopCall_;
+  platform::Mutex timersMutex_;  // reconnectCall_, stopCall_
+  platform::DelayedCall reconnectCall_ CORVELLA_GUARDED_BY(timersMutex_);
+  platform::DelayedCall stopCall_ CORVELLA_GUARDED_BY(timersMutex_);
   platform::DelayedCallSet retries_;
   std::vector<platform::ObserverToken> observations_ CORVELLA_GUARDED_BY(mutex_);
 };
