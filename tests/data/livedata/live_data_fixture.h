@@ -103,19 +103,21 @@ class LiveDataTest : public CorvellaTest {
  protected:
   void SetUp() override {
     CorvellaTest::SetUp();
+    // The routes hold the service's state themselves: a request answered after the test
+    // ended finds it still there.
     auto& server = backend->server();
-    server.answer("GET", "/api/livedata/details/" + backend->apiKey(), [this](const RecordedRequest&) {
-      std::lock_guard lock(liveMutex);
-      return LoopbackAnswer::ok(nlohmann::json{{"domainTypes", activeTypes}}.dump());
+    server.answer("GET", "/api/livedata/details/" + backend->apiKey(), [live = live](const RecordedRequest&) {
+      std::lock_guard lock(live->mutex);
+      return LoopbackAnswer::ok(nlohmann::json{{"domainTypes", live->activeTypes}}.dump());
     });
-    server.answer("GET", "/api/state", [this](const RecordedRequest& request) {
+    server.answer("GET", "/api/state", [live = live](const RecordedRequest& request) {
       std::string topic;
       for (const auto& item : platform::urlQueryItems(request.target))
         if (item.name == "topic" && item.value) topic = *item.value;
-      std::lock_guard lock(liveMutex);
-      stateRequests.push_back(topic);
-      auto answer = stateAnswers.find(topic);
-      return answer == stateAnswers.end() ? LoopbackAnswer::ok("[]") : answer->second;
+      std::lock_guard lock(live->mutex);
+      live->stateRequests.push_back(topic);
+      auto answer = live->stateAnswers.find(topic);
+      return answer == live->stateAnswers.end() ? LoopbackAnswer::ok("[]") : answer->second;
     });
     installServices([this](HXServices& services) {
       services.backend.endpoints.liveDataUrl = backend->baseUrl();
@@ -171,18 +173,23 @@ class LiveDataTest : public CorvellaTest {
     return value && value->is_number_integer() ? std::optional<int>(value->get<int>()) : std::nullopt;
   }
   void setStateAnswer(const std::string& topic, LoopbackAnswer answer) {
-    std::lock_guard lock(liveMutex);
-    stateAnswers[topic] = std::move(answer);
+    std::lock_guard lock(live->mutex);
+    live->stateAnswers[topic] = std::move(answer);
   }
   std::vector<std::string> stateRequestsSoFar() {
-    std::lock_guard lock(liveMutex);
-    return stateRequests;
+    std::lock_guard lock(live->mutex);
+    return live->stateRequests;
   }
 
-  std::mutex liveMutex;
-  std::vector<std::string> activeTypes{"occupancy", "count"};
-  std::map<std::string, LoopbackAnswer> stateAnswers;
-  std::vector<std::string> stateRequests;
+  // The loopback live-data service: the active domain types, the state answers by topic
+  // (an empty list for others) and the topics whose state was asked for.
+  struct LiveService {
+    std::mutex mutex;
+    std::vector<std::string> activeTypes{"occupancy", "count"};
+    std::map<std::string, LoopbackAnswer> stateAnswers;
+    std::vector<std::string> stateRequests;
+  };
+  std::shared_ptr<LiveService> live = std::make_shared<LiveService>();
 
   std::shared_ptr<HXCorvellaLocationSource> source;
   std::shared_ptr<BatchRecorder> batches = std::make_shared<BatchRecorder>();
