@@ -20,6 +20,7 @@
 #include "platform/dispatch/main_loop.h"
 #include "platform/foundation/date_format.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/property_observation.h"
 #include "platform/json/json_parse.h"
 #include "platform/mqtt/mqtt_topic_filter.h"
 #include "platform/runtime/application.h"
@@ -380,11 +381,13 @@ void HXLiveDataManager::updateLiveDataInfo() {
       }
       return self->tellDelegate([&](HXLiveDataManagerDelegate& d) { d.onError(*error); });
     }
+    platform::PropertyObservation::willChangeProperty(self, kDomainTypesProperty);
     {
       platform::MutexLock lock(self->mutex_);
       self->activeDomainTypes_ = info->activeDomainTypes();
       self->fetchingActiveDomainTypes_ = false;
     }
+    platform::PropertyObservation::didChangeProperty(self, kDomainTypesProperty);
     self->tellDelegate([&](HXLiveDataManagerDelegate& d) { d.didReceiveLiveDataInfo(info); });
     // Without a list the pending topics keep waiting; they ask again with the next attempt.
     if (info->activeDomainTypes()) self->updateSubscriptions();

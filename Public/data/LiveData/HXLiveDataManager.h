@@ -103,6 +103,10 @@ class CORVELLA_EXPORT HXLiveDataManager : public HXSubscriptionClientDelegate,
   void setDelegate(std::weak_ptr<HXLiveDataManagerDelegate> delegate);
   // The domain types active for the solution; none until the live-data service told.
   std::optional<std::vector<std::string>> activeDomainTypes() const;
+  // The same; its observers (platform::PropertyObservation on the manager and this name)
+  // are told before and after each answer of the live-data service, on the HTTP callback
+  // queue.
+  static constexpr char kDomainTypesProperty[] = "domainTypesForCurrentDataset";
   std::optional<std::vector<std::string>> domainTypesForCurrentDataset() const { return activeDomainTypes(); }
 
   // The current time as "yyyy-MM-ddTHH:mm:ss.SSSSSSSZ", in UTC, whatever the locale.

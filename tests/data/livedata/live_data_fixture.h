@@ -108,7 +108,9 @@ class LiveDataTest : public CorvellaTest {
     auto& server = backend->server();
     server.answer("GET", "/api/livedata/details/" + backend->apiKey(), [live = live](const RecordedRequest&) {
       std::lock_guard lock(live->mutex);
-      return LoopbackAnswer::ok(nlohmann::json{{"domainTypes", live->activeTypes}}.dump());
+      auto answer = LoopbackAnswer::ok(nlohmann::json{{"domainTypes", live->activeTypes}}.dump());
+      answer.gate = live->detailsGate;
+      return answer;
     });
     server.answer("GET", "/api/state", [live = live](const RecordedRequest& request) {
       std::string topic;
@@ -186,6 +188,7 @@ class LiveDataTest : public CorvellaTest {
   struct LiveService {
     std::mutex mutex;
     std::vector<std::string> activeTypes{"occupancy", "count"};
+    std::shared_ptr<LoopbackGate> detailsGate;  // holds the answers of the domain types while set
     std::map<std::string, LoopbackAnswer> stateAnswers;
     std::vector<std::string> stateRequests;
   };

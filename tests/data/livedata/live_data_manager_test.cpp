@@ -7,6 +7,7 @@
 #include "Private/data/datasets/HXDataSetCache.h"
 #include "Private/data/datasets/HXDataSetCacheManager.h"
 #include "Public/data/LiveData/HXLiveDataService.h"
+#include "platform/foundation/property_observation.h"
 #include "tests/data/livedata/live_data_fixture.h"
 
 namespace corvella::testing {
@@ -150,6 +151,35 @@ TEST_F(LiveDataManagerTest, ATopicWithoutADataSetTakesTheSolutionsDataSetId) {
   EXPECT_EQ(topic->topicString(), dataset() + "/" + venueId + "/+/+/+/+/occupancy");
   ASSERT_TRUE(settle());
   EXPECT_EQ(stateRequestsSoFar(), std::vector<std::string>{topic->topicString()});
+}
+
+TEST_F(LiveDataManagerTest, ObserversOfTheDomainTypesHearEachAnswer) {
+  ASSERT_TRUE(platform.runMainUntil([&] { return manager->domainTypesForCurrentDataset().has_value(); }));
+  EXPECT_EQ(*manager->domainTypesForCurrentDataset(), (std::vector<std::string>{"occupancy", "count"}));
+  auto gate = std::make_shared<LoopbackGate>();
+  {
+    std::lock_guard lock(live->mutex);
+    live->activeTypes = {"co2"};
+    live->detailsGate = gate;
+  }
+  // A second manager asks as it is made; its answer is held until it is watched.
+  auto second = HXLiveDataManager::createWithClient(std::make_shared<ScriptedClient>());
+  std::mutex mutex;
+  std::vector<std::pair<bool, bool>> heard;  // (before the change, whether types were known then)
+  auto token = platform::PropertyObservation::observe(
+      second, HXLiveDataManager::kDomainTypesProperty,
+      [&](const platform::PropertyChange& change) {
+        std::lock_guard lock(mutex);
+        heard.emplace_back(change.isPrior, second->domainTypesForCurrentDataset().has_value());
+      },
+      true);
+  gate->open();
+  ASSERT_TRUE(platform.runMainUntil([&] { return second->domainTypesForCurrentDataset().has_value(); }));
+  EXPECT_EQ(*second->domainTypesForCurrentDataset(), std::vector<std::string>{"co2"});
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(heard, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+  token.remove();
+  second->shutdown();
 }
 
 TEST_F(LiveDataManagerTest, ADomainTypeThatIsNotActiveGives102000AndNoSubscription) {
