@@ -28,4 +28,8 @@ void resetMapControlClassStateForTesting();
 // Forgets the stored messages of the notifications helper and the regions watched for them.
 void resetStoredMessagesForTesting();
 
+// Ends the live-data manager's work and forgets it: the next
+// HXLiveDataManager::sharedInstance() makes a new one. Waits for the live and client queues.
+void resetLiveDataManagerForTesting();
+
 }  // namespace corvella

@@ -97,4 +97,59 @@ std::optional<WallTime> parseIso8601Millis(std::string_view text) {
   return WallTime(sys_days(day)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
 }
 
+std::string iso8601SevenDigitString(WallTime time) {
+  Civil c = civilOf(time);
+  const auto ticks = duration_cast<microseconds>(c.time.subseconds()).count() * 10;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%07lldZ", static_cast<int>(c.day.year()),
+                static_cast<unsigned>(c.day.month()), static_cast<unsigned>(c.day.day()),
+                static_cast<int>(c.time.hours().count()), static_cast<int>(c.time.minutes().count()),
+                static_cast<int>(c.time.seconds().count()), static_cast<long long>(ticks));
+  return text;
+}
+
+std::optional<Iso8601Instant> parseIso8601Instant(std::string_view text) {
+  // yyyy-MM-ddTHH:mm:ss[.fraction](Z|+HH[:MM]|-HH[:MM])
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
+      text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+  int h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2);
+  if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+  year_month_day day{year(y), month(static_cast<unsigned>(mo)), std::chrono::day(static_cast<unsigned>(d))};
+  if (!day.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+
+  std::size_t pos = 19;
+  std::int32_t nanos = 0;
+  if (text[pos] == '.' || text[pos] == ',') {
+    std::size_t count = 0;
+    for (++pos; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, ++count)
+      if (count < 9) nanos = nanos * 10 + (text[pos] - '0');
+    if (count == 0) return std::nullopt;
+    for (; count < 9; ++count) nanos *= 10;
+  }
+  if (pos >= text.size()) return std::nullopt;  // no zone
+  std::int64_t offset = 0;
+  const std::string_view zone = text.substr(pos);
+  if (zone == "Z" || zone == "z") {
+    offset = 0;
+  } else if (zone[0] == '+' || zone[0] == '-') {
+    int oh = -1, om = 0;
+    if (zone.size() == 3) {
+      oh = digits(zone, 1, 2);
+    } else if (zone.size() == 5) {
+      oh = digits(zone, 1, 2), om = digits(zone, 3, 2);
+    } else if (zone.size() == 6 && zone[3] == ':') {
+      oh = digits(zone, 1, 2), om = digits(zone, 4, 2);
+    }
+    if (oh < 0 || oh > 23 || om < 0 || om > 59) return std::nullopt;
+    offset = (zone[0] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+  } else {
+    return std::nullopt;
+  }
+  const std::int64_t local =
+      duration_cast<seconds>(sys_days(day).time_since_epoch()).count() + h * 3600 + mi * 60 + s;
+  return Iso8601Instant{local - offset, nanos};
+}
+
 }  // namespace corvella::platform

@@ -95,9 +95,9 @@ std::string currentUserName() {
 
 }  // namespace
 
-MqttTestBroker::MqttTestBroker(MqttBrokerOptions options) {
+MqttTestBroker::MqttTestBroker(MqttBrokerOptions options) : options_(std::move(options)) {
   try {
-    start(options);
+    start();
   } catch (const std::exception& e) {
     ADD_FAILURE() << "the MQTT test broker could not be prepared: " << e.what();
   }
@@ -105,40 +105,58 @@ MqttTestBroker::MqttTestBroker(MqttBrokerOptions options) {
 
 MqttTestBroker::~MqttTestBroker() { kill(); }
 
-void MqttTestBroker::start(const MqttBrokerOptions& options) {
+void MqttTestBroker::start() {
   authority_ = makeTestCertificateAuthority(folder_.path(), "corvella-test-ca");
-  TestCertificate server =
-      makeTestServerCertificate(authority_, folder_.path(), "broker", options.serverNames);
-  std::filesystem::path rules =
-      folder_.write("dynamic-security.json", dynamicSecurityConfig(options.accessRules));
-  std::filesystem::path plugin = dynamicSecurityPlugin();
+  server_ = makeTestServerCertificate(authority_, folder_.path(), "broker", options_.serverNames);
+  rules_ = folder_.write("dynamic-security.json", dynamicSecurityConfig(options_.accessRules));
+  plugin_ = dynamicSecurityPlugin();
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     port_ = freeLoopbackPort();
-    std::ostringstream config;
-    if (std::string user = currentUserName(); !user.empty()) config << "user " << user << "\n";
-    config << "per_listener_settings false\n"
-           << "allow_anonymous " << (options.allowAnonymous ? "true" : "false") << "\n"
-           << "plugin " << plugin.string() << "\n"
-           << "plugin_opt_config_file " << rules.string() << "\n"
-           << "persistence false\n"
-           << "log_dest stderr\n"
-           << "set_tcp_nodelay true\n"  // acknowledgements go out at once, as the SDK's client sends them
-           << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
-           << "listener " << port_ << " 127.0.0.1\n"
-           << "cafile " << authority_.certificate.string() << "\n"
-           << "certfile " << server.certificate.string() << "\n"
-           << "keyfile " << server.key.string() << "\n";
-    std::filesystem::path file = folder_.write("mosquitto.conf", config.str());
-    auto broker =
-        std::make_unique<ChildProcess>(mosquittoProgram(), std::vector<std::string>{"-c", file.string()});
-    if (broker->waitForOutput(" running", kStartLimit)) {
-      broker_ = std::move(broker);
-      return;
-    }
-    lastLog_ = broker->output();
+    if (launch()) return;
     if (lastLog_.find("Address already in use") == std::string::npos) break;
   }
   ADD_FAILURE() << "the MQTT test broker did not start:\n" << lastLog_;
+}
+
+void MqttTestBroker::restart() {
+  if (broker_) return;
+  // The port of the stopped broker may still be held by its closing connections for a
+  // moment; mosquitto reuses listening addresses, so a few attempts suffice.
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (launch()) return;
+    if (lastLog_.find("Address already in use") == std::string::npos) break;
+  }
+  ADD_FAILURE() << "the MQTT test broker did not start again on port " << port_ << ":\n" << lastLog_;
+}
+
+bool MqttTestBroker::launch() {
+  std::ostringstream config;
+  if (std::string user = currentUserName(); !user.empty()) config << "user " << user << "\n";
+  config << "per_listener_settings false\n"
+         << "allow_anonymous " << (options_.allowAnonymous ? "true" : "false") << "\n"
+         << "plugin " << plugin_.string() << "\n"
+         << "plugin_opt_config_file " << rules_.string() << "\n";
+  if (options_.persistence)
+    config << "persistence true\n"
+           << "persistence_location " << folder_.path().string() << "/\n";
+  else
+    config << "persistence false\n";
+  config << "log_dest stderr\n"
+         << "set_tcp_nodelay true\n"  // acknowledgements go out at once, as the SDK's client sends them
+         << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+         << "listener " << port_ << " 127.0.0.1\n"
+         << "cafile " << authority_.certificate.string() << "\n"
+         << "certfile " << server_.certificate.string() << "\n"
+         << "keyfile " << server_.key.string() << "\n";
+  std::filesystem::path file = folder_.write("mosquitto.conf", config.str());
+  auto broker =
+      std::make_unique<ChildProcess>(mosquittoProgram(), std::vector<std::string>{"-c", file.string()});
+  if (broker->waitForOutput(" running", kStartLimit)) {
+    broker_ = std::move(broker);
+    return true;
+  }
+  lastLog_ = broker->output();
+  return false;
 }
 
 platform::MqttTransport MqttTestBroker::transport() const {

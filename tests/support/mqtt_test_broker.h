@@ -33,6 +33,9 @@ struct MqttBrokerOptions {
   bool allowAnonymous = true;
   // The names the server certificate is made out for.
   std::string serverNames = "DNS:localhost,IP:127.0.0.1";
+  // Whether the broker saves its sessions (the persistent clients' subscriptions and
+  // queued messages) when it stops and reads them back when it starts again (restart()).
+  bool persistence = false;
 };
 
 class MqttTestBroker {
@@ -53,6 +56,10 @@ class MqttTestBroker {
 
   // Stops the broker as an administrator would (SIGTERM) and waits for its end.
   void stop();
+  // Starts a stopped broker again on the same port, with the same certificates and rules
+  // and, with persistence, the sessions it saved; waits (bounded) until it listens. A
+  // failure is a test failure, and running() is then false.
+  void restart();
   // Freezes the broker (SIGSTOP): the system still accepts connections and data for it,
   // but it reads and answers nothing until resume(). kill() ends it without a word.
   void suspend();
@@ -65,10 +72,16 @@ class MqttTestBroker {
   bool waitForLog(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
  private:
-  void start(const MqttBrokerOptions& options);
+  void start();
+  // Starts mosquitto on port_; false when it did not come up (its output in lastLog_).
+  bool launch();
 
+  MqttBrokerOptions options_;
   TempDir folder_{"corvella-mqtt"};
   TestCertificate authority_;
+  TestCertificate server_;
+  std::filesystem::path rules_;
+  std::filesystem::path plugin_;
   int port_ = 0;
   std::unique_ptr<ChildProcess> broker_;
   std::string lastLog_;

@@ -278,6 +278,11 @@ std::string HXCRAPI::liveUpdateUrl() const {
   return useDevEnvironment() ? endpoints.liveUpdateDevelopmentHost : endpoints.liveUpdateHost;
 }
 
+platform::MqttTransport HXCRAPI::liveUpdateTransport() const {
+  const auto& endpoints = HXServices::current()->backend.endpoints;
+  return {liveUpdateUrl(), endpoints.liveUpdatePort, endpoints.liveUpdateTrustedCertificates};
+}
+
 std::string HXCRAPI::urlForBookingServiceEndpoint(const std::optional<std::string>& endpoint,
                                                   const std::optional<std::string>& solutionId) const {
   auto endpoints = HXServices::current()->backend.endpoints;

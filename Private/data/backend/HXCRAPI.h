@@ -27,6 +27,7 @@
 #include "platform/foundation/environment.h"
 #include "platform/foundation/guarded.h"
 #include "platform/foundation/mutex.h"
+#include "platform/mqtt/mqtt_session.h"
 #include "platform/net/http.h"
 #include "platform/net/url.h"
 
@@ -147,6 +148,9 @@ class HXCRAPI : public HXCRAPIBackendResolverDelegate,
   std::string liveDataStateUrl(const std::string& topic) const;
   // The MQTT broker's host name (development variant while useDevEnvironment).
   std::string liveUpdateUrl() const;
+  // Where the live-data client connects: that host, the configured port and the
+  // authorities trusted for the broker (the system's store unless configured).
+  corvella::platform::MqttTransport liveUpdateTransport() const;
   // "<booking service>/<solution id or key>/api/booking[/<endpoint>]"
   std::string urlForBookingServiceEndpoint(const std::optional<std::string>& endpoint,
                                            const std::optional<std::string>& solutionId) const;

@@ -1,6 +1,7 @@
 #include "Private/data/entry/HXEntryClassServices.h"
 
 #include "Private/data/entry/HXImageLoadingServices.h"
+#include "Private/data/livedata/HXLiveDataServices.h"
 #include "Private/data/locations/HXLocationServiceHooks.h"
 #include "Private/data/providers/HXContentServices.h"
 #include "Private/routing/directions/HXRoutingServices.h"
@@ -22,7 +23,9 @@ void HXInstallEntryClassServices(HXServices::EntryClass entryClass,
     services.routing.makeOfflineRoutingService = installed->routing.makeOfflineRoutingService;
   else
     fillRoutingServicesWithOfflineRouting(services.routing);
+  // Hooks installed before (a test's) stay; otherwise the live-data manager's.
   services.liveData = installed->liveData;
+  if (!services.liveData.updateSubscriptions) fillLiveDataServicesFromManager(services.liveData);
   services.displayRules = installed->displayRules;
   services.backend = installed->backend;
   HXInstallImageLoading(services, std::move(imageProvider));

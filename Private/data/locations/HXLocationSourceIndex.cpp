@@ -128,4 +128,12 @@ std::shared_ptr<HXLocation> HXLocationSourceIndex::locationForCRLocationId(std::
   return found == crLocationIdToHXLocationMap_.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<HXLocation> HXLocationSourceIndex::locationForStringId(const std::string& stringId) const {
+  platform::MutexLock lock(mutex_);
+  const auto known = locationIdMap_.find(stringId);
+  if (known == locationIdMap_.end()) return nullptr;
+  const auto location = crLocationIdToHXLocationMap_.find(known->second);
+  return location == crLocationIdToHXLocationMap_.end() ? nullptr : location->second;
+}
+
 }  // namespace corvella

@@ -63,6 +63,9 @@ class HXLocationSourceIndex {
   // The location object whose core record was last read under the dense id.
   void setLocationForCRLocationId(std::int32_t crLocationId, std::shared_ptr<HXLocation> location);
   std::shared_ptr<HXLocation> locationForCRLocationId(std::int32_t crLocationId) const;
+  // The location registered under the text's dense id, or none; a text the index does not
+  // know is not entered (ids from outside, such as a live message's, leave the index as it is).
+  std::shared_ptr<HXLocation> locationForStringId(const std::string& stringId) const;
 
  private:
   mutable platform::Mutex mutex_;  // the fields below

@@ -3,6 +3,8 @@
 // live-data, broker and booking services, and the map vendor's web services. They come from
 // the build configuration; the ones in use are part of the installed services (HXServices),
 // which is how tests keep every request on a loopback server.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ struct HXServiceEndpoints {
   std::string liveDataDevelopmentUrl;
   std::string liveUpdateHost;  // MQTT broker host name, no scheme
   std::string liveUpdateDevelopmentHost;
+  int liveUpdatePort = 8883;  // the broker's port (MQTT over TLS), in both environments
+  // A PEM file of the authorities trusted for the broker in place of the system's store
+  // (a broker with a certificate of its own authority, as in tests).
+  std::optional<std::filesystem::path> liveUpdateTrustedCertificates;
   std::string bookingUrl;  // booking service
   std::string bookingDevelopmentUrl;
   // The map vendor's web services, "https://host" (directions, distance matrix); the

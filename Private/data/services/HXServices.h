@@ -24,7 +24,6 @@ namespace corvella {
 
 class HXBuilding;
 class HXFilter;
-class HXLiveUpdate;
 class HXLocation;
 class HXRoutingServiceInterface;
 class HXMemoryCache;
@@ -135,10 +134,6 @@ struct HXServices {
     std::function<void()> invalidateSubscriptionState;
     // Schedules the renewal of the subscriptions (`updateSubscriptions`); returns at once.
     std::function<void()> updateSubscriptions;
-    // The item id a live update is for (its topic's item).
-    std::function<std::string(const std::shared_ptr<HXLiveUpdate>&)> liveUpdateItemId;
-    // Hands the update to the location (`assignLiveUpdate:`): whether it was taken.
-    std::function<bool(HXLocation&, const std::shared_ptr<HXLiveUpdate>&)> assignLiveUpdate;
   };
 
   // The deployed service.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "Private/data/backend/HXCRAPI.h"
@@ -19,6 +20,7 @@
 #include "Private/data/providers/HXContentLookup.h"
 #include "Private/data/providers/HXProviderArguments.h"
 #include "Private/data/services/HXServices.h"
+#include "Public/data/LiveData/HXLiveUpdate.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
@@ -572,22 +574,20 @@ void HXCorvellaLocationSource::dispatchLiveUpdates(platform::WallTime date) {
     updates.swap(pendingLiveUpdates_);
     liveBatchCall_.cancel();
   }
-  const auto services = HXServices::current();
   const auto index = HXLocationSourceIndex::current();
-  if (updates.empty() || !index || !services->liveData.liveUpdateItemId ||
-      !services->liveData.assignLiveUpdate)
-    return;
+  if (updates.empty() || !index) return;
   const double seconds = std::floor(std::chrono::duration<double>(date.time_since_epoch()).count());
-  Locations kept;
+  Locations changed;
+  std::unordered_set<const HXLocation*> seen;
   for (const auto& update : updates) {
-    auto location =
-        index->locationForCRLocationId(index->intIdforStringId(services->liveData.liveUpdateItemId(update)));
-    if (location && location->isActiveForDate(seconds) &&
-        services->liveData.assignLiveUpdate(*location, update))
-      kept.push_back(std::move(location));
+    auto location = index->locationForStringId(update->itemId());
+    if (!location || !location->hx_isActive() || !location->isActiveForDate(seconds) ||
+        !location->assignLiveUpdate(update))
+      continue;
+    if (seen.insert(location.get()).second) changed.push_back(std::move(location));
   }
-  if (kept.empty()) return;
-  notifyLocationUpdates(kept);
+  if (changed.empty()) return;
+  notifyLocationUpdates(changed);
   platform::MutexLock lock(liveUpdatesMutex_);
   lastLiveBatch_ = date;
 }

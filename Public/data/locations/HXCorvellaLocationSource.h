@@ -113,11 +113,13 @@ class CORVELLA_EXPORT HXCorvellaLocationSource
 
   // ---- live values -------------------------------------------------------------------------
   // Live updates wait in a queue and go out in batches: at once when 50 or more wait or
-  // the last batch went out more than 0.5 s ago, else 0.5 s later (on the main queue).
-  // A batch gives each update to the location of its item (the current location index's
-  // location, when active at the batch's time and it takes the update) and tells the
-  // observers of the locations that took one. The list, the status and the
-  // synchronisation counter stay as they are.
+  // the last batch that changed a location went out more than 0.5 s ago, else 0.5 s later
+  // (on the main queue). A batch gives each update, in arrival order, to the location of
+  // its item (the location the current index holds for that id; an id the index does not
+  // know stays unknown), when the location is active, within its active period at the
+  // batch's second, and takes the update (HXLocation::assignLiveUpdate). The observers
+  // then hear once of the locations that took one, each named once, outside every lock of
+  // the source. The list, the status and the synchronisation counter stay as they are.
   static constexpr std::size_t kLiveUpdateBatchSize = 50;
   static constexpr std::chrono::milliseconds kLiveUpdateBatchInterval{500};
   void notifyLiveUpdate(const std::shared_ptr<HXLiveUpdate>& update);

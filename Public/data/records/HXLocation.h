@@ -196,6 +196,17 @@ class CORVELLA_EXPORT HXLocation : public HXGeometryProperties,
   // The newest live update per domain type, read and replaced on the shared queue.
   std::map<std::string, std::shared_ptr<HXLiveUpdate>> liveUpdates() const;
   void setLiveUpdates(std::map<std::string, std::shared_ptr<HXLiveUpdate>> updates);
+  // Takes a live update, as one exclusive step on the shared queue: refused (false) when
+  // the stored update of its domain type is newer (HXLiveUpdate::compareTimestamps; an
+  // equal time is taken) or when its topic names no domain type. A position update also
+  // moves the location: its point and floor, the highest display priority, and its core
+  // record rebuilt from the new position.
+  bool assignLiveUpdate(const std::shared_ptr<HXLiveUpdate>& update);
+  // The stored update of the domain type, or none.
+  std::shared_ptr<HXLiveUpdate> getLiveUpdateForDomainType(const std::string& domainType) const;
+  // The property `key` of the stored update of the domain type, or none.
+  std::optional<nlohmann::json> getLiveValueForKey(const std::string& key,
+                                                   const std::string& domainType) const;
   // The stored name; else, indoors, the name of a parent floor location (then stored).
   std::optional<std::string> floorName() const;
   void setFloorName(std::optional<std::string> v);

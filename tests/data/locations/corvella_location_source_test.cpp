@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Private/data/locations/HXLocationSourceIndex.h"
+#include "Public/data/LiveData/HXLiveUpdate.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/locations/HXCorvellaLocationSource.h"
 #include "platform/dispatch/main_loop.h"
@@ -528,50 +529,49 @@ TEST_F(CorvellaLocationSourceTest, AFailedSynchronisationShowsAtOnceAndALaterSuc
 
 TEST_F(CorvellaLocationSourceTest, LiveUpdatesGoOutAtFiftyOrAfterHalfASecond) {
   HXLocationSourceIndex::clearAll();
-  // Live updates are opaque to the source (the live-data hooks read them): tokens stand in.
-  std::map<const HXLiveUpdate*, std::string> itemOf;
-  std::vector<std::shared_ptr<int>> tokens;
-  std::atomic<int> assigned{0};
-  installServices([&](HXServices& services) {
-    services.liveData.liveUpdateItemId = [&](const std::shared_ptr<HXLiveUpdate>& update) {
-      return itemOf.at(update.get());
-    };
-    services.liveData.assignLiveUpdate = [&](HXLocation&, const std::shared_ptr<HXLiveUpdate>&) {
-      ++assigned;
-      return true;
-    };
-  });
+  int sent = 0;
+  // Each update is a second newer than the one before.
   auto liveUpdate = [&](const std::string& item) {
-    auto token = tokens.emplace_back(std::make_shared<int>(0));
-    std::shared_ptr<HXLiveUpdate> update(token, reinterpret_cast<HXLiveUpdate*>(token.get()));
-    itemOf[update.get()] = item;
-    return update;
+    ++sent;
+    const auto time = platform::ManualClock::defaultStart() + std::chrono::seconds(sent);
+    return HXLiveUpdate::liveUpdateWithDictionary(
+        {{"id", item}, {"timestamp", platform::iso8601String(time)}, {"properties", {{"count", sent}}}},
+        "0123456789abcdef01234567/v1/+/+/+/+/count");
   };
   auto index = HXLocationSourceIndex::current();
   ASSERT_TRUE(index);
-  for (const std::string id : {"desk", "closed"}) {
+  std::map<std::string, std::shared_ptr<HXLocation>> locations;
+  for (const std::string id : {"desk", "closed", "off"}) {
     auto location = std::make_shared<HXLocation>();
     location->setLocationId(id);
     if (id == "closed") location->setActiveTo(1000.0);  // long over
+    if (id == "off") location->hx_setGeoDataStatus(HXGeometryProperties::kGeoDataStatusSearchable);
     index->setLocationForCRLocationId(index->intIdforStringId(id), location);
+    locations[id] = location;
   }
+  const auto knownIds = index->locationIdMap().size();
 
   source->notifyLiveUpdate(liveUpdate("desk"));  // the first batch goes at once
   EXPECT_EQ(observer->take(), Events{"update 1"});
 
-  for (int i = 0; i < 48; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
+  for (int i = 0; i < 47; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
   source->notifyLiveUpdate(liveUpdate("closed"));
+  source->notifyLiveUpdate(liveUpdate("off"));
   EXPECT_TRUE(observer->take().empty()) << "49 wait";
   source->notifyLiveUpdate(liveUpdate("unknown"));
-  EXPECT_EQ(observer->take(), Events{"update 48"})
-      << "the 50th sends; inactive and unknown items are left out";
+  EXPECT_EQ(observer->take(), Events{"update 1"})
+      << "the 50th sends; the location that took 47 is named once; inactive, closed and unknown items are "
+         "left out";
+  EXPECT_EQ(index->locationIdMap().size(), knownIds) << "an id from a message does not enter the index";
+  EXPECT_FALSE(locations["closed"]->getLiveUpdateForDomainType("count"));
+  EXPECT_FALSE(locations["off"]->getLiveUpdateForDomainType("count"));
 
   for (int i = 0; i < 3; ++i) source->notifyLiveUpdate(liveUpdate("desk"));
   platform.advance(std::chrono::milliseconds(499));
   EXPECT_TRUE(observer->take().empty());
   platform.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(observer->take(), Events{"update 3"});
-  EXPECT_EQ(assigned.load(), 52);
+  EXPECT_EQ(observer->take(), Events{"update 1"});
+  EXPECT_EQ(locations["desk"]->getLiveValueForKey("count", "count"), nlohmann::json(sent));
   EXPECT_EQ(source->status(), HXLocationSourceStatusNotInitialised);
   EXPECT_TRUE(source->getLocations().empty());
   HXLocationSourceIndex::clearAll();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/comma_decimal_locale.h"
+
 namespace corvella::platform {
 namespace {
 
@@ -35,6 +37,46 @@ TEST(Iso8601, WritesWholeSecondsInUtcWithZ) {
   EXPECT_EQ(iso8601String(utc(2024, 3, 5, 14, 7, 0)), "2024-03-05T14:07:00Z");
   EXPECT_EQ(iso8601String(utc(1999, 12, 31, 23, 59, 59) + milliseconds(999)), "1999-12-31T23:59:59Z");
   EXPECT_EQ(iso8601String(utc(1, 1, 1, 0, 0, 0)), "0001-01-01T00:00:00Z");
+}
+
+// Seven fraction digits, UTC, Gregorian, and no locale's digits or separators.
+TEST(Iso8601SevenDigits, WritesTheFractionInUnitsOf100Nanoseconds) {
+  using namespace std::chrono;
+  testing::CommaDecimalLocale comma;  // when it can be made: the text must not follow it
+  EXPECT_EQ(iso8601SevenDigitString(utc(2024, 3, 5, 14, 7, 0) + microseconds(123456)),
+            "2024-03-05T14:07:00.1234560Z");
+  EXPECT_EQ(iso8601SevenDigitString(utc(1, 1, 1, 0, 0, 0)), "0001-01-01T00:00:00.0000000Z");
+  EXPECT_EQ(iso8601SevenDigitString(utc(2024, 2, 29, 23, 59, 59) + microseconds(999999)),
+            "2024-02-29T23:59:59.9999990Z");
+}
+
+TEST(Iso8601Instant, ReadsFractionsOfAnyLengthAndZones) {
+  const auto base = parseIso8601Instant("2026-01-01T12:00:00Z");
+  ASSERT_TRUE(base);
+  EXPECT_EQ(
+      base->seconds,
+      std::chrono::duration_cast<std::chrono::seconds>(utc(2026, 1, 1, 12, 0, 0).time_since_epoch()).count());
+  struct Case {
+    const char* text;
+    std::int64_t seconds;  // from base
+    std::int32_t nanoseconds;
+  };
+  for (const Case& c :
+       {Case{"2026-01-01T12:00:00.5Z", 0, 500000000}, Case{"2026-01-01T12:00:00,25Z", 0, 250000000},
+        Case{"2026-01-01T12:00:00.1234567Z", 0, 123456700},
+        Case{"2026-01-01T12:00:00.1234567899Z", 0, 123456789}, Case{"2026-01-01T13:30:00+01:30", 0, 0},
+        Case{"2026-01-01T10:00:00-0200", 0, 0}, Case{"2026-01-01T14:00:00+02", 0, 0},
+        Case{"2026-01-01T12:00:01z", 1, 0}}) {
+    const auto instant = parseIso8601Instant(c.text);
+    ASSERT_TRUE(instant) << c.text;
+    EXPECT_EQ(instant->seconds - base->seconds, c.seconds) << c.text;
+    EXPECT_EQ(instant->nanoseconds, c.nanoseconds) << c.text;
+  }
+  EXPECT_LT(*parseIso8601Instant("2026-01-01T12:00:00Z"), *parseIso8601Instant("2026-01-01T12:00:00.5Z"));
+  for (const char* text : {"", "2026-01-01T12:00:00", "2026-01-01 12:00:00Z", "2026-02-30T12:00:00Z",
+                           "2026-01-01T24:00:00Z", "2026-01-01T12:00:00.Z", "2026-01-01T12:00:00+1",
+                           "2026-01-01T12:00:00+25:00", "2026-01-01T12:00:00ZZ", "yesterday"})
+    EXPECT_EQ(parseIso8601Instant(text), std::nullopt) << text;
 }
 
 }  // namespace
