@@ -271,6 +271,12 @@ void HXLocationMarkerManager::removeLocationFromMap(const LocationPtr& location)
 void HXLocationMarkerManager::removeLocationPolygonFromMap(const LocationPtr& location) {
   if (!location || !location->locationId()) return;
   const auto& id = *location->locationId();
+  {
+    // Every update of a location without an area comes here: with nothing to take off
+    // the map it must not put off the flush of the locations removed meanwhile.
+    platform::MutexLock lock(mutex_);
+    if (!polygons_.contains(id) && !models2d_.contains(id)) return;
+  }
   detachOverlays(id, false);
   {
     platform::MutexLock lock(mutex_);

@@ -233,11 +233,13 @@ TEST_F(LocationMarkerManagerTest, ARemovedLocationKeepsItsMarkerForFiveSeconds) 
   platform.advance(std::chrono::seconds(2));
   EXPECT_TRUE(manager->markers().contains(*elevator->locationId())) << "an attached marker stays";
 
-  // Each removal restarts the 5 s; then the detached marker is forgotten.
+  // Each removal restarts the 5 s, updates of other locations do not; then the detached
+  // marker is forgotten.
   manager->removeLocationFromMap(elevator);
   platform.advance(std::chrono::seconds(3));
   manager->removeLocationsByIds({*elevator->locationId()});
   platform.advance(std::chrono::seconds(3));
+  manager->updateViewForLocation(groundFloor("Stairs S2"), map, 0);
   EXPECT_TRUE(manager->markers().contains(*elevator->locationId()));
   platform.advance(std::chrono::seconds(2));
   EXPECT_FALSE(manager->markers().contains(*elevator->locationId()));
