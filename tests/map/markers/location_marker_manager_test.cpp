@@ -359,5 +359,24 @@ TEST_F(LocationMarkerManagerTest, ReconfiguringQuicklyAppliesOnlyTheLastLabel) {
   EXPECT_EQ(marker->icon()->size(), wanted->size());
 }
 
+TEST_F(LocationMarkerManagerTest, ASearchResultShowsOnItsFloorAtAnyZoom) {
+  const auto elevator = groundFloor("Elevator E1");
+  const auto map = mapAt(*elevator);
+  addAndSettle({elevator}, map);
+  const auto marker = manager->markerForLocation(elevator);
+  auto camera = map->camera();
+  camera.zoom = 15;  // below the rule's zoom range
+  map->setCamera(camera);
+  struct Case {
+    std::int32_t floor;
+    bool searchResult, attached;
+  };
+  for (const auto& [floor, searchResult, attached] :
+       {Case{0, false, false}, Case{0, true, true}, Case{1, true, false}, Case{0, true, true}}) {
+    manager->updateViewForLocation(elevator, map, floor, searchResult);
+    EXPECT_EQ(marker->map() == map, attached) << "floor " << floor << (searchResult ? ", search result" : "");
+  }
+}
+
 }  // namespace
 }  // namespace corvella::testing
