@@ -49,7 +49,7 @@ void HXLocationMarkerManager::updatePolygonForLocation(const LocationPtr& locati
   if (polygons.empty()) return;
   const bool onFloor = shouldLocationShowAtFloor(*location, floor);
   const bool shown = map && rule && rule->shouldShowPolygonAtZoom(static_cast<double>(map->camera().zoom));
-  const MapPtr target = onFloor && (shown || showAsSearchResult) ? map : nullptr;
+  const MapPtr target = rule && onFloor && (shown || showAsSearchResult) ? map : nullptr;
   if (target) {
     // Smaller areas get higher z-indexes, so they are drawn above the larger ones.
     const double top = static_cast<double>(zIndexStart_ + zIndexLength_);
@@ -60,7 +60,8 @@ void HXLocationMarkerManager::updatePolygonForLocation(const LocationPtr& locati
       polygon->setStrokeWidth(static_cast<float>(rule->polygonStrokeWidth().value_or(0)));
       polygon->setStrokeColor(colorOf(rule->polygonStrokeColor()));
       polygon->setFillColor(colorOf(rule->polygonFillColor()));
-      polygon->setPath(*members[i]->gmsPathForPath());
+      const auto outer = members[i]->gmsPathForPath();
+      polygon->setPath(outer ? *outer : platform::MapPath());
       polygon->setHoles(holesOf(*members[i]));
       polygon->setZIndex(zIndex);
       polygon->setAccessibilityLabel(location->name());
