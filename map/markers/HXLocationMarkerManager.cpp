@@ -6,6 +6,7 @@
 
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/providers/HXImageProvider.h"
+#include "Public/data/records/HXLocation.h"
 #include "map/control/HXMapControl.h"
 #include "map/rules/HXDisplayRuleManager.h"
 #include "platform/dispatch/dispatch_queue.h"

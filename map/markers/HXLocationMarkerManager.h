@@ -24,9 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/data/records/HXLocation.h"
 #include "Public/data/records/HXRecordImage.h"
-#include "Public/data/records/display/HXLocationDisplayRule.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/delayed_call.h"
 #include "platform/foundation/export.h"
@@ -40,6 +38,8 @@ namespace corvella {
 
 class HXDisplayRuleManager;
 class HXImageProvider;
+class HXLocation;
+class HXLocationDisplayRule;
 struct HXZIndexRange;
 
 class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_this<HXLocationMarkerManager> {

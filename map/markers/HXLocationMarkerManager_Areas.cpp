@@ -5,6 +5,7 @@
 
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Public/data/records/HXLocation.h"
 #include "map/control/HXMapControl.h"
 #include "map/markers/HXLocationMarkerManager.h"
 #include "map/rules/HXDisplayRuleManager.h"

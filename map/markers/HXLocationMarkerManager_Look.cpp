@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Public/data/records/HXImageExtensions.h"
+#include "Public/data/records/HXLocation.h"
 #include "map/control/HXMapControl.h"
 #include "map/markers/HXImageRenderer.h"
 #include "map/markers/HXLocationMarkerManager.h"
