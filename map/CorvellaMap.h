@@ -26,6 +26,7 @@
 #include "map/markers/HXDynamicContentSizeHelper.h"
 #include "map/markers/HXDynamicFont.h"
 #include "map/markers/HXImageRenderer.h"
+#include "map/markers/HXLocationMarkerManager.h"
 #include "map/markers/HXMapLabelSettings.h"
 #include "map/markers/HXMarkerImageDescription.h"
 #include "map/markers/HXMarkerImageRenderer.h"
