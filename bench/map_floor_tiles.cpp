@@ -13,9 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +29,7 @@
 #include "platform/runtime/install.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/paths.h"
+#include "tests/support/map_tiles.h"
 #include "tests/support/sample_venue_files.h"
 #include "tests/support/sample_venue_pictures.h"
 #include "tests/support/temp_dir.h"
@@ -41,21 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr platform::Size kFrame{1280, 800};
 constexpr int kGroundFloor = 0;
-
-// The north-west corner of tile column x, row y at zoom z on the Web Mercator map.
-platform::LocationCoordinate tileCorner(double x, double y, std::uint32_t zoom) {
-  const double tiles = std::exp2(double(zoom));
-  return {std::atan(std::sinh(M_PI * (1 - 2 * y / tiles))) * 180 / M_PI, x / tiles * 360 - 180};
-}
-
-class TileRenderingWatch : public platform::MapViewDelegate {
- public:
-  bool implements(Operation operation) const override {
-    return operation == Operation::DidFinishTileRendering;
-  }
-  void didFinishTileRendering(platform::MapView&) override { ++finished; }
-  int finished = 0;
-};
 
 // The platform on this thread, a data set whose tile package holds the ground floor's
 // tiles, the shared tile cache on it, and a map view over the ground floor with its layer.
@@ -116,8 +102,9 @@ struct FloorEnvironment {
     for (const auto& tile : platform::tilesInView(projection, zoom)) {
       const std::string name = std::to_string(kGroundFloor) + "_" + std::to_string(tile.zoom) + "_" +
                                std::to_string(tile.x) + "_" + std::to_string(tile.y) + ".png";
-      const auto northWest = projection.pointForCoordinate(tileCorner(tile.x, tile.y, tile.zoom));
-      const auto southEast = projection.pointForCoordinate(tileCorner(tile.x + 1, tile.y + 1, tile.zoom));
+      const auto northWest = projection.pointForCoordinate(testing::tileCorner(tile.x, tile.y, tile.zoom));
+      const auto southEast =
+          projection.pointForCoordinate(testing::tileCorner(tile.x + 1, tile.y + 1, tile.zoom));
       referenceTiles.push_back({(package / name).string(), northWest.x, northWest.y,
                                 (southEast.x - northWest.x) / platform::TileLayer::kDefaultTileSize});
     }
@@ -172,7 +159,7 @@ struct FloorEnvironment {
   };
   testing::TempDir folder{"corvella-bench"};
   std::shared_ptr<platform::MapView> map;
-  std::shared_ptr<TileRenderingWatch> watch = std::make_shared<TileRenderingWatch>();
+  std::shared_ptr<testing::TileRenderingWatch> watch = std::make_shared<testing::TileRenderingWatch>();
   std::shared_ptr<HXFloorTileLayer> layer;
   std::vector<ReferenceTile> referenceTiles;
 };

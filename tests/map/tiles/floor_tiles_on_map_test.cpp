@@ -6,7 +6,7 @@
 // middle of each tile's place on the picture shows whether the right tile lies there.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +23,7 @@
 #include "platform/mapkit/map_tile_store.h"
 #include "platform/storage/file_system.h"
 #include "tests/data/entry/corvella_fixture.h"
+#include "tests/support/map_tiles.h"
 #include "tests/support/pixel_probe.h"
 
 namespace corvella::testing {
@@ -30,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPi = 3.14159265358979323846;
 const platform::Color kBackground(1, 0, 1);
 
 // Each tile's own colour; neighbours differ in every channel.
@@ -66,21 +66,6 @@ LoopbackAnswer cutOff(const std::string& png) {
   answer.truncateAfter = 100;
   return answer;
 }
-
-// The north-west corner of tile column x, row y at zoom z on the Web Mercator map.
-platform::LocationCoordinate tileCorner(double x, double y, std::uint32_t zoom) {
-  const double tiles = std::exp2(double(zoom));
-  return {std::atan(std::sinh(kPi * (1 - 2 * y / tiles))) * 180 / kPi, x / tiles * 360 - 180};
-}
-
-class TileRenderingWatch : public platform::MapViewDelegate {
- public:
-  bool implements(Operation operation) const override {
-    return operation == Operation::DidFinishTileRendering;
-  }
-  void didFinishTileRendering(platform::MapView&) override { ++finished; }
-  int finished = 0;
-};
 
 class FloorTilesOnMapTest : public CorvellaTest {
  protected:
@@ -267,7 +252,7 @@ TEST_F(FloorTilesOnMapTest, OnlyA2xxAnswerThatIsAnImageIsDrawnAndStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     cache->flushOnlineTileCache();
-    tileServer.answerUnrouted([&c](const RecordedRequest&) { return c.answer; });
+    tileServer.answerUnrouted([answer = c.answer](const RecordedRequest&) { return answer; });
     const auto drawing = makeLayer();
     const auto asked = tilesInView(*drawing).size();
     pumpAndWait();
