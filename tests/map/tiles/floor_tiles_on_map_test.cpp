@@ -76,7 +76,7 @@ class FloorTilesOnMapTest : public CorvellaTest {
     provideSampleKey();
     cache = HXTileCache::defaultTileCache();
     ASSERT_TRUE(cache->basePath());
-    tileServer.answerUnrouted([this](const RecordedRequest& request) { return answerTile(request); });
+    serveTilesOf("default_X2");
     venue->setTilesUrl(tileServer.url("/tiles/{style}/{buildingId}/{floor}/{z}/{x}/{y}.png"));
     venue->setStyles({std::make_shared<HXMapStyle>("default"), std::make_shared<HXMapStyle>("night")});
     floor->setBuildingId("B1");
@@ -89,14 +89,18 @@ class FloorTilesOnMapTest : public CorvellaTest {
     CorvellaTest::TearDown();
   }
 
-  // What the tile server answers: a square of the tile's colour in `servedStyle`, 404 elsewhere.
-  LoopbackAnswer answerTile(const RecordedRequest& request) {
-    const auto parts = pathSegments(request.path);  // "", "tiles", style, building, floor, z, x, y.png
-    if (parts.size() != 8 || parts[2] != servedStyle) return LoopbackAnswer::withStatus(404);
-    const platform::TileCoordinate tile{std::uint32_t(std::stoul(parts[6])),
-                                        std::uint32_t(std::stoul(parts[7].substr(0, parts[7].find('.')))),
-                                        std::uint32_t(std::stoul(parts[5]))};
-    return LoopbackAnswer::ok(squarePng(tile, servedPixels), "image/png");
+  // From now on the tile server answers a 512-pixel square of the tile's colour for the
+  // tiles of the style folder `style`, and 404 for any other.
+  void serveTilesOf(const std::string& style) {
+    tileServer.answerUnrouted([style](const RecordedRequest& request) {
+      // "", "tiles", style, building, floor, z, x, "y.png"
+      const auto parts = pathSegments(request.path);
+      if (parts.size() != 8 || parts[2] != style) return LoopbackAnswer::withStatus(404);
+      const platform::TileCoordinate tile{std::uint32_t(std::stoul(parts[6])),
+                                          std::uint32_t(std::stoul(parts[7].substr(0, parts[7].find('.')))),
+                                          std::uint32_t(std::stoul(parts[5]))};
+      return LoopbackAnswer::ok(squarePng(tile, 512), "image/png");
+    });
   }
 
   std::shared_ptr<HXPersistentCacheGMSTileLayer> makeLayer() {
@@ -146,8 +150,6 @@ class FloorTilesOnMapTest : public CorvellaTest {
   fs::path onlineFolder() const { return *HXTileCache::pathForOnlineTileCache(); }
 
   LoopbackServer tileServer;
-  std::string servedStyle = "default_X2";
-  int servedPixels = 512;
   std::shared_ptr<HXTileCache> cache;
   std::shared_ptr<HXVenue> venue = std::make_shared<HXVenue>();
   std::shared_ptr<HXFloor> floor = std::make_shared<HXFloor>();
@@ -193,7 +195,7 @@ TEST_F(FloorTilesOnMapTest,
   ASSERT_EQ(HXFloorTileLayer::tileSize(), 512);
   // The floor has a style of its own: only its folder has tiles.
   floor->setStyle("night");
-  servedStyle = "night_X2";
+  serveTilesOf("night_X2");
 
   const auto drawing = makeLayer();
   ASSERT_EQ(drawing->tileSize(), 512);
