@@ -22,6 +22,11 @@ set(CORVELLA_LIVEUPDATE_DEV_HOST "mqtt-dev.corvella.example" CACHE STRING "Host 
 set(CORVELLA_BOOKING_URL "https://booking.corvella.example" CACHE STRING "Booking service")
 set(CORVELLA_BOOKING_DEV_URL "https://booking-dev.corvella.example" CACHE STRING "Booking service, development")
 set(CORVELLA_MAP_VENDOR_URL "https://maps.googleapis.com" CACHE STRING "The map vendor's web services (directions, distance matrix): https, no final /")
+# The base-map tiles an application may lay under the floor plans (HXOnlineTileLayer):
+# eleven servers taken in turn, "{n}" standing for the server's number 0 to 10, and a
+# second tile store for any other layer name.
+set(CORVELLA_BASEMAP_TILE_SERVER_URL "https://t{n}.basemap.corvella.example" CACHE STRING "Base-map tile servers: https, \"{n}\" the server number, no final /")
+set(CORVELLA_BASEMAP_TILE_STORE_URL "https://tiles.basemap.corvella.example" CACHE STRING "Second base-map tile store: https, no final /")
 set(CORVELLA_MAKER_SITE_URL "https://www.corvella.example" CACHE STRING "The maker's web site, opened from the logo on the map")
 # The folders of the only fonts the SDK draws text with (Debian's fonts-dejavu-core), so
 # that text looks and measures the same on every machine whatever else is installed.

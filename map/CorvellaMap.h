@@ -33,3 +33,7 @@
 #include "map/markers/HXMarkerViewImageCache.h"
 #include "map/rules/HXDisplayRuleManager.h"
 #include "map/rules/HXMapDisplayRuleServices.h"
+#include "map/tiles/HXFloorTileLayer.h"
+#include "map/tiles/HXLayerType.h"
+#include "map/tiles/HXOnlineTileLayer.h"
+#include "map/tiles/HXPersistentCacheGMSTileLayer.h"
