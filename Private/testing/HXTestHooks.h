@@ -25,4 +25,7 @@ void resetSharedReachabilityManagerForTesting();
 // application's.
 void resetMapControlClassStateForTesting();
 
+// Puts the built-in floor selector's class-wide colours and padding back to their defaults.
+void resetFloorSelectorSettingsForTesting();
+
 }  // namespace corvella
