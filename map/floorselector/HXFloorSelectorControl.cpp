@@ -149,7 +149,8 @@ void HXFloorSelectorControl::removeAllButtons() {
   buttons_.clear();
 }
 
-// The scroll waits for the layout pass that sizes the selector to its new buttons.
+// The scroll needs the selector sized to its new buttons (how many are in view), so it
+// comes a moment later, after a layout pass.
 void HXFloorSelectorControl::scheduleScrollAfterRebuild(std::size_t floorCount) {
   scrollAfterRebuild_.cancel();
   std::weak_ptr<HXFloorSelectorControl> weakSelf =
@@ -158,6 +159,7 @@ void HXFloorSelectorControl::scheduleScrollAfterRebuild(std::size_t floorCount) 
       platform::DelayedCall::schedule(platform::DispatchQueue::main(), kScrollDelay, [weakSelf, floorCount] {
         const auto selector = weakSelf.lock();
         if (!selector) return;
+        selector->layoutIfNeeded();
         selector->scrollToCurrentFloor();
         if (floorCount > selector->maxVisibleFloorButtons_) selector->scrollview_->flashScrollIndicators();
       });

@@ -106,8 +106,7 @@ class FloorSelectorTest : public ::testing::Test {
   void show(const std::shared_ptr<HXBuilding>& building, bool force = false) {
     selector->addToView(superview);
     selector->updateFloors(building, force);
-    superview->layoutIfNeeded();
-    platform.advance(std::chrono::milliseconds(400));  // the delayed, animated scroll lands
+    platform.advance(std::chrono::milliseconds(400));  // the delayed layout and animated scroll
   }
   std::shared_ptr<platform::Image> picture() {
     auto image = platform::imageOfView(*superview, 1);
@@ -402,7 +401,8 @@ TEST_F(FloorSelectorTest, AnIconTallerThanTheRoomLeavesNoButtonsVisibleNotANegat
   auto context = platform::ImageContext::create({8, 8}, false, 1);
   ASSERT_TRUE(context);
   selector->setTopIcon(context->finishImage());
-  selector->setMaxHeight(20);  // less than the icon, as high as the selector is wide
+  // Room for less than the icon (as high as the selector is wide) by more than a button.
+  selector->setMaxHeight(1);
   show(buildingWithFloors(3, 0));
   const double iconHeight = selector->frame().size.width;
   EXPECT_DOUBLE_EQ(selector->topImageHeightConstraint()->constant(), iconHeight);
