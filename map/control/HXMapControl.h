@@ -173,6 +173,7 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::optional<std::int32_t> currentFloor() const { return currentFloor_; }
   // None, or the floor shown already, change nothing.
   void setCurrentFloor(std::optional<std::int32_t> floor);
+  // The building in focus; none until one is shown.
   std::shared_ptr<HXBuilding> currentBuilding() const { return currentBuilding_; }
   void setCurrentBuilding(const std::shared_ptr<HXBuilding>& building) { currentBuilding_ = building; }
 
