@@ -32,4 +32,7 @@ void resetStoredMessagesForTesting();
 // HXLiveDataManager::sharedInstance() makes a new one. Waits for the live and client queues.
 void resetLiveDataManagerForTesting();
 
+// Puts the built-in floor selector's class-wide colours and padding back to their defaults.
+void resetFloorSelectorSettingsForTesting();
+
 }  // namespace corvella

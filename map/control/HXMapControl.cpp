@@ -9,6 +9,7 @@
 #include "Public/data/providers/HXAppDataProvider.h"
 #include "map/control/HXGMSMapViewDelegate.h"
 #include "map/control/HXLoadIndicator.h"
+#include "map/floorselector/HXFloorSelectorControl.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/mapkit/map_style.h"
@@ -136,6 +137,8 @@ HXMapControl::~HXMapControl() {
     marker->setMap(nullptr);
     circle->setMap(nullptr);
   });
+  if (const auto selector = floorSelector())
+    platform::DispatchQueue::main().async([selector] { selector->removeFromSuperview(); });
   platform::Application::shared().endGeneratingDeviceOrientationNotifications();
   observations_.clear();
   if (mapViewObservation_) map_->removePropertyObserver(mapViewObservation_);

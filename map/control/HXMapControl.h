@@ -31,9 +31,12 @@
 #include "Public/routing/HXRoute.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "map/control/HXMapControlDelegate.h"
+#include "map/floorselector/HXFloorSelectorDelegate.h"
+#include "map/floorselector/HXFloorSelectorProtocol.h"
 #include "map/markers/HXContentSizeChangeObserving.h"
 #include "platform/dispatch/delayed_call.h"
 #include "platform/foundation/export.h"
+#include "platform/foundation/guarded.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/graphics/color.h"
@@ -48,6 +51,7 @@
 
 namespace corvella {
 
+class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
 class HXLocationService;
@@ -65,7 +69,8 @@ enum class HXMapDataFetch : unsigned { Locations = 0, Venues = 1, Buildings = 2,
 class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapControl>,
                                      public HXLocationsObserver,
                                      public HXBuildingDelegate,
-                                     public HXVenueProviderDelegate {
+                                     public HXVenueProviderDelegate,
+                                     public HXFloorSelectorDelegate {
  public:
   using Locations = std::vector<std::shared_ptr<HXLocation>>;
 
@@ -168,6 +173,26 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::optional<std::int32_t> currentFloor() const { return currentFloor_; }
   // None, or the floor shown already, change nothing.
   void setCurrentFloor(std::optional<std::int32_t> floor);
+  // The building in focus; none until one is shown.
+  std::shared_ptr<HXBuilding> currentBuilding() const { return currentBuilding_; }
+  void setCurrentBuilding(const std::shared_ptr<HXBuilding>& building) { currentBuilding_ = building; }
+
+  // ---- the floor selector -----------------------------------------------------------------
+  // The application's selector when one is set, else the built-in one (none until the
+  // venues arrived).
+  std::shared_ptr<HXFloorSelectorProtocol> effectiveFloorSelector() const;
+  // Makes the built-in selector, at most half the map view's height high (180 points while
+  // the map view has no height), and puts it on the map view unless it is hidden.
+  void createDefaultFloorSelector();
+  std::shared_ptr<HXFloorSelectorControl> floorSelector() const { return floorSelector_.get(); }
+  std::shared_ptr<HXFloorSelectorProtocol> customFloorSelector() const { return customFloorSelector_; }
+  // Shows the application's selector, with the control as its delegate, in place of the
+  // built-in one, which is dropped; none brings the built-in one back once a building is
+  // shown. The previous custom selector loses its delegate and leaves the screen.
+  void setCustomFloorSelector(const std::shared_ptr<HXFloorSelectorProtocol>& selector);
+  // The user picked a floor in the selector: it is shown and the delegate hears
+  // floorDidChange.
+  void floorHasChanged(double floor) override;
 
   // ---- settings ---------------------------------------------------------------------------
   std::shared_ptr<HXMapControlDelegate> delegate() const { return delegate_.lock(); }
@@ -264,7 +289,9 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   const Locations& pendingMapUpdateLocations() const { return pendingMapUpdateLocations_; }
 
   bool floorSelectorHidden() const { return floorSelectorHidden_; }
-  void setFloorSelectorHidden(bool hidden) { floorSelectorHidden_ = hidden; }
+  // Takes the built-in floor selector off the map view or puts it back; a custom selector
+  // is the application's to show.
+  void setFloorSelectorHidden(bool hidden);
   bool mapLocationsHidden() const { return mapLocationsHidden_; }
   bool useDefaultClusterImages() const { return useDefaultClusterImages_; }
   void setUseDefaultClusterImages(bool use) { useDefaultClusterImages_ = use; }
@@ -350,6 +377,9 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::vector<std::shared_ptr<HXLocationDisplayRule>> pendingDisplayRules_;
   std::shared_ptr<HXLocationDisplayRule> userLocationRule_;
   std::optional<std::int32_t> currentFloor_ = 0;
+  std::shared_ptr<HXBuilding> currentBuilding_;
+  std::shared_ptr<HXFloorSelectorProtocol> customFloorSelector_;
+  platform::Guarded<std::shared_ptr<HXFloorSelectorControl>> floorSelector_;
 
   // The visible region at the last camera rest, replaced under its lock.
   mutable platform::Mutex idledBoundsMutex_;

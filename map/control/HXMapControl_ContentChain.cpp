@@ -100,6 +100,7 @@ void HXMapControl::setVenueCollection(const std::shared_ptr<HXVenueCollection>& 
       fitCameraToVenue(*venues->venues().front());
     }
   }
+  if (!effectiveFloorSelector()) createDefaultFloorSelector();
   // The floor is applied anew for the new venues.
   const auto floor = currentFloor_;
   currentFloor_.reset();
