@@ -35,4 +35,8 @@ void resetLiveDataManagerForTesting();
 // Puts the built-in floor selector's class-wide colours and padding back to their defaults.
 void resetFloorSelectorSettingsForTesting();
 
+// The next HXDisplayRuleManager::sharedInstance() is a new manager: no type or location
+// rules, the built-in default rule.
+void resetDisplayRuleManagerForTesting();
+
 }  // namespace corvella

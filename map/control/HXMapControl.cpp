@@ -10,6 +10,7 @@
 #include "map/control/HXGMSMapViewDelegate.h"
 #include "map/control/HXLoadIndicator.h"
 #include "map/floorselector/HXFloorSelectorControl.h"
+#include "map/markers/HXLocationMarkerManager.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/mapkit/map_style.h"
@@ -38,6 +39,8 @@ void HXMapControl::setUp(const std::shared_ptr<MapView>& map) {
   isNetworkReachable_ = HXNetworkReachabilityManager::sharedManager()->isReachable();
   enableConflictResolutionByClustering_ = locationClusteringEnabled();
   enableConflictResolutionByHiding_ = locationHideOnIconOverlapEnabled();
+  markerMngr_ =
+      HXLocationMarkerManager::newWithZIndexRangeForPolygonOverlays(zIndexRangeForPolygonOverlays());
   userLocationAccessibilityLabel_ = "My Location";
   userLocationAccuracyAccessibilityLabel_ = "My location, accuracy %@m";
 
@@ -127,15 +130,21 @@ void HXMapControl::applyDefaultMapStyle() {
 
 HXMapControl::~HXMapControl() {
   // What the control put on the map view leaves it in a later turn of the main queue.
+  std::vector<std::shared_ptr<platform::Overlay>> overlays{userLocationMarker_, userLocationCircle_};
+  for (const auto& [key, outline] : buildingHighlightOutlines_) overlays.push_back(outline);
+  for (const auto& marker : markerMngr_->managedMarkers()) overlays.push_back(marker);
   platform::DispatchQueue::main().async([loader = loader_, watermark = watermark_.lock(),
-                                         marker = userLocationMarker_, circle = userLocationCircle_] {
+                                         overlays = std::move(overlays), layers = floorTileLayers_] {
     if (loader) {
       loader->indicatorView()->removeFromSuperview();
       loader->textView()->removeFromSuperview();
     }
     if (watermark) watermark->removeFromSuperview();
-    marker->setMap(nullptr);
-    circle->setMap(nullptr);
+    for (const auto& overlay : overlays) overlay->setMap(nullptr);
+    for (const auto& [key, layer] : layers) {
+      layer->setMap(nullptr);
+      layer->clearTileCache();
+    }
   });
   if (const auto selector = floorSelector())
     platform::DispatchQueue::main().async([selector] { selector->removeFromSuperview(); });

@@ -12,6 +12,7 @@
 // its map-view delegate, its observers and its callbacks hold it weakly, so dropping the
 // last reference tears it down, taking off the map view all it added.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@
 #include "platform/mapkit/map_marker.h"
 #include "platform/mapkit/map_shapes.h"
 #include "platform/mapkit/map_view.h"
+#include "platform/mapkit/tile_layer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/layout_constraint.h"
 
@@ -54,6 +56,7 @@ namespace corvella {
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
+class HXLocationMarkerManager;
 class HXLocationService;
 
 // A range of z-indexes: `length` values from `start`.
@@ -67,6 +70,7 @@ struct CORVELLA_EXPORT HXZIndexRange {
 enum class HXMapDataFetch : unsigned { Locations = 0, Venues = 1, Buildings = 2, Solution = 3 };
 
 class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapControl>,
+                                     public HXLocationDisplayRuleDelegate,
                                      public HXLocationsObserver,
                                      public HXBuildingDelegate,
                                      public HXVenueProviderDelegate,
@@ -151,6 +155,24 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
     pendingLocationData_ = locations;
   }
   std::optional<platform::MapCoordinateBounds> lastIdledMapBounds() const;
+  // Requests a marker redraw.
+  void redrawMarkerIcons();
+  // Announces the updated locations that are now in view to the delegate.
+  void notifyPendingMapUpdates();
+  void notifyMapUpdates(const Locations& locations);
+  // The locations in the last resting view (with a margin of 0.0001 degree) on the
+  // current floor; a location without a floor is on every floor.
+  Locations locationsFilteredByViewport(const Locations& locations) const;
+
+  // ---- which locations are drawn ----------------------------------------------------------
+  // Rebuilds the locations that take part in the next marker redraw.
+  void setupLocationsEligibleForDisplay();
+  const Locations& locationsEligibleForDisplay() const { return locationsEligibleForDisplay_; }
+  void addLocationToMap(const std::shared_ptr<HXLocation>& location);
+  void addLocationToMap(const std::shared_ptr<HXLocation>& location, std::int32_t floor);
+  // Takes every location marker of the location data off the map, or puts them back.
+  void setMapLocationsHidden(bool hidden);
+  std::shared_ptr<HXLocationMarkerManager> markerMngr() const { return markerMngr_; }
 
   // The location service's reports.
   void onLocationsUpdate(const Locations& locations,
@@ -164,12 +186,29 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // rules given before the solution arrived wait for it.
   void setDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule);
   void setDisplayRules(const std::vector<std::shared_ptr<HXLocationDisplayRule>>& rules);
+  // Deprecated: setDisplayRule / setDisplayRules, with a warning in the developer log.
+  void addDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule);
+  void addDisplayRules(const std::vector<std::shared_ptr<HXLocationDisplayRule>>& rules);
+  std::shared_ptr<HXLocationDisplayRule> getDisplayRuleForTypeNamed(const std::string& type) const;
+  std::shared_ptr<HXLocationDisplayRule> getEffectiveDisplayRuleForLocation(const HXLocation& location) const;
+  // A rule of the location's own; a location without id is left alone.
+  void setDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule,
+                      const std::shared_ptr<HXLocation>& location);
+  void setDisplayRuleNamed(const std::string& type, const std::shared_ptr<HXLocation>& location);
+  void setDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule, const Locations& locations);
+  void resetDisplayRuleForLocation(const std::shared_ptr<HXLocation>& location);
+  void resetDisplayRulesForLocations(const Locations& locations);
+  std::shared_ptr<HXLocationDisplayRule> defaultDisplayRule() const;
+  void setDefaultDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule);
+  // A rule in use changed: the views are updated once per 300 ms window of changes.
+  void displayRuleWasUpdated(HXLocationDisplayRule& rule) override;
+  std::uint64_t displayRuleChangeCount() const { return displayRuleChangeCount_; }
   const std::vector<std::shared_ptr<HXLocationDisplayRule>>& pendingDisplayRules() const {
     return pendingDisplayRules_;
   }
   std::shared_ptr<HXLocationDisplayRule> userLocationRule() const { return userLocationRule_; }
 
-  // ---- floors -----------------------------------------------------------------------------
+  // ---- buildings and floors ---------------------------------------------------------------
   std::optional<std::int32_t> currentFloor() const { return currentFloor_; }
   // None, or the floor shown already, change nothing.
   void setCurrentFloor(std::optional<std::int32_t> floor);
@@ -193,6 +232,21 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // The user picked a floor in the selector: it is shown and the delegate hears
   // floorDidChange.
   void floorHasChanged(double floor) override;
+  // The building in view as a location; the delegate hears of each change.
+  std::shared_ptr<HXLocation> focusedBuildingLocation() const { return focusedBuildingLocation_.lock(); }
+  void setFocusedBuildingLocation(const std::shared_ptr<HXLocation>& building);
+  // Draws the building's outline on the floor, taking every other building outline off.
+  void displayOutline(std::optional<std::int32_t> floor, const std::shared_ptr<HXBuilding>& building);
+  // Attaches the floor tile layer of the current venue and floor, made on first use.
+  void reloadTilelayer();
+  // Takes every floor tile layer off the map.
+  void clearBuildingLayers();
+  // Empties the tile cache of every floor tile layer.
+  void clearTileCache();
+  std::shared_ptr<platform::TileLayer> currentFloorLayer() const { return currentFloorLayer_; }
+  // The look of highlighted locations and building outlines; made on first read.
+  std::shared_ptr<HXLocationDisplayRule> locationHighlightDisplayRule();
+  void setLocationHighlightDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& rule);
 
   // ---- settings ---------------------------------------------------------------------------
   std::shared_ptr<HXMapControlDelegate> delegate() const { return delegate_.lock(); }
@@ -342,10 +396,16 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   void reachabilityChanged(const platform::Notification& notification);
   void onCorvellaLanguageChanged(const platform::Notification& notification);
   void takeSolutionTypeRules(const HXSolution& solution);
+  bool isEligible(const std::shared_ptr<HXLocation>& location, bool searching, double zoom,
+                  std::int32_t floor, const platform::MapCoordinateBounds& visible);
+  void onTileCacheStrategyChanged(const platform::Notification& notification);
+  bool takeDisplayRuleForLocation(const std::shared_ptr<HXLocationDisplayRule>& rule, HXLocation& location);
+  void applyDisplayRuleChange();
   // A solution fetch brought none: the delegate hears the error (100410 when the fetch
   // gave none).
   void reportMissingSolution(const std::optional<HXError>& error);
   void fitCameraToVenue(const HXVenue& venue);
+  bool searchResultKeepsFloor(std::int32_t floor) const;
   std::shared_ptr<HXVenue> venueWithKey(const std::optional<std::string>& key) const;
 
   // The fetches still outstanding, replaced and struck under one lock.
@@ -376,8 +436,24 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   Locations pendingMapUpdateLocations_;
   std::vector<std::shared_ptr<HXLocationDisplayRule>> pendingDisplayRules_;
   std::shared_ptr<HXLocationDisplayRule> userLocationRule_;
+  std::uint64_t displayRuleChangeCount_ = 0;
   std::optional<std::int32_t> currentFloor_ = 0;
   std::shared_ptr<HXBuilding> currentBuilding_;
+  std::shared_ptr<HXLocationMarkerManager> markerMngr_;
+  Locations locationsEligibleForDisplay_;
+  // Floor tile layers by "<venue>_<floor>", and the one on the map.
+  std::map<std::string, std::shared_ptr<platform::TileLayer>> floorTileLayers_;
+  std::shared_ptr<platform::TileLayer> currentFloorLayer_;
+  std::weak_ptr<HXLocation> focusedBuildingLocation_;
+  std::shared_ptr<HXLocationDisplayRule> locationHighlightDisplayRule_;
+  // Building outlines by building, floor and the polygon's place among the floor's.
+  struct CORVELLA_HIDDEN OutlineKey {
+    std::string building;
+    std::int32_t floor = 0;
+    std::size_t index = 0;
+    auto operator<=>(const OutlineKey&) const = default;
+  };
+  std::map<OutlineKey, std::shared_ptr<platform::Polygon>> buildingHighlightOutlines_;
   std::shared_ptr<HXFloorSelectorProtocol> customFloorSelector_;
   platform::Guarded<std::shared_ptr<HXFloorSelectorControl>> floorSelector_;
 

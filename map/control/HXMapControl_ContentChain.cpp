@@ -101,7 +101,8 @@ void HXMapControl::setVenueCollection(const std::shared_ptr<HXVenueCollection>& 
     }
   }
   if (!effectiveFloorSelector()) createDefaultFloorSelector();
-  // The floor is applied anew for the new venues.
+  // The floor and its tiles are applied anew for the new venues.
+  floorTileLayers_.clear();
   const auto floor = currentFloor_;
   currentFloor_.reset();
   setCurrentFloor(floor);
@@ -112,8 +113,6 @@ void HXMapControl::onBuildingsReady(const std::vector<std::shared_ptr<HXBuilding
   checkDataFetch(static_cast<unsigned>(HXMapDataFetch::Buildings));
   if (const auto shown = venueWithKey(venue_)) shown->setBuildings(buildings);
 }
-
-void HXMapControl::onBuildingWithinBoundsReady(const std::shared_ptr<HXBuilding>&) {}
 
 void HXMapControl::resolveVenueFromLocations(const std::shared_ptr<HXLocationDataset>& locations) {
   if (!locations || !locations->list()) return;

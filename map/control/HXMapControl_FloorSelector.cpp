@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "Public/data/geometry/HXMapExtend.h"
 #include "map/control/HXMapControl.h"
 #include "map/floorselector/HXFloorSelectorControl.h"
 #include "platform/foundation/number_text.h"
@@ -72,9 +73,14 @@ void HXMapControl::setFloorSelectorHidden(bool hidden) {
 
 void HXMapControl::floorHasChanged(double floor) {
   setCurrentFloor(controlFloorOf(floor));
+  if (currentBuilding_ && currentFloor_) currentBuilding_->setCurrentFloor(*currentFloor_);
   const auto listener = delegate();
   if (listener && currentFloor_ && listener->implements(HXMapControlDelegate::Operation::FloorDidChange))
     listener->floorDidChange(*currentFloor_);
+  // The building in view is looked for again; it keeps the picked floor when it has it.
+  const auto bounds = lastIdledMapBounds();
+  if (venueCollection_ && venueProvider_ && bounds)
+    venueProvider_->getBuildingWithinBounds(HXMapExtend(*bounds));
 }
 
 }  // namespace corvella

@@ -1,5 +1,6 @@
 // The locations in view: the query after each camera rest, the data set shown, and the
 // location service's reports of changed and deleted locations.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -53,7 +54,8 @@ void HXMapControl::updateViewsForMap(const std::shared_ptr<platform::MapView>& m
   if (!bounds || !service) return;
 
   auto filter = std::make_shared<HXFilter>();
-  filter->setBounds(queryExtent(*bounds, map->camera().zoom));
+  const auto extent = queryExtent(*bounds, map->camera().zoom);
+  filter->setBounds(extent);
   if (currentFloor_) filter->setFloor(*currentFloor_);
   filter->setTake(std::numeric_limits<std::uint64_t>::max());
   filter->setIgnoreLocationSearchableStatus(true);
@@ -62,10 +64,13 @@ void HXMapControl::updateViewsForMap(const std::shared_ptr<platform::MapView>& m
                                    [weakSelf](Locations locations, std::optional<HXError> error) {
                                      const auto self = weakSelf.lock();
                                      if (!self || error) return;
+                                     self->notifyPendingMapUpdates();
                                      auto data = std::make_shared<HXLocationDataset>(std::move(locations));
                                      self->onLocationsReady(data);
                                      self->resolveVenueFromLocations(data);
                                    });
+  // The building under the camera decides the floor.
+  if (isMapViewEvent && venueCollection_ && venueProvider_) venueProvider_->getBuildingWithinBounds(*extent);
 }
 
 void HXMapControl::onLocationsReady(const std::shared_ptr<HXLocationDataset>& locations) {
@@ -94,6 +99,10 @@ void HXMapControl::setLocationData(const std::shared_ptr<HXLocationDataset>& loc
       return;
     }
     self->locationData_ = locations;
+    if (!self->searchResult_ || self->searchResult_->empty()) {
+      self->setupLocationsEligibleForDisplay();
+      self->redrawMarkerIcons();
+    }
   });
 }
 
@@ -102,8 +111,19 @@ void HXMapControl::onLocationsUpdate(const Locations& locations, const std::shar
   platform::DispatchQueue::main().async([weakSelf, locations] {
     const auto self = weakSelf.lock();
     if (!self) return;
-    self->pendingMapUpdateLocations_.insert(self->pendingMapUpdateLocations_.end(), locations.begin(),
-                                            locations.end());
+    // One record per location: the latest.
+    auto& pending = self->pendingMapUpdateLocations_;
+    for (const auto& location : locations) {
+      if (!location) continue;
+      const auto same = std::find_if(pending.begin(), pending.end(), [&](const auto& held) {
+        return held->locationId() && held->locationId() == location->locationId();
+      });
+      if (same != pending.end()) {
+        *same = location;
+      } else {
+        pending.push_back(location);
+      }
+    }
     if (self->lastIdledMapBounds()) self->updateViewsForMap(self->map_, false);
   });
 }
@@ -124,6 +144,48 @@ void HXMapControl::onLocationsDelete(const std::vector<std::string>& locationIds
     if (remaining.size() < shown.size())
       self->setLocationData(std::make_shared<HXLocationDataset>(std::move(remaining)));
   });
+}
+
+void HXMapControl::notifyPendingMapUpdates() {
+  if (!pendingMapUpdateLocations_.empty())
+    notifyMapUpdates(locationsFilteredByViewport(pendingMapUpdateLocations_));
+}
+
+void HXMapControl::notifyMapUpdates(const Locations& locations) {
+  std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
+  platform::DispatchQueue::main().async([weakSelf, locations] {
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    const auto listener = self->delegate();
+    if (listener && listener->implements(HXMapControlDelegate::Operation::WillUpdateLocationsOnMap))
+      listener->willUpdateLocationsOnMap(locations);
+    auto& pending = self->pendingMapUpdateLocations_;
+    std::erase_if(pending, [&](const auto& held) {
+      return std::find(locations.begin(), locations.end(), held) != locations.end();
+    });
+  });
+}
+
+// The locations in the last resting view, widened by 0.0001 degree each way, on the
+// current floor (a location without a floor is on every floor).
+HXMapControl::Locations HXMapControl::locationsFilteredByViewport(const Locations& locations) const {
+  platform::MapCoordinateBounds bounds;
+  {
+    platform::MutexLock lock(idledBoundsMutex_);
+    if (!lastIdledMapBounds_) return {};
+    bounds = *lastIdledMapBounds_;
+  }
+  constexpr double kMargin = 0.0001;
+  bounds = bounds.including({bounds.northEast().latitude + kMargin, bounds.northEast().longitude + kMargin})
+               .including({bounds.southWest().latitude - kMargin, bounds.southWest().longitude - kMargin});
+  Locations kept;
+  for (const auto& location : locations) {
+    const auto& point = location ? location->geometry() : nullptr;
+    if (!point || !bounds.containsCoordinate(point->getCoordinate())) continue;
+    const auto floor = location->floor();
+    if (!floor || (currentFloor_ && *floor == *currentFloor_)) kept.push_back(location);
+  }
+  return kept;
 }
 
 }  // namespace corvella

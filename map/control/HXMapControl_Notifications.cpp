@@ -1,5 +1,6 @@
 // What the map control follows: the process's notifications, the network's reachability
 // and its map view's delegate and padding.
+#include "Private/data/caches/HXTileCache.h"
 #include "Public/data/base/HXLanguageStore.h"
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/network/HXNetworkReachabilityManager.h"

@@ -20,6 +20,8 @@ void HXMapControl::setDelegate(const std::weak_ptr<HXMapControlDelegate>& delega
 void HXMapControl::setMapStyle(const std::shared_ptr<HXMapStyle>& style) {
   mapStyle_ = style;
   if (const auto cache = HXTileCache::defaultTileCache()) cache->flushOnlineTileCache();
+  floorTileLayers_.clear();
+  reloadTilelayer();
 }
 
 std::optional<std::string> HXMapControl::language() { return cr_getLanguage(); }

@@ -4,10 +4,12 @@
 #include <limits>
 #include <mutex>
 
+#include "Private/testing/HXTestHooks.h"
 #include "Public/data/entry/Corvella.h"
 #include "Public/data/providers/HXImageProvider.h"
 #include "Public/data/records/HXLocation.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/foundation/guarded.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
 
@@ -37,11 +39,23 @@ HXImagePtr scaledToLimit(const HXImagePtr& image, double limit) {
 
 }  // namespace
 
-std::shared_ptr<HXDisplayRuleManager> HXDisplayRuleManager::sharedInstance() {
-  static const auto manager =
-      std::make_shared<HXDisplayRuleManager>([] { return Corvella::imageProvider(); });
+namespace {
+
+std::shared_ptr<HXDisplayRuleManager> newSharedManager() {
+  return std::make_shared<HXDisplayRuleManager>([] { return Corvella::imageProvider(); });
+}
+
+// The process's manager; tests replace it with a new one.
+platform::Guarded<std::shared_ptr<HXDisplayRuleManager>>& sharedManager() {
+  static platform::Guarded<std::shared_ptr<HXDisplayRuleManager>> manager(newSharedManager());
   return manager;
 }
+
+}  // namespace
+
+std::shared_ptr<HXDisplayRuleManager> HXDisplayRuleManager::sharedInstance() { return sharedManager().get(); }
+
+void resetDisplayRuleManagerForTesting() { sharedManager().set(newSharedManager()); }
 
 HXDisplayRuleManager::HXDisplayRuleManager(ImageProviderSource imageProvider)
     : imageProvider_(std::move(imageProvider)) {}

@@ -1,5 +1,8 @@
 #include "Public/data/records/HXVenue.h"
 
+#include <array>
+#include <cmath>
+
 #include "Private/data/services/HXServices.h"
 #include "Private/data/text/HXRecordText.h"
 #include "Public/data/base/HXError.h"
@@ -54,8 +57,13 @@ std::shared_ptr<HXMapStyle> HXVenue::getDefaultStyle() const {
 }
 
 MapCoordinateBounds HXVenue::getBoundingBox() const {
-  if (!bbox_ || bbox_->size() < 4) return {};
-  const auto& b = *bbox_;
+  if (!bbox_ || bbox_->size() != 4) return {};
+  // West, south, east, north as GeoJSON has them, each as a single-precision number.
+  std::array<double, 4> b{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    b[i] = static_cast<float>((*bbox_)[i]);
+    if (!std::isfinite(b[i])) return {};
+  }
   return MapCoordinateBounds({b[1], b[0]}, {b[3], b[2]});
 }
 

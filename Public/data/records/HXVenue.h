@@ -81,7 +81,7 @@ class CORVELLA_EXPORT HXVenue : public HXGeometryProperties, public std::enable_
   std::shared_ptr<HXMapStyle> getDefaultStyle() const;
   // The outline's bounds, made once.
   corvella::platform::MapCoordinateBounds getVenueBounds() const { return outlineBounds_.get(bounds_); }
-  // Bounds from `bbox`, made on every call; invalid without four values.
+  // Bounds from `bbox`, made on every call; invalid unless it holds four finite numbers.
   corvella::platform::MapCoordinateBounds getBoundingBox() const;
   // Asks the route-network service whether the current solution has this venue's graph.
   void determineHasGraph();

@@ -54,6 +54,7 @@ class MapControlTest : public CorvellaTest {
   void SetUp() override {
     CorvellaTest::SetUp();
     resetMapControlClassStateForTesting();
+    resetDisplayRuleManagerForTesting();
     // The SDK's resources (its images and map style) as the installation has them.
     platform::Bundle::setBundleForIdentifier(
         platform::Bundle::kSdkIdentifier,

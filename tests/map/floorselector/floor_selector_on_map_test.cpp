@@ -98,13 +98,14 @@ TEST_F(FloorSelectorOnMapTest, TheVenuesBringItToTheRightEdgeAndATapOnAFloorShow
   EXPECT_EQ(selector->delegate().get(), controlAsListener());
   EXPECT_DOUBLE_EQ(selector->maxHeight(), kMapSize.height / 2);
 
-  // The building in view on floor 0, as the control hands it on.
+  // The camera comes to rest over the building: the control shows its floor 0 and hands the
+  // building to the selector.
   const auto building = nexusHall();
-  ASSERT_TRUE(building);
-  building->setCurrentFloor(0);
-  control->setCurrentBuilding(building);
-  selector->updateFloors(building);
-  platform.advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(building && building->anchor());
+  map->setCamera({building->anchor()->getCoordinate(), 19, 0, 0});
+  platform.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(platform.settle());
+  ASSERT_EQ(control->currentBuilding(), building);
   ASSERT_EQ(selector->buttons().size(), 4u);
   std::vector<std::string> titles;
   for (const auto& button : selector->buttons()) titles.push_back(button->currentTitle().value_or(""));
