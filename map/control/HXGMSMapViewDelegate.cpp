@@ -50,6 +50,7 @@ void HXGMSMapViewDelegate::willMove(MapView& map, bool gesture) {
 void HXGMSMapViewDelegate::didChangeCameraPosition(MapView& map, const platform::CameraPosition& camera) {
   if (const auto application = forwardee(Operation::DidChangeCameraPosition))
     application->didChangeCameraPosition(map, camera);
+  if (const auto control = mapControl_.lock()) control->redrawMarkerIcons();
 }
 
 void HXGMSMapViewDelegate::refreshViewsAfterIdle(HXMapControl& control) {

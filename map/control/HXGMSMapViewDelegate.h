@@ -3,7 +3,7 @@
 // application's map-view delegate (the control's `GMSMapViewDelegate`) when that
 // implements it, and adds the control's reactions: a camera at rest refreshes the
 // locations in view (the first time 330 ms later, so that the map has settled), a camera
-// about to move records whether the user moves it.
+// about to move records whether the user moves it, a moving camera redraws the markers.
 //
 // It holds its map control weakly: the control owns it, and once the control is gone the
 // delegate only forwards.

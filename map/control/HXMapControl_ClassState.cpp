@@ -112,6 +112,7 @@ void HXMapControl::onAppDataUpdate(const platform::Notification& notification) {
   }
   enableConflictResolutionByClustering_ = locationClusteringEnabled();
   enableConflictResolutionByHiding_ = locationHideOnIconOverlapEnabled();
+  redrawMarkerIcons();
 }
 
 void resetMapControlClassStateForTesting() {

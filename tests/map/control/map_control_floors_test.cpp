@@ -99,6 +99,7 @@ TEST_F(MapControlTest, TheCameraAtRestOverABuildingShowsItsFloorTilesAndOutline)
   EXPECT_EQ(layer->map(), map);
   EXPECT_EQ(layer->zIndex(), 0);
   // The outline is drawn from zoom 15 on in the highlight colour.
+  ASSERT_GE(map->camera().zoom, 15) << "the venue fills the view";
   bool outlined = false;
   for (const auto& overlay : map->overlays()) {
     const auto polygon = std::dynamic_pointer_cast<platform::Polygon>(overlay);
@@ -108,7 +109,7 @@ TEST_F(MapControlTest, TheCameraAtRestOverABuildingShowsItsFloorTilesAndOutline)
       EXPECT_FALSE(polygon->fillColor());
     }
   }
-  EXPECT_EQ(outlined, map->camera().zoom >= 15);
+  EXPECT_TRUE(outlined);
 }
 
 TEST_F(MapControlTest, RuleChangesWithinThreeHundredMillisecondsMakeOneWindow) {
