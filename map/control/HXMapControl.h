@@ -320,6 +320,11 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::shared_ptr<HXBuildingDataset> buildings() const { return buildings_; }
   void setBuildings(const std::shared_ptr<HXBuildingDataset>& buildings) { buildings_ = buildings; }
   std::shared_ptr<HXRoute> currentRoute() const { return currentRoute_; }
+  // The route leg the directions renderer is drawing, or none.
+  std::shared_ptr<HXRouteLeg> currentlyRenderedRouteLeg() const { return currentlyRenderedRouteLeg_; }
+  void setCurrentlyRenderedRouteLeg(const std::shared_ptr<HXRouteLeg>& leg) {
+    currentlyRenderedRouteLeg_ = leg;
+  }
   void setCurrentRoute(const std::shared_ptr<HXRoute>& route) { currentRoute_ = route; }
   std::shared_ptr<HXLocation> selectedLocation() const { return selectedLocation_; }
   const std::optional<Locations>& searchResult() const { return searchResult_; }
@@ -431,6 +436,7 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::shared_ptr<HXLocationDataset> pendingLocationData_;
   std::shared_ptr<HXMapStyle> mapStyle_;
   std::shared_ptr<HXRoute> currentRoute_;
+  std::shared_ptr<HXRouteLeg> currentlyRenderedRouteLeg_;
   std::shared_ptr<HXLocation> selectedLocation_;
   std::optional<Locations> searchResult_;
   Locations pendingMapUpdateLocations_;

@@ -1,0 +1,33 @@
+#pragma once
+// The overlap stages of a marker redraw, run on the marker redraw queue after every
+// location record has its marker rectangle and target opacity.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "map/redraw/HXLocationCluster.h"
+#include "map/redraw/HXMarkerRedrawSnapshot.h"
+#include "platform/foundation/export.h"
+#include "platform/graphics/drawing_geometry.h"
+
+namespace corvella {
+
+// The image size of a cluster of `count` markers with that clustering id.
+using HXClusterSizing = std::function<platform::Size(std::uint32_t count, const std::string& clusteringId)>;
+
+// Merges overlapping location records of equal clustering id and rank into clusters:
+// appends one cluster record per cluster to the redraw's records and its box to the hit
+// tester, and gives the clusters (none when cancelled or nothing clustered).
+CORVELLA_EXPORT std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(
+    HXMarkerRedrawSnapshot& redraw, const HXClusterSizing& sizing);
+
+// Of each group of overlapping visible records only the most important stays visible.
+// False when the redraw was cancelled on the way.
+CORVELLA_EXPORT bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw);
+
+// Hides every record under the drawn route leg's line. False when cancelled.
+CORVELLA_EXPORT bool HXHideMarkersUnderRoute(HXMarkerRedrawSnapshot& redraw);
+
+}  // namespace corvella
