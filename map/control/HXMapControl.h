@@ -56,6 +56,7 @@ namespace corvella {
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
+class HXLocationDisplayMetadata;
 class HXLocationMarkerManager;
 class HXLocationService;
 
@@ -306,6 +307,20 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   static std::int32_t zIndexForUserLocationMarker() { return 1500040; }
   static HXZIndexRange zIndexRangeForCorvellaTileLayers() { return {0, 1}; }
 
+  // ---- cluster markers -------------------------------------------------------------------
+  // The cluster markers on the map now.
+  const std::vector<std::shared_ptr<platform::Marker>>& clusterMarkers() const { return clusterMarkers_; }
+  // The image size of a cluster of `count` markers with that clustering id; called on the
+  // marker redraw queue.
+  platform::Size getImageSizeForLocationClusterWithCount(std::uint32_t count, const std::string& clusterId);
+  // An applied redraw's cluster records become the cluster markers on the map.
+  void applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
+  // The current cluster markers not in the list leave the map; none counts as an empty list.
+  void replaceCurrentClusterMarkersWith(
+      const std::optional<std::vector<std::shared_ptr<platform::Marker>>>& markers);
+  // Outlines every record's rectangle on the map view.
+  void debug_showMarkerRects(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -495,6 +510,8 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   bool removeSelectedLocationFromMapWhenDeselected_ = false;
   bool isNetworkReachable_ = false;
   bool userGestureInProgress_ = false;
+
+  std::vector<std::shared_ptr<platform::Marker>> clusterMarkers_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;
