@@ -171,9 +171,11 @@ void HXMapControl::displayRuleWasUpdated(HXLocationDisplayRule& rule) {
         later->displayRuleChangeCount_ = 0;
       });
     }
-    // The selected location's own rule changed: its marker is selected again.
+    // The rule the selected location shows with changed (its own, kept by the display-rule
+    // manager, or the one it carries): its marker is selected again.
     const auto& selected = self->selectedLocation_;
-    if (selected && selected->displayRule().get() == changed)
+    if (selected && (selected->displayRule().get() == changed ||
+                     self->getEffectiveDisplayRuleForLocation(*selected).get() == changed))
       self->performMarkerSelectionForLocation(selected);
   });
 }

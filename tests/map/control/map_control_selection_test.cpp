@@ -91,6 +91,31 @@ TEST_F(SelectionTest, TheSelectedRoomIsOutlinedAndFilledInTheHighlightColourUnti
   EXPECT_TRUE(colorsAt(*drawn(), {{inside, kBlack, "no fill"}, {wall, kBlack, "no outline"}}));
 }
 
+// The marker of the selected location is selected again when its own rule changes and when
+// new location data arrive (the map view's selection was lost meanwhile).
+TEST_F(SelectionTest, TheSelectedMarkerIsSelectedAgainAfterARuleChangeAndNewData) {
+  provideSampleKey();
+  const auto room = groundFloor("Lecture hall 0.09");
+  const auto map = makeMap({middleOf(*room), 20});
+  makeControl(map);
+  ASSERT_TRUE(runUntilReady());
+  control->setSelectedLocation(room);
+  const auto marker = control->markerMngr()->markerForLocation(room);
+  ASSERT_TRUE(platform.runMainUntil([&] { return marker->map() != nullptr; })) << "the marker's icon arrived";
+
+  map->setSelectedMarker(nullptr);
+  auto own = HXLocationDisplayRule::initWithNameAndIconAndZoomLevelOn("own", nullptr, 15);
+  control->setDisplayRule(own, room);
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(map->selectedMarker(), marker) << "after its rule changed";
+
+  map->setSelectedMarker(nullptr);
+  control->onLocationsReady(std::make_shared<HXLocationDataset>(HXMapControl::Locations{room}));
+  platform.advance(std::chrono::milliseconds(100));
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(map->selectedMarker(), marker) << "after new location data";
+}
+
 TEST_F(SelectionTest, ASearchResultOfThreeIsFittedWithEightyPointsToSpare) {
   const std::vector<std::shared_ptr<HXLocation>> rooms = {
       groundFloor("Reception\nInformation"), groundFloor("Malmö"), groundFloor("Lecture hall 0.42")};
