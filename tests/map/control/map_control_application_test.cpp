@@ -43,14 +43,18 @@ TEST_F(MapControlTest, AnApplicationShowsItsUserAndASearchResultAndSelectsALocat
   EXPECT_EQ(control->userLocationCircle()->map(), map);
 
   // A search for the meeting rooms of one city, shown on the map.
-  auto query = std::make_shared<HXLocationQuery>();
-  query->setQuery("Kraków");
-  std::optional<HXMapControl::Locations> found;
-  Corvella::locationsProvider()->getLocationsUsingQuery(
-      query, [&](std::shared_ptr<HXLocationDataset> result, std::optional<HXError>) {
-        found = result && result->list() ? *result->list() : HXMapControl::Locations{};
-      });
-  ASSERT_TRUE(platform.runMainUntil([&] { return found.has_value(); }));
+  const auto search = [&](const std::string& text) {
+    auto query = std::make_shared<HXLocationQuery>();
+    query->setQuery(text);
+    std::optional<HXMapControl::Locations> found;
+    Corvella::locationsProvider()->getLocationsUsingQuery(
+        query, [&](std::shared_ptr<HXLocationDataset> result, std::optional<HXError>) {
+          found = result && result->list() ? *result->list() : HXMapControl::Locations{};
+        });
+    EXPECT_TRUE(platform.runMainUntil([&] { return found.has_value(); }));
+    return found.value_or(HXMapControl::Locations{});
+  };
+  const std::optional<HXMapControl::Locations> found = search("Kraków");
   ASSERT_GE(found->size(), 2u);
   control->setSearchResult(found);
   control->showSearchResult(true);
@@ -71,6 +75,16 @@ TEST_F(MapControlTest, AnApplicationShowsItsUserAndASearchResultAndSelectsALocat
   EXPECT_FALSE(control->selectedLocation());
   EXPECT_FALSE(control->searchResult());
   EXPECT_FALSE(control->locationHighlightOutline()->map());
+
+  // Off to a room in the basement: the camera shows it and the floor is the room's.
+  const auto basement = search("Office B1.04");
+  ASSERT_FALSE(basement.empty());
+  control->goTo(basement.front());
+  platform.advance(platform::kDefaultMapAnimationDuration);
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(control->currentFloor(), -1);
+  EXPECT_TRUE(platform::MapCoordinateBounds(map->projection().visibleRegion())
+                  .containsCoordinate(basement.front()->geometry()->getCoordinate()));
 }
 
 }  // namespace
