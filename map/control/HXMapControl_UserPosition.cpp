@@ -60,7 +60,8 @@ void HXMapControl::onPositionUpdate(const std::shared_ptr<HXPositionResult>& pos
     // Only the built-in selector marks the user's floor; a subclass or the application's
     // own selector is left alone.
     const auto selector = effectiveFloorSelector();
-    if (selector && typeid(*selector) == typeid(HXFloorSelectorControl))
+    const HXFloorSelectorProtocol* shown = selector.get();
+    if (shown && typeid(*shown) == typeid(HXFloorSelectorControl))
       std::static_pointer_cast<HXFloorSelectorControl>(selector)->setUserFloor(position->getFloor());
   }
   updateCurrentPosition(position);

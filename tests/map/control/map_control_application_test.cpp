@@ -41,6 +41,9 @@ TEST_F(MapControlTest, AnApplicationShowsItsUserAndASearchResultAndSelectsALocat
   ASSERT_EQ(hearing->positions.size(), 1u);
   EXPECT_EQ(control->userLocationMarker()->map(), map);
   EXPECT_EQ(control->userLocationCircle()->map(), map);
+  ASSERT_TRUE(control->floorSelector());
+  EXPECT_EQ(control->floorSelector()->userFloor(), control->currentFloor())
+      << "the selector marks the user's floor";
 
   // A search for the meeting rooms of one city, shown on the map.
   const auto search = [&](const std::string& text) {
