@@ -72,6 +72,15 @@ TEST_F(MapControlTest, AnApplicationShowsItsUserAndASearchResultAndSelectsALocat
   ASSERT_TRUE(platform.settle());
   EXPECT_EQ(control->selectedLocation(), found->front());
   EXPECT_EQ(control->locationHighlightOutline()->map(), map);
+  // Behind a marker: the selected location itself; behind another, a copy of its location.
+  const auto markerOf = [&](const auto& location) {
+    return control->markerMngr()->markerForLocation(location);
+  };
+  EXPECT_EQ(control->getLocation(markerOf(found->front())), found->front());
+  const auto behind = control->getLocation(markerOf(found->back()));
+  ASSERT_TRUE(behind);
+  EXPECT_NE(behind, found->back());
+  EXPECT_EQ(behind->locationId(), found->back()->locationId());
   EXPECT_EQ(control->getLocationById(*found->back()->locationId())->name(), found->back()->name());
 
   control->clearMap();
