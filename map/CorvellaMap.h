@@ -12,12 +12,14 @@
 //   map/livedata        live data shown on the map
 //   map/internal        what the rooms share and an application never sees; not installed
 #include "Public/Corvella.h"
+#include "map/control/HXCoordinateBoundsExtensions.h"
 #include "map/control/HXGMSMapViewDelegate.h"
 #include "map/control/HXLoadIndicator.h"
 #include "map/control/HXMapControl.h"
 #include "map/control/HXMapControlDelegate.h"
 #include "map/control/HXMarkerView.h"
 #include "map/control/HXMyLocationButton.h"
+#include "map/control/HXPositionIndicator.h"
 #include "map/floorselector/HXFloorButton.h"
 #include "map/floorselector/HXFloorSelectorControl.h"
 #include "map/floorselector/HXFloorSelectorDelegate.h"

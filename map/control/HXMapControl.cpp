@@ -60,10 +60,17 @@ void HXMapControl::setUp(const std::shared_ptr<MapView>& map) {
   fetchAppData();
   map->setMinZoom(kMinZoom, kMaxZoom);
   setupMapWith(Corvella::getCorvellaAPIKey());
+  observePositionProviders();
 
   std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
   contentSizeObservation_.hxsdk_onContentSizeChange([weakSelf](std::uint64_t) {
-    if (const auto self = weakSelf.lock()) self->updateViewsForMap(self->map_, false);
+    const auto self = weakSelf.lock();
+    if (!self) return;
+    // Marker images change with the text size: the selection and the search result are
+    // shown again on the new markers.
+    if (self->selectedLocation_) self->updateSelectedLocationOnMap(self->selectedLocation_);
+    if (self->searchResult_) self->updateSearchResultOnMap(self->searchResult_);
+    self->updateViewsForMap(self->map_, false);
   });
   if (const auto service = locationService()) service->iAddLocationsObserver(shared_from_this());
   installDefaultTypeRules();
@@ -91,7 +98,8 @@ void HXMapControl::makeUserLocationMarker() {
   userLocationMarker_->setZIndex(zIndexForUserLocationMarker());
 
   const platform::Color accuracy(0.6, 0.65, 1.0, 1.0);
-  userLocationCircle_ = platform::Circle::create({}, 0.1);
+  // No position until a provider gives one.
+  userLocationCircle_ = platform::Circle::create(platform::kLocationCoordinateInvalid, 0.1);
   userLocationCircle_->setFillColor(accuracy.withAlpha(0.1));
   userLocationCircle_->setStrokeColor(accuracy.withAlpha(0.2));
   userLocationCircle_->setZIndex(zIndexForPositioningAccuracyCircle());
@@ -130,7 +138,8 @@ void HXMapControl::applyDefaultMapStyle() {
 
 HXMapControl::~HXMapControl() {
   // What the control put on the map view leaves it in a later turn of the main queue.
-  std::vector<std::shared_ptr<platform::Overlay>> overlays{userLocationMarker_, userLocationCircle_};
+  std::vector<std::shared_ptr<platform::Overlay>> overlays{userLocationMarker_, userLocationCircle_,
+                                                           locationHighlightOutline_};
   for (const auto& [key, outline] : buildingHighlightOutlines_) overlays.push_back(outline);
   for (const auto& marker : markerMngr_->managedMarkers()) overlays.push_back(marker);
   platform::DispatchQueue::main().async([loader = loader_, watermark = watermark_.lock(),

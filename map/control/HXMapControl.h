@@ -21,6 +21,7 @@
 #include "Public/data/base/HXError.h"
 #include "Public/data/locations/HXLocationSource.h"
 #include "Public/data/locations/HXLocationsProvider.h"
+#include "Public/data/positioning/HXPositionProvider.h"
 #include "Public/data/providers/HXSolutionProvider.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXBuildingDataset.h"
@@ -32,6 +33,7 @@
 #include "Public/routing/HXRoute.h"
 #include "Public/routing/HXRoutingProvider.h"
 #include "map/control/HXMapControlDelegate.h"
+#include "map/control/HXPositionIndicator.h"
 #include "map/floorselector/HXFloorSelectorDelegate.h"
 #include "map/floorselector/HXFloorSelectorProtocol.h"
 #include "map/markers/HXContentSizeChangeObserving.h"
@@ -75,7 +77,8 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
                                      public HXLocationsObserver,
                                      public HXBuildingDelegate,
                                      public HXVenueProviderDelegate,
-                                     public HXFloorSelectorDelegate {
+                                     public HXFloorSelectorDelegate,
+                                     public HXPositionProviderDelegate {
  public:
   using Locations = std::vector<std::shared_ptr<HXLocation>>;
 
@@ -321,6 +324,71 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // Outlines every record's rectangle on the map view.
   void debug_showMarkerRects(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
 
+  // ---- selection, search results, camera and user position --------------------------------
+  // Selects the location: its marker becomes the map view's selected marker and its area
+  // gets the highlight outline; none clears the selection. The location selected already
+  // changes nothing.
+  void setSelectedLocation(const std::shared_ptr<HXLocation>& location);
+  // Makes the location's marker the map view's selected marker when it is on the map.
+  void performMarkerSelectionForLocation(const std::shared_ptr<HXLocation>& location);
+  // Applies the selection again after the markers were rebuilt.
+  void updateSelectedLocationOnMap(const std::shared_ptr<HXLocation>& location);
+  // Draws the highlight outline around the location's polygon, or takes it off the map.
+  void displayOutlineForLocation(const std::shared_ptr<HXLocation>& location);
+  std::shared_ptr<platform::Polygon> locationHighlightOutline() const { return locationHighlightOutline_; }
+  // The location behind the marker: the selected location itself, else a copy of the first
+  // of the location data, then of the search result, with that marker; none without one.
+  std::shared_ptr<HXLocation> getLocation(const std::shared_ptr<platform::Marker>& marker);
+  // A copy of the location with the id, looked for in the search result first, then in the
+  // location data; none without location data or a match.
+  std::shared_ptr<HXLocation> getLocationById(const std::string& locationId) const;
+  // Shows these locations in place of the location data (clearing the selection when
+  // given); none shows the location data again.
+  void setSearchResult(const std::optional<Locations>& result);
+  void updateSearchResultOnMap(const std::optional<Locations>& result);
+  // Draws the search result; `fit` moves the camera to show all of it with 80 points to
+  // spare on each side.
+  void showSearchResult(bool fit);
+  // Moves the camera onto the location and shows its floor.
+  void goTo(const std::shared_ptr<HXLocation>& location);
+  // Brings the location's area into view, moving the camera only when it is not all in
+  // view already.
+  void showAreaOfLocation(const std::shared_ptr<HXLocation>& location);
+  // The same for any bounds: with `forceZoom`, or when they are larger than the view, the
+  // camera fits them with 44 points to spare; otherwise it centres on `center` at the
+  // current zoom. Bearing and viewing angle stay.
+  void showAreaOfCoordinateBounds(const std::optional<platform::MapCoordinateBounds>& bounds,
+                                  const platform::LocationCoordinate& center, bool forceZoom);
+  // Whether the user's position is drawn (off at first); switching it on draws it again
+  // from the last position.
+  bool showUserPosition() const { return showUserPosition_; }
+  void showUserPosition(bool show);
+  // Makes the provider the control's only one and becomes its delegate.
+  void addPositionProvider(const std::shared_ptr<HXPositionProvider>& provider);
+  const std::vector<std::shared_ptr<HXPositionProvider>>& positionProviders() const {
+    return positionProviders_;
+  }
+  // A provider's new position: the user's marker and circle move, the delegate hears it.
+  // Called by the providers on the main thread.
+  void onPositionUpdate(const std::shared_ptr<HXPositionResult>& position) override;
+  // A running provider that failed is restarted after a delay of 10; the idle others start.
+  void onPositionFailed(const std::shared_ptr<HXPositionProvider>& provider) override;
+  // Moves the user's marker and accuracy circle (radius in metres, 0 when not above 0). A
+  // heading that is not a number keeps the marker's rotation; an invalid coordinate
+  // changes nothing.
+  void setUserLocation(const platform::LocationCoordinate& coordinate, std::optional<double> floor,
+                       double accuracy, double heading);
+  // Puts the user's marker and circle on the map for the floor shown: in full with the
+  // circle on the user's floor, at half opacity without it on another.
+  void redrawUserLocationForFloor(std::optional<double> floor);
+  // The older position record, made at the first position and kept up to date.
+  std::shared_ptr<HXPositionIndicator> currentPosition() const { return currentPosition_; }
+  void setCurrentPosition(const std::shared_ptr<HXPositionIndicator>& position);
+  void updateCurrentPosition(const std::shared_ptr<HXPositionResult>& position);
+  // Degrees to radians; radians to degrees, within (-360, 360) with the input's sign.
+  static double ToRad(double degrees);
+  static double ToDeg(double radians);
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -512,6 +580,16 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   bool userGestureInProgress_ = false;
 
   std::vector<std::shared_ptr<platform::Marker>> clusterMarkers_;
+
+  // ---- selection, search results, camera and user position
+  // "HX_POSITION_PROVIDER_REASSIGNED": the entry class's new provider replaces the ones
+  // this control listened to.
+  void observePositionProviders();
+  void positionProviderReassigned(const platform::Notification& notification);
+  std::shared_ptr<platform::Polygon> locationHighlightOutline_ = platform::Polygon::create();
+  bool showUserPosition_ = false;
+  std::shared_ptr<HXPositionIndicator> currentPosition_;
+  std::vector<std::shared_ptr<HXPositionProvider>> positionProviders_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;

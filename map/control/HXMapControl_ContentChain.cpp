@@ -65,6 +65,10 @@ void HXMapControl::setupMapWith(const std::optional<std::string>& solutionId,
   if (!venueProvider_) venueProvider_ = std::make_shared<HXVenueProvider>();
   if (!venueProvider_->delegate()) venueProvider_->setDelegate(weak_from_this());
   loader_->start();
+  if (const auto provider = Corvella::positionProvider();
+      provider &&
+      std::find(positionProviders_.begin(), positionProviders_.end(), provider) == positionProviders_.end())
+    addPositionProvider(provider);
 }
 
 void HXMapControl::reportMissingSolution(const std::optional<HXError>& error) {

@@ -109,6 +109,9 @@ void HXMapControl::setDisplayRule(const std::shared_ptr<HXLocationDisplayRule>& 
       const HXIconSize size = rule->iconSize();
       userLocationMarkerImage_ = HXImageRenderer::imageResize(icon, {size.width, size.height});
     }
+    const auto provider = Corvella::positionProvider();
+    if (const auto latest = provider ? provider->latestPositionResult() : nullptr)
+      redrawUserLocationForFloor(latest->getFloor());
     return;
   }
   // Locations that carried a rule of this type's name take the type's rule again.
@@ -153,9 +156,11 @@ void HXMapControl::applyDisplayRuleChange() {
   redrawMarkerIcons();
 }
 
-void HXMapControl::displayRuleWasUpdated(HXLocationDisplayRule&) {
+void HXMapControl::displayRuleWasUpdated(HXLocationDisplayRule& rule) {
   std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
-  platform::DispatchQueue::main().async([weakSelf] {
+  // Compared by address only, never read: the rule may be gone by then.
+  const void* changed = &rule;
+  platform::DispatchQueue::main().async([weakSelf, changed] {
     const auto self = weakSelf.lock();
     if (!self) return;
     if (++self->displayRuleChangeCount_ == 1) {
@@ -166,6 +171,12 @@ void HXMapControl::displayRuleWasUpdated(HXLocationDisplayRule&) {
         later->displayRuleChangeCount_ = 0;
       });
     }
+    // The rule the selected location shows with changed (its own, kept by the display-rule
+    // manager, or the one it carries): its marker is selected again.
+    const auto& selected = self->selectedLocation_;
+    if (selected && (selected->displayRule().get() == changed ||
+                     self->getEffectiveDisplayRuleForLocation(*selected).get() == changed))
+      self->performMarkerSelectionForLocation(selected);
   });
 }
 

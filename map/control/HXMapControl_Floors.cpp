@@ -165,6 +165,7 @@ void HXMapControl::setCurrentFloor(std::optional<std::int32_t> floor) {
   if (!floor || floor == currentFloor_) return;
   currentFloor_ = floor;
   reloadTilelayer();
+  showUserPosition(showUserPosition_);
   updateViewsForMap(map_, false);
 }
 

@@ -78,14 +78,15 @@ void HXMapControl::onLocationsReady(const std::shared_ptr<HXLocationDataset>& lo
   pendingLocationDataCall_.cancel();
   pendingLocationData_ = locations;
   std::weak_ptr<HXMapControl> weakSelf = weak_from_this();
-  pendingLocationDataCall_ = platform::DelayedCall::schedule(platform::DispatchQueue::main(),
-                                                             kLocationDataSettleTime, [weakSelf, locations] {
-                                                               const auto self = weakSelf.lock();
-                                                               if (!self) return;
-                                                               if (self->pendingLocationData_ == locations)
-                                                                 self->pendingLocationData_.reset();
-                                                               self->setLocationData(locations);
-                                                             });
+  pendingLocationDataCall_ = platform::DelayedCall::schedule(
+      platform::DispatchQueue::main(), kLocationDataSettleTime, [weakSelf, locations] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        if (self->pendingLocationData_ == locations) self->pendingLocationData_.reset();
+        self->setLocationData(locations);
+        self->performMarkerSelectionForLocation(self->selectedLocation_);
+        self->displayOutlineForLocation(self->selectedLocation_);
+      });
 }
 
 // Applied in a later turn of the main queue; before the solution it waits for it.
@@ -102,6 +103,8 @@ void HXMapControl::setLocationData(const std::shared_ptr<HXLocationDataset>& loc
     if (!self->searchResult_ || self->searchResult_->empty()) {
       self->setupLocationsEligibleForDisplay();
       self->redrawMarkerIcons();
+    } else {
+      self->showSearchResult(false);
     }
   });
 }

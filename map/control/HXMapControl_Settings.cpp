@@ -29,8 +29,8 @@ std::optional<std::string> HXMapControl::language() { return cr_getLanguage(); }
 void HXMapControl::setLanguage(const std::optional<std::string>& language) { cr_setLanguage(language); }
 
 void HXMapControl::clearMap() {
-  selectedLocation_.reset();
-  searchResult_.reset();
+  setSelectedLocation(nullptr);
+  updateSearchResultOnMap(std::nullopt);
 }
 
 }  // namespace corvella
