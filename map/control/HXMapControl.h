@@ -321,6 +321,24 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // Outlines every record's rectangle on the map view.
   void debug_showMarkerRects(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
 
+  // ---- touch ------------------------------------------------------------------------------
+  // The venue markers on the map: a tap on one picks its venue (its user data, an HXVenue).
+  const std::vector<std::shared_ptr<platform::Marker>>& venueMarkers() const { return venueMarkers_; }
+  void setVenueMarkers(std::vector<std::shared_ptr<platform::Marker>> markers) {
+    venueMarkers_ = std::move(markers);
+  }
+  // Stand-in until the selection lands.
+  void setSelectedLocation(const std::shared_ptr<HXLocation>& location);
+  // Stand-in until the selection lands.
+  void updateSelectedLocationOnMap(const std::shared_ptr<HXLocation>& location);
+  // Stand-in until the selection lands.
+  std::shared_ptr<HXLocation> getLocation(const std::shared_ptr<platform::Marker>& marker) const;
+  // Stand-in until the selection lands.
+  void showAreaOfLocation(const std::shared_ptr<HXLocation>& location);
+  // Stand-in until the selection lands.
+  void showAreaOfCoordinateBounds(const std::optional<platform::MapCoordinateBounds>& bounds,
+                                  const platform::LocationCoordinate& centerCoordinate, bool forceZoom);
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -512,6 +530,8 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   bool userGestureInProgress_ = false;
 
   std::vector<std::shared_ptr<platform::Marker>> clusterMarkers_;
+
+  std::vector<std::shared_ptr<platform::Marker>> venueMarkers_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;
