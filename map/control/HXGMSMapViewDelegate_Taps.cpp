@@ -112,9 +112,7 @@ HXGMSMapViewDelegate::TapBoxHalfSize HXGMSMapViewDelegate::tapBoxHalfSize(
   const double nearSpan = region.nearRight.longitude - region.nearLeft.longitude;
   const double farSpan = region.farRight.longitude - region.farLeft.longitude;
   const double lngSpan = nearSpan + (farSpan - nearSpan) * t;
-  const auto atLeastSmallest = [](double halfSize) {
-    return std::isfinite(halfSize) ? std::max(halfSize, kSmallestTapBoxHalfSize) : kSmallestTapBoxHalfSize;
-  };
+  const auto atLeastSmallest = [](double halfSize) { return std::max(halfSize, kSmallestTapBoxHalfSize); };
   return {atLeastSmallest(kTapBoxPoints / viewSize.height * latSpan * 0.5),
           atLeastSmallest(kTapBoxPoints / viewSize.width * lngSpan * 0.5)};
 }
