@@ -9,6 +9,7 @@
 
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
+#include "Public/data/records/HXVenue.h"
 #include "map/control/HXGMSMapViewDelegate.h"
 #include "map/markers/HXLocationMarkerManager.h"
 #include "map/redraw/HXLocationCluster.h"
@@ -31,7 +32,7 @@ class TouchDelegate : public RecordingMapControlDelegate {
   }
   bool didTapAtCoordinate(const LocationCoordinate&, const Locations& locations) override {
     taps.push_back(locations);
-    return true;
+    return tapAnswer;
   }
   bool didTapMarker(const std::shared_ptr<platform::Marker>&, const Locations& cluster,
                     bool moreZoom) override {
@@ -41,6 +42,7 @@ class TouchDelegate : public RecordingMapControlDelegate {
   }
 
   std::vector<Locations> taps;
+  bool tapAnswer = true;
   std::vector<Locations> clusterTaps;
   bool answersClusterTaps = false;
   bool clusterAnswer = true;
@@ -212,14 +214,41 @@ TEST(HXGMSMapViewDelegateTapBox, HalfOfFortyFourPointsAtTheTapElseTheSmallestBox
   }
 }
 
-TEST_F(MapControlTouch, ATapInsideARoomSelectsIt) {
+TEST_F(MapControlTouch, ATapInsideARoomSelectsItUnlessTheApplicationSaysNo) {
   showVenueClose();
   const auto [room, point] = roomAndPointInside();
   ASSERT_TRUE(room) << "a room with a free point inside it in view";
-  const auto tapped = tapAndWait(point);
-  ASSERT_FALSE(tapped.empty());
-  EXPECT_EQ(tapped.front(), room);
-  EXPECT_EQ(control->selectedLocation(), room);
+  for (const bool answer : {false, true}) {
+    touch->tapAnswer = answer;
+    const auto camera = map->camera();
+    const auto tapped = tapAndWait(point);
+    ASSERT_FALSE(tapped.empty());
+    EXPECT_EQ(tapped.front(), room);
+    EXPECT_EQ(control->selectedLocation(), answer ? room : nullptr) << answer;
+    if (!answer) {
+      settleAfterMove();
+      EXPECT_EQ(map->camera(), camera) << "no selection, no camera move";
+    }
+  }
+}
+
+TEST_F(MapControlTouch, ATapOnAVenueMarkerPicksThatVenue) {
+  showVenueClose();
+  auto venue = std::make_shared<HXVenue>();
+  venue->setVenueKey("elsewhere");
+  auto marker = platform::Marker::create(map->camera().target);
+  marker->setUserData(venue);
+  marker->setZIndex(2000000);
+  marker->setMap(map);
+  control->setVenueMarkers({marker});
+  int posted = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      "CRMarkerTapped", [&](const platform::Notification&) { ++posted; });
+  const auto rect = iconRect(*map, *marker);
+  map->tapAtPoint({rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2});
+  EXPECT_EQ(control->venue(), "elsewhere");
+  EXPECT_EQ(posted, 0);
+  EXPECT_FALSE(map->selectedMarker()) << "the tap was handled";
 }
 
 TEST_F(MapControlTouch, ARoomMadeOfSeveralPolygonsIsTappableInEachPart) {
