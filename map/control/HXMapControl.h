@@ -389,6 +389,13 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   static double ToRad(double degrees);
   static double ToDeg(double radians);
 
+  // ---- touch ------------------------------------------------------------------------------
+  // The venue markers on the map: a tap on one picks its venue (its user data, an HXVenue).
+  const std::vector<std::shared_ptr<platform::Marker>>& venueMarkers() const { return venueMarkers_; }
+  void setVenueMarkers(std::vector<std::shared_ptr<platform::Marker>> markers) {
+    venueMarkers_ = std::move(markers);
+  }
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -590,6 +597,8 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   bool showUserPosition_ = false;
   std::shared_ptr<HXPositionIndicator> currentPosition_;
   std::vector<std::shared_ptr<HXPositionProvider>> positionProviders_;
+
+  std::vector<std::shared_ptr<platform::Marker>> venueMarkers_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;
