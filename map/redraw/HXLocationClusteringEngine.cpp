@@ -40,45 +40,37 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
   clusters_.clear();
   const auto& all = allLocationDisplayMetadata_;
 
+  // The core reports members by tag; it gets each record's place in the list as its tag, so
+  // that records whose tags are not their places, or repeat, are told apart as well.
   std::vector<CRCommon::LocationDisplayMetadata> coreRecords;
   coreRecords.reserve(all.size());
-  for (const auto& record : all) coreRecords.push_back(record->crLocationDisplayMetadata());
+  for (const auto& record : all) {
+    coreRecords.push_back(record->crLocationDisplayMetadata());
+    coreRecords.back().locationTag = static_cast<std::int32_t>(coreRecords.size() - 1);
+  }
   const auto coreClusters = crClusteringEngine_->computeClusters(coreRecords, shared_from_this());
   if (coreClusters.empty()) return clusters_;
 
-  // The core names members by tag; a table from tag to place (tags are usually the places
-  // of the redraw's records, so the table is about as long as the list).
-  std::int32_t maxTag = -1;
-  for (const auto& core : coreRecords) maxTag = std::max(maxTag, core.locationTag);
+  // Each record's cluster, then the members added walking the records in their order: the
+  // records are read one after the other instead of cluster by cluster across the memory.
   constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> placeOfTag(static_cast<std::size_t>(maxTag) + 1, kNone);
-  std::vector<std::uint32_t> nextWithTag(all.size(), kNone);  // tags need not be unique
-  for (auto place = static_cast<std::uint32_t>(all.size()); place-- > 0;) {
-    const auto tag = coreRecords[place].locationTag;
-    if (tag < 0) continue;
-    nextWithTag[place] = placeOfTag[static_cast<std::size_t>(tag)];
-    placeOfTag[static_cast<std::size_t>(tag)] = place;
-  }
-
-  clusters_.reserve(coreClusters.size());
-  std::vector<std::uint32_t> places;
-  std::vector<Record> members;
-  for (const auto& coreCluster : coreClusters) {
-    places.clear();
-    for (const std::int32_t tag : coreCluster.clusteredObjects) {
-      if (tag < 0 || tag > maxTag) continue;
-      for (auto place = placeOfTag[static_cast<std::size_t>(tag)]; place != kNone;
-           place = nextWithTag[place]) {
-        places.push_back(place);
+  std::vector<std::uint32_t> clusterOfPlace(all.size(), kNone);
+  for (std::uint32_t number = 0; number < coreClusters.size(); ++number) {
+    for (const std::int32_t place : coreClusters[number].clusteredObjects) {
+      if (place >= 0 && static_cast<std::size_t>(place) < all.size() && clusterOfPlace[place] == kNone) {
+        clusterOfPlace[place] = number;
       }
     }
-    // Members in the order of the records, each once.
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
-    members.clear();
-    for (const auto place : places) members.push_back(all[place]);
-    clusters_.push_back(clusterObjects(members));
   }
+  clusters_.reserve(coreClusters.size());
+  for (std::size_t number = 0; number < coreClusters.size(); ++number)
+    clusters_.push_back(HXLocationCluster::init());
+  for (std::size_t place = 0; place < all.size(); ++place) {
+    const auto number = clusterOfPlace[place];
+    if (number != kNone && all[place]->location()) clusters_[number]->addObject(all[place]);
+  }
+  // Sized once for their final counts: the sizes in between are never seen.
+  for (const auto& cluster : clusters_) cluster->setClusterSize(sizeForCluster(*cluster));
   return clusters_;
 }
 
@@ -90,17 +82,6 @@ CRCommon::Size HXLocationClusteringEngine::sizeForClusterCount(std::int32_t coun
 
 bool HXLocationClusteringEngine::clusteringIsCancelled() {
   return clusteringOperation_ && clusteringOperation_();
-}
-
-HXLocationClusteringEngine::Cluster HXLocationClusteringEngine::clusterObjects(
-    const std::vector<Record>& records) {
-  auto cluster = HXLocationCluster::init();
-  for (const auto& record : records) {
-    if (record && record->location()) cluster->addObject(record);
-  }
-  // Sized once for its final count: the sizes in between are never seen.
-  cluster->setClusterSize(sizeForCluster(*cluster));
-  return cluster;
 }
 
 platform::Size HXLocationClusteringEngine::sizeForCluster(const HXLocationCluster& cluster) {

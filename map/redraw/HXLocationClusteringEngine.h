@@ -52,8 +52,6 @@ class CORVELLA_EXPORT HXLocationClusteringEngine
   CRCommon::Size sizeForClusterCount(std::int32_t count, const std::string& clusterId) override;
   bool clusteringIsCancelled() override;
 
-  // A new cluster of the records that have a location, sized for its count.
-  Cluster clusterObjects(const std::vector<Record>& records);
   // The sizing answer for 2 or more members, the only member's image size otherwise; 44 x 44
   // for a size without area.
   platform::Size sizeForCluster(const HXLocationCluster& cluster);
