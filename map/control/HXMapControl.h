@@ -321,8 +321,22 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // The current cluster markers not in the list leave the map; none counts as an empty list.
   void replaceCurrentClusterMarkersWith(
       const std::optional<std::vector<std::shared_ptr<platform::Marker>>>& markers);
-  // Outlines every record's rectangle on the map view.
+  // The current cluster marker that shares locations with the cluster, when exactly one
+  // does. A marker taken by a cluster of the redraw being applied carries that cluster
+  // already, so another cluster of it (none shares its locations) cannot take it again.
+  std::shared_ptr<platform::Marker> findExistingClusterMarkerForCluster(
+      const HXLocationCluster& cluster) const;
+  // Gives the marker the cluster's image: the delegate's (a transparent image of the final
+  // size until an asynchronous one arrives) or the SDK's. Icons change on the main queue only.
+  void imageForCluster(const std::shared_ptr<HXLocationCluster>& cluster,
+                       const std::shared_ptr<platform::Marker>& marker);
+  // Outlines every record's rectangle on the map view (blue when shown, green for a hidden
+  // location, red for anything else hidden), replacing the outlines drawn before.
   void debug_showMarkerRects(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
+  // A line of test code per record (its rectangle, rank, clustering id and location); none
+  // for no records.
+  static std::optional<std::string> debug_generateClusteringTestCode(
+      const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
 
   // ---- selection, search results, camera and user position --------------------------------
   // Selects the location: its marker becomes the map view's selected marker and its area

@@ -1,15 +1,175 @@
 #include "map/redraw/HXMarkerConflictStages.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "core/clustering/cluster_box_index.h"
+#include "map/redraw/HXLocationClusteringEngine.h"
+#include "map/redraw/HXMarkerOverlapOrder.h"
+#include "platform/mapkit/sphere_geometry.h"
+
 namespace corvella {
 
-// Until conflicts are resolved every marker keeps the opacity its rectangle gave it.
-std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(HXMarkerRedrawSnapshot&,
-                                                                            const HXClusterSizing&) {
-  return {};
+namespace {
+
+using Records = std::vector<std::shared_ptr<HXLocationDisplayMetadata>>;
+
+// A record's priority moves by this much towards the winner of a tie that only the
+// distance or the tag decided, so the same marker wins it again in the next redraws.
+constexpr double kPriorityNudge = 0.1;
+
+bool hasArea(const platform::Rect& rect) { return rect.size.width > 0 && rect.size.height > 0; }
+
+bool isRouteLine(const HXLocationDisplayMetadata& record) { return record.routeLeg() != nullptr; }
+
+CRCommon::ScreenBox boxOf(const platform::Rect& rect) {
+  return {rect.minX(), rect.minY(), rect.maxX(), rect.maxY()};
 }
 
-bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) { return !redraw.isCancelled(); }
+// The overlap tests of the hiding stages: the visible records' boxes by tag in the core's
+// grid index, which meets boxes edges included as the hit tester does, finds overlaps in a
+// few short runs of memory and forgets a box in constant time, so a record hidden on the
+// way takes part in no later group. Records hidden already (clustered members, markers
+// without an image) are left out: hiding them again would change nothing.
+class VisibleBoxes {
+ public:
+  VisibleBoxes(const Records& records, bool withRouteLine) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    boxes_.assign(records.size(), {kNaN, kNaN, kNaN, kNaN});  // not a number: not kept
+    for (std::size_t tag = 0; tag < records.size(); ++tag) {
+      const auto& record = *records[tag];
+      if (record.targetAlpha() > 0 && (withRouteLine || !isRouteLine(record))) {
+        boxes_[tag] = boxOf(record.markerImageRect());
+      }
+    }
+    index_.rebuild(boxes_);
+  }
 
-bool HXHideMarkersUnderRoute(HXMarkerRedrawSnapshot& redraw) { return !redraw.isCancelled(); }
+  bool contains(std::size_t tag) const { return index_.contains(static_cast<std::int32_t>(tag)); }
+  // The tags of the kept boxes that meet the record's box (its own included).
+  const std::vector<std::int32_t>& overlapping(std::size_t tag) { return overlapping(boxes_[tag]); }
+  const std::vector<std::int32_t>& overlapping(const CRCommon::ScreenBox& box) {
+    found_.clear();
+    index_.objectsOverlapping(box, found_);
+    return found_;
+  }
+  void remove(std::uint32_t tag) { index_.remove(static_cast<std::int32_t>(tag)); }
+
+ private:
+  std::vector<CRCommon::ScreenBox> boxes_;
+  CRCommon::ClusterBoxIndex index_;
+  std::vector<std::int32_t> found_;
+};
+
+class OverlapKeys {
+ public:
+  explicit OverlapKeys(const HXMarkerRedrawSnapshot& redraw)
+      : redraw_(redraw), keys_(redraw.records.size()), made_(redraw.records.size(), false) {}
+
+  const HXMarkerOverlapKey& keyOf(std::uint32_t tag) {
+    if (!made_[tag]) {
+      keys_[tag] = make(tag);
+      made_[tag] = true;
+    }
+    return keys_[tag];
+  }
+  const std::vector<HXMarkerOverlapKey>& keys() const { return keys_; }
+
+ private:
+  HXMarkerOverlapKey make(std::uint32_t tag) const {
+    const auto& record = *redraw_.records[tag];
+    const bool selected = redraw_.selectedIndex && *redraw_.selectedIndex == tag;
+    const bool routeLine =
+        redraw_.renderedRouteLeg && record.routeLeg() && record.routeLeg() == redraw_.renderedRouteLeg;
+    double priority = 0;
+    // Records without a place of their own are measured from 0, 0.
+    platform::LocationCoordinate place{0, 0};
+    if (record.location()) {
+      priority = record.priority();
+      place = record.coordinate();
+    } else if (const auto cluster = record.cluster()) {
+      priority = cluster->areaOfClusteredLocations();
+      place = cluster->clusterAnchor();
+    }
+    const double distance = platform::geometryDistance(redraw_.cameraTarget, place);
+    return HXMarkerOverlapKey::make(selected, static_cast<double>(record.displayRank().value_or(0)),
+                                    routeLine, priority, distance, tag);
+  }
+
+  const HXMarkerRedrawSnapshot& redraw_;
+  std::vector<HXMarkerOverlapKey> keys_;
+  std::vector<bool> made_;
+};
+
+}  // namespace
+
+std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(HXMarkerRedrawSnapshot& redraw,
+                                                                            const HXClusterSizing& sizing) {
+  // Only location records with an image on the screen and a clustering id of their own.
+  Records candidates;
+  for (const auto& record : redraw.records) {
+    const auto& id = record->clusteringId();
+    if (record->location() && id && !id->empty() && hasArea(record->markerImageRect())) {
+      candidates.push_back(record);
+    }
+  }
+  if (candidates.empty()) return {};
+
+  const auto engine = HXLocationClusteringEngine::init();
+  engine->setClusterSizingBlock(sizing);
+  auto clusters = engine->computeClustersFrom(std::move(candidates), redraw.isCancelled);
+  redraw.records.reserve(redraw.records.size() + clusters.size());
+  for (const auto& cluster : clusters) {
+    redraw.records.push_back(HXLocationDisplayMetadata::newWithCluster(
+        cluster, redraw.records.size(), cluster->clusteringId(), cluster->displayRank()));
+  }
+  return clusters;
+}
+
+bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) {
+  auto& records = redraw.records;
+  VisibleBoxes visible(records, true);
+  OverlapKeys keys(redraw);
+  std::vector<std::uint32_t> group;
+  for (std::size_t tag = 0; tag < records.size(); ++tag) {
+    if (redraw.isCancelled()) return false;
+    if (!visible.contains(tag)) continue;
+    const auto& found = visible.overlapping(tag);
+    if (found.size() < 2) continue;
+    group.assign(found.begin(), found.end());
+    for (const auto member : group) keys.keyOf(member);
+    HXOrderByOverlapPrecedence(group, keys.keys());
+
+    auto& winner = *records[group.front()];
+    const auto& winnerKey = keys.keyOf(group.front());
+    bool nudged = false;
+    for (auto loser = group.begin() + 1; loser != group.end(); ++loser) {
+      auto& record = *records[*loser];
+      // The route line's own boxes stay: they stand for one line, not for markers.
+      if (isRouteLine(winner) && isRouteLine(record)) continue;
+      record.setTargetAlpha(0);
+      visible.remove(*loser);
+      if (winner.location() && record.location() &&
+          HXMarkerOverlapTiesBeforeDistance(winnerKey, keys.keyOf(*loser))) {
+        record.setPriority(record.priority() - kPriorityNudge);
+        nudged = true;
+      }
+    }
+    if (nudged) winner.setPriority(winner.priority() + kPriorityNudge);
+  }
+  return true;
+}
+
+bool HXHideMarkersUnderRoute(HXMarkerRedrawSnapshot& redraw) {
+  VisibleBoxes visible(redraw.records, false);
+  for (const auto& route : redraw.routeLineRecords) {
+    if (redraw.isCancelled()) return false;
+    for (const std::int32_t tag : visible.overlapping(boxOf(route->markerImageRect()))) {
+      redraw.records[static_cast<std::size_t>(tag)]->setTargetAlpha(0);
+      visible.remove(static_cast<std::uint32_t>(tag));
+    }
+  }
+  return true;
+}
 
 }  // namespace corvella

@@ -18,13 +18,16 @@ namespace corvella {
 using HXClusterSizing = std::function<platform::Size(std::uint32_t count, const std::string& clusteringId)>;
 
 // Merges overlapping location records of equal clustering id and rank into clusters:
-// appends one cluster record per cluster to the redraw's records and its box to the hit
-// tester, and gives the clusters (none when cancelled or nothing clustered).
+// appends one cluster record per cluster to the redraw's records and gives the clusters
+// (none when cancelled or nothing clustered). The hiding stages find the cluster records
+// among the records.
 CORVELLA_EXPORT std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(
     HXMarkerRedrawSnapshot& redraw, const HXClusterSizing& sizing);
 
-// Of each group of overlapping visible records only the most important stays visible.
-// False when the redraw was cancelled on the way.
+// Of each group of overlapping visible records (the route line's boxes among them) only the
+// most important stays visible; a tie that only the distance decided moves the priorities
+// of the two locations' records towards the winner. False when the redraw was cancelled on
+// the way.
 CORVELLA_EXPORT bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw);
 
 // Hides every record under the drawn route leg's line. False when cancelled.

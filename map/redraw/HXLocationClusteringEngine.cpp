@@ -1,0 +1,175 @@
+#include "map/redraw/HXLocationClusteringEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvella {
+
+namespace {
+
+platform::Size withArea(const platform::Size& size) {
+  // Also a side that is not a number.
+  if (!(size.width > 0) || !(size.height > 0)) return HXLocationClusteringEngine::kFallbackClusterSize;
+  return size;
+}
+
+// One core engine serves every redraw: it keeps only working memory between calls, which it
+// reuses, and a call made while another runs works in memory of its own.
+const std::shared_ptr<CRCommon::LocationClusteringEngine>& sharedCoreEngine() {
+  static const auto engine = CRCommon::LocationClusteringEngine::create();
+  return engine;
+}
+
+}  // namespace
+
+std::shared_ptr<HXLocationClusteringEngine> HXLocationClusteringEngine::init() {
+  auto engine = std::make_shared<HXLocationClusteringEngine>();
+  engine->crClusteringEngine_ = sharedCoreEngine();
+  return engine;
+}
+
+void HXLocationClusteringEngine::setClusterSizingBlock(SizingBlock block) {
+  clusterSizingBlock_ = std::move(block);
+}
+
+std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::computeClustersFrom(
+    std::vector<Record> records, CancelledCheck isCancelled) {
+  clusteringOperation_ = std::move(isCancelled);
+  allLocationDisplayMetadata_ = std::move(records);
+  clusters_.clear();
+  const auto& all = allLocationDisplayMetadata_;
+
+  // The core reports members by tag; it gets each record's place in the list as its tag, so
+  // that records whose tags are not their places, or repeat, are told apart as well.
+  std::vector<CRCommon::LocationDisplayMetadata> coreRecords;
+  coreRecords.reserve(all.size());
+  for (const auto& record : all) {
+    coreRecords.push_back(record->crLocationDisplayMetadata());
+    coreRecords.back().locationTag = static_cast<std::int32_t>(coreRecords.size() - 1);
+  }
+  const auto coreClusters = crClusteringEngine_->computeClusters(coreRecords, shared_from_this());
+  if (coreClusters.empty()) return clusters_;
+
+  // Each record's cluster, then the members added walking the records in their order: the
+  // records are read one after the other instead of cluster by cluster across the memory.
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> clusterOfPlace(all.size(), kNone);
+  for (std::uint32_t number = 0; number < coreClusters.size(); ++number) {
+    for (const std::int32_t place : coreClusters[number].clusteredObjects) {
+      if (place >= 0 && static_cast<std::size_t>(place) < all.size() && clusterOfPlace[place] == kNone) {
+        clusterOfPlace[place] = number;
+      }
+    }
+  }
+  clusters_.reserve(coreClusters.size());
+  for (std::size_t number = 0; number < coreClusters.size(); ++number)
+    clusters_.push_back(HXLocationCluster::init());
+  for (std::size_t place = 0; place < all.size(); ++place) {
+    const auto number = clusterOfPlace[place];
+    if (number != kNone && all[place]->location()) clusters_[number]->addObject(all[place]);
+  }
+  // Sized once for their final counts: the sizes in between are never seen.
+  for (const auto& cluster : clusters_) cluster->setClusterSize(sizeForCluster(*cluster));
+  return clusters_;
+}
+
+CRCommon::Size HXLocationClusteringEngine::sizeForClusterCount(std::int32_t count,
+                                                               const std::string& clusterId) {
+  const auto size = cgsizeForClusterCount(count, clusterId);
+  return {size.width, size.height};
+}
+
+bool HXLocationClusteringEngine::clusteringIsCancelled() {
+  return clusteringOperation_ && clusteringOperation_();
+}
+
+platform::Size HXLocationClusteringEngine::sizeForCluster(const HXLocationCluster& cluster) {
+  const auto count = cluster.count();
+  if (count >= 2)
+    return cgsizeForClusterCount(static_cast<std::int64_t>(count), cluster.clusteringId().value_or(""));
+  return withArea(count == 1 ? cluster.objects().front()->markerImageRect().size : platform::Size{});
+}
+
+platform::Size HXLocationClusteringEngine::cgsizeForClusterCount(std::int64_t count,
+                                                                 const std::string& clusterId) {
+  if (count < 2) return kFallbackClusterSize;
+  if (!clusterSizingBlock_) return kFallbackClusterSize;
+  const auto clamped =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+  return withArea(clusterSizingBlock_(clamped, clusterId));
+}
+
+bool HXLocationClusteringEngine::debug_checkClusteringResult(std::string& report) const {
+  constexpr double kVisible = 0.001;
+  const auto meet = [](const platform::Rect& a, const platform::Rect& b) {
+    return a.minX() <= b.maxX() && b.minX() <= a.maxX() && a.minY() <= b.maxY() && b.minY() <= a.maxY();
+  };
+  std::vector<Record> visible;
+  for (const auto& record : allLocationDisplayMetadata_) {
+    if (record->targetAlpha() > kVisible) visible.push_back(record);
+  }
+  report += "clusters: " + std::to_string(clusters_.size()) + "\n";
+  for (const auto& cluster : clusters_) report += cluster->debugDescription() + "\n";
+  report += "visible: " + std::to_string(visible.size()) + "\n";
+  for (const auto& record : visible) report += record->debugDescription() + "\n";
+  for (const auto& cluster : clusters_) {
+    for (const auto& member : cluster->objects()) {
+      if (member->clusteringId() != cluster->clusteringId()) {
+        report += "mixed clustering ids: " + cluster->debugDescription() + "\n";
+        break;
+      }
+    }
+  }
+  bool conflict = false;
+  for (std::size_t i = 0; i < clusters_.size(); ++i) {
+    for (std::size_t j = i + 1; j < clusters_.size(); ++j) {
+      const auto &a = *clusters_[i], &b = *clusters_[j];
+      if (a.clusteringId() == b.clusteringId() && meet(a.clusterRect(), b.clusterRect())) {
+        report += "clusters overlap: " + a.debugDescription() + " and " + b.debugDescription() + "\n";
+        conflict = true;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const auto& record = *visible[i];
+    for (const auto& cluster : clusters_) {
+      if (record.clusteringId() == cluster->clusteringId() &&
+          meet(record.markerImageRect(), cluster->clusterRect())) {
+        report += "record overlaps cluster: " + record.debugDescription() + " and " +
+                  cluster->debugDescription() + "\n";
+        conflict = true;
+      }
+    }
+    for (std::size_t j = i + 1; j < visible.size(); ++j) {
+      const auto& other = *visible[j];
+      if (record.clusteringId() == other.clusteringId() && record.displayRank() == other.displayRank() &&
+          meet(record.markerImageRect(), other.markerImageRect())) {
+        report += "records overlap: " + record.debugDescription() + " and " + other.debugDescription() + "\n";
+        conflict = true;
+      }
+    }
+  }
+  return conflict;
+}
+
+std::vector<HXLocationClusteringEngine::Record> HXLocationClusteringEngine::orderObjects(
+    const std::vector<Record>& records, const platform::Point& point) {
+  std::vector<std::pair<double, std::size_t>> byDistance;
+  byDistance.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& rect = records[i]->markerImageRect();
+    const double dx = rect.origin.x + rect.size.width / 2 - point.x;
+    const double dy = rect.origin.y + rect.size.height / 2 - point.y;
+    const double squared = dx * dx + dy * dy;
+    byDistance.emplace_back(std::isnan(squared) ? std::numeric_limits<double>::infinity() : squared, i);
+  }
+  std::stable_sort(byDistance.begin(), byDistance.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Record> ordered;
+  ordered.reserve(records.size());
+  for (const auto& [distance, i] : byDistance) ordered.push_back(records[i]);
+  return ordered;
+}
+
+}  // namespace corvella
