@@ -53,6 +53,7 @@
 
 namespace corvella {
 
+class HXDirectionsRenderer;
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
@@ -306,6 +307,15 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   static std::int32_t zIndexForUserLocationMarker() { return 1500040; }
   static HXZIndexRange zIndexRangeForCorvellaTileLayers() { return {0, 1}; }
 
+  // ---- directions renderer ----
+  // The renderer that last announced drawing a leg; the leg it draws is
+  // currentlyRenderedRouteLeg until it announces it stopped.
+  std::shared_ptr<HXDirectionsRenderer> currentDirectionsRenderer() const {
+    return currentDirectionsRenderer_.lock();
+  }
+  void directionsRenderingStarted(const platform::Notification& notification);
+  void directionsRenderingStopped(const platform::Notification& notification);
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -495,6 +505,10 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   bool removeSelectedLocationFromMapWhenDeselected_ = false;
   bool isNetworkReachable_ = false;
   bool userGestureInProgress_ = false;
+
+  // ---- directions renderer ----
+  void observeDirectionsRendering();
+  std::weak_ptr<HXDirectionsRenderer> currentDirectionsRenderer_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;
