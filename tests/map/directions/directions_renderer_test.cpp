@@ -79,6 +79,28 @@ TEST_F(DirectionsRendererTest, DrawsTheLegAsASolidLineOverAWideStrokeWithLegMark
   EXPECT_FALSE(control->currentlyRenderedRouteLeg());
 }
 
+TEST_F(DirectionsRendererTest, TheControlKeepsTheLegOfTheRendererThatLastStarted) {
+  startOnSampleVenue();
+  renderer->setRouteLegIndex(2);
+  redraw();
+  ASSERT_EQ(control->currentlyRenderedRouteLeg(), route->legs()[2]);
+  // Another renderer stopping leaves the drawn leg alone.
+  auto other = HXDirectionsRenderer::init();
+  redraw();
+  EXPECT_EQ(control->currentlyRenderedRouteLeg(), route->legs()[2]);
+  EXPECT_EQ(control->currentDirectionsRenderer(), renderer);
+  // When the other one starts drawing, its leg is the control's.
+  other->setMap(control->map());
+  other->setRoute(route);
+  other->setRouteLegIndex(1);
+  redraw();
+  EXPECT_EQ(control->currentDirectionsRenderer(), other);
+  EXPECT_EQ(control->currentlyRenderedRouteLeg(), route->legs()[1]);
+  renderer->setRouteLegIndex(-1);
+  redraw();
+  EXPECT_EQ(control->currentlyRenderedRouteLeg(), route->legs()[1]);
+}
+
 TEST_F(DirectionsRendererTest, EachLegReportsItsFloorWhenItDiffersFromTheLastReported) {
   startOnSampleVenue();
   ASSERT_GE(route->legs().size(), 2u);
