@@ -16,6 +16,8 @@
 #include "Public/data/locations/HXLocationService.h"
 #include "platform/storage/file_system.h"
 #include "tests/map/directions/directions_renderer_fixture.h"
+#include "tests/map/rules/http_image_provider.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/pixel_probe.h"
 
 namespace corvella::testing {
@@ -315,6 +317,33 @@ TEST_F(DirectionsRendererTest, TheNearestLocationOfTheChosenTypeNamesTheEndMarke
   renderer->setContextualInfoSettings(nearbyOfType("NoSuchType"));
   ASSERT_TRUE(platform.settle());
   EXPECT_FALSE(renderer->nearbyEndLabel());
+}
+
+TEST_F(DirectionsRendererTest, TheNearestLocationsIconLoadsOffTheMainThreadAndLandsOnTheEndMarker) {
+  startOnSampleVenue();
+  // The meeting room at the route's end gets an icon the loopback server serves.
+  backend->server().answer("GET", "/icons/meeting.png", LoopbackAnswer::ok(pngOf(20, 20), "image/png"));
+  HXFilter meetingRooms;
+  meetingRooms.setTypes({"MeetingRoom"});
+  meetingRooms.setFloor(2);
+  std::shared_ptr<HXLocation> room;
+  for (const auto& location : HXLocationService::sharedInstance()->getLocationsUsingFilter(meetingRooms))
+    if (location->name() == "Genève 2") room = location;
+  ASSERT_TRUE(room);
+  room->setIconUrl(backend->baseUrl() + "icons/meeting.png");
+
+  renderer->setRouteLegIndex(static_cast<std::int64_t>(route->legs().size() - 1));
+  redraw();
+  auto settings = nearbyOfType("MeetingRoom");
+  settings->setContentScope(HXContextualInfoScopeIconAndName);
+  renderer->setContextualInfoSettings(settings);
+  ASSERT_TRUE(platform.runMainUntil([&] { return renderer->nearbyEndIcon() != nullptr; }));
+  EXPECT_EQ(renderer->nearbyEndLabel(), "Genève 2");
+  // The marker refresh put the icon on the next button, drawn into the end marker.
+  const auto image = renderer->nextRouteLegButton()->currentImage();
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {image->size().width / 2, image->size().height / 2}),
+                        platform::Color(0, 0.5, 1)));
 }
 
 TEST_F(DirectionsRendererTest, TheNearbySearchLeavesTheMainThreadFreeWhileTheLocationQueueIsBusy) {
