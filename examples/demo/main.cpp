@@ -4,9 +4,9 @@
 // use, or, with no backend, offline from the content bundled in its resources. Then it
 // shows the SDK's version, the content language, whether the network can be reached,
 // what the SDK serves of the venue, what its locations provider finds for a few searches,
-// draws the ground floor into a PNG beside the program, computes a route on the device
-// and, online, prints directions from a street address outside to a room inside. The
-// SDK's developer log goes to a file beside the program.
+// draws the ground floor into a PNG beside the program, computes a route on the device,
+// draws it leg by leg into a PNG per leg and, online, prints directions from a street address outside to a
+// room inside. The SDK's developer log goes to a file beside the program.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "sample_venue_map.h"
 #include "sample_venue_provider_search.h"
 #include "sample_venue_route.h"
+#include "sample_venue_route_map.h"
 #include "sample_venue_summary.h"
 #include "sdk_start.h"
 
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
     writeSampleVenueGroundFloorPng(
         sampleVenue, Corvella::getLanguage(),
         platform::executablePath().parent_path() / "sample-venue-ground-floor.png");
-    printSampleVenueOfflineRoute();
+    if (const auto route = printSampleVenueOfflineRoute())
+      writeSampleVenueRoutePngs(route, sampleVenue, Corvella::getLanguage(),
+                                platform::executablePath().parent_path());
     if (start.backendUrl)
       printSampleVenueHybridRoute();
     else

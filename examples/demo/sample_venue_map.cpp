@@ -45,7 +45,8 @@ std::vector<std::shared_ptr<HXPolygonGeometry>> polygonsOf(const HXGeometryPrope
 }
 
 void addArea(const HXGeometryProperties& record, const Color& fill, float strokeWidth, int zIndex,
-             const std::shared_ptr<MapView>& map, MapCoordinateBounds& bounds) {
+             const std::shared_ptr<MapView>& map, MapCoordinateBounds& bounds,
+             std::vector<std::shared_ptr<Overlay>>* added) {
   for (const auto& geometry : polygonsOf(record)) {
     auto polygon = Polygon::create(*geometry->gmsPathForPath());
     std::vector<MapPath> holes;
@@ -58,6 +59,7 @@ void addArea(const HXGeometryProperties& record, const Color& fill, float stroke
     polygon->setStrokeWidth(strokeWidth);
     polygon->setZIndex(zIndex);
     polygon->setMap(map);
+    if (added) added->push_back(polygon);
     bounds = bounds.including(MapCoordinateBounds(*geometry->gmsPathForPath()));
   }
 }
@@ -89,9 +91,10 @@ class MapContentReady : public HXMapControlDelegate {
 
 }  // namespace
 
-std::optional<MapCoordinateBounds> addSampleVenueGroundFloor(const std::shared_ptr<MapView>& map,
-                                                             const std::filesystem::path& resources,
-                                                             const std::string& wantedLanguage) {
+std::optional<MapCoordinateBounds> addSampleVenueFloor(const std::shared_ptr<MapView>& map,
+                                                       const std::filesystem::path& resources,
+                                                       const std::string& wantedLanguage, double floorIndex,
+                                                       std::vector<std::shared_ptr<Overlay>>* added) {
   const std::string language = sampleVenueLanguage(resources, wantedLanguage);
   HXError error;
   const auto buildings =
@@ -103,21 +106,28 @@ std::optional<MapCoordinateBounds> addSampleVenueGroundFloor(const std::shared_p
   MapCoordinateBounds bounds;
   for (const auto& building : buildings->buildings()) {
     for (const auto& floor : building->getFloorArray()) {
-      if (floor->zIndex() == kGroundFloor) addArea(*floor, kFloorColor, 2, 0, map, bounds);
+      if (floor->zIndex() == floorIndex) addArea(*floor, kFloorColor, 2, 0, map, bounds, added);
     }
   }
   for (const auto& location : *locations->list()) {
-    if (location->floor() != kGroundFloor) continue;
+    if (location->floor() != floorIndex) continue;
     const std::string type = location->type().value_or("");
     const auto color = kTypeColors.find(type);
-    addArea(*location, color != kTypeColors.end() ? color->second : kRoomColor, 1, 1, map, bounds);
+    addArea(*location, color != kTypeColors.end() ? color->second : kRoomColor, 1, 1, map, bounds, added);
     if (!kMarkedTypes.contains(type)) continue;
     auto marker = Marker::create(location->geometry()->getCoordinate());
     marker->setIcon(labelImage(location->name()));
     marker->setTitle(location->name());
     marker->setMap(map);
+    if (added) added->push_back(marker);
   }
   return bounds;
+}
+
+std::optional<MapCoordinateBounds> addSampleVenueGroundFloor(const std::shared_ptr<MapView>& map,
+                                                             const std::filesystem::path& resources,
+                                                             const std::string& language) {
+  return addSampleVenueFloor(map, resources, language, kGroundFloor, nullptr);
 }
 
 std::shared_ptr<MapView> makeSampleVenueGroundFloorMap(const std::filesystem::path& resources,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/map_coordinate_bounds.h"
@@ -17,6 +18,13 @@
 std::optional<corvella::platform::MapCoordinateBounds> addSampleVenueGroundFloor(
     const std::shared_ptr<corvella::platform::MapView>& map, const std::filesystem::path& resources,
     const std::string& language);
+
+// The same for any floor (by its index); each shape and marker put on the map goes into
+// `added` when given, so that the caller can take them off again.
+std::optional<corvella::platform::MapCoordinateBounds> addSampleVenueFloor(
+    const std::shared_ptr<corvella::platform::MapView>& map, const std::filesystem::path& resources,
+    const std::string& language, double floor,
+    std::vector<std::shared_ptr<corvella::platform::Overlay>>* added);
 
 // A map view of `size` points whose camera shows the whole ground floor; none when the
 // resources cannot be read. Call on the main thread.

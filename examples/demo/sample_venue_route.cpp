@@ -51,11 +51,11 @@ void printRoute(const HXRoute& route) {
 
 }  // namespace
 
-bool printSampleVenueOfflineRoute() {
+std::shared_ptr<HXRoute> printSampleVenueOfflineRoute() {
   const auto solution = Corvella::currentSolution();
   if (!solution) {
     std::printf("Offline route: no solution\n");
-    return false;
+    return nullptr;
   }
   // On the device, whatever the network: the sample venue's route network is bundled.
   auto routing = HXRoutingProvider::initWithCorvellaSolutionId(solution->solutionId(), "");
@@ -75,9 +75,9 @@ bool printSampleVenueOfflineRoute() {
   if (!result || !result->route) {
     std::printf("Offline route: none (%s)\n",
                 result && result->error ? result->error->description().c_str() : "no answer");
-    return false;
+    return nullptr;
   }
   std::printf("Offline route from the Nexus Hall entrance to the meeting room on floor 2:\n");
   printRoute(*result->route);
-  return true;
+  return result->route;
 }

@@ -55,6 +55,7 @@
 
 namespace corvella {
 
+class HXDirectionsRenderer;
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
@@ -410,6 +411,15 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
     venueMarkers_ = std::move(markers);
   }
 
+  // ---- directions renderer ----
+  // The renderer that last announced drawing a leg; the leg it draws is
+  // currentlyRenderedRouteLeg until it announces it stopped.
+  std::shared_ptr<HXDirectionsRenderer> currentDirectionsRenderer() const {
+    return currentDirectionsRenderer_.lock();
+  }
+  void directionsRenderingStarted(const platform::Notification& notification);
+  void directionsRenderingStopped(const platform::Notification& notification);
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -613,6 +623,10 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::vector<std::shared_ptr<HXPositionProvider>> positionProviders_;
 
   std::vector<std::shared_ptr<platform::Marker>> venueMarkers_;
+
+  // ---- directions renderer ----
+  void observeDirectionsRendering();
+  std::weak_ptr<HXDirectionsRenderer> currentDirectionsRenderer_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;

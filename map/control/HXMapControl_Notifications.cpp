@@ -24,6 +24,7 @@ void HXMapControl::observeNotifications() {
       center.addObserver<HXMapControl>(self, HXRequestResetMapNotification, &HXMapControl::resetMap));
   observations_.push_back(center.addObserver<HXMapControl>(
       self, HXNetworkingReachabilityDidChangeNotification, &HXMapControl::reachabilityChanged));
+  observeDirectionsRendering();
 }
 
 void HXMapControl::onCorvellaLanguageChanged(const Notification&) {
