@@ -33,6 +33,9 @@ void HXMapControl::addLocationToMap(const std::shared_ptr<HXLocation>& location,
 }
 
 void HXMapControl::setupLocationsEligibleForDisplay() {
+  // Hidden markers stay off the map whatever asks for a rebuild (a camera rest, a new
+  // selection); showing them again puts them back.
+  if (mapLocationsHidden_) return;
   std::unordered_set<std::string> previous;
   for (const auto& location : locationsEligibleForDisplay_) {
     if (location->locationId()) previous.insert(*location->locationId());
