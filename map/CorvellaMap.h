@@ -27,6 +27,8 @@
 #include "map/floorselector/HXFloorSelectorControl.h"
 #include "map/floorselector/HXFloorSelectorDelegate.h"
 #include "map/floorselector/HXFloorSelectorProtocol.h"
+#include "map/livedata/HXLiveBadge.h"
+#include "map/livedata/HXMappedLocationUpdateHandler.h"
 #include "map/markers/HXBadgedIcon.h"
 #include "map/markers/HXBadgedIconConfiguration.h"
 #include "map/markers/HXBagdePosition.h"

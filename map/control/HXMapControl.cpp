@@ -137,6 +137,7 @@ void HXMapControl::applyDefaultMapStyle() {
 }
 
 HXMapControl::~HXMapControl() {
+  disableLiveData();
   // What the control put on the map view leaves it in a later turn of the main queue.
   std::vector<std::shared_ptr<platform::Overlay>> overlays{userLocationMarker_, userLocationCircle_,
                                                            locationHighlightOutline_};

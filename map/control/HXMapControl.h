@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/LiveData/HXLiveUpdateTopic.h"
 #include "Public/data/base/HXError.h"
 #include "Public/data/locations/HXLocationSource.h"
 #include "Public/data/locations/HXLocationsProvider.h"
@@ -36,6 +37,7 @@
 #include "map/control/HXPositionIndicator.h"
 #include "map/floorselector/HXFloorSelectorDelegate.h"
 #include "map/floorselector/HXFloorSelectorProtocol.h"
+#include "map/livedata/HXMappedLocationUpdateHandler.h"
 #include "map/markers/HXContentSizeChangeObserving.h"
 #include "platform/dispatch/delayed_call.h"
 #include "platform/foundation/export.h"
@@ -420,6 +422,32 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   void directionsRenderingStarted(const platform::Notification& notification);
   void directionsRenderingStopped(const platform::Notification& notification);
 
+  // ---- live data on the map ----------------------------------------------------------------
+  // Live values of the enabled domain types are subscribed for what is in view (after each
+  // view update) and shown as badges on the markers of the locations that received them,
+  // or handed to the type's handler. Main thread.
+  using LiveTopics = std::vector<std::shared_ptr<const HXLiveUpdateTopic>>;
+  // Enables the type with badges drawn by the SDK (a handler given before is dropped);
+  // subscriptions and badges follow at the next view update.
+  void enableLiveData(const std::string& domainType);
+  // Enables the type with the application's handler (held weakly) in place of badges.
+  void enableLiveData(const std::string& domainType,
+                      const std::shared_ptr<HXMappedLocationUpdateHandler>& handler);
+  // The type's badges go; its subscriptions go at the next view update.
+  void disableLiveData(const std::string& domainType);
+  // Every type: every badge goes and every subscription held is given up.
+  void disableLiveData();
+  // Subscribes what `locations` (those in view) need and gives up what they no longer do.
+  void updateLiveSubscriptionsForLocations(const Locations& locations);
+  // Builds the badges of locations in view whose live values changed.
+  void updateLiveAppearanceForLocations(const Locations& locations);
+  // Applies the live rules held, or resets those of types no longer enabled (queued).
+  void applyCurrentLiveAppearance();
+  // The topics this control holds through the live-data manager.
+  LiveTopics liveSubscriptions() const { return dynamicSubscriptions_.value_or(LiveTopics{}); }
+  // The live rule last built for the location id; none when it has none.
+  std::shared_ptr<HXLocationDisplayRule> liveDisplayRuleForLocationId(const std::string& locationId) const;
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -627,6 +655,32 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // ---- directions renderer ----
   void observeDirectionsRendering();
   std::weak_ptr<HXDirectionsRenderer> currentDirectionsRenderer_;
+
+  // ---- live data on the map ----
+  // Everything here is touched on the main thread only: the badge builds get copies of
+  // what they read (the handlers, each location's underlying rule) before they are queued.
+  struct CORVELLA_HIDDEN LiveBadgeJob;
+  struct CORVELLA_HIDDEN LiveBadgeResult;
+  // The location's rule from before any live rule: taken once from its effective rule and
+  // kept until live data are turned off.
+  std::shared_ptr<HXLocationDisplayRule> originalRuleForLocation(const HXLocation& location);
+  LiveTopics wantedLiveTopics(const Locations& locations);
+  void takeLiveBadges(std::vector<LiveBadgeResult> results, std::uint64_t generation);
+  // Gives the location its normal rule back when `rule` is the one it shows.
+  void resetLiveRule(const std::shared_ptr<HXLocation>& location,
+                     const std::shared_ptr<HXLocationDisplayRule>& rule);
+  // Domain type name -> wrapper: a type is enabled exactly when it is a key here.
+  std::map<std::string, HXMappedLocationUpdateHandlerWrapper> liveUpdateHandlers_;
+  std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> liveDisplayRules_;
+  std::map<std::string, std::shared_ptr<HXLocation>> liveLocations_;
+  std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> originalDisplayRules_;
+  std::optional<LiveTopics> dynamicSubscriptions_;
+  // Per location id: the sequence number of the last badge build started and of the one
+  // whose rule is held; a build finishing after a newer one was taken is dropped.
+  std::map<std::string, std::uint64_t> liveBadgeBuildsStarted_;
+  std::map<std::string, std::uint64_t> liveBadgeBuildShown_;
+  // Raised when live data are turned off: builds started before are dropped.
+  std::uint64_t liveDataGeneration_ = 0;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;

@@ -64,6 +64,7 @@ void HXMapControl::updateViewsForMap(const std::shared_ptr<platform::MapView>& m
                                    [weakSelf](Locations locations, std::optional<HXError> error) {
                                      const auto self = weakSelf.lock();
                                      if (!self || error) return;
+                                     self->updateLiveSubscriptionsForLocations(locations);
                                      self->notifyPendingMapUpdates();
                                      auto data = std::make_shared<HXLocationDataset>(std::move(locations));
                                      self->onLocationsReady(data);
@@ -159,6 +160,7 @@ void HXMapControl::notifyMapUpdates(const Locations& locations) {
   platform::DispatchQueue::main().async([weakSelf, locations] {
     const auto self = weakSelf.lock();
     if (!self) return;
+    self->updateLiveAppearanceForLocations(locations);
     const auto listener = self->delegate();
     if (listener && listener->implements(HXMapControlDelegate::Operation::WillUpdateLocationsOnMap))
       listener->willUpdateLocationsOnMap(locations);

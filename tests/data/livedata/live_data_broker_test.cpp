@@ -20,12 +20,7 @@ class LiveDataBrokerTest : public LiveDataTest {
     LiveDataTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(broker.running());
-    installServices([this](HXServices& services) {
-      auto& endpoints = services.backend.endpoints;
-      endpoints.liveUpdateHost = endpoints.liveUpdateDevelopmentHost = "127.0.0.1";
-      endpoints.liveUpdatePort = broker.port();
-      endpoints.liveUpdateTrustedCertificates = broker.authority().certificate;
-    });
+    useBroker(broker);
     manager = HXLiveDataManager::sharedInstance();
     manager->setDelegate(recorder);
   }

@@ -22,6 +22,7 @@
 #include "platform/foundation/date_format.h"
 #include "platform/net/url_text.h"
 #include "tests/data/entry/corvella_fixture.h"
+#include "tests/support/mqtt_test_broker.h"
 
 namespace corvella::testing {
 
@@ -153,6 +154,15 @@ class LiveDataTest : public CorvellaTest {
     CorvellaTest::TearDown();
   }
 
+  // The live-data manager connects to the test's broker, over TLS on loopback.
+  void useBroker(const MqttTestBroker& broker) {
+    installServices([&broker](HXServices& services) {
+      auto& endpoints = services.backend.endpoints;
+      endpoints.liveUpdateHost = endpoints.liveUpdateDevelopmentHost = "127.0.0.1";
+      endpoints.liveUpdatePort = broker.port();
+      endpoints.liveUpdateTrustedCertificates = broker.authority().certificate;
+    });
+  }
   // The sample's data set (its key is also its data set's id, of 32 characters).
   std::string dataset() const { return backend->apiKey(); }
   std::shared_ptr<const HXLiveUpdateTopic> occupancyTopic() const {
