@@ -51,14 +51,21 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/layout_constraint.h"
 
+namespace corvella::platform {
+class Operation;
+class OperationQueue;
+}  // namespace corvella::platform
+
 namespace corvella {
 
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
+class HXLocationCluster;
 class HXLocationDisplayMetadata;
 class HXLocationMarkerManager;
 class HXLocationService;
+struct HXMarkerRedraw;
 
 // A range of z-indexes: `length` values from `start`.
 struct CORVELLA_EXPORT HXZIndexRange {
@@ -321,6 +328,22 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // Outlines every record's rectangle on the map view.
   void debug_showMarkerRects(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
 
+  // ---- marker redraws ---------------------------------------------------------------------
+  // The serial queue the redraw operations run on ("HXMapControl.markerRedrawQueue"), made
+  // on first use.
+  std::shared_ptr<platform::OperationQueue> markerRedrawQueue();
+  // Cancels the queued redraws a new one makes stale, then queues it: within 0.25 s of the
+  // last applied redraw every queued one, the running one included; later every one
+  // waiting behind the running one.
+  void queueMarkerRedrawOperation(const std::shared_ptr<platform::Operation>& operation);
+  // Seconds of the platform's monotonic clock at which the last redraw was applied; 0
+  // before the first.
+  double latestTimeOfIconRedraw() const { return latestTimeOfIconRedraw_; }
+  // The clusters of the redraw being applied; empty outside its apply step.
+  const std::vector<std::shared_ptr<HXLocationCluster>>& keepClustersAlive() const {
+    return keepClustersAlive_;
+  }
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -512,6 +535,14 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   bool userGestureInProgress_ = false;
 
   std::vector<std::shared_ptr<platform::Marker>> clusterMarkers_;
+
+  // ---- marker redraws ----
+  // Sets opacity and tappability of a finished redraw's markers, its cluster markers and
+  // the redraw time (main thread).
+  void applyMarkerRedraw(HXMarkerRedraw& redraw);
+  std::shared_ptr<platform::OperationQueue> markerRedrawQueue_;
+  double latestTimeOfIconRedraw_ = 0;
+  std::vector<std::shared_ptr<HXLocationCluster>> keepClustersAlive_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;
