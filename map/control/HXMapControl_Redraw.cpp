@@ -10,6 +10,7 @@
 #include "map/markers/HXLocationMarkerManager.h"
 #include "map/redraw/HXLocationDisplayMetadata.h"
 #include "map/redraw/HXMarkerRedraw.h"
+#include "map/rules/HXDisplayRuleManager.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/operation.h"
@@ -85,29 +86,30 @@ void HXMapControl::redrawMarkerIcons() {
   redraw->hiding = enableConflictResolutionByHiding_;
   redraw->hidingUnderRoute = enableConflictResolutionByHidingRouteOverlap_;
 
+  redraw->ghosts = enableGhostMarkers_;
+  redraw->projection = projection;
+  redraw->markerManager = markerMngr_;
+
+  // The markers, their positions and screen points are looked up on the redraw queue;
+  // what belongs to the locations and their rules is read here.
+  const auto rules = HXDisplayRuleManager::sharedInstance();
   const std::int32_t floor = currentFloor_.value_or(0);
   snapshot.records.reserve(eligible.size());
-  redraw->markers.reserve(eligible.size());
-  redraw->shapes.reserve(eligible.size());
+  redraw->locationPriorities.reserve(eligible.size());
   for (std::size_t i = 0; i < eligible.size(); ++i) {
     const auto& location = eligible[i];
-    auto marker = markerMngr_->markerForLocation(location);
-    const auto shape = HXRedrawMarkerShape::ofMarker(marker.get());
-    const platform::Point point = marker ? projection.pointForCoordinate(shape.position) : platform::Point{};
-    const auto rule = getEffectiveDisplayRuleForLocation(*location);
+    const auto rule = rules->getEffectiveDisplayRuleForLocation(*location);
     markerMngr_->updateLocation2DModelForLocation(location, floor, map_);
     auto record = HXLocationDisplayMetadata::newWithLocation(
-        location, point, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
+        location, {}, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
         rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);
     if (snapshot.selectedIndex == i) {
       // The selected location never joins a cluster.
       record->setDisplayRank(HXLocationDisplayMetadata::kSelectedRank);
       record->setClusteringId(platform::uuidString());
     }
-    if (!marker || !marker->map()) record->setClusteringId(std::nullopt);
     snapshot.records.push_back(std::move(record));
-    redraw->markers.push_back(std::move(marker));
-    redraw->shapes.push_back(shape);
+    redraw->locationPriorities.push_back(location->priority());
   }
   if (const auto leg = currentlyRenderedRouteLeg_) {
     snapshot.renderedRouteLeg = leg;
@@ -130,8 +132,10 @@ void HXMapControl::redrawMarkerIcons() {
         redraw->snapshot.isCancelled = [] { return true; };
         // The control is let go on the main thread, where it is torn down when this was
         // the last reference.
-        platform::DispatchQueue::main().async([control = std::move(control), redraw, finished] {
+        platform::DispatchQueue::main().async([control = std::move(control), redraw, finished]() mutable {
           if (finished) control->applyMarkerRedraw(*redraw);
+          // Letting go of thousands of records is no work for the main thread.
+          platform::DispatchQueue::global(platform::Qos::Utility).async([redraw = std::move(redraw)] {});
         });
       });
   operation->setName("markerRedrawOp with " + std::to_string(count) + " items");
@@ -141,13 +145,14 @@ void HXMapControl::redrawMarkerIcons() {
 void HXMapControl::applyMarkerRedraw(HXMarkerRedraw& redraw) {
   keepClustersAlive_ = redraw.clusters;
   const bool ghosts = enableGhostMarkers_;
-  for (const auto& record : redraw.snapshot.records) {
+  // Only the records the redraw queue found changed; the others already show what they
+  // should.
+  for (const auto tag : redraw.changed) {
+    const auto& record = redraw.snapshot.records[tag];
     const auto& location = record->location();
-    if (!location) continue;
     // The priority the redraw settled on (the area on the first) stays with the location.
     if (location->priority() != record->priority()) location->setPriority(record->priority());
-    const auto tag = record->locationTag();
-    const auto& marker = tag < redraw.markers.size() ? redraw.markers[tag] : nullptr;
+    const auto& marker = redraw.markers[tag];
     if (!marker) continue;
     const auto alpha = static_cast<float>(record->targetAlpha());
     if (marker->opacity() != alpha) {

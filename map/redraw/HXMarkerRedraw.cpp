@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/markers/HXLocationMarkerManager.h"
 #include "platform/mapkit/map_projection.h"
 #include "platform/mapkit/sphere_geometry.h"
 
@@ -67,6 +68,40 @@ HXRedrawMarkerShape HXRedrawMarkerShape::ofMarker(const platform::Marker* marker
   return shape;
 }
 
+void HXResolveRedrawMarkers(HXMarkerRedraw& redraw) {
+  const auto& records = redraw.snapshot.records;
+  redraw.markers.assign(records.size(), nullptr);
+  redraw.shapes.assign(records.size(), {});
+  for (const auto& record : records) {
+    if (!record->location()) continue;
+    const auto tag = record->locationTag();
+    auto marker =
+        redraw.markerManager ? redraw.markerManager->markerForLocation(record->location()) : nullptr;
+    redraw.shapes[tag] = HXRedrawMarkerShape::ofMarker(marker.get());
+    if (marker && redraw.projection)
+      record->setMarkerPoint(redraw.projection->pointForCoordinate(redraw.shapes[tag].position));
+    if (!marker || !marker->map()) record->setClusteringId(std::nullopt);
+    redraw.markers[tag] = std::move(marker);
+  }
+}
+
+void HXFindChangedMarkers(HXMarkerRedraw& redraw) {
+  redraw.changed.clear();
+  for (const auto& record : redraw.snapshot.records) {
+    if (!record->location()) continue;
+    const auto tag = record->locationTag();
+    const auto before =
+        tag < redraw.locationPriorities.size() ? redraw.locationPriorities[tag] : std::nullopt;
+    bool changed = before != record->priority();
+    if (const auto& marker = tag < redraw.markers.size() ? redraw.markers[tag] : nullptr) {
+      auto shown = static_cast<float>(record->targetAlpha());
+      if (redraw.ghosts && shown < 0.001f) shown = 0.1f;
+      changed = changed || marker->opacity() != shown;
+    }
+    if (changed) redraw.changed.push_back(tag);
+  }
+}
+
 bool HXMeasureMarkerRects(HXMarkerRedraw& redraw) {
   auto& snapshot = redraw.snapshot;
   for (const auto& record : snapshot.records) {
@@ -94,6 +129,7 @@ bool HXMeasureMarkerRects(HXMarkerRedraw& redraw) {
 
 bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing) {
   auto& snapshot = redraw.snapshot;
+  HXResolveRedrawMarkers(redraw);
   if (!HXMeasureMarkerRects(redraw)) return false;
   if (redraw.clustering) redraw.clusters = HXClusterOverlappingMarkers(snapshot, sizing);
   if (snapshot.isCancelled()) return false;
@@ -102,7 +138,9 @@ bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing) {
   } else if (snapshot.renderedRouteLeg && redraw.hidingUnderRoute) {
     if (!HXHideMarkersUnderRoute(snapshot)) return false;
   }
-  return !snapshot.isCancelled();
+  if (snapshot.isCancelled()) return false;
+  HXFindChangedMarkers(redraw);
+  return true;
 }
 
 }  // namespace corvella

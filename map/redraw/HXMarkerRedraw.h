@@ -14,9 +14,12 @@
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/location_coordinate.h"
 #include "platform/mapkit/map_marker.h"
+#include "platform/mapkit/map_projection.h"
 #include "platform/mapkit/map_view.h"
 
 namespace corvella {
+
+class HXLocationMarkerManager;
 
 // What the marker rectangles and opacities need of the camera, taken on the main thread.
 struct CORVELLA_EXPORT HXRedrawCameraGeometry {
@@ -61,7 +64,12 @@ struct CORVELLA_EXPORT HXRedrawMarkerShape {
 
 struct CORVELLA_EXPORT HXMarkerRedraw {
   HXMarkerRedrawSnapshot snapshot;
-  // The marker of each location record (by tag) and its shape when the redraw was asked for.
+  // Taken on the main thread: the projection when the redraw was asked for, whose markers
+  // the records stand for, and each location's priority then (by tag).
+  std::optional<platform::MapProjection> projection;
+  std::shared_ptr<HXLocationMarkerManager> markerManager;
+  std::vector<std::optional<double>> locationPriorities;
+  // The marker of each location record and its shape (by tag), found on the redraw queue.
   std::vector<std::shared_ptr<platform::Marker>> markers;
   std::vector<HXRedrawMarkerShape> shapes;
   HXRedrawCameraGeometry camera;
@@ -69,18 +77,31 @@ struct CORVELLA_EXPORT HXMarkerRedraw {
   bool clustering = false;
   bool hiding = false;
   bool hidingUnderRoute = false;
+  bool ghosts = false;
   // The clusters of stage 2, kept until the apply step is done with them.
   std::vector<std::shared_ptr<HXLocationCluster>> clusters;
+  // The location records whose marker or location the apply step has to change: opacity,
+  // tappability or priority.
+  std::vector<std::size_t> changed;
 };
+
+// Finds each location record's marker (made when missing) with its shape and screen point
+// in the redraw's projection; a marker that is not on a map takes no part in clustering.
+CORVELLA_EXPORT void HXResolveRedrawMarkers(HXMarkerRedraw& redraw);
 
 // Stage 1: each location record's marker rectangle (scaled by the tilt, its anchor on the
 // marker point) goes into the hit tester, and its target opacity is set; a marker without
 // an icon gets opacity 0 and no rectangle. False when the redraw was cancelled on the way.
 CORVELLA_EXPORT bool HXMeasureMarkerRects(HXMarkerRedraw& redraw);
 
-// Stages 1 to 3 on the redraw queue: rectangles and opacity, clustering when on, then
-// hiding by overlap, or else under the drawn route leg when that is on. False when the
-// redraw was cancelled: nothing of it may be applied.
+// The location records whose marker's opacity or location's priority differ from what
+// the apply step will set (a hidden marker shows at 0.1 with ghosts on).
+CORVELLA_EXPORT void HXFindChangedMarkers(HXMarkerRedraw& redraw);
+
+// The work on the redraw queue: markers found, then stage 1 (rectangles and opacity),
+// clustering when on, hiding by overlap, or else under the drawn route leg when that is
+// on, then the changes to apply. False when the redraw was cancelled: nothing of it may be
+// applied.
 CORVELLA_EXPORT bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing);
 
 }  // namespace corvella
