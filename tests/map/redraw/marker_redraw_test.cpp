@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/control/HXMapControl.h"
+#include "map/markers/HXLocationMarkerManager.h"
 #include "map/redraw/HXMarkerRedraw.h"
+#include "map/rules/HXDisplayRuleManager.h"
 #include "platform/mapkit/map_view.h"
 #include "platform/mapkit/sphere_geometry.h"
 
@@ -135,6 +138,34 @@ TEST(MarkerRedraw, AMarkerWithoutIconIsHiddenAndOutOfTheHitTestAndACancelledRedr
   cancelled.snapshot.isCancelled = [] { return true; };
   EXPECT_FALSE(HXRunMarkerRedraw(cancelled, {}));
   EXPECT_EQ(cancelled.snapshot.records[0]->markerImageRect(), platform::Rect{});
+}
+
+TEST(MarkerRedraw, ARecordFindsItsMarkersPointAndClustersOnlyWhileTheMarkerIsOnAMap) {
+  const auto map = mapTilted(0);
+  const auto none = [] { return std::shared_ptr<HXImageProvider>(); };
+  HXMarkerRedraw redraw;
+  redraw.markerManager = HXLocationMarkerManager::newWithZIndexRangeForPolygonOverlays(
+      HXMapControl::zIndexRangeForPolygonOverlays(), std::make_shared<HXDisplayRuleManager>(none), none);
+  redraw.projection = map->projection();
+  for (const char* id : {"on-map", "off-map"}) {
+    auto location = std::make_shared<HXLocation>();
+    location->setLocationId(std::string(id));
+    redraw.snapshot.records.push_back(
+        HXLocationDisplayMetadata::newWithLocation(location, {}, redraw.snapshot.records.size(), "group", 0));
+  }
+  const auto onMap = redraw.markerManager->markerForLocation(redraw.snapshot.records[0]->location());
+  const platform::LocationCoordinate at{kCentre.latitude + 0.0001, kCentre.longitude};
+  onMap->setPosition(at);
+  onMap->setMap(map);
+
+  HXResolveRedrawMarkers(redraw);
+  const auto& records = redraw.snapshot.records;
+  EXPECT_EQ(redraw.markers[0], onMap);
+  EXPECT_EQ(records[0]->markerPoint(), map->projection().pointForCoordinate(at));
+  EXPECT_EQ(records[0]->clusteringId(), "group");
+  ASSERT_TRUE(redraw.markers[1]) << "made when missing";
+  EXPECT_EQ(records[1]->clusteringId(), std::nullopt) << "a marker off the map never clusters";
+  onMap->setMap(nullptr);
 }
 
 }  // namespace
