@@ -47,6 +47,7 @@
 #include "map/redraw/HXLocationDisplayMetadata.h"
 #include "map/redraw/HXMarkerConflictStages.h"
 #include "map/redraw/HXMarkerOverlapOrder.h"
+#include "map/redraw/HXMarkerRedraw.h"
 #include "map/redraw/HXMarkerRedrawSnapshot.h"
 #include "map/rules/HXDisplayRuleManager.h"
 #include "map/rules/HXMapDisplayRuleServices.h"

@@ -55,15 +55,22 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/layout_constraint.h"
 
+namespace corvella::platform {
+class Operation;
+class OperationQueue;
+}  // namespace corvella::platform
+
 namespace corvella {
 
 class HXDirectionsRenderer;
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
+class HXLocationCluster;
 class HXLocationDisplayMetadata;
 class HXLocationMarkerManager;
 class HXLocationService;
+struct HXMarkerRedraw;
 
 // A range of z-indexes: `length` values from `start`.
 struct CORVELLA_EXPORT HXZIndexRange {
@@ -448,6 +455,22 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // The live rule last built for the location id; none when it has none.
   std::shared_ptr<HXLocationDisplayRule> liveDisplayRuleForLocationId(const std::string& locationId) const;
 
+  // ---- marker redraws ---------------------------------------------------------------------
+  // The serial queue the redraw operations run on ("HXMapControl.markerRedrawQueue"), made
+  // on first use.
+  std::shared_ptr<platform::OperationQueue> markerRedrawQueue();
+  // Cancels the queued redraws a new one makes stale, then queues it: within 0.25 s of the
+  // last applied redraw every queued one, the running one included; later every one
+  // waiting behind the running one.
+  void queueMarkerRedrawOperation(const std::shared_ptr<platform::Operation>& operation);
+  // Seconds of the platform's monotonic clock at which the last redraw was applied; 0
+  // before the first.
+  double latestTimeOfIconRedraw() const { return latestTimeOfIconRedraw_; }
+  // The clusters of the redraw being applied; empty outside its apply step.
+  const std::vector<std::shared_ptr<HXLocationCluster>>& keepClustersAlive() const {
+    return keepClustersAlive_;
+  }
+
   // ---- plain properties -------------------------------------------------------------------
   std::shared_ptr<platform::MapView> map() const { return map_; }
   std::shared_ptr<platform::MapViewDelegate> GMSMapViewDelegate() const { return GMSMapViewDelegate_.lock(); }
@@ -681,6 +704,14 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::map<std::string, std::uint64_t> liveBadgeBuildShown_;
   // Raised when live data are turned off: builds started before are dropped.
   std::uint64_t liveDataGeneration_ = 0;
+
+  // ---- marker redraws ----
+  // Sets opacity and tappability of a finished redraw's markers, its cluster markers and
+  // the redraw time (main thread).
+  void applyMarkerRedraw(HXMarkerRedraw& redraw);
+  std::shared_ptr<platform::OperationQueue> markerRedrawQueue_;
+  double latestTimeOfIconRedraw_ = 0;
+  std::vector<std::shared_ptr<HXLocationCluster>> keepClustersAlive_;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;

@@ -1,19 +1,171 @@
-// Marker redraws: every eligible location's marker shown in full and tappable.
+// Marker redraws: a snapshot of the eligible locations' markers and the camera taken on the
+// main thread, the rectangles, opacities, clusters and hiding worked out on the marker
+// redraw queue, and the result applied on the main thread again. While the camera keeps
+// moving, redraws that a newer one made stale are cancelled.
+#include <chrono>
 #include <cmath>
+#include <string>
 
 #include "map/control/HXMapControl.h"
 #include "map/markers/HXLocationMarkerManager.h"
+#include "map/redraw/HXLocationDisplayMetadata.h"
+#include "map/redraw/HXMarkerRedraw.h"
+#include "map/rules/HXDisplayRuleManager.h"
+#include "platform/dispatch/clock.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/operation.h"
+#include "platform/foundation/text.h"
 
 namespace corvella {
 
-void HXMapControl::redrawMarkerIcons() {
-  // Until the map view has a size, no marker has a place on screen.
-  if (std::isnan(map_->projection().pointForCoordinate({10, 10}).x) || !map_->projection().hasSize()) return;
-  for (const auto& location : locationsEligibleForDisplay_) {
-    const auto marker = markerMngr_->markerForLocation(location);
-    marker->setOpacity(1);
-    marker->setTappable(true);
+namespace {
+
+// A redraw asked for this soon after the last applied one cancels even the running one.
+constexpr double kStaleRedrawWindow = 0.25;
+
+double monotonicSeconds() {
+  return std::chrono::duration<double>(platform::clock().monotonicNow().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::shared_ptr<platform::OperationQueue> HXMapControl::markerRedrawQueue() {
+  if (!markerRedrawQueue_)
+    markerRedrawQueue_ = std::make_shared<platform::OperationQueue>("HXMapControl.markerRedrawQueue", 1);
+  return markerRedrawQueue_;
+}
+
+void HXMapControl::queueMarkerRedrawOperation(const std::shared_ptr<platform::Operation>& operation) {
+  if (!operation) return;
+  const auto queue = markerRedrawQueue();
+  if (queue->operationCount() > 0) {
+    queue->setSuspended(true);
+    const auto queued = queue->operations();
+    if (monotonicSeconds() - latestTimeOfIconRedraw_ < kStaleRedrawWindow) {
+      for (const auto& stale : queued) stale->cancel();
+    } else {
+      // The first is running or about to: it may finish.
+      for (std::size_t i = 1; i < queued.size(); ++i) queued[i]->cancel();
+    }
+    queue->setSuspended(false);
   }
+  queue->addOperation(operation);
+}
+
+void HXMapControl::redrawMarkerIcons() {
+  const auto projection = map_->projection();
+  // Until the map view has a size no marker has a place on screen; the next change asks again.
+  if (std::isnan(projection.pointForCoordinate({10, 10}).x)) return;
+
+  // A search result without clustering shows every marker in full, with no work queued.
+  if (!enableConflictResolutionByClustering_ && searchResult_ && !searchResult_->empty()) {
+    replaceCurrentClusterMarkersWith(std::nullopt);
+    for (const auto& location : locationsEligibleForDisplay_) {
+      if (const auto marker = markerMngr_->markerForLocation(location)) {
+        marker->setOpacity(1);
+        marker->setTappable(true);
+      }
+    }
+    return;
+  }
+
+  auto redraw = std::make_shared<HXMarkerRedraw>();
+  auto& snapshot = redraw->snapshot;
+  const auto& eligible = locationsEligibleForDisplay_;
+  if (selectedLocation_ && selectedLocation_->locationId()) {
+    for (std::size_t i = 0; i < eligible.size(); ++i) {
+      if (eligible[i]->locationId() == selectedLocation_->locationId()) {
+        snapshot.selectedIndex = i;
+        break;
+      }
+    }
+  }
+  redraw->camera = HXRedrawCameraGeometry::ofMap(*map_);
+  snapshot.cameraTarget = map_->camera().target;
+  redraw->clustering = enableConflictResolutionByClustering_;
+  redraw->hiding = enableConflictResolutionByHiding_;
+  redraw->hidingUnderRoute = enableConflictResolutionByHidingRouteOverlap_;
+
+  redraw->ghosts = enableGhostMarkers_;
+  redraw->projection = projection;
+  redraw->markerManager = markerMngr_;
+
+  // The markers, their positions and screen points are looked up on the redraw queue;
+  // what belongs to the locations and their rules is read here.
+  const auto rules = HXDisplayRuleManager::sharedInstance();
+  const std::int32_t floor = currentFloor_.value_or(0);
+  snapshot.records.reserve(eligible.size());
+  redraw->locationPriorities.reserve(eligible.size());
+  for (std::size_t i = 0; i < eligible.size(); ++i) {
+    const auto& location = eligible[i];
+    const auto rule = rules->getEffectiveDisplayRuleForLocation(*location);
+    markerMngr_->updateLocation2DModelForLocation(location, floor, map_);
+    auto record = HXLocationDisplayMetadata::newWithLocation(
+        location, {}, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
+        rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);
+    if (snapshot.selectedIndex == i) {
+      // The selected location never joins a cluster.
+      record->setDisplayRank(HXLocationDisplayMetadata::kSelectedRank);
+      record->setClusteringId(platform::uuidString());
+    }
+    snapshot.records.push_back(std::move(record));
+    redraw->locationPriorities.push_back(location->priority());
+  }
+  if (const auto leg = currentlyRenderedRouteLeg_) {
+    snapshot.renderedRouteLeg = leg;
+    snapshot.routeLineRecords =
+        HXLocationDisplayMetadata::metadataWithRouteLeg(leg, projection, snapshot.records.size());
+    snapshot.records.insert(snapshot.records.end(), snapshot.routeLineRecords.begin(),
+                            snapshot.routeLineRecords.end());
+  }
+
+  const std::size_t count = snapshot.records.size();
+  auto operation =
+      platform::BlockOperation::make([weakSelf = weak_from_this(), redraw](platform::BlockOperation& self) {
+        auto control = weakSelf.lock();
+        if (!control) return;
+        redraw->snapshot.isCancelled = [&self] { return self.isCancelled(); };
+        const bool finished =
+            HXRunMarkerRedraw(*redraw, [raw = control.get()](std::uint32_t count, const std::string& id) {
+              return raw->getImageSizeForLocationClusterWithCount(count, id);
+            });
+        redraw->snapshot.isCancelled = [] { return true; };
+        // The control is let go on the main thread, where it is torn down when this was
+        // the last reference.
+        platform::DispatchQueue::main().async([control = std::move(control), redraw, finished]() mutable {
+          if (finished) control->applyMarkerRedraw(*redraw);
+          // Letting go of thousands of records is no work for the main thread.
+          platform::DispatchQueue::global(platform::Qos::Utility).async([redraw = std::move(redraw)] {});
+        });
+      });
+  operation->setName("markerRedrawOp with " + std::to_string(count) + " items");
+  queueMarkerRedrawOperation(operation);
+}
+
+void HXMapControl::applyMarkerRedraw(HXMarkerRedraw& redraw) {
+  keepClustersAlive_ = redraw.clusters;
+  const bool ghosts = enableGhostMarkers_;
+  // Only the records the redraw queue found changed; the others already show what they
+  // should.
+  for (const auto tag : redraw.changed) {
+    const auto& record = redraw.snapshot.records[tag];
+    const auto& location = record->location();
+    // The priority the redraw settled on (the area on the first) stays with the location.
+    if (location->priority() != record->priority()) location->setPriority(record->priority());
+    const auto& marker = redraw.markers[tag];
+    if (!marker) continue;
+    const auto alpha = static_cast<float>(record->targetAlpha());
+    if (marker->opacity() != alpha) {
+      marker->setOpacity(alpha);
+      marker->setTappable(alpha > 0);
+    }
+    // A hidden marker shows faintly, still out of reach of taps.
+    if (ghosts && marker->opacity() < 0.001f) marker->setOpacity(0.1f);
+  }
+  applyClusterRecords(redraw.snapshot.records);
+  if (enableConflictResolutionDebugRects_) debug_showMarkerRects(redraw.snapshot.records);
+  keepClustersAlive_.clear();
+  latestTimeOfIconRedraw_ = monotonicSeconds();
 }
 
 }  // namespace corvella

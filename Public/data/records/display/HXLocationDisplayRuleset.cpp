@@ -58,14 +58,14 @@ void HXLocationDisplayRuleset::removeDisplayRule(const std::shared_ptr<HXLocatio
   nameCache_.reset();
 }
 
-std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::nameTableLocked()
-    const {
+const std::map<std::string, std::shared_ptr<HXLocationDisplayRule>>&
+HXLocationDisplayRuleset::nameTableLocked() const {
   if (nameCache_ && nameCache_->size() == displayRules_.size()) return *nameCache_;
   std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> table;
   for (const auto& rule : displayRules_)
     if (auto name = rule->name()) table[lowerAscii(*name)] = rule;
-  nameCache_ = table;
-  return table;
+  nameCache_ = std::move(table);
+  return *nameCache_;
 }
 
 std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> HXLocationDisplayRuleset::displayRuleByName()
@@ -79,7 +79,7 @@ std::shared_ptr<HXLocationDisplayRule> HXLocationDisplayRuleset::firstOccur(
   MutexLock lock(mutex_);
   const std::optional<std::string> key = name ? std::optional(lowerAscii(*name)) : std::nullopt;
   if (key) {
-    const auto table = nameTableLocked();
+    const auto& table = nameTableLocked();
     if (auto it = table.find(*key); it != table.end()) return it->second;
   }
   std::shared_ptr<HXLocationDisplayRule> found;

@@ -53,7 +53,8 @@ class CORVELLA_EXPORT HXLocationDisplayRuleset {
   static const corvella::platform::JsonMapping<HXLocationDisplayRuleset>& jsonMapping();
 
  private:
-  std::map<std::string, std::shared_ptr<HXLocationDisplayRule>> nameTableLocked() const
+  // The cached table, rebuilt first when stale; valid while the lock is held.
+  const std::map<std::string, std::shared_ptr<HXLocationDisplayRule>>& nameTableLocked() const
       CORVELLA_REQUIRES(mutex_);
 
   mutable platform::Mutex mutex_;  // the fields below
