@@ -1,7 +1,7 @@
 // Conflict resolution of one marker redraw on the sample venue generator's 20 000-location
 // variant, every location a record (all floors together, the densest case): location
-// records with 24 x 24 point icons standing on their projected points, boxes in the hit
-// tester, as the redraw pipeline hands them over. Timed in turns over the same records:
+// records with 24 x 24 point icons standing on their projected points, as the redraw
+// pipeline hands them over. Timed in turns over the same records:
 // - the reference: the location core's clustering engine alone on the clustering
 //   candidates, already converted to its records;
 // - the map layer: clustering through the map's engine (conversion, clusters, cluster
@@ -76,8 +76,6 @@ HXMarkerRedrawSnapshot redrawAt(const platform::MapProjection& projection) {
                                                              l.clusteringId, l.rank);
     const platform::Rect rect{{point.x - kIconSize.width / 2, point.y - kIconSize.height}, kIconSize};
     record->setMarkerImageRect(rect);
-    redraw.hitTester->addObjectWithBoundingBox(rect.maxY(), rect.maxX(), rect.minY(), rect.minX(),
-                                               static_cast<std::int32_t>(record->locationTag()));
     redraw.records.push_back(std::move(record));
   }
   return redraw;

@@ -99,7 +99,7 @@ void HXMapControl::redrawMarkerIcons() {
   for (std::size_t i = 0; i < eligible.size(); ++i) {
     const auto& location = eligible[i];
     const auto rule = rules->getEffectiveDisplayRuleForLocation(*location);
-    markerMngr_->updateLocation2DModelForLocation(location, floor, map_);
+    markerMngr_->updateLocation2DModelForLocation(location, floor, map_, rule);
     auto record = HXLocationDisplayMetadata::newWithLocation(
         location, {}, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
         rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);

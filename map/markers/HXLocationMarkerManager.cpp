@@ -88,7 +88,7 @@ std::vector<std::shared_ptr<platform::Marker>> HXLocationMarkerManager::managedM
 
 std::map<std::string, std::shared_ptr<platform::Marker>> HXLocationMarkerManager::markers() const {
   platform::MutexLock lock(mutex_);
-  return markers_;
+  return {markers_.begin(), markers_.end()};
 }
 
 std::map<std::string, HXLocationMarkerManager::Polygons> HXLocationMarkerManager::polygons() const {

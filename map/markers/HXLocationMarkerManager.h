@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Public/data/records/HXRecordImage.h"
@@ -93,6 +94,9 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   void updatePolygonForLocation(const LocationPtr& location, const MapPtr& map, std::int32_t floor,
                                 bool showAsSearchResult);
   void updateLocation2DModelForLocation(const LocationPtr& location, std::int32_t floor, const MapPtr& map);
+  // The same with the location's effective rule, already resolved by the caller.
+  void updateLocation2DModelForLocation(const LocationPtr& location, std::int32_t floor, const MapPtr& map,
+                                        const std::shared_ptr<HXLocationDisplayRule>& rule);
   // Takes the location's marker, polygons and 2D model off the map; forgotten later.
   void removeLocationFromMap(const LocationPtr& location);
   // Takes the location's polygons and 2D model off the map; forgotten later.
@@ -176,7 +180,8 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   bool searchResultsShouldShowTypeIcon_ = false;
 
   mutable platform::Mutex mutex_;
-  std::map<std::string, std::shared_ptr<platform::Marker>> markers_ CORVELLA_GUARDED_BY(mutex_);
+  // Hashed: the marker redraw looks up every eligible location's marker in each redraw.
+  std::unordered_map<std::string, std::shared_ptr<platform::Marker>> markers_ CORVELLA_GUARDED_BY(mutex_);
   std::map<std::string, std::shared_ptr<platform::GroundOverlay>> models2d_ CORVELLA_GUARDED_BY(mutex_);
   std::map<std::string, Polygons> polygons_ CORVELLA_GUARDED_BY(mutex_);
   std::set<std::string> markerKillList_ CORVELLA_GUARDED_BY(mutex_);

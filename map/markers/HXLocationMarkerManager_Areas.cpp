@@ -75,8 +75,15 @@ void HXLocationMarkerManager::updatePolygonForLocation(const LocationPtr& locati
 void HXLocationMarkerManager::updateLocation2DModelForLocation(const LocationPtr& location,
                                                                std::int32_t floor, const MapPtr& map) {
   if (!location || !location->locationId()) return;
+  updateLocation2DModelForLocation(location, floor, map,
+                                   rules_->getEffectiveDisplayRuleForLocation(*location));
+}
+
+void HXLocationMarkerManager::updateLocation2DModelForLocation(
+    const LocationPtr& location, std::int32_t floor, const MapPtr& map,
+    const std::shared_ptr<HXLocationDisplayRule>& rule) {
+  if (!location || !location->locationId()) return;
   const auto& id = *location->locationId();
-  const auto rule = rules_->getEffectiveDisplayRuleForLocation(*location);
   const bool wanted = map && rule && shouldLocationShowAtFloor(*location, floor) &&
                       rule->shouldShow2DModelAtZoom(map->camera().zoom);
   std::shared_ptr<platform::GroundOverlay> overlay;

@@ -119,8 +119,6 @@ bool HXMeasureMarkerRects(HXMarkerRedraw& redraw) {
     }
     const auto& at = record->markerPoint();
     const platform::Rect rect{{at.x - w * shape.groundAnchor.x, at.y - h * shape.groundAnchor.y}, {w, h}};
-    snapshot.hitTester->addObjectWithBoundingBox(rect.maxY(), rect.maxX(), rect.minY(), rect.minX(),
-                                                 static_cast<std::int32_t>(tag));
     record->setMarkerImageRect(rect);
     record->setTargetAlpha(redraw.camera.targetAlphaAt(shape.position));
   }

@@ -89,9 +89,9 @@ struct CORVELLA_EXPORT HXMarkerRedraw {
 // in the redraw's projection; a marker that is not on a map takes no part in clustering.
 CORVELLA_EXPORT void HXResolveRedrawMarkers(HXMarkerRedraw& redraw);
 
-// Stage 1: each location record's marker rectangle (scaled by the tilt, its anchor on the
-// marker point) goes into the hit tester, and its target opacity is set; a marker without
-// an icon gets opacity 0 and no rectangle. False when the redraw was cancelled on the way.
+// Stage 1: each location record gets its marker rectangle (scaled by the tilt, its anchor
+// on the marker point) and its target opacity; a marker without an icon gets opacity 0 and
+// no rectangle. False when the redraw was cancelled on the way.
 CORVELLA_EXPORT bool HXMeasureMarkerRects(HXMarkerRedraw& redraw);
 
 // The location records whose marker's opacity or location's priority differ from what

@@ -1,7 +1,7 @@
 #pragma once
-// One marker redraw as its stages see it on the marker redraw queue: the records, the
-// boxes they occupy, and what the overlap ordering needs, all taken on the main thread
-// when the redraw was requested.
+// One marker redraw as its stages see it on the marker redraw queue: the records (each with
+// the box it occupies once measured) and what the overlap ordering needs, all taken on the
+// main thread when the redraw was requested. The overlap stages index the boxes themselves.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Public/routing/HXRouteLeg.h"
-#include "core/hittest/object_boundingbox_hittester.h"
 #include "map/redraw/HXLocationDisplayMetadata.h"
 #include "platform/mapkit/location_coordinate.h"
 
@@ -23,9 +22,6 @@ struct CORVELLA_EXPORT HXMarkerRedrawSnapshot {
   std::vector<Record> records;
   // The route-line records again, in order (they are also in `records`).
   std::vector<Record> routeLineRecords;
-  // The boxes of the records that take part in overlap tests, by tag.
-  std::shared_ptr<CRCommon::ObjectBoundingboxHittester> hitTester =
-      CRCommon::ObjectBoundingboxHittester::create();
   // The index of the selected location's record.
   std::optional<std::size_t> selectedIndex;
   platform::LocationCoordinate cameraTarget;

@@ -125,8 +125,6 @@ TEST_F(MapControlClusterMarkers, ACrowdedViewShowsClusterMarkersWithCountsAndNoM
                                                                column < 3 ? "left" : "right", 1);
       const platform::Rect rect{{point.x - 12, point.y - 24}, {24, 24}};
       record->setMarkerImageRect(rect);
-      redraw.hitTester->addObjectWithBoundingBox(rect.maxY(), rect.maxX(), rect.minY(), rect.minX(),
-                                                 static_cast<std::int32_t>(record->locationTag()));
       redraw.records.push_back(record);
       locations.push_back(location);
     }

@@ -23,7 +23,7 @@ struct Marker {
 };
 
 // One redraw as the pipeline hands it to the stages after stage 1: location records with
-// their rectangles in the hit tester, then route-line records.
+// their rectangles, then route-line records.
 class Redraw {
  public:
   static constexpr platform::LocationCoordinate kCamera{55.0, 12.0};
@@ -40,8 +40,6 @@ class Redraw {
     auto record = HXLocationDisplayMetadata::newWithLocation(location, point, snapshot.records.size(),
                                                              m.clusteringId, m.rank);
     record->setMarkerImageRect(m.rect);
-    snapshot.hitTester->addObjectWithBoundingBox(m.rect.maxY(), m.rect.maxX(), m.rect.minY(), m.rect.minX(),
-                                                 static_cast<std::int32_t>(record->locationTag()));
     snapshot.records.push_back(record);
     return record;
   }
