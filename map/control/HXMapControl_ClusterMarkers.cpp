@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <any>
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
 
 #include "Public/data/records/HXImageExtensions.h"
 #include "map/control/HXMapControl.h"
@@ -54,6 +56,57 @@ HXImagePtr imageWithoutAnswer(const HXMapControl& control,
                                                  cluster->locations());
 }
 
+// The current cluster markers by the ids of their clusters' locations, so that each new
+// cluster finds the marker it may take over with one look-up per member. A marker taken
+// over stands for its new cluster from then on.
+class ClusterMarkerOwners {
+ public:
+  explicit ClusterMarkerOwners(const std::vector<std::shared_ptr<platform::Marker>>& markers)
+      : markers_(markers) {
+    for (std::size_t place = 0; place < markers.size(); ++place) {
+      if (const auto cluster = clusterOf(*markers[place])) add(place, *cluster);
+    }
+  }
+
+  // The place of the one current marker whose cluster shares a location with `cluster`;
+  // none when no marker or more than one does.
+  std::optional<std::size_t> find(const HXLocationCluster& cluster) const {
+    if (ownersById_.empty()) return std::nullopt;
+    std::optional<std::size_t> found;
+    for (const auto& id : cluster.locationIdsInCluster()) {
+      const auto owners = ownersById_.find(id);
+      if (owners == ownersById_.end()) continue;
+      for (const auto place : owners->second) {
+        if (found && *found != place) return std::nullopt;  // ambiguous
+        found = place;
+      }
+    }
+    return found;
+  }
+
+  const std::shared_ptr<platform::Marker>& marker(std::size_t place) const { return markers_[place]; }
+
+  // The marker at `place` now shows `cluster` instead of `before`.
+  void reassign(std::size_t place, const HXLocationCluster& before, const HXLocationCluster& cluster) {
+    for (const auto& id : before.locationIdsInCluster()) {
+      auto& owners = ownersById_[id];
+      owners.erase(std::remove(owners.begin(), owners.end(), place), owners.end());
+    }
+    add(place, cluster);
+  }
+
+ private:
+  void add(std::size_t place, const HXLocationCluster& cluster) {
+    for (const auto& id : cluster.locationIdsInCluster()) {
+      auto& owners = ownersById_[id];
+      if (std::find(owners.begin(), owners.end(), place) == owners.end()) owners.push_back(place);
+    }
+  }
+
+  const std::vector<std::shared_ptr<platform::Marker>>& markers_;
+  std::unordered_map<std::string, std::vector<std::size_t>> ownersById_;
+};
+
 void setIconIfChanged(platform::Marker& marker, const HXImagePtr& image) {
   if (marker.icon() != image) marker.setIcon(image);
 }
@@ -93,13 +146,19 @@ platform::Size HXMapControl::getImageSizeForLocationClusterWithCount(std::uint32
 void HXMapControl::applyClusterRecords(
     const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records) {
   std::vector<std::shared_ptr<platform::Marker>> markers;
+  ClusterMarkerOwners current(clusterMarkers_);
   for (const auto& record : records) {
     if (!record || record->location()) continue;
     const auto cluster = record->cluster();
     if (!cluster) continue;
     if (record->targetAlpha() > 0) {
-      auto marker = findExistingClusterMarkerForCluster(*cluster);
-      if (!marker) marker = platform::Marker::create();
+      std::shared_ptr<platform::Marker> marker;
+      if (const auto place = current.find(*cluster)) {
+        marker = current.marker(*place);
+        if (const auto before = clusterOf(*marker)) current.reassign(*place, *before, *cluster);
+      } else {
+        marker = platform::Marker::create();
+      }
       marker->setPosition(cluster->clusterAnchor());
       marker->setMap(map_);
       marker->setUserData(cluster);
@@ -108,8 +167,8 @@ void HXMapControl::applyClusterRecords(
       markers.push_back(std::move(marker));
     }
     // The cluster marker takes the taps of its members, shown or not.
-    for (const auto& location : cluster->locations()) {
-      if (const auto marker = markerMngr_->markerForLocation(location)) marker->setTappable(false);
+    for (const auto& member : cluster->objects()) {
+      if (const auto marker = markerMngr_->markerForLocation(member->location())) marker->setTappable(false);
     }
   }
   replaceCurrentClusterMarkersWith(markers);
@@ -117,19 +176,9 @@ void HXMapControl::applyClusterRecords(
 
 std::shared_ptr<platform::Marker> HXMapControl::findExistingClusterMarkerForCluster(
     const HXLocationCluster& cluster) const {
-  const auto& ids = cluster.locationIdsInCluster();
-  std::shared_ptr<platform::Marker> found;
-  for (const auto& marker : clusterMarkers_) {
-    const auto other = clusterOf(*marker);
-    if (!other) continue;
-    const auto& otherIds = other->locationIdsInCluster();
-    const bool shares =
-        std::any_of(otherIds.begin(), otherIds.end(), [&](const auto& id) { return ids.count(id) > 0; });
-    if (!shares) continue;
-    if (found) return nullptr;  // ambiguous
-    found = marker;
-  }
-  return found;
+  const ClusterMarkerOwners current(clusterMarkers_);
+  const auto place = current.find(cluster);
+  return place ? current.marker(*place) : nullptr;
 }
 
 void HXMapControl::replaceCurrentClusterMarkersWith(
