@@ -7,16 +7,15 @@ namespace corvella {
 
 void HXLocationCluster::addObject(const Record& record) {
   if (!record) return;
-  const auto self = shared_from_this();
   const auto previous = record->cluster();
-  if (previous == self) {
+  if (previous.get() == this) {
     if (std::find(members_.begin(), members_.end(), record) == members_.end()) members_.push_back(record);
     return;
   }
   if (previous) previous->removeObject(record);
   members_.push_back(record);
   record->setTargetAlpha(0);
-  record->setCluster(self);
+  record->setCluster(weak_from_this());
   locationIds_.reset();
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Public/data/records/HXLocation.h"
@@ -76,7 +77,7 @@ class CORVELLA_EXPORT HXLocationDisplayMetadata {
   double targetAlpha() const { return targetAlpha_; }
   void setTargetAlpha(double alpha) { targetAlpha_ = alpha; }
   std::shared_ptr<HXLocationCluster> cluster() const { return cluster_.lock(); }
-  void setCluster(const std::weak_ptr<HXLocationCluster>& cluster) { cluster_ = cluster; }
+  void setCluster(std::weak_ptr<HXLocationCluster> cluster) { cluster_ = std::move(cluster); }
   const platform::Point& markerPoint() const { return markerPoint_; }
   void setMarkerPoint(const platform::Point& point) { markerPoint_ = point; }
   const platform::Rect& markerImageRect() const { return markerImageRect_; }

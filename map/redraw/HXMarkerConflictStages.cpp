@@ -107,6 +107,7 @@ std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(HXMa
                                                                             const HXClusterSizing& sizing) {
   // Only location records with an image on the screen and a clustering id of their own.
   Records candidates;
+  candidates.reserve(redraw.records.size());
   for (const auto& record : redraw.records) {
     const auto& id = record->clusteringId();
     if (record->location() && id && !id->empty() && hasArea(record->markerImageRect())) {
