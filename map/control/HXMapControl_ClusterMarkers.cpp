@@ -31,6 +31,15 @@ std::shared_ptr<HXLocationCluster> clusterOf(const platform::Marker& marker) {
   return nullptr;
 }
 
+// The location whose type icon the SDK's cluster image shows: the first member's (the
+// image reads no other, so the members' locations are not gathered).
+std::vector<std::shared_ptr<HXLocation>> typeIconLocation(const HXLocationCluster& cluster) {
+  for (const auto& member : cluster.objects()) {
+    if (member->location()) return {member->location()};
+  }
+  return {};
+}
+
 // The application's asynchronous answer for one cluster image. An answer that comes
 // before the delegate's call returns is taken by that call; a later one goes to the main
 // queue. Only the first answer counts.
@@ -53,7 +62,7 @@ HXImagePtr imageWithoutAnswer(const HXMapControl& control,
     }
   }
   return HXClusterImageRenderer::imageForCluster(cluster->count(), cluster->clusterSize(),
-                                                 cluster->locations());
+                                                 typeIconLocation(*cluster));
 }
 
 // The current cluster markers by the ids of their clusters' locations, so that each new
@@ -220,7 +229,7 @@ void HXMapControl::imageForCluster(const std::shared_ptr<HXLocationCluster>& clu
               const auto control = weakControl.lock();
               image = control ? imageWithoutAnswer(*control, cluster)
                               : HXClusterImageRenderer::imageForCluster(
-                                    cluster->count(), cluster->clusterSize(), cluster->locations());
+                                    cluster->count(), cluster->clusterSize(), typeIconLocation(*cluster));
             }
             setIconIfChanged(*marker, image);
           });
@@ -231,9 +240,10 @@ void HXMapControl::imageForCluster(const std::shared_ptr<HXLocationCluster>& clu
     image = answer->answered ? answer->image : hx_transparentImageWithSize(size);
   }
   if (!image) {
-    image = useDefaultClusterImages_ ? HXClusterImageRenderer::imageForCluster(
-                                           cluster->count(), cluster->clusterSize(), cluster->locations())
-                                     : imageWithoutAnswer(*this, cluster);
+    image = useDefaultClusterImages_
+                ? HXClusterImageRenderer::imageForCluster(cluster->count(), cluster->clusterSize(),
+                                                          typeIconLocation(*cluster))
+                : imageWithoutAnswer(*this, cluster);
   }
   setIconIfChanged(*marker, image);
 }

@@ -5,6 +5,7 @@
 #include "Public/data/records/HXLocation.h"
 #include "map/markers/HXDynamicFont.h"
 #include "platform/graphics/image_context.h"
+#include "platform/graphics/main_screen.h"
 #include "platform/graphics/text_measuring.h"
 
 namespace corvella {
@@ -43,13 +44,24 @@ std::string HXClusterImageRenderer::countText(std::size_t count) {
 HXImagePtr HXClusterImageRenderer::imageForCluster_typeIconWithCountBadge(
     std::size_t count, platform::Size clusterSize,
     const std::vector<std::shared_ptr<HXLocation>>& locations) const {
+  HXImagePtr typeIcon;
+  if (!locations.empty() && locations.front() && locations.front()->typeDisplayRule())
+    typeIcon = locations.front()->typeDisplayRule()->icon();
+  const auto text = countText(count);
+  const double scale = platform::MainScreen::scale();
+  const auto sameDrawing = [&](const DrawnImage& drawn) {
+    return drawn.icon == typeIcon && drawn.countText == text && drawn.size == clusterSize &&
+           drawn.scale == scale;
+  };
+  {
+    platform::MutexLock lock(mutex_);
+    const auto found = std::find_if(drawnImages_.begin(), drawnImages_.end(), sameDrawing);
+    if (found != drawnImages_.end()) return found->image;
+  }
   const auto badge = badgeImageWithCount(count);
   auto context = platform::ImageContext::create(clusterSize);
   if (!context) return nullptr;
-  HXImagePtr icon;
-  if (!locations.empty() && locations.front() && locations.front()->typeDisplayRule())
-    icon = locations.front()->typeDisplayRule()->icon();
-  if (!icon) icon = genericClusterImage();
+  auto icon = typeIcon ? typeIcon : genericClusterImage();
   const double w = clusterSize.width;
   const double h = clusterSize.height;
   if (icon) context->drawImage(*icon, {{0, 4}, {w - 8, h - 4}});
@@ -60,7 +72,11 @@ HXImagePtr HXClusterImageRenderer::imageForCluster_typeIconWithCountBadge(
     context->drawImage(*badge, badgeRect);
     context->endTransparencyLayer();
   }
-  return context->finishImage();
+  auto image = context->finishImage();
+  platform::MutexLock lock(mutex_);
+  if (drawnImages_.size() >= kMaxDrawnImages) drawnImages_.clear();
+  drawnImages_.push_back({text, clusterSize, scale, typeIcon, image});
+  return image;
 }
 
 HXImagePtr HXClusterImageRenderer::imageForCluster_darkGreyCircleWithCount(std::size_t count,
@@ -130,6 +146,7 @@ platform::TextAttributes HXClusterImageRenderer::badgeTextAttributes() const {
 void HXClusterImageRenderer::setBadgeTextAttributes(const platform::TextAttributes& attributes) {
   platform::MutexLock lock(mutex_);
   badgeTextAttributes_ = attributes;
+  drawnImages_.clear();
 }
 
 }  // namespace corvella

@@ -33,7 +33,8 @@ class CORVELLA_EXPORT HXClusterImageRenderer {
   static platform::Size sizeForClusterWithCount(std::size_t count);
 
   // The first location's type icon (else the generic cluster image) stretched into the
-  // lower left, the count badge with a soft shadow at the top right.
+  // lower left, the count badge with a soft shadow at the top right. Drawn once per count
+  // text, size, icon and screen scale, then kept: every redraw asks again for each cluster.
   HXImagePtr imageForCluster_typeIconWithCountBadge(
       std::size_t count, platform::Size clusterSize,
       const std::vector<std::shared_ptr<HXLocation>>& locations) const;
@@ -57,8 +58,21 @@ class CORVELLA_EXPORT HXClusterImageRenderer {
   static std::string countText(std::size_t count);
 
  private:
-  mutable platform::Mutex mutex_;  // badgeTextAttributes_
+  // The cluster images drawn so far: the count text, the size, the screen scale and the
+  // icon (kept alive with the image, so that its address names it).
+  struct DrawnImage {
+    std::string countText;
+    platform::Size size;
+    double scale = 0;
+    HXImagePtr icon;
+    HXImagePtr image;
+  };
+  // Forgotten whole beyond this many.
+  static constexpr std::size_t kMaxDrawnImages = 512;
+
+  mutable platform::Mutex mutex_;  // badgeTextAttributes_, drawnImages_
   platform::TextAttributes badgeTextAttributes_ CORVELLA_GUARDED_BY(mutex_) = defaultBadgeTextAttributes();
+  mutable std::vector<DrawnImage> drawnImages_ CORVELLA_GUARDED_BY(mutex_);
   static platform::TextAttributes defaultBadgeTextAttributes();
 };
 
