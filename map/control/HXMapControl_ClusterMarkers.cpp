@@ -5,6 +5,7 @@
 #include <any>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "Public/data/records/HXImageExtensions.h"
@@ -67,7 +68,8 @@ HXImagePtr imageWithoutAnswer(const HXMapControl& control,
 
 // The current cluster markers by the ids of their clusters' locations, so that each new
 // cluster finds the marker it may take over with one look-up per member. A marker taken
-// over stands for its new cluster from then on.
+// over stands for its new cluster from then on. The ids are read in place from the
+// members' locations, which the clusters (held by the markers and the redraw) keep alive.
 class ClusterMarkerOwners {
  public:
   explicit ClusterMarkerOwners(const std::vector<std::shared_ptr<platform::Marker>>& markers)
@@ -82,7 +84,7 @@ class ClusterMarkerOwners {
   std::optional<std::size_t> find(const HXLocationCluster& cluster) const {
     if (ownersById_.empty()) return std::nullopt;
     std::optional<std::size_t> found;
-    for (const auto& id : cluster.locationIdsInCluster()) {
+    for (const auto id : idsOf(cluster)) {
       const auto owners = ownersById_.find(id);
       if (owners == ownersById_.end()) continue;
       for (const auto place : owners->second) {
@@ -97,7 +99,7 @@ class ClusterMarkerOwners {
 
   // The marker at `place` now shows `cluster` instead of `before`.
   void reassign(std::size_t place, const HXLocationCluster& before, const HXLocationCluster& cluster) {
-    for (const auto& id : before.locationIdsInCluster()) {
+    for (const auto id : idsOf(before)) {
       auto& owners = ownersById_[id];
       owners.erase(std::remove(owners.begin(), owners.end(), place), owners.end());
     }
@@ -105,15 +107,24 @@ class ClusterMarkerOwners {
   }
 
  private:
+  static std::vector<std::string_view> idsOf(const HXLocationCluster& cluster) {
+    std::vector<std::string_view> ids;
+    for (const auto& member : cluster.objects()) {
+      if (member->location() && member->location()->locationId())
+        ids.emplace_back(*member->location()->locationId());
+    }
+    return ids;
+  }
+
   void add(std::size_t place, const HXLocationCluster& cluster) {
-    for (const auto& id : cluster.locationIdsInCluster()) {
+    for (const auto id : idsOf(cluster)) {
       auto& owners = ownersById_[id];
       if (std::find(owners.begin(), owners.end(), place) == owners.end()) owners.push_back(place);
     }
   }
 
   const std::vector<std::shared_ptr<platform::Marker>>& markers_;
-  std::unordered_map<std::string, std::vector<std::size_t>> ownersById_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> ownersById_;
 };
 
 void setIconIfChanged(platform::Marker& marker, const HXImagePtr& image) {
