@@ -94,6 +94,8 @@ class LiveBadgesOnMap : public MapLiveDataTest {
 
 TEST_F(LiveBadgesOnMap, BadgesFollowTheMessagesAndLeaveWithLiveData) {
   ASSERT_TRUE(platform::MainScreen::setScale(kScreenScale));
+  // The room's own marker, not a cluster's count badge, stands where the probes look.
+  HXMapControl::setLocationClusteringEnabled(false);
   startLiveData({"occupancy", "availability"});
   makeReadyControl(room->geometry()->getCoordinate(), 20, {"availability", "occupancy"});
   // Every active type enabled: one topic without a type covers the floor in view.
