@@ -118,7 +118,10 @@ void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector
   for (const auto& node : temporaryNodes) places_.push_back(placeOf(*node));
   overlayTargets_.clear();
   overlayWeights_.clear();
-  overlayRows_.clear();
+  for (const Vertex vertex : overlayVertices_) overlayRowOf_[vertex] = {0, 0};
+  overlayVertices_.clear();
+  // Made whole once; later overlays only add or drop the rows of their temporary vertices.
+  overlayRowOf_.resize(vertexCount_, Row{0, 0});
   overlayShortfall_ = 0;
 
   std::vector<const HXGraphEdge*> kept;
@@ -129,8 +132,11 @@ void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector
   for (const auto* edge : kept) {
     const auto u = static_cast<Vertex>(edge->u()), v = static_cast<Vertex>(edge->v());
     const auto slot = static_cast<std::uint32_t>(overlayTargets_.size());
-    if (overlayRows_.empty() || overlayRows_.back().first != u) overlayRows_.push_back({u, {slot, slot}});
-    ++overlayRows_.back().second.second;
+    if (overlayVertices_.empty() || overlayVertices_.back() != u) {
+      overlayVertices_.push_back(u);
+      overlayRowOf_[u] = {slot, slot};
+    }
+    ++overlayRowOf_[u].second;
     overlayTargets_.push_back(v);
     overlayWeights_.push_back(static_cast<double>(edge->weight()));
     overlayShortfall_ +=
@@ -143,12 +149,6 @@ std::pair<HXSearchGraph::Vertex, std::size_t> HXSearchGraph::permanentSlotOwner(
   const auto row = std::upper_bound(offsets_.begin(), offsets_.end(), slot) - 1;
   const auto vertex = static_cast<Vertex>(row - offsets_.begin());
   return {vertex, slot - *row};
-}
-
-HXSearchGraph::Row HXSearchGraph::overlayRow(Vertex u) const {
-  for (const auto& [vertex, row] : overlayRows_)
-    if (vertex == u) return row;
-  return {0, 0};
 }
 
 }  // namespace corvella

@@ -56,7 +56,7 @@ class HXSearchGraph {
       for (std::uint32_t slot = offsets_[u], end = offsets_[u + 1]; slot < end; ++slot)
         visit(targets_[slot], weights_[slot]);
     if (overlayTargets_.empty()) return;
-    const auto [begin, end] = overlayRow(u);
+    const auto [begin, end] = overlayRowOf_[u];
     for (std::uint32_t slot = begin; slot < end; ++slot) visit(overlayTargets_[slot], overlayWeights_[slot]);
   }
 
@@ -75,7 +75,6 @@ class HXSearchGraph {
   double metresBetween(Vertex a, Vertex b) const;
   // Lowers the weight per metre to what the edge from u carries, where that is less.
   void boundWeightPerMetre(Vertex u, const HXGraphEdge& edge);
-  Row overlayRow(Vertex u) const;
 
   std::uint32_t permanentVertices_ = 0;
   std::size_t vertexCount_ = 0;
@@ -88,11 +87,14 @@ class HXSearchGraph {
   double weightPerMetre_ = 0;
   // What the temporary edges undercut the estimate by, together.
   double overlayShortfall_ = 0;
-  // The overlay's edges, grouped by the vertex they leave; `overlayRows_` names each
-  // vertex that has some, in vertex order, with its [begin, end) of slots.
+  // The overlay's edges, grouped by the vertex they leave. `overlayRowOf_` gives every
+  // vertex its [begin, end) of slots (empty for most) and is kept between overlays, so a
+  // search finds a vertex's overlay edges with one look; `overlayVertices_` names the
+  // vertices that have some, whose rows the next overlay empties again.
   std::vector<std::uint32_t> overlayTargets_;
   std::vector<double> overlayWeights_;
-  std::vector<std::pair<Vertex, Row>> overlayRows_;
+  std::vector<Row> overlayRowOf_;
+  std::vector<Vertex> overlayVertices_;
 };
 
 }  // namespace corvella
