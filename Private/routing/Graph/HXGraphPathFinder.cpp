@@ -16,7 +16,7 @@ std::optional<std::vector<std::size_t>> searchPath(const HXSearchGraph& graph, H
     return 0.0;
   };
   state.begin(graph.vertexCount());
-  state.visit(start, 0.0, estimate(start), start);
+  state.visit<kEstimated>(start, 0.0, estimate(start), start);
   while (!state.queueEmpty()) {
     const HXSearchGraph::Vertex u = state.pop();
     if (u == end) {
@@ -32,9 +32,9 @@ std::optional<std::vector<std::size_t>> searchPath(const HXSearchGraph& graph, H
     graph.forEachOutEdge(u, [&](HXSearchGraph::Vertex v, double weight) {
       const double reached = distance + weight;
       if (!state.visited(v))
-        state.visit(v, reached, estimate(v), u);
+        state.visit<kEstimated>(v, reached, estimate(v), u);
       else if (reached < state.distance(v))
-        state.lower(v, reached, u);
+        state.lower<kEstimated>(v, reached, u);
     });
   }
   return std::nullopt;

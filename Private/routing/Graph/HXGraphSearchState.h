@@ -27,9 +27,12 @@ class HXGraphSearchState {
   double distance(Vertex vertex) const { return entries_[vertex].distance; }
   Vertex predecessor(Vertex vertex) const { return predecessors_[vertex]; }
   // Marks the vertex visited with its first distance, estimate and predecessor, and
-  // queues it.
+  // queues it. A search without estimate (kEstimated false) keeps none: its keys are the
+  // distances.
+  template <bool kEstimated>
   void visit(Vertex vertex, double distance, double estimate, Vertex predecessor);
   // Gives a visited vertex a lower distance and a new predecessor, and (re)queues it.
+  template <bool kEstimated>
   void lower(Vertex vertex, double distance, Vertex predecessor);
 
   bool queueEmpty() const { return queue_.empty(); }
@@ -67,21 +70,23 @@ class HXGraphSearchState {
 
 // The operations of the search's inner loop, inline so that the search compiles as one
 // loop.
+template <bool kEstimated>
 inline void HXGraphSearchState::visit(Vertex vertex, double distance, double estimate, Vertex predecessor) {
   entries_[vertex] = Entry{distance, kNotQueued, search_};
   predecessors_[vertex] = predecessor;
-  estimates_[vertex] = estimate;
+  if constexpr (kEstimated) estimates_[vertex] = estimate;
   const auto position = static_cast<std::uint32_t>(queue_.size());
   queue_.push_back({distance + estimate, vertex});
   entries_[vertex].queuePosition = position;
   moveUp(position);
 }
 
+template <bool kEstimated>
 inline void HXGraphSearchState::lower(Vertex vertex, double distance, Vertex predecessor) {
   Entry& entry = entries_[vertex];
   entry.distance = distance;
   predecessors_[vertex] = predecessor;
-  const Queued queued{distance + estimates_[vertex], vertex};
+  const Queued queued{kEstimated ? distance + estimates_[vertex] : distance, vertex};
   if (entry.queuePosition == kNotQueued) {
     // Taken before with a longer way: only an estimate that is not consistent lets that
     // happen, and the vertex is looked at again.

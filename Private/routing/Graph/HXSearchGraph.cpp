@@ -118,10 +118,11 @@ void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector
   for (const auto& node : temporaryNodes) places_.push_back(placeOf(*node));
   overlayTargets_.clear();
   overlayWeights_.clear();
-  for (const Vertex vertex : overlayVertices_) overlayRowOf_[vertex] = {0, 0};
-  overlayVertices_.clear();
-  // Made whole once; later overlays only add or drop the rows of their temporary vertices.
-  overlayRowOf_.resize(vertexCount_, Row{0, 0});
+  for (const auto& [vertex, row] : overlayRows_)
+    overlayMarks_[vertex / 64] &= ~(std::uint64_t{1} << (vertex % 64));
+  overlayRows_.clear();
+  // Made whole once; later overlays only add or drop the words of their temporary vertices.
+  overlayMarks_.resize((vertexCount_ + 63) / 64, 0);
   overlayShortfall_ = 0;
 
   std::vector<const HXGraphEdge*> kept;
@@ -132,11 +133,11 @@ void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector
   for (const auto* edge : kept) {
     const auto u = static_cast<Vertex>(edge->u()), v = static_cast<Vertex>(edge->v());
     const auto slot = static_cast<std::uint32_t>(overlayTargets_.size());
-    if (overlayVertices_.empty() || overlayVertices_.back() != u) {
-      overlayVertices_.push_back(u);
-      overlayRowOf_[u] = {slot, slot};
+    if (overlayRows_.empty() || overlayRows_.back().first != u) {
+      overlayRows_.push_back({u, {slot, slot}});
+      overlayMarks_[u / 64] |= std::uint64_t{1} << (u % 64);
     }
-    ++overlayRowOf_[u].second;
+    ++overlayRows_.back().second.second;
     overlayTargets_.push_back(v);
     overlayWeights_.push_back(static_cast<double>(edge->weight()));
     overlayShortfall_ +=
