@@ -16,25 +16,25 @@ std::optional<std::vector<std::size_t>> searchPath(const HXSearchGraph& graph, H
     return 0.0;
   };
   state.begin(graph.vertexCount());
-  state.visit(start, 0.0, estimate(start), start);
+  state.visit<kEstimated>(start, 0.0, estimate(start), start);
   while (!state.queueEmpty()) {
     const HXSearchGraph::Vertex u = state.pop();
     if (u == end) {
       std::vector<std::size_t> path{end};
       for (HXSearchGraph::Vertex vertex = end; vertex != start;) {
-        vertex = state.entry(vertex).predecessor;
+        vertex = state.predecessor(vertex);
         path.push_back(vertex);
       }
       std::reverse(path.begin(), path.end());
       return path;
     }
-    const double distance = state.entry(u).distance;
+    const double distance = state.distance(u);
     graph.forEachOutEdge(u, [&](HXSearchGraph::Vertex v, double weight) {
       const double reached = distance + weight;
       if (!state.visited(v))
-        state.visit(v, reached, estimate(v), u);
-      else if (reached < state.entry(v).distance)
-        state.lower(v, reached, u);
+        state.visit<kEstimated>(v, reached, estimate(v), u);
+      else if (reached < state.distance(v))
+        state.lower<kEstimated>(v, reached, u);
     });
   }
   return std::nullopt;

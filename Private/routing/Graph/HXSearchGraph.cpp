@@ -118,7 +118,11 @@ void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector
   for (const auto& node : temporaryNodes) places_.push_back(placeOf(*node));
   overlayTargets_.clear();
   overlayWeights_.clear();
+  for (const auto& [vertex, row] : overlayRows_)
+    overlayMarks_[vertex / 64] &= ~(std::uint64_t{1} << (vertex % 64));
   overlayRows_.clear();
+  // Made whole once; later overlays only add or drop the words of their temporary vertices.
+  overlayMarks_.resize((vertexCount_ + 63) / 64, 0);
   overlayShortfall_ = 0;
 
   std::vector<const HXGraphEdge*> kept;
@@ -129,7 +133,10 @@ void HXSearchGraph::setOverlay(const NodeList& temporaryNodes, const std::vector
   for (const auto* edge : kept) {
     const auto u = static_cast<Vertex>(edge->u()), v = static_cast<Vertex>(edge->v());
     const auto slot = static_cast<std::uint32_t>(overlayTargets_.size());
-    if (overlayRows_.empty() || overlayRows_.back().first != u) overlayRows_.push_back({u, {slot, slot}});
+    if (overlayRows_.empty() || overlayRows_.back().first != u) {
+      overlayRows_.push_back({u, {slot, slot}});
+      overlayMarks_[u / 64] |= std::uint64_t{1} << (u % 64);
+    }
     ++overlayRows_.back().second.second;
     overlayTargets_.push_back(v);
     overlayWeights_.push_back(static_cast<double>(edge->weight()));
@@ -143,12 +150,6 @@ std::pair<HXSearchGraph::Vertex, std::size_t> HXSearchGraph::permanentSlotOwner(
   const auto row = std::upper_bound(offsets_.begin(), offsets_.end(), slot) - 1;
   const auto vertex = static_cast<Vertex>(row - offsets_.begin());
   return {vertex, slot - *row};
-}
-
-HXSearchGraph::Row HXSearchGraph::overlayRow(Vertex u) const {
-  for (const auto& [vertex, row] : overlayRows_)
-    if (vertex == u) return row;
-  return {0, 0};
 }
 
 }  // namespace corvella

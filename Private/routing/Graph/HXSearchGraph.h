@@ -55,9 +55,13 @@ class HXSearchGraph {
     if (u < permanentVertices_)
       for (std::uint32_t slot = offsets_[u], end = offsets_[u + 1]; slot < end; ++slot)
         visit(targets_[slot], weights_[slot]);
-    if (overlayTargets_.empty()) return;
-    const auto [begin, end] = overlayRow(u);
-    for (std::uint32_t slot = begin; slot < end; ++slot) visit(overlayTargets_[slot], overlayWeights_[slot]);
+    if (overlayTargets_.empty() || !((overlayMarks_[u / 64] >> (u % 64)) & 1)) return;
+    for (const auto& [vertex, row] : overlayRows_) {
+      if (vertex != u) continue;
+      for (std::uint32_t slot = row.first; slot < row.second; ++slot)
+        visit(overlayTargets_[slot], overlayWeights_[slot]);
+      return;
+    }
   }
 
   // The estimate of the cost from `vertex` to `goal`, in tenths of a second.
@@ -75,7 +79,6 @@ class HXSearchGraph {
   double metresBetween(Vertex a, Vertex b) const;
   // Lowers the weight per metre to what the edge from u carries, where that is less.
   void boundWeightPerMetre(Vertex u, const HXGraphEdge& edge);
-  Row overlayRow(Vertex u) const;
 
   std::uint32_t permanentVertices_ = 0;
   std::size_t vertexCount_ = 0;
@@ -89,10 +92,14 @@ class HXSearchGraph {
   // What the temporary edges undercut the estimate by, together.
   double overlayShortfall_ = 0;
   // The overlay's edges, grouped by the vertex they leave; `overlayRows_` names each
-  // vertex that has some, in vertex order, with its [begin, end) of slots.
+  // vertex that has some, in vertex order, with its [begin, end) of slots. `overlayMarks_`
+  // holds one bit per vertex, set for those vertices, so that the search looks for rows
+  // only where there are some; it is kept between overlays, and each overlay clears only
+  // the bits it set.
   std::vector<std::uint32_t> overlayTargets_;
   std::vector<double> overlayWeights_;
   std::vector<std::pair<Vertex, Row>> overlayRows_;
+  std::vector<std::uint64_t> overlayMarks_;
 };
 
 }  // namespace corvella

@@ -179,26 +179,28 @@ std::vector<std::shared_ptr<HXLocation>> HXPathOptimization::getLocationsFromNod
   if (const auto& search = HXServices::current()->locations.locationsUsingFilters; search && !nodes.empty())
     found = search(filters);
 
+  // A node's room is the smallest room on its floor that contains it, the first found of
+  // equal ones. Floors, buildings and venues rank after rooms and never become a node's
+  // room, so only rooms are tested, and only those smaller than the one in hand: the
+  // containment test is the costly part of a request's room lookup.
   const auto placeholder = std::make_shared<HXLocation>();
   std::vector<std::shared_ptr<HXLocation>> rooms(nodes.size(), placeholder);
   for (std::size_t i = 0; i < nodes.size() && i < found.size(); ++i) {
     if (!nodes[i]) continue;
     const auto coordinate = nodes[i]->coordinate();
-    std::vector<std::shared_ptr<HXLocation>> kept;
+    std::shared_ptr<HXLocation> smallest;
+    double smallestArea = 0;
     for (const auto& location : found[i]) {
-      if (!location) continue;
-      const auto baseType = location->baseType();
-      const bool onFloor = (baseType == HXLocationBaseTypeRoom || baseType == HXLocationBaseTypeFloor) &&
-                           location->floor() == static_cast<double>(coordinate.floorId);
-      if (!onFloor && baseType != HXLocationBaseTypeBuilding && baseType != HXLocationBaseTypeVenue) continue;
+      if (!location || location->baseType() != HXLocationBaseTypeRoom ||
+          location->floor() != static_cast<double>(coordinate.floorId))
+        continue;
       const auto geometry = location->hx_effectiveGeometry();
-      if (geometry && geometry->containsCoordinate(coordinate.latLng)) kept.push_back(location);
+      if (!geometry || (smallest && !(geometry->area() < smallestArea))) continue;
+      if (!geometry->containsCoordinate(coordinate.latLng)) continue;
+      smallest = location;
+      smallestArea = geometry->area();
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-      if (a->baseType() != b->baseType()) return a->baseType() < b->baseType();
-      return a->area() < b->area();
-    });
-    if (!kept.empty() && kept.front()->baseType() == HXLocationBaseTypeRoom) rooms[i] = kept.front();
+    if (smallest) rooms[i] = smallest;
   }
   return rooms;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Public/data/geometry/HXPoint.h"
 #include "Public/data/positioning/HXPositionProvider.h"
+#include "Public/data/positioning/HXPositionResult.h"
 
 namespace corvella::testing {
 
@@ -42,6 +44,17 @@ class FakePositionProvider : public HXPositionProvider,
   std::uint64_t providerType() const override { return type_; }
   void setProviderType(std::uint64_t type) override { type_ = type; }
 
+  // A position at (latitude, longitude) on the floor (the point's third value), with the
+  // accuracy in metres and, when given, the heading in degrees.
+  void deliver(double latitude, double longitude, double floor, double accuracy,
+               std::optional<double> heading = std::nullopt) {
+    auto position = std::make_shared<HXPositionResult>();
+    position->setGeometry(std::make_shared<HXPoint>(latitude, longitude, floor));
+    position->setProbability(accuracy);
+    position->setHeadingAvailable(heading.has_value());
+    if (heading) position->setHeadingDegrees(*heading);
+    deliver(position);
+  }
   // Keeps the position as the latest and hands it to the delegate.
   void deliver(std::shared_ptr<HXPositionResult> position) {
     position->setProvider(weak_from_this());

@@ -5,7 +5,7 @@
 
 #include "map/CorvellaMap.h"
 #include "platform/mapkit/map_animation.h"
-#include "tests/map/control/fake_position_provider.h"
+#include "tests/data/positioning/fake_position_provider.h"
 #include "tests/map/control/map_control_fixture.h"
 
 namespace corvella::testing {

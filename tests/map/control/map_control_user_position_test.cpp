@@ -10,7 +10,7 @@
 #include "Public/data/entry/Corvella.h"
 #include "map/control/HXPositionIndicator.h"
 #include "platform/mapkit/map_renderer.h"
-#include "tests/map/control/fake_position_provider.h"
+#include "tests/data/positioning/fake_position_provider.h"
 #include "tests/map/control/map_control_fixture.h"
 #include "tests/support/pixel_probe.h"
 
@@ -142,7 +142,8 @@ TEST_F(UserPositionTest, TheControlListensToTheEntryClassesProviderAndRestartsIt
 
   provider->running = true;
   control->onPositionFailed(provider);
-  EXPECT_EQ(provider->calls, (std::vector<std::string>{"stop", "start after 10"}));
+  EXPECT_EQ(provider->calls,
+            (std::vector<std::string>{"stopPositioning none", "startPositioningAfter 10 none"}));
   provider->calls.clear();
   control->onPositionFailed(provider);
   EXPECT_TRUE(provider->calls.empty()) << "a provider that is not running is left alone";

@@ -339,11 +339,13 @@ TEST_F(DirectionsRendererTest, TheNearestLocationsIconLoadsOffTheMainThreadAndLa
   renderer->setContextualInfoSettings(settings);
   ASSERT_TRUE(platform.runMainUntil([&] { return renderer->nearbyEndIcon() != nullptr; }));
   EXPECT_EQ(renderer->nearbyEndLabel(), "Genève 2");
-  // The marker refresh put the icon on the next button, drawn into the end marker.
-  const auto image = renderer->nextRouteLegButton()->currentImage();
-  ASSERT_TRUE(image);
-  EXPECT_TRUE(colorNear(pixelAtPoint(*image, {image->size().width / 2, image->size().height / 2}),
-                        platform::Color(0, 0.5, 1)));
+  // The marker refresh that follows puts the icon on the next button, drawn into the end
+  // marker.
+  EXPECT_TRUE(platform.runMainUntil([&] {
+    const auto image = renderer->nextRouteLegButton()->currentImage();
+    return image && colorNear(pixelAtPoint(*image, {image->size().width / 2, image->size().height / 2}),
+                              platform::Color(0, 0.5, 1));
+  }));
 }
 
 TEST_F(DirectionsRendererTest, TheNearbySearchLeavesTheMainThreadFreeWhileTheLocationQueueIsBusy) {
