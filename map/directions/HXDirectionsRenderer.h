@@ -159,6 +159,9 @@ class CORVELLA_EXPORT HXDirectionsRenderer : public std::enable_shared_from_this
   static void addCoordinateToPath(const platform::LocationCoordinate& coordinate, platform::MapPath& path);
   // The path with every inner corner rounded by a short curve.
   static platform::MapPath smoothenPathWithCoordinates(const platform::MapPath& path);
+  // The same rounding measured in view points of the map's projection (curves start up to
+  // 10 points from a corner); the path unchanged without a map or a projection.
+  platform::MapPath smoothenPathWithScreenPoints(const platform::MapPath& path) const;
   // The floor last reported to the delegate; -999 when none.
   std::int32_t latestFloor() const { return latestFloor_; }
   std::shared_ptr<platform::Polyline> polyline() const { return polyline_; }
@@ -197,6 +200,19 @@ class CORVELLA_EXPORT HXDirectionsRenderer : public std::enable_shared_from_this
   // Seconds a camera move takes: by the zoom factor (0.3 to 1.0 s), plus 0.1 s per whole
   // 45 degrees of a turn of 46 degrees or more.
   static double cameraMoveDuration(double zoomFactor, int turnDegrees);
+
+  // ---- diagnostics ------------------------------------------------------------------------
+  // Shows the headed camera's geometry on the map with five labelled markers: "Center" at
+  // `center`, "Left" and "Right" at the across result moved by its distance at heading
+  // - 90 and + 90, "Top" and "Bottom" at the along result moved by its distance at
+  // heading and heading + 180. The markers are made on the first call.
+  void debugViz(const platform::LocationCoordinate& center, const PointDistanceResult& centerAndHeight,
+                const PointDistanceResult& centerAndWidth, double heading);
+  // A label view of 180 x 40 points showing `title`.
+  static std::shared_ptr<platform::View> debugLabelWithTitle(const std::string& title);
+  // The diagnostic markers in the order Center, Left, Right, Top, Bottom; empty before
+  // the first debugViz.
+  const std::vector<std::shared_ptr<platform::Marker>>& debugMarkers() const { return debugMarkers_; }
 
   // ---- stroke animation -------------------------------------------------------------------
   // Grows the solid line from the start of the path to its end over `seconds`, after the
@@ -272,6 +288,7 @@ class CORVELLA_EXPORT HXDirectionsRenderer : public std::enable_shared_from_this
   std::shared_ptr<platform::Polyline> polylineStroke_;
   std::shared_ptr<platform::Marker> nextRouteLegMarker_;
   std::shared_ptr<platform::Marker> previousRouteLegMarker_;
+  std::vector<std::shared_ptr<platform::Marker>> debugMarkers_;
   double animationDuration_ = 0;
   std::optional<platform::MonoTime> animationStartTime_;
   float animationDistance_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "Public/data/entry/HXCorvellaBundle.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
@@ -36,6 +37,10 @@ constexpr double kMergeDistance = 0.1;
 constexpr double kMergeTurn = 3.0;
 // A corner with a neighbouring segment this short stays sharp.
 constexpr double kSharpCornerLength = 0.1;
+// The same rounding on the screen: corners with a segment this short stay sharp, curves
+// start this far from the corner.
+constexpr double kSharpCornerPoints = 2.0;
+constexpr double kCornerCurvePoints = 10.0;
 constexpr platform::MapPoint kWideAnchor{0.1, 0.5};
 constexpr platform::MapPoint kCentredAnchor{0.5, 0.5};
 constexpr char kArrow[] = "→";
@@ -126,6 +131,44 @@ MapPath HXDirectionsRenderer::smoothenPathWithCoordinates(const MapPath& path) {
   return smooth;
 }
 
+MapPath HXDirectionsRenderer::smoothenPathWithScreenPoints(const MapPath& path) const {
+  if (!map_ || !map_->projection().hasSize()) return path;
+  const auto projection = map_->projection();
+  const std::size_t count = path.count();
+  if (count == 0) return {};
+  std::vector<platform::Point> points;
+  points.reserve(count);
+  for (const auto& coordinate : path.coordinates())
+    points.push_back(projection.pointForCoordinate(coordinate));
+  const auto distance = [](const platform::Point& a, const platform::Point& b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+  };
+  const auto towards = [](const platform::Point& from, const platform::Point& to, double fraction) {
+    return platform::Point{from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction};
+  };
+  std::vector<platform::Point> smooth{points.front()};
+  for (std::size_t i = 1; i + 1 < count; ++i) {
+    const auto corner = points[i], previous = smooth.back(), next = points[i + 1];
+    const double in = distance(previous, corner), out = distance(corner, next);
+    if (in <= kSharpCornerPoints || out <= kSharpCornerPoints) {
+      smooth.push_back(corner);
+      continue;
+    }
+    const auto start = towards(corner, previous, std::min(kCornerCurvePoints / in, 0.5));
+    const auto end = towards(corner, next, std::min(kCornerCurvePoints / out, 0.5));
+    smooth.push_back(start);
+    for (const double t : {0.3, 0.6, 0.9}) {
+      const double a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
+      smooth.push_back({a * start.x + b * corner.x + c * end.x, a * start.y + b * corner.y + c * end.y});
+    }
+    smooth.push_back(end);
+  }
+  smooth.push_back(points.back());
+  MapPath result;
+  for (const auto& point : smooth) result.addCoordinate(projection.coordinateForPoint(point));
+  return result;
+}
+
 // ---- drawing ------------------------------------------------------------------------------
 
 void HXDirectionsRenderer::renderLeg() {
@@ -196,6 +239,7 @@ void HXDirectionsRenderer::setupPolylines(const MapPath& path) {
     if (!line) line = platform::Polyline::create();
     line->setPath(drawn);
     line->setAccessibilityLabel(gmsPathAccessibilityLabel_);
+    line->setAccessibilityTraits(platform::AccessibilityTraits::StaticText);
     line->setStrokeColor(color);
     line->setStrokeWidth(width);
     line->setGeodesic(true);

@@ -47,7 +47,9 @@ std::shared_ptr<platform::Marker> HXLocationMarkerManager::markerForLocation(con
   if (!marker) {
     marker = platform::Marker::create();
     marker->setTracksViewChanges(false);
+    // Unseen and out of reach of taps until a redraw shows it.
     marker->setOpacity(0);
+    marker->setTappable(false);
   }
   return marker;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What every overlay of a map view has: the map it is attached to, its place in the
 // drawing order (higher z-index on top), whether taps reach it, a title, an
-// accessibility label and the application's user data.
+// accessibility label and traits, and the application's user data.
 //
 // Overlays are shared objects. They are attached and detached on the main thread; their
 // other properties may be read and written from any thread.
@@ -14,6 +14,7 @@
 #include "platform/foundation/export.h"
 #include "platform/graphics/drawing_geometry.h"
 #include "platform/mapkit/guarded_fields.h"
+#include "platform/ui/accessibility_traits.h"
 
 namespace corvella::platform {
 
@@ -42,6 +43,8 @@ class CORVELLA_EXPORT Overlay : public std::enable_shared_from_this<Overlay>, pr
   void setTitle(std::string title) { store(title_, std::move(title)); }
   std::string accessibilityLabel() const { return locked(accessibilityLabel_); }
   void setAccessibilityLabel(std::string label) { store(accessibilityLabel_, std::move(label)); }
+  AccessibilityTraits accessibilityTraits() const { return locked(accessibilityTraits_); }
+  void setAccessibilityTraits(AccessibilityTraits traits) { store(accessibilityTraits_, traits); }
   // Any value of the application's; empty at first.
   std::any userData() const { return locked(userData_); }
   void setUserData(std::any userData) { store(userData_, std::move(userData)); }
@@ -60,6 +63,7 @@ class CORVELLA_EXPORT Overlay : public std::enable_shared_from_this<Overlay>, pr
   bool tappable_;
   std::string title_;
   std::string accessibilityLabel_;
+  AccessibilityTraits accessibilityTraits_ = AccessibilityTraits::None;
   std::any userData_;
 };
 

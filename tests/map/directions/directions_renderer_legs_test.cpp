@@ -1,13 +1,18 @@
 // The directions renderer on routes made here: the path it builds from the steps, the
-// rounded corners of short paths, the texts and images of the leg markers, their anchors,
-// taps on them, the leg button's size and the collapsing of redraw requests.
+// rounded corners of short paths (on the ground and on the screen), the diagnostic
+// markers, the texts and images of the leg markers, their anchors, taps on them, the leg
+// button's size and the collapsing of redraw requests.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "map/directions/HXMapRouteLegButton.h"
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/text_measuring.h"
+#include "platform/ui/label.h"
 #include "tests/map/directions/directions_renderer_fixture.h"
 #include "tests/support/pixel_probe.h"
 
@@ -287,6 +292,93 @@ TEST(DirectionsRendererPath, CornersAreRoundedAMetreFromTheCorner) {
   EXPECT_EQ(HXDirectionsRenderer::smoothenPathWithCoordinates({at(0), at(10), at(10, 0.05)}).count(), 3u);
   EXPECT_EQ(HXDirectionsRenderer::smoothenPathWithCoordinates({at(0), at(10)}).count(), 2u);
   EXPECT_EQ(HXDirectionsRenderer::smoothenPathWithCoordinates({}).count(), 0u);
+}
+
+TEST(DirectionsRendererPath, OnTheScreenCornersAreRoundedTenPointsFromTheCorner) {
+  const auto map = platform::MapView::create({{0, 0}, {400, 400}}, {kOrigin, 18});
+  const auto projection = map->projection();
+  const auto pathThrough = [&](const std::vector<platform::Point>& points) {
+    platform::MapPath path;
+    for (const auto& point : points) path.addCoordinate(projection.coordinateForPoint(point));
+    return path;
+  };
+  // The quadratic curve from `s` over `c` to `e` at `t`.
+  const auto curve = [](const platform::Point& s, const platform::Point& c, const platform::Point& e,
+                        double t) {
+    return platform::Point{(1 - t) * (1 - t) * s.x + 2 * (1 - t) * t * c.x + t * t * e.x,
+                           (1 - t) * (1 - t) * s.y + 2 * (1 - t) * t * c.y + t * t * e.y};
+  };
+  struct Case {
+    std::vector<platform::Point> path, smooth;
+  };
+  const platform::Point corner{200, 100};
+  const std::vector<Case> cases = {
+      // 10 points from the corner on both sides.
+      {{{100, 100}, corner, {200, 300}},
+       {{100, 100},
+        {190, 100},
+        curve({190, 100}, corner, {200, 110}, 0.3),
+        curve({190, 100}, corner, {200, 110}, 0.6),
+        curve({190, 100}, corner, {200, 110}, 0.9),
+        {200, 110},
+        {200, 300}}},
+      // At most half of a short segment.
+      {{{100, 100}, corner, {200, 115}},
+       {{100, 100},
+        {190, 100},
+        curve({190, 100}, corner, {200, 107.5}, 0.3),
+        curve({190, 100}, corner, {200, 107.5}, 0.6),
+        curve({190, 100}, corner, {200, 107.5}, 0.9),
+        {200, 107.5},
+        {200, 115}}},
+      // A segment of 2 points or less keeps the corner sharp.
+      {{{100, 100}, corner, {200, 102}}, {{100, 100}, corner, {200, 102}}},
+      {{{100, 100}, corner}, {{100, 100}, corner}},
+      {{}, {}},
+  };
+  const auto renderer = HXDirectionsRenderer::init();
+  // Without a map there is no screen to measure on.
+  EXPECT_EQ(renderer->smoothenPathWithScreenPoints(pathThrough(cases[0].path)).count(), 3u);
+  renderer->setMap(map);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    const auto smooth = renderer->smoothenPathWithScreenPoints(pathThrough(c.path));
+    ASSERT_EQ(smooth.count(), c.smooth.size());
+    for (std::size_t i = 0; i < c.smooth.size(); ++i) {
+      const auto point = projection.pointForCoordinate(smooth.coordinateAtIndex(i));
+      EXPECT_NEAR(point.x, c.smooth[i].x, 0.01) << i;
+      EXPECT_NEAR(point.y, c.smooth[i].y, 0.01) << i;
+    }
+  }
+}
+
+TEST(DirectionsRendererDiagnostics, FiveLabelledMarkersShowTheHeadedCamerasGeometry) {
+  const auto map = platform::MapView::create({{0, 0}, {400, 400}}, {kOrigin, 18});
+  const auto renderer = HXDirectionsRenderer::init();
+  renderer->setMap(map);
+  // Heading east: across is north-south, along is east-west.
+  renderer->debugViz(at(0), {at(0, 10), 5}, {at(3), 4}, 90);
+  const auto markers = renderer->debugMarkers();
+  ASSERT_EQ(markers.size(), 5u);
+  const std::vector<std::pair<std::string, LocationCoordinate>> expected = {{"Center", at(0)},
+                                                                            {"Left", at(3, 4)},
+                                                                            {"Right", at(3, -4)},
+                                                                            {"Top", at(5, 10)},
+                                                                            {"Bottom", at(-5, 10)}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    const auto label = std::dynamic_pointer_cast<platform::Label>(markers[i]->iconView());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), expected[i].first);
+    EXPECT_EQ(label->frame().size, (platform::Size{180, 40}));
+    EXPECT_EQ(markers[i]->groundAnchor(), (platform::Point{0, 0}));
+    EXPECT_EQ(markers[i]->map(), map);
+    EXPECT_LT(platform::geometryDistance(markers[i]->position(), expected[i].second), 1e-3);
+  }
+  // A second view moves the same markers.
+  renderer->debugViz(at(1), {at(0, 10), 5}, {at(3), 4}, 90);
+  EXPECT_EQ(renderer->debugMarkers()[0], markers[0]);
+  EXPECT_LT(platform::geometryDistance(markers[0]->position(), at(1)), 1e-3);
 }
 
 TEST(DirectionsRendererCamera, HeadingAndWidthOfAPath) {

@@ -4,16 +4,19 @@
 // the headed camera, the nearby-location labels and the usage event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "Private/data/logger/HXLogger.h"
 #include "Public/data/locations/HXLocationService.h"
+#include "map/markers/HXLocationMarkerManager.h"
 #include "platform/storage/file_system.h"
 #include "tests/map/directions/directions_renderer_fixture.h"
 #include "tests/map/rules/http_image_provider.h"
@@ -47,6 +50,8 @@ TEST_F(DirectionsRendererTest, DrawsTheLegAsASolidLineOverAWideStrokeWithLegMark
   EXPECT_EQ(line->zIndex(), 1500021);
   EXPECT_EQ(stroke->zIndex(), 1500020);
   EXPECT_TRUE(line->isGeodesic() && stroke->isGeodesic());
+  EXPECT_EQ(line->accessibilityTraits(), platform::AccessibilityTraits::StaticText);
+  EXPECT_EQ(stroke->accessibilityTraits(), platform::AccessibilityTraits::StaticText);
 
   // Once the camera has landed on the path, probe across the line at three places.
   platform.advance(platform::fromSeconds(renderer->mapAnimationDuration()));
@@ -189,6 +194,51 @@ TEST_F(DirectionsRendererTest, InsideABuildingTheCameraTurnsAlongThePathAndTilts
   // The whole path lies in view.
   const platform::MapCoordinateBounds visible(control->map()->projection().visibleRegion());
   for (const auto& coordinate : path.coordinates()) EXPECT_TRUE(visible.containsCoordinate(coordinate));
+}
+
+// The distance in view points from `point` to the nearest segment of `line`.
+double distanceToLine(const platform::Point& point, const std::vector<platform::Point>& line) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const auto &a = line[i - 1], &b = line[i];
+    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
+    const double t =
+        squared > 0 ? std::clamp(((point.x - a.x) * dx + (point.y - a.y) * dy) / squared, 0.0, 1.0) : 0.0;
+    nearest = std::min(nearest, std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
+  }
+  return nearest;
+}
+
+TEST_F(DirectionsRendererTest, OnceTheCameraRestsOnTheLegNoMarkerShowsUnderItsLine) {
+  startOnSampleVenue();
+  for (const auto mode : {HXDirectionsRendererFitModeBoundsOnly, HXDirectionsRendererFitModeFirstStepAligned,
+                          HXDirectionsRendererFitModeStartToEndAligned}) {
+    SCOPED_TRACE(mode);
+    renderer->setFitMode(mode);
+    renderer->setRouteLegIndex(1);
+    redraw();
+    ASSERT_TRUE(renderer->isRenderingRoute());
+    platform.advance(platform::fromSeconds(renderer->mapAnimationDuration()) + std::chrono::seconds(1));
+    ASSERT_TRUE(platform.settle());
+
+    const auto projection = control->map()->projection();
+    const auto path = renderer->polyline()->path();
+    std::vector<platform::Point> line;
+    for (const auto& coordinate : path.coordinates())
+      line.push_back(projection.pointForCoordinate(coordinate));
+    int underTheLine = 0;
+    for (const auto& location : control->locationsEligibleForDisplay()) {
+      const auto marker = control->markerMngr()->markerForLocation(location);
+      if (!marker || marker->map() != control->map() || !marker->icon()) continue;
+      if (distanceToLine(projection.pointForCoordinate(marker->position()), line) > 5) continue;
+      ++underTheLine;
+      EXPECT_EQ(marker->opacity(), 0) << location->name();
+      EXPECT_FALSE(marker->isTappable()) << location->name();
+    }
+    EXPECT_GT(underTheLine, 0);
+    renderer->setRouteLegIndex(-1);
+    redraw();
+  }
 }
 
 TEST(DirectionsRendererCamera, TurnTimeCountsTheShorterWayRound) {
