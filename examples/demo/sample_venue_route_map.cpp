@@ -24,12 +24,15 @@ class ContentReady : public HXMapControlDelegate {
   bool ready = false;
 };
 
-// Shows on the map control the floor the renderer draws on.
+// Shows on the map control, and on its floor selector, the floor the renderer draws on.
 class FloorFollower : public HXDirectionsRendererDelegate {
  public:
   explicit FloorFollower(std::weak_ptr<HXMapControl> control) : control_(std::move(control)) {}
   void floorDidChange(std::int32_t floor) override {
-    if (const auto control = control_.lock()) control->setCurrentFloor(floor);
+    const auto control = control_.lock();
+    if (!control) return;
+    control->setCurrentFloor(floor);
+    if (const auto selector = control->effectiveFloorSelector()) selector->setFloor(floor);
   }
 
  private:
@@ -68,7 +71,8 @@ bool writeSampleVenueRoutePngs(const std::shared_ptr<HXRoute>& route, const std:
     renderer->setRouteLegIndex(static_cast<std::int64_t>(leg));
     // The renderer draws 100 ms after the last change; then its camera moves.
     runFor(0.2);
-    runFor(renderer->mapAnimationDuration() + 0.1);
+    // Once it rests, the markers under the line are hidden.
+    runFor(renderer->mapAnimationDuration() + 0.5);
     // The rooms of the leg's floor under the line, drawn by the demo as for the ground floor.
     for (const auto& overlay : rooms) overlay->setMap(nullptr);
     rooms.clear();
