@@ -116,6 +116,10 @@ TEST_F(MapControlTest, RuleChangesWithinThreeHundredMillisecondsMakeOneWindow) {
   provideSampleKey();
   makeControl(makeMap());
   ASSERT_TRUE(runUntilReady());
+  // The sample's icons arrive first: each one updates its rule and would open a window.
+  platform.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(platform.settle());
+  ASSERT_EQ(control->displayRuleChangeCount(), 0u);
   auto rule = HXLocationDisplayRule::initWithNameAndIconAndZoomLevelOn("MeetingRoom", nullptr, 17);
   for (int change = 0; change < 3; ++change) {
     control->displayRuleWasUpdated(*rule);
