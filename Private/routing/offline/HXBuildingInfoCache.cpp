@@ -1,12 +1,41 @@
 #include "Private/routing/offline/HXBuildingInfoCache.h"
 
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
+#include "Public/data/geometry/HXMultiPolygonGeometry.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXFloor.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
+namespace {
+
+// An outline's edges are great circles, which bow towards the nearer pole between their
+// ends: a point up to this far (in degrees, about a metre) beyond the box of the corners
+// may still be inside. Far more than the bow of any building's side.
+constexpr double kGreatCircleBowDegrees = 1e-5;
+
+// The box a building's outline lies in, for a quick test before the containment test.
+std::optional<std::vector<double>> outlineBox(const HXBuilding& building) {
+  std::optional<std::vector<double>> box;
+  if (const auto& multi = building.hx_multiPolygon()) box = multi->bbox();
+  if (!box)
+    if (const auto& polygon = building.hx_polygon()) box = polygon->bbox();
+  if (!box || box->size() < 4) return std::nullopt;
+  (*box)[1] -= kGreatCircleBowDegrees;
+  (*box)[3] += kGreatCircleBowDegrees;
+  return box;
+}
+
+bool inBox(const std::optional<std::vector<double>>& box, const platform::LocationCoordinate& coordinate) {
+  if (!box) return true;
+  const auto& b = *box;
+  return coordinate.longitude >= b[0] && coordinate.longitude <= b[2] && coordinate.latitude >= b[1] &&
+         coordinate.latitude <= b[3];
+}
+
+}  // namespace
 
 std::shared_ptr<HXBuildingInfoCache> HXBuildingInfoCache::newWithSolutionId(const std::string& solutionId,
                                                                             const std::string& language,
@@ -99,7 +128,7 @@ std::shared_ptr<const HXBuildingInfoCache::Tables> HXBuildingInfoCache::tables()
       if (!building) continue;
       if (building->administrativeId())
         made->buildingFromBuildingId[platform::lowerAscii(*building->administrativeId())] = building;
-      BuildingFloors floors{building, {}};
+      BuildingFloors floors{building, outlineBox(*building), {}};
       for (const auto& floor : building->getFloorArray()) {
         if (!floor || !floor->zIndex()) continue;
         const auto index = static_cast<std::int64_t>(*floor->zIndex());
@@ -126,6 +155,7 @@ std::optional<std::string> HXBuildingInfoCache::floorNameAt(const platform::Loca
                                                             std::int64_t floorIndex) {
   const auto held = tables();
   for (const auto& floors : held->floorsByBuilding) {
+    if (!inBox(floors.box, coordinate)) continue;
     const auto geometry = floors.building->hx_effectiveGeometry();
     if (!geometry || !geometry->containsCoordinate(coordinate)) continue;
     const auto found = floors.floorNames.find(floorIndex);

@@ -66,6 +66,9 @@ class HXBuildingInfoCache : public std::enable_shared_from_this<HXBuildingInfoCa
  private:
   struct BuildingFloors {
     std::shared_ptr<HXBuilding> building;
+    // The outline's box [west, south, east, north], widened a little towards the poles
+    // (see floorNameAt); none when the building has no outline box.
+    std::optional<std::vector<double>> box;
     FloorNames floorNames;
   };
   struct Tables {
