@@ -151,15 +151,35 @@ HXBuildingInfoCache::FloorNames HXBuildingInfoCache::floorNameFromFloorNumber() 
   return tables()->floorNameFromFloorNumber;
 }
 
+std::vector<std::size_t> HXBuildingInfoCache::buildingsHolding(
+    const Tables& tables, const platform::LocationCoordinate& coordinate) {
+  // Bounded: the nodes of a solution's networks fit many times over.
+  constexpr std::size_t kMostPositionsKept = 1 << 16;
+  {
+    platform::MutexLock lock(tables.holdersMutex);
+    if (const auto found = tables.holders.find(coordinate); found != tables.holders.end())
+      return found->second;
+  }
+  std::vector<std::size_t> holding;
+  for (std::size_t i = 0; i < tables.floorsByBuilding.size(); ++i) {
+    const auto& floors = tables.floorsByBuilding[i];
+    if (!inBox(floors.box, coordinate)) continue;
+    const auto geometry = floors.building->hx_effectiveGeometry();
+    if (geometry && geometry->containsCoordinate(coordinate)) holding.push_back(i);
+  }
+  platform::MutexLock lock(tables.holdersMutex);
+  if (tables.holders.size() >= kMostPositionsKept) tables.holders.clear();
+  tables.holders.emplace(coordinate, holding);
+  return holding;
+}
+
 std::optional<std::string> HXBuildingInfoCache::floorNameAt(const platform::LocationCoordinate& coordinate,
                                                             std::int64_t floorIndex) {
   const auto held = tables();
-  for (const auto& floors : held->floorsByBuilding) {
-    if (!inBox(floors.box, coordinate)) continue;
-    const auto geometry = floors.building->hx_effectiveGeometry();
-    if (!geometry || !geometry->containsCoordinate(coordinate)) continue;
-    const auto found = floors.floorNames.find(floorIndex);
-    if (found != floors.floorNames.end()) return found->second;
+  for (const auto i : buildingsHolding(*held, coordinate)) {
+    const auto& floorNames = held->floorsByBuilding[i].floorNames;
+    const auto found = floorNames.find(floorIndex);
+    if (found != floorNames.end()) return found->second;
   }
   const auto found = held->floorNameFromFloorNumber.find(floorIndex);
   if (found == held->floorNameFromFloorNumber.end()) return std::nullopt;
