@@ -73,5 +73,7 @@ void provideSampleVenueRoomLookup(const std::filesystem::path& resources, const 
     }
     return answers;
   };
+  // The sample venue's locations never change.
+  services.locations.locationsRevision = [] { return std::uint64_t{1}; };
   HXServices::install(std::move(services));
 }

@@ -1,12 +1,18 @@
 #include "core/paths/path_optimization_impl.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/paths/line_of_sight.h"
 #include "core/paths/local_coordinate_system.h"
 #include "core/paths/room_geometry.h"
+#include "platform/foundation/mutex.h"
 
 namespace CRCommon {
 namespace {
@@ -15,6 +21,66 @@ namespace {
 constexpr std::string_view kOutsideOnVenueContext = "OutsideOnVenue";
 // The fewest coordinates a ring of a room's outline needs to enclose anything.
 constexpr std::size_t kFewestRingCoordinates = 3;
+
+// The margin's boundary lines of the rooms worked on lately, by outline and margin: routes
+// through a venue pass the same rooms again and again, and growing or shrinking an
+// outline is the costly part of a room's stretch. Safe from any thread.
+class MarginLinesCache {
+ public:
+  using Lines = std::shared_ptr<const std::vector<BoundaryLine>>;
+
+  static MarginLinesCache& shared() {
+    static MarginLinesCache cache;
+    return cache;
+  }
+
+  // The lines of the room's outline in the frame, shrunk by the margin.
+  Lines linesOf(const Polygon& outline, const MetricPolygon& room, double margin) {
+    const std::size_t key = keyOf(outline, margin);
+    {
+      corvella::platform::MutexLock lock(mutex_);
+      const auto [first, last] = kept_.equal_range(key);
+      for (auto entry = first; entry != last; ++entry) {
+        if (entry->second.margin == margin && entry->second.outline == outline) return entry->second.lines;
+      }
+    }
+    Lines lines = std::make_shared<const std::vector<BoundaryLine>>(
+        linestringsFromPolygon(bufferPolygon(room, margin)));
+    corvella::platform::MutexLock lock(mutex_);
+    if (kept_.size() >= kMostRoomsKept) kept_.clear();
+    kept_.emplace(key, Entry{outline, margin, lines});
+    return lines;
+  }
+
+ private:
+  static constexpr std::size_t kMostRoomsKept = 1024;
+
+  struct Entry {
+    Polygon outline;
+    double margin;
+    Lines lines;
+  };
+
+  static std::size_t keyOf(const Polygon& outline, double margin) {
+    std::size_t key = std::hash<double>()(margin);
+    const auto mix = [&key](double value) {
+      key = (key ^ std::bit_cast<std::uint64_t>(value)) * 0x100000001b3ULL;
+    };
+    const auto mixRing = [&mix](const Path& ring) {
+      mix(static_cast<double>(ring.coordinates.size()));
+      for (const Coordinate& c : ring.coordinates) {
+        mix(c.lat);
+        mix(c.lng);
+      }
+    };
+    mixRing(outline.outerRing);
+    for (const Path& hole : outline.innerRings) mixRing(hole);
+    return key;
+  }
+
+  corvella::platform::Mutex mutex_;  // kept_
+  std::unordered_multimap<std::size_t, Entry> kept_ CORVELLA_GUARDED_BY(mutex_);
+};
 
 // A room as the line-of-sight tests see it: its frame and its margin's boundary lines.
 struct RoomInFrame {
@@ -88,9 +154,9 @@ void optimizePathSegment(const RoomPathSegment& segment, const LocalCoordinateSy
   if (edges.size() < 2) return appendUnchanged();
   const MetricPolygon room = metricPolygonFromCRPolygon(segment.room, frame);
   if (!isWellFormed(segment, room, frame)) return appendUnchanged();
-  const std::vector<BoundaryLine> lines =
-      linestringsFromPolygon(bufferPolygon(room, -std::fabs(static_cast<double>(minWallDistance))));
-  const RoomInFrame roomInFrame{frame, lines};
+  const MarginLinesCache::Lines lines = MarginLinesCache::shared().linesOf(
+      segment.room, room, -std::fabs(static_cast<double>(minWallDistance)));
+  const RoomInFrame roomInFrame{frame, *lines};
 
   std::size_t runStart = 0;
   for (std::size_t i = 1; i <= edges.size(); ++i) {

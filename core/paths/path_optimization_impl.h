@@ -1,7 +1,8 @@
 #pragma once
 // Path optimisation inside rooms: every room segment's runs of alike edges are
 // straightened by line of sight in a metric frame local to the room, keeping a margin
-// from the walls and the obstacles. Keeps no state; calls may run concurrently.
+// from the walls and the obstacles. The margin's lines of recent rooms are shared by
+// every instance (see MarginLinesCache); calls may run concurrently.
 #include <vector>
 
 #include "core/paths/path_optimization.h"

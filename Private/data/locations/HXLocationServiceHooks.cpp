@@ -7,8 +7,11 @@ namespace corvella {
 
 HXServices::Locations HXLocationServiceHooks(std::shared_ptr<HXLocationService> service) {
   HXServices::Locations hooks = HXLocationSourceIndex::serviceHooks();
-  hooks.locationsUsingFilters = [service = std::move(service)](const std::vector<HXFilter>& filters) {
+  hooks.locationsUsingFilters = [service](const std::vector<HXFilter>& filters) {
     return (service ? service : HXLocationService::sharedInstance())->getLocationsUsingFilters(filters);
+  };
+  hooks.locationsRevision = [service] {
+    return (service ? service : HXLocationService::sharedInstance())->locationsRevision();
   };
   return hooks;
 }

@@ -112,6 +112,10 @@ struct HXServices {
     // is the same object in every list. None: every list is empty.
     std::function<std::vector<std::vector<std::shared_ptr<HXLocation>>>(const std::vector<HXFilter>& filters)>
         locationsUsingFilters;
+    // A number that changes whenever the answers of locationsUsingFilters may change
+    // (`HXLocationService locationsRevision`); answers kept under one number stay right
+    // while it holds. None: nothing found may be kept.
+    std::function<std::uint64_t()> locationsRevision;
   };
 
   // The route-network service.

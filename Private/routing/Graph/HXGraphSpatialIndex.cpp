@@ -26,17 +26,6 @@ constexpr double kPlaneError = 0.05;
 // How many entries a lookup takes from the tree at first.
 constexpr std::size_t kFirstBatch = 32;
 
-// Metres per degree of latitude and of longitude at a latitude, on the WGS 84 ellipsoid.
-std::pair<double, double> metresPerDegree(double latitude) {
-  constexpr double a = 6378137.0;
-  constexpr double e2 = 0.00669437999014;
-  const double phi = latitude * std::numbers::pi / 180;
-  const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
-  const double meridional = a * (1 - e2) / (w * std::sqrt(w));
-  const double parallel = a / std::sqrt(w) * std::cos(phi);
-  return {meridional * std::numbers::pi / 180, parallel * std::numbers::pi / 180};
-}
-
 }  // namespace
 
 struct HXGraphSpatialIndex::Trees {
@@ -126,6 +115,16 @@ void HXGraphSpatialIndex::visitNearest(const platform::LocationCoordinate& posit
     }
     if (batch.size() < k || visitedCount >= tree->size()) return;
   }
+}
+
+std::pair<double, double> HXGraphSpatialIndex::metresPerDegree(double latitude) {
+  constexpr double a = 6378137.0;
+  constexpr double e2 = 0.00669437999014;
+  const double phi = latitude * std::numbers::pi / 180;
+  const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
+  const double meridional = a * (1 - e2) / (w * std::sqrt(w));
+  const double parallel = a / std::sqrt(w) * std::cos(phi);
+  return {meridional * std::numbers::pi / 180, parallel * std::numbers::pi / 180};
 }
 
 bool HXGraphSpatialIndex::tellsNoneNearerThan(double planeDistance, double metres) {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/mapkit/location_coordinate.h"
@@ -41,6 +42,8 @@ class HXGraphSpatialIndex {
                     const std::function<bool(std::uint32_t tag, double planeDistance)>& visit) const;
   // Whether an entry at `planeDistance` in the plane lies on the ground beyond `metres`.
   static bool tellsNoneNearerThan(double planeDistance, double metres);
+  // Metres per degree of latitude and of longitude at a latitude, on the WGS 84 ellipsoid.
+  static std::pair<double, double> metresPerDegree(double latitude);
 
  private:
   struct Trees;

@@ -1,6 +1,10 @@
 // Lookups on a route network's graph: nearest open nodes and edge, paths and nodes by id.
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <tuple>
 
+#include "Private/routing/Graph/HXGraphSpatialIndex.h"
 #include "Private/routing/network/HXRouteNetwork.h"
 #include "Public/data/geometry/HXGeometryHelper.h"
 
@@ -8,6 +12,44 @@ namespace corvella {
 namespace {
 
 constexpr std::int32_t kNodesForClosestEdge = 10;
+
+// Tells, cheaply, segments that cannot come nearer to a point than a distance already
+// found: it measures in a plane of metres around the point, which near the point stays
+// far within kPlaneSlack of the ground, and answers nothing beyond kPlaneReach (and near
+// the poles).
+class SegmentsBeyond {
+ public:
+  explicit SegmentsBeyond(const platform::LocationCoordinate& point) : point_(point) {
+    std::tie(metresPerLatitude_, metresPerLongitude_) = HXGraphSpatialIndex::metresPerDegree(point.latitude);
+  }
+
+  // Whether every point of the segment lies on the ground at least `metres` away.
+  bool atLeast(const platform::LocationCoordinate& u, const platform::LocationCoordinate& v,
+               double metres) const {
+    if (!(metres < kPlaneReach) || !(std::fabs(point_.latitude) < kMostLatitude)) return false;
+    // Across the date line the plane would put the segment a world away.
+    if (!(std::fabs(u.longitude - point_.longitude) < 1)) return false;
+    const double ux = (u.longitude - point_.longitude) * metresPerLongitude_;
+    const double uy = (u.latitude - point_.latitude) * metresPerLatitude_;
+    const double dx = (v.longitude - u.longitude) * metresPerLongitude_;
+    const double dy = (v.latitude - u.latitude) * metresPerLatitude_;
+    const double lengthSquared = dx * dx + dy * dy;
+    if (!(lengthSquared < kPlaneReach * kPlaneReach)) return false;
+    const double t = lengthSquared > 0 ? std::clamp(-(ux * dx + uy * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+    const double planeDistance = std::hypot(ux + t * dx, uy + t * dy);
+    return planeDistance * (1 - kPlaneSlack) - kPlaneSlackMetres >= metres;
+  }
+
+ private:
+  static constexpr double kMostLatitude = 80;        // degrees; nearer the poles it answers nothing
+  static constexpr double kPlaneReach = 1000;        // metres
+  static constexpr double kPlaneSlack = 0.01;        // of the distance
+  static constexpr double kPlaneSlackMetres = 0.01;  // and a centimetre besides
+
+  platform::LocationCoordinate point_;
+  double metresPerLatitude_ = 0;
+  double metresPerLongitude_ = 0;
+};
 
 }  // namespace
 
@@ -41,12 +83,15 @@ std::shared_ptr<HXGraphEdge> HXRouteNetwork::closestEdgeInGraphFromCoordinate(
   };
   std::shared_ptr<HXGraphEdge> best;
   double bestDistance = std::numeric_limits<double>::max();
+  const SegmentsBeyond beyond(coordinate);
   for (const auto& node :
        closestNodesInNetworkFromCoordinate(coordinate, floor, kNodesForClosestEdge, accessTokens)) {
-    for (const auto& edge : node->edges()) {
+    for (const auto& edge : node->mutableEdges()) {
       if (!edge->isAccessibleWithAccessTokens(accessTokens)) continue;
-      const auto nearest = HXGeometryHelper::closestCoordinateOnLineSegment(coordinate, positionOf(edge->u()),
-                                                                            positionOf(edge->v()));
+      const auto u = positionOf(edge->u()), v = positionOf(edge->v());
+      // An edge no nearer than the best cannot replace it: only a strictly nearer one does.
+      if (best && beyond.atLeast(u, v, bestDistance)) continue;
+      const auto nearest = HXGeometryHelper::closestCoordinateOnLineSegment(coordinate, u, v);
       const double distance = HXGeometryHelper::distanceFromCoordinate(coordinate, nearest);
       if (distance < bestDistance) {
         bestDistance = distance;

@@ -1,12 +1,41 @@
 #include "Private/routing/offline/HXBuildingInfoCache.h"
 
 #include "Public/data/geometry/HXGeometryQueryProtocol.h"
+#include "Public/data/geometry/HXMultiPolygonGeometry.h"
+#include "Public/data/geometry/HXPolygonGeometry.h"
 #include "Public/data/providers/HXVenueProvider.h"
 #include "Public/data/records/HXFloor.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/text.h"
 
 namespace corvella {
+namespace {
+
+// An outline's edges are great circles, which bow towards the nearer pole between their
+// ends: a point up to this far (in degrees, about a metre) beyond the box of the corners
+// may still be inside. Far more than the bow of any building's side.
+constexpr double kGreatCircleBowDegrees = 1e-5;
+
+// The box a building's outline lies in, for a quick test before the containment test.
+std::optional<std::vector<double>> outlineBox(const HXBuilding& building) {
+  std::optional<std::vector<double>> box;
+  if (const auto& multi = building.hx_multiPolygon()) box = multi->bbox();
+  if (!box)
+    if (const auto& polygon = building.hx_polygon()) box = polygon->bbox();
+  if (!box || box->size() < 4) return std::nullopt;
+  (*box)[1] -= kGreatCircleBowDegrees;
+  (*box)[3] += kGreatCircleBowDegrees;
+  return box;
+}
+
+bool inBox(const std::optional<std::vector<double>>& box, const platform::LocationCoordinate& coordinate) {
+  if (!box) return true;
+  const auto& b = *box;
+  return coordinate.longitude >= b[0] && coordinate.longitude <= b[2] && coordinate.latitude >= b[1] &&
+         coordinate.latitude <= b[3];
+}
+
+}  // namespace
 
 std::shared_ptr<HXBuildingInfoCache> HXBuildingInfoCache::newWithSolutionId(const std::string& solutionId,
                                                                             const std::string& language,
@@ -99,7 +128,7 @@ std::shared_ptr<const HXBuildingInfoCache::Tables> HXBuildingInfoCache::tables()
       if (!building) continue;
       if (building->administrativeId())
         made->buildingFromBuildingId[platform::lowerAscii(*building->administrativeId())] = building;
-      BuildingFloors floors{building, {}};
+      BuildingFloors floors{building, outlineBox(*building), {}};
       for (const auto& floor : building->getFloorArray()) {
         if (!floor || !floor->zIndex()) continue;
         const auto index = static_cast<std::int64_t>(*floor->zIndex());
@@ -122,14 +151,35 @@ HXBuildingInfoCache::FloorNames HXBuildingInfoCache::floorNameFromFloorNumber() 
   return tables()->floorNameFromFloorNumber;
 }
 
+std::vector<std::size_t> HXBuildingInfoCache::buildingsHolding(
+    const Tables& tables, const platform::LocationCoordinate& coordinate) {
+  // Bounded: the nodes of a solution's networks fit many times over.
+  constexpr std::size_t kMostPositionsKept = 1 << 16;
+  {
+    platform::MutexLock lock(tables.holdersMutex);
+    if (const auto found = tables.holders.find(coordinate); found != tables.holders.end())
+      return found->second;
+  }
+  std::vector<std::size_t> holding;
+  for (std::size_t i = 0; i < tables.floorsByBuilding.size(); ++i) {
+    const auto& floors = tables.floorsByBuilding[i];
+    if (!inBox(floors.box, coordinate)) continue;
+    const auto geometry = floors.building->hx_effectiveGeometry();
+    if (geometry && geometry->containsCoordinate(coordinate)) holding.push_back(i);
+  }
+  platform::MutexLock lock(tables.holdersMutex);
+  if (tables.holders.size() >= kMostPositionsKept) tables.holders.clear();
+  tables.holders.emplace(coordinate, holding);
+  return holding;
+}
+
 std::optional<std::string> HXBuildingInfoCache::floorNameAt(const platform::LocationCoordinate& coordinate,
                                                             std::int64_t floorIndex) {
   const auto held = tables();
-  for (const auto& floors : held->floorsByBuilding) {
-    const auto geometry = floors.building->hx_effectiveGeometry();
-    if (!geometry || !geometry->containsCoordinate(coordinate)) continue;
-    const auto found = floors.floorNames.find(floorIndex);
-    if (found != floors.floorNames.end()) return found->second;
+  for (const auto i : buildingsHolding(*held, coordinate)) {
+    const auto& floorNames = held->floorsByBuilding[i].floorNames;
+    const auto found = floorNames.find(floorIndex);
+    if (found != floorNames.end()) return found->second;
   }
   const auto found = held->floorNameFromFloorNumber.find(floorIndex);
   if (found == held->floorNameFromFloorNumber.end()) return std::nullopt;

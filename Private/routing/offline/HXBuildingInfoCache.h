@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Public/data/base/HXError.h"
@@ -64,15 +65,31 @@ class HXBuildingInfoCache : public std::enable_shared_from_this<HXBuildingInfoCa
                                          std::int64_t floorIndex);
 
  private:
+  struct CoordinateHash {
+    std::size_t operator()(const platform::LocationCoordinate& c) const {
+      return std::hash<double>()(c.latitude) * 31 + std::hash<double>()(c.longitude);
+    }
+  };
   struct BuildingFloors {
     std::shared_ptr<HXBuilding> building;
+    // The outline's box [west, south, east, north], widened a little towards the poles
+    // (see floorNameAt); none when the building has no outline box.
+    std::optional<std::vector<double>> box;
     FloorNames floorNames;
   };
   struct Tables {
     std::map<std::string, std::shared_ptr<HXBuilding>> buildingFromBuildingId;
     FloorNames floorNameFromFloorNumber;
     std::vector<BuildingFloors> floorsByBuilding;
+    // The buildings (positions in floorsByBuilding) whose outline holds a position, for
+    // the positions asked about so far: routes pass the same nodes again and again.
+    mutable platform::Mutex holdersMutex;  // holders
+    mutable std::unordered_map<platform::LocationCoordinate, std::vector<std::size_t>, CoordinateHash> holders
+        CORVELLA_GUARDED_BY(holdersMutex);
   };
+  // The positions of the buildings of `tables` whose outline holds the coordinate.
+  static std::vector<std::size_t> buildingsHolding(const Tables& tables,
+                                                   const platform::LocationCoordinate& coordinate);
   // The tables of the buildings held, built when missing.
   std::shared_ptr<const Tables> tables();
 

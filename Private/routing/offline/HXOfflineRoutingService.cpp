@@ -4,6 +4,7 @@
 #include "Private/data/services/HXServices.h"
 #include "Private/routing/network/HXRouteNetwork.h"
 #include "Private/routing/network/HXRouteNetworkService.h"
+#include "Private/routing/offline/HXNodeRoomCache.h"
 #include "Private/routing/offline/HXPathOptimization.h"
 #include "Private/routing/online/HXOnlineRoutingService.h"
 #include "corvella_build_config.h"
@@ -263,7 +264,8 @@ void HXOfflineRoutingService::computeRoute(const HXRouteRequest& request, const 
     allowPathOptimization = network->allowPathOptimization();
   }
 
-  input.path = HXPathOptimization::optimizePath(edgePath, nodePath, routeLayer, allowPathOptimization);
+  input.path = HXPathOptimization::optimizePath(edgePath, nodePath, routeLayer, allowPathOptimization,
+                                                HXNodeRoomCache::forNetwork(network));
   input.travelMode = request.travelMode;
   input.buildingInfoCache = cache;
   auto route = assembleRoute(input);

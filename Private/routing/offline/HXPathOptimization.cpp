@@ -48,6 +48,50 @@ std::optional<std::string> roomIdOf(const HXLocation& room) {
   return room.baseType() == HXLocationBaseTypeRoom ? room.locationId() : std::nullopt;
 }
 
+// The room of every node (none for a node without one): the smallest room on the node's
+// floor that contains it, the first found of equal ones.
+std::vector<std::shared_ptr<HXLocation>> roomsOfNodes(const HXGraph::NodeList& nodes) {
+  std::vector<HXFilter> filters(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const auto position = nodes[i] ? nodes[i]->coordinate().latLng : platform::LocationCoordinate{};
+    auto bounds = std::make_shared<HXMapExtend>();
+    bounds->setNorth(position.latitude + kNodeBoxHalfSide);
+    bounds->setSouth(position.latitude - kNodeBoxHalfSide);
+    bounds->setEast(position.longitude + kNodeBoxHalfSide);
+    bounds->setWest(position.longitude - kNodeBoxHalfSide);
+    filters[i].setBounds(std::move(bounds));
+    filters[i].setTake(kTakeAll);
+    filters[i].setIgnoreLocationSearchableStatus(true);
+    filters[i].setIgnoreLocationActiveStatus(true);
+  }
+  std::vector<std::vector<std::shared_ptr<HXLocation>>> found;
+  if (const auto& search = HXServices::current()->locations.locationsUsingFilters; search && !nodes.empty())
+    found = search(filters);
+
+  // Floors, buildings and venues rank after rooms and never become a node's
+  // room, so only rooms are tested, and only those smaller than the one in hand: the
+  // containment test is the costly part of a request's room lookup.
+  std::vector<std::shared_ptr<HXLocation>> rooms(nodes.size());
+  for (std::size_t i = 0; i < nodes.size() && i < found.size(); ++i) {
+    if (!nodes[i]) continue;
+    const auto coordinate = nodes[i]->coordinate();
+    std::shared_ptr<HXLocation> smallest;
+    double smallestArea = 0;
+    for (const auto& location : found[i]) {
+      if (!location || location->baseType() != HXLocationBaseTypeRoom ||
+          location->floor() != static_cast<double>(coordinate.floorId))
+        continue;
+      const auto geometry = location->hx_effectiveGeometry();
+      if (!geometry || (smallest && !(geometry->area() < smallestArea))) continue;
+      if (!geometry->containsCoordinate(coordinate.latLng)) continue;
+      smallest = location;
+      smallestArea = geometry->area();
+    }
+    if (smallest) rooms[i] = smallest;
+  }
+  return rooms;
+}
+
 void logUnoptimised(const std::string& reason) {
   platform::devLog("The route is left as found: " + reason, platform::LogLevel::Warning);
 }
@@ -67,7 +111,8 @@ CRCommon::PathOptimizationStrategy HXPathOptimization::crPathOptimizationStrateg
 
 std::shared_ptr<HXRouteGraphResult> HXPathOptimization::optimizePath(
     const HXGraph::EdgeList& edges, const HXGraph::NodeList& nodes,
-    const std::shared_ptr<HXRouteLayerService>& obstacles, bool routeNetworkAllowsOptimization) {
+    const std::shared_ptr<HXRouteLayerService>& obstacles, bool routeNetworkAllowsOptimization,
+    const std::shared_ptr<HXNodeRoomCache>& roomCache) {
   auto result =
       std::make_shared<HXRouteGraphResult>(HXRouteGraphResult::EdgeList(edges.begin(), edges.end()),
                                            HXRouteGraphResult::NodeList(nodes.begin(), nodes.end()));
@@ -84,7 +129,7 @@ std::shared_ptr<HXRouteGraphResult> HXPathOptimization::optimizePath(
     return result;
   }
 
-  const auto rooms = getLocationsFromNodePath(nodes);
+  const auto rooms = getLocationsFromNodePath(nodes, roomCache);
   std::vector<std::string> roomIds;
   for (const auto& room : rooms)
     if (const auto id = roomIdOf(*room)) roomIds.push_back(*id);
@@ -161,47 +206,29 @@ std::vector<CRCommon::RoomPathSegment> HXPathOptimization::roomPathSegments(
 }
 
 std::vector<std::shared_ptr<HXLocation>> HXPathOptimization::getLocationsFromNodePath(
-    const HXGraph::NodeList& nodes) {
-  std::vector<HXFilter> filters(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const auto position = nodes[i] ? nodes[i]->coordinate().latLng : platform::LocationCoordinate{};
-    auto bounds = std::make_shared<HXMapExtend>();
-    bounds->setNorth(position.latitude + kNodeBoxHalfSide);
-    bounds->setSouth(position.latitude - kNodeBoxHalfSide);
-    bounds->setEast(position.longitude + kNodeBoxHalfSide);
-    bounds->setWest(position.longitude - kNodeBoxHalfSide);
-    filters[i].setBounds(std::move(bounds));
-    filters[i].setTake(kTakeAll);
-    filters[i].setIgnoreLocationSearchableStatus(true);
-    filters[i].setIgnoreLocationActiveStatus(true);
-  }
-  std::vector<std::vector<std::shared_ptr<HXLocation>>> found;
-  if (const auto& search = HXServices::current()->locations.locationsUsingFilters; search && !nodes.empty())
-    found = search(filters);
-
-  // A node's room is the smallest room on its floor that contains it, the first found of
-  // equal ones. Floors, buildings and venues rank after rooms and never become a node's
-  // room, so only rooms are tested, and only those smaller than the one in hand: the
-  // containment test is the costly part of a request's room lookup.
-  const auto placeholder = std::make_shared<HXLocation>();
-  std::vector<std::shared_ptr<HXLocation>> rooms(nodes.size(), placeholder);
-  for (std::size_t i = 0; i < nodes.size() && i < found.size(); ++i) {
-    if (!nodes[i]) continue;
-    const auto coordinate = nodes[i]->coordinate();
-    std::shared_ptr<HXLocation> smallest;
-    double smallestArea = 0;
-    for (const auto& location : found[i]) {
-      if (!location || location->baseType() != HXLocationBaseTypeRoom ||
-          location->floor() != static_cast<double>(coordinate.floorId))
-        continue;
-      const auto geometry = location->hx_effectiveGeometry();
-      if (!geometry || (smallest && !(geometry->area() < smallestArea))) continue;
-      if (!geometry->containsCoordinate(coordinate.latLng)) continue;
-      smallest = location;
-      smallestArea = geometry->area();
+    const HXGraph::NodeList& nodes, const std::shared_ptr<HXNodeRoomCache>& roomCache) {
+  std::vector<std::shared_ptr<HXLocation>> rooms;
+  const auto& revisionOf = HXServices::current()->locations.locationsRevision;
+  if (roomCache && revisionOf) {
+    // Read before the search: rooms found after a change are never kept under the
+    // revision from before it.
+    const auto revision = revisionOf();
+    std::vector<std::size_t> missing;
+    roomCache->lookup(nodes, revision, rooms, missing);
+    if (!missing.empty()) {
+      HXGraph::NodeList unknown;
+      unknown.reserve(missing.size());
+      for (const auto i : missing) unknown.push_back(nodes[i]);
+      const auto found = roomsOfNodes(unknown);
+      for (std::size_t k = 0; k < missing.size(); ++k) rooms[missing[k]] = found[k];
+      roomCache->keep(nodes, missing, rooms, revision);
     }
-    if (smallest) rooms[i] = smallest;
+  } else {
+    rooms = roomsOfNodes(nodes);
   }
+  const auto placeholder = std::make_shared<HXLocation>();
+  for (auto& room : rooms)
+    if (!room) room = placeholder;
   return rooms;
 }
 

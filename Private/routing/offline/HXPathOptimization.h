@@ -14,6 +14,7 @@
 #include "Private/routing/Graph/HXGraph.h"
 #include "Private/routing/Graph/HXRouteGraphResult.h"
 #include "Private/routing/network/HXRouteLayerService.h"
+#include "Private/routing/offline/HXNodeRoomCache.h"
 #include "Public/data/geometry/HXPolygonGeometry.h"
 #include "core/paths/path_optimization.h"
 
@@ -38,11 +39,14 @@ class HXPathOptimization {
   // nothing.
   static std::shared_ptr<HXRouteGraphResult> optimizePath(
       const HXGraph::EdgeList& edges, const HXGraph::NodeList& nodes,
-      const std::shared_ptr<HXRouteLayerService>& obstacles, bool routeNetworkAllowsOptimization);
+      const std::shared_ptr<HXRouteLayerService>& obstacles, bool routeNetworkAllowsOptimization,
+      const std::shared_ptr<HXNodeRoomCache>& roomCache = nullptr);
 
   // The room of every node: the smallest room on the node's floor holding it, else the
-  // one placeholder location shared by every node without a room.
-  static std::vector<std::shared_ptr<HXLocation>> getLocationsFromNodePath(const HXGraph::NodeList& nodes);
+  // one placeholder location shared by every node without a room. With a cache, the
+  // rooms it keeps for the current locations are taken from it and the others kept in it.
+  static std::vector<std::shared_ptr<HXLocation>> getLocationsFromNodePath(
+      const HXGraph::NodeList& nodes, const std::shared_ptr<HXNodeRoomCache>& roomCache = nullptr);
 
   // The room outline of the route's stretches: the room's polygon, or for a room drawn
   // only as a multipolygon the polygon of it that holds the stretch's first node.

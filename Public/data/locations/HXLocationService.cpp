@@ -96,12 +96,19 @@ std::int64_t nextInternalId() {
   return next.fetch_add(1);
 }
 
+std::uint64_t nextRevision() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
 }  // namespace
 
 HXLocationService::HXLocationService()
     : internalId_(nextInternalId()),
       crService_(CRCommon::LocationService::create()),
-      pendingQueryQueue_(makePendingQueryQueue()) {}
+      pendingQueryQueue_(makePendingQueryQueue()) {
+  revision_ = nextRevision();
+}
 
 HXLocationService::~HXLocationService() = default;
 
@@ -179,6 +186,7 @@ void HXLocationService::registerLocationSources(const Sources& sources) {
   });
   queue->asyncBarrier([self] {
     self->crService_->registerLocationSources({self->coreSource_});
+    self->revision_ = nextRevision();
     self->rebuildExternalIds();
     self->internalStatus_ = HXLocationSourceStatusAvailable;
     self->locationsReady();
@@ -189,6 +197,7 @@ void HXLocationService::reinitWithNewSolutionId(const std::optional<std::string>
   crcommonLocationServiceQueue()->asyncBarrier([self = shared_from_this()] {
     self->retryCountForCategoryFetch_ = 0;
     self->internalStatus_ = HXLocationSourceStatusNotInitialised;
+    self->revision_ = nextRevision();
     self->fetchAndInitializeCategories();
     std::shared_ptr<OperationQueue> replaced;
     {
@@ -403,6 +412,7 @@ void HXLocationService::onLocationsUpdate(const Locations& locations,
     const auto records = coreRecordsOf(locations);
     const auto observers = self->crObservers_;
     for (const auto& observer : observers) observer->onLocationsUpdated(records, self->coreSource_);
+    self->revision_ = nextRevision();
     // Built again from every source, so that it keeps the order of a full load.
     self->rebuildExternalIds();
     self->internalStatus_ = HXLocationSourceStatusAvailable;
@@ -427,6 +437,7 @@ void HXLocationService::onLocationsDelete(const std::vector<std::string>& locati
     for (const auto& observer : observers) observer->onLocationsDeleted(denseIds, self->coreSource_);
     if (index)
       for (const auto id : denseIds) index->setLocationForCRLocationId(id, nullptr);
+    self->revision_ = nextRevision();
     self->unindexExternalIds(locationIds);
   });
 }

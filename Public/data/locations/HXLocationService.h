@@ -117,6 +117,12 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   // For each id in order, every registered location with that external id.
   Locations getLocationsByExternalIds(const std::vector<std::string>& externalIds);
 
+  // A number that changes, once the change is in the core, whenever the locations a
+  // search may find change: sources registered, locations updated or deleted, the API key
+  // changed. Unique across the process's services, so that a cache keyed by it never
+  // takes one service's answers for another's.
+  std::uint64_t locationsRevision() const { return revision_.load(); }
+
   // After the API key changed: status 3, the categories asked for again. Searches that
   // were waiting keep waiting for the sources and are answered then. The text is not used.
   void reinitWithNewSolutionId(const std::optional<std::string>& solutionId = std::nullopt);
@@ -194,6 +200,7 @@ class CORVELLA_EXPORT HXLocationService : public HXLocationsObserver,
   std::atomic<HXLocationSourceStatus> internalStatus_{HXLocationSourceStatusNotInitialised};
   std::atomic<std::uint64_t> retryCountForCategoryFetch_{0};
   std::atomic<bool> recheckScheduled_{false};
+  std::atomic<std::uint64_t> revision_;
 
   mutable platform::Mutex mutex_;  // delegate_, sources_, pendingQueryQueue_
   std::weak_ptr<HXLocationServiceDelegate> delegate_ CORVELLA_GUARDED_BY(mutex_);

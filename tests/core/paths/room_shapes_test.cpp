@@ -112,6 +112,18 @@ TEST(PathOptimizationRooms, WallMargin) {
   }
 }
 
+TEST(PathOptimizationRooms, EachOutlineKeepsItsOwnMarginWhenRoomsComeBack) {
+  // The same walk, 0.1 m from the square room's east wall; a room twice as wide from the
+  // same corner has no wall there. Rooms worked on before must not lend their margins.
+  const std::vector<Metres> places = {{1, 5}, {5, 5}, {9.9, 5}};
+  const Polygon wide{ring({{0, 0}, {20, 0}, {20, 10}, {0, 10}}), {}};
+  const std::vector<Metres> kept = places;
+  const std::vector<Metres> straight = {{1, 5}, {9.9, 5}};
+  const std::pair<Polygon, std::vector<Metres>> rounds[] = {
+      {squareRoom(), kept}, {wide, straight}, {squareRoom(), kept}, {wide, straight}};
+  for (const auto& [room, expected] : rounds) expectRouteThrough(optimize({room, route(places)}), expected);
+}
+
 TEST(PathOptimizationRooms, PreventOvershootCutsTheCornerBetweenKeptEdges) {
   struct Case {
     std::string name;

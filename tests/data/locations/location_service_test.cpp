@@ -292,6 +292,29 @@ TEST_F(LocationServiceTest, FilterSearchesAnswerOneListPerFilterAlsoThroughTheSe
   EXPECT_EQ(service->getLocationsUsingFilter(filters[1]).front(), source->getLocations().front());
 }
 
+TEST_F(LocationServiceTest, TheRevisionChangesWithEveryChangeOfTheLocationsAndOnlyThen) {
+  auto source = std::make_shared<FixedSource>(Locations{poi("a", "Alpha", 55.0, 12.0)});
+  const auto hooks = HXLocationServiceHooks(service);
+  ASSERT_TRUE(hooks.locationsRevision);
+  std::uint64_t last = hooks.locationsRevision();
+  EXPECT_NE(last, HXLocationService::create()->locationsRevision()) << "each service numbers its own";
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"registration", [&] { service->registerLocationSources({source}); }},
+      {"update", [&] { source->update({poi("a", "Alpha", 55.0, 12.5)}); }},
+      {"deletion", [&] { source->remove({"a"}); }},
+      {"new API key", [&] { service->reinitWithNewSolutionId(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    settleCoreQueue();
+    EXPECT_NE(hooks.locationsRevision(), last);
+    last = hooks.locationsRevision();
+    service->getLocationsUsingFilters(std::vector<HXFilter>(1));
+    EXPECT_EQ(hooks.locationsRevision(), last) << "a search changes nothing";
+  }
+}
+
 TEST_F(LocationServiceTest, TheExternalIdIndexFollowsRegistrationUpdatesAndDeletions) {
   auto source =
       std::make_shared<FixedSource>(Locations{poi("a", "Alpha", 55.0, 12.0, {{"externalId", "X1"}}),

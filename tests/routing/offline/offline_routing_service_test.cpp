@@ -69,6 +69,8 @@ class OfflineRoutingService : public corvella::testing::RouteLoadingTest {
     RouteLoadingTest::SetUp();
     installServices([](HXServices& s) {
       s.locations.locationsUsingFilters = rooms::searchOver(rooms::sampleVenueLocations());
+      // The locations stay as they are: the rooms of the network's nodes are kept.
+      s.locations.locationsRevision = [] { return std::uint64_t{1}; };
     });
   }
 

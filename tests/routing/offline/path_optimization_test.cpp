@@ -2,6 +2,7 @@
 // the cutting into room stretches and the outlines with obstacle holes.
 #include <gtest/gtest.h>
 
+#include "Private/routing/network/HXRouteNetwork.h"
 #include "Private/routing/offline/HXPathOptimization.h"
 #include "Public/data/geometry/HXMultiPolygonGeometry.h"
 #include "tests/data/services/test_services.h"
@@ -201,6 +202,64 @@ TEST_F(PathOptimization, ANodesRoomIsTheSmallestRoomOnItsFloorHoldingIt) {
   EXPECT_NE(found[2], building) << "a building is never a node's room";
   EXPECT_EQ(found[2], found[3]) << "nodes without a room share one placeholder";
   EXPECT_EQ(found[4], upstairs);
+}
+
+TEST_F(PathOptimization, KeptRoomsHoldOnlyWhileTheLocationsStayTheSame) {
+  // The location service answers the room "before" until the locations change to "after"
+  // (a new revision); each answer is counted per node.
+  const auto before = rooms::rectangle("before", 0, 0, 0, 10, 10);
+  const auto after = rooms::rectangle("after", 0, 0, 0, 10, 10);
+  std::uint64_t revision = 1;
+  std::size_t nodesLookedUp = 0;
+  corvella::testing::ScopedServices services([&](HXServices& s) {
+    s.locations.locationsUsingFilters = [&](const std::vector<HXFilter>& filters) {
+      nodesLookedUp += filters.size();
+      return rooms::searchOver({revision == 1 ? before : after})(filters);
+    };
+    s.locations.locationsRevision = [&] { return revision; };
+  });
+  // Two permanent nodes; the node of id 2 is a request's temporary node.
+  const auto cache = std::make_shared<HXNodeRoomCache>(2);
+  const HXGraph::NodeList nodes = {nodeAt(0, 1, 1), nodeAt(1, 5, 5)};
+  const HXGraph::NodeList withTemporary = {nodeAt(0, 1, 1), nodeAt(2, 3, 3)};
+  struct Step {
+    const char* what;
+    std::uint64_t revision;
+    const HXGraph::NodeList& nodes;
+    std::shared_ptr<HXLocation> room;
+    std::size_t lookedUp;
+  };
+  const std::vector<Step> steps = {
+      {"first route: every node looked up", 1, nodes, before, 2},
+      {"same locations: nothing looked up again", 1, nodes, before, 0},
+      {"a temporary node is looked up every time", 1, withTemporary, before, 1},
+      {"changed locations: looked up again", 2, nodes, after, 2},
+      {"kept under the new revision", 2, nodes, after, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    revision = step.revision;
+    nodesLookedUp = 0;
+    const auto found = HXPathOptimization::getLocationsFromNodePath(step.nodes, cache);
+    EXPECT_EQ(found, (std::vector<std::shared_ptr<HXLocation>>{step.room, step.room}));
+    EXPECT_EQ(nodesLookedUp, step.lookedUp);
+  }
+}
+
+TEST_F(PathOptimization, ARouteNetworkThatReplacesAnotherGetsRoomsOfItsOwn) {
+  const auto network = [] {
+    return std::make_shared<HXRouteNetwork>(
+        HXGraph::newWithNodes(graphs::nodes(2), HXGraph::EdgeList{graphs::edge(0, 1)}, HXGraph::NodeList{}),
+        nullptr, "test");
+  };
+  auto first = network();
+  const std::weak_ptr<HXNodeRoomCache> cache = HXNodeRoomCache::forNetwork(first);
+  EXPECT_EQ(HXNodeRoomCache::forNetwork(first), cache.lock());
+  EXPECT_NE(HXNodeRoomCache::forNetwork(network()), cache.lock());
+  first.reset();
+  network();
+  HXNodeRoomCache::forNetwork(network());
+  EXPECT_TRUE(cache.expired()) << "a dropped network's rooms are let go";
 }
 
 TEST_F(PathOptimization, BadInputLeavesTheRouteAsFoundWithALoggedReason) {
