@@ -37,41 +37,127 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
     std::vector<Record> records, CancelledCheck isCancelled) {
   clusteringOperation_ = std::move(isCancelled);
   allLocationDisplayMetadata_ = std::move(records);
-  clusters_.clear();
   const auto& all = allLocationDisplayMetadata_;
 
   // The core reports members by tag; it gets each record's place in the list as its tag, so
   // that records whose tags are not their places, or repeat, are told apart as well.
   std::vector<CRCommon::LocationDisplayMetadata> coreRecords;
+  std::vector<const Record*> madeFrom;
   coreRecords.reserve(all.size());
+  madeFrom.reserve(all.size());
   for (const auto& record : all) {
     coreRecords.push_back(record->crLocationDisplayMetadata());
-    coreRecords.back().locationTag = static_cast<std::int32_t>(coreRecords.size() - 1);
+    coreRecords.back().locationTag = static_cast<std::int32_t>(madeFrom.size());
+    madeFrom.push_back(&record);
   }
+  return clusterRun(coreRecords, madeFrom);
+}
+
+std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::computeClustersOfCandidates(
+    const std::vector<Record>& records, CancelledCheck isCancelled) {
+  clusteringOperation_ = std::move(isCancelled);
+  allLocationDisplayMetadata_.clear();
+
+  std::vector<CRCommon::LocationDisplayMetadata> coreRecords;
+  std::vector<const Record*> madeFrom;
+  coreRecords.reserve(records.size());
+  madeFrom.reserve(records.size());
+  for (const auto& record : records) {
+    const auto& id = record->clusteringId();
+    const auto& size = record->markerImageRect().size;
+    if (!record->location() || !id || id->empty() || !(size.width > 0) || !(size.height > 0)) continue;
+    coreRecords.push_back(record->crLocationDisplayMetadata());
+    coreRecords.back().locationTag = static_cast<std::int32_t>(madeFrom.size());
+    madeFrom.push_back(&record);
+  }
+  return clusterRun(coreRecords, madeFrom);
+}
+
+std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clusterRun(
+    const std::vector<CRCommon::LocationDisplayMetadata>& coreRecords,
+    const std::vector<const Record*>& records) {
+  clusters_.clear();
+  placements_.clear();
+  if (coreRecords.empty()) return clusters_;
   const auto coreClusters = crClusteringEngine_->computeClusters(coreRecords, shared_from_this());
   if (coreClusters.empty()) return clusters_;
 
   // Each record's cluster, then the members added walking the records in their order: the
   // records are read one after the other instead of cluster by cluster across the memory.
   constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> clusterOfPlace(all.size(), kNone);
+  std::vector<std::uint32_t> clusterOfPlace(records.size(), kNone);
   for (std::uint32_t number = 0; number < coreClusters.size(); ++number) {
     for (const std::int32_t place : coreClusters[number].clusteredObjects) {
-      if (place >= 0 && static_cast<std::size_t>(place) < all.size() && clusterOfPlace[place] == kNone) {
+      if (place >= 0 && static_cast<std::size_t>(place) < records.size() && clusterOfPlace[place] == kNone) {
         clusterOfPlace[place] = number;
       }
     }
   }
+  // What sizes and places a cluster, summed while the members join, in that order, as the
+  // cluster itself would sum them.
+  struct Members {
+    std::size_t count = 0;
+    std::size_t first = 0;
+    double x = 0;
+    double y = 0;
+  };
+  std::vector<Members> members(coreClusters.size());
   clusters_.reserve(coreClusters.size());
+  placements_.resize(coreClusters.size());
   for (std::size_t number = 0; number < coreClusters.size(); ++number)
     clusters_.push_back(HXLocationCluster::init());
-  for (std::size_t place = 0; place < all.size(); ++place) {
+  for (std::size_t place = 0; place < records.size(); ++place) {
     const auto number = clusterOfPlace[place];
-    if (number != kNone && all[place]->location()) clusters_[number]->addObject(all[place]);
+    if (number == kNone) continue;
+    const auto& record = *records[place];
+    if (!record->location()) continue;
+    clusters_[number]->addObject(record);
+    auto& joined = members[number];
+    if (joined.count++ == 0) {
+      joined.first = place;
+      placements_[number].clusteringId = record->clusteringId();
+      placements_[number].displayRank = record->displayRank().value_or(0);
+    }
+    joined.x += record->markerPoint().x;
+    joined.y += record->markerPoint().y;
   }
   // Sized once for their final counts: the sizes in between are never seen.
-  for (const auto& cluster : clusters_) cluster->setClusterSize(sizeForCluster(*cluster));
+  for (std::size_t number = 0; number < clusters_.size(); ++number) {
+    auto& cluster = *clusters_[number];
+    const auto& joined = members[number];
+    auto& placement = placements_[number];
+    // A record that came twice, or left for a later cluster, is not counted twice: such a
+    // cluster, like an empty one, works everything out from its members.
+    if (joined.count == 0 || joined.count != cluster.count()) {
+      cluster.setClusterSize(sizeForCluster(cluster));
+      placement = {cluster.clusterRect(), cluster.clusteringId(), cluster.displayRank()};
+      continue;
+    }
+    const auto& first = coreRecords[joined.first];
+    const auto size = joined.count >= 2
+                          ? cgsizeForClusterCount(static_cast<std::int64_t>(joined.count), first.clusteringId)
+                          : withArea({first.markerImageRect.width, first.markerImageRect.height});
+    cluster.setClusterSize(size);
+    const auto n = static_cast<double>(joined.count);
+    placement.rect = {{joined.x / n - size.width * 0.5, joined.y / n - size.height * 0.5}, size};
+  }
   return clusters_;
+}
+
+std::vector<HXLocationClusteringEngine::Record> HXLocationClusteringEngine::clusterRecordsTaggedFrom(
+    std::uint64_t firstTag) const {
+  std::vector<Record> records;
+  records.reserve(clusters_.size());
+  for (std::size_t number = 0; number < clusters_.size(); ++number) {
+    const auto& placement = placements_[number];
+    auto record =
+        HXLocationDisplayMetadata::newWithTag(firstTag + number, placement.rect.origin, placement.rect);
+    record->setCluster(clusters_[number]);
+    record->setClusteringId(placement.clusteringId);
+    record->setDisplayRank(placement.displayRank);
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 CRCommon::Size HXLocationClusteringEngine::sizeForClusterCount(std::int32_t count,

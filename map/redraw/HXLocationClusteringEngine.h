@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ class CORVELLA_EXPORT HXLocationClusteringEngine
   // The clusters of the records (also kept in `clusters`); none once `isCancelled` says so.
   // Every member record is hidden (target opacity 0) and points at its cluster.
   std::vector<Cluster> computeClustersFrom(std::vector<Record> records, CancelledCheck isCancelled);
+  // The same for the records of a redraw's whole list that can cluster (a location, a
+  // clustering id that is not empty, an image with area), in list order. The list is read
+  // in place and not kept (`allLocationDisplayMetadata` stays empty): one walk over it makes
+  // the core's records, and afterwards only the members are read again, to join their
+  // clusters.
+  std::vector<Cluster> computeClustersOfCandidates(const std::vector<Record>& records,
+                                                   CancelledCheck isCancelled);
+  // A cluster record for each cluster of the last run, in order, tagged from `firstTag` on:
+  // the records newWithCluster makes, from what the run learnt of each cluster while its
+  // members joined instead of from every member again.
+  std::vector<Record> clusterRecordsTaggedFrom(std::uint64_t firstTag) const;
 
   const SizingBlock& clusterSizingBlock() const { return clusterSizingBlock_; }
   // None: every cluster is 44 x 44.
@@ -67,10 +79,22 @@ class CORVELLA_EXPORT HXLocationClusteringEngine
   static std::vector<Record> orderObjects(const std::vector<Record>& records, const platform::Point& point);
 
  private:
+  // Clusters the core's records, `coreRecords[i]` made from `*records[i]` and tagged i.
+  std::vector<Cluster> clusterRun(const std::vector<CRCommon::LocationDisplayMetadata>& coreRecords,
+                                  const std::vector<const Record*>& records);
+
   std::vector<Record> allLocationDisplayMetadata_;
   CancelledCheck clusteringOperation_;
   SizingBlock clusterSizingBlock_;
   std::vector<Cluster> clusters_;
+  // What a cluster record of each cluster copies: its image rectangle, the clustering id
+  // and display rank of its first member.
+  struct CORVELLA_HIDDEN Placement {
+    platform::Rect rect;
+    std::optional<std::string> clusteringId;
+    std::int64_t displayRank = 0;
+  };
+  std::vector<Placement> placements_;
   std::shared_ptr<CRCommon::LocationClusteringEngine> crClusteringEngine_;
 };
 

@@ -18,8 +18,6 @@ using Records = std::vector<std::shared_ptr<HXLocationDisplayMetadata>>;
 // distance or the tag decided, so the same marker wins it again in the next redraws.
 constexpr double kPriorityNudge = 0.1;
 
-bool hasArea(const platform::Rect& rect) { return rect.size.width > 0 && rect.size.height > 0; }
-
 bool isRouteLine(const HXLocationDisplayMetadata& record) { return record.routeLeg() != nullptr; }
 
 CRCommon::ScreenBox boxOf(const platform::Rect& rect) {
@@ -105,25 +103,12 @@ class OverlapKeys {
 
 std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(HXMarkerRedrawSnapshot& redraw,
                                                                             const HXClusterSizing& sizing) {
-  // Only location records with an image on the screen and a clustering id of their own.
-  Records candidates;
-  candidates.reserve(redraw.records.size());
-  for (const auto& record : redraw.records) {
-    const auto& id = record->clusteringId();
-    if (record->location() && id && !id->empty() && hasArea(record->markerImageRect())) {
-      candidates.push_back(record);
-    }
-  }
-  if (candidates.empty()) return {};
-
   const auto engine = HXLocationClusteringEngine::init();
   engine->setClusterSizingBlock(sizing);
-  auto clusters = engine->computeClustersFrom(std::move(candidates), redraw.isCancelled);
-  redraw.records.reserve(redraw.records.size() + clusters.size());
-  for (const auto& cluster : clusters) {
-    redraw.records.push_back(HXLocationDisplayMetadata::newWithCluster(
-        cluster, redraw.records.size(), cluster->clusteringId(), cluster->displayRank()));
-  }
+  auto clusters = engine->computeClustersOfCandidates(redraw.records, redraw.isCancelled);
+  auto clusterRecords = engine->clusterRecordsTaggedFrom(redraw.records.size());
+  redraw.records.insert(redraw.records.end(), std::make_move_iterator(clusterRecords.begin()),
+                        std::make_move_iterator(clusterRecords.end()));
   return clusters;
 }
 
