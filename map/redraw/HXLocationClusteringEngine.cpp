@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+
+#include "platform/foundation/mutex.h"
 
 namespace corvella {
 
@@ -23,6 +26,52 @@ const std::shared_ptr<CRCommon::LocationClusteringEngine>& sharedCoreEngine() {
 
 }  // namespace
 
+// The input of one clustering run: the core's records side by side, each tagged by its
+// place, and the record each was made from. Its memory serves the next run, which makes
+// the core's records anew in place instead of allocating and freeing them.
+class HXLocationClusteringEngine::RunInput {
+ public:
+  // Starts a run of at most `most` records.
+  void begin(std::size_t most) {
+    madeFrom_.clear();
+    if (coreRecords_.size() < most) coreRecords_.resize(most);
+  }
+  void add(const Record& record) {
+    auto& core = coreRecords_[madeFrom_.size()];
+    core = record->crLocationDisplayMetadata();
+    // The core reports members by tag: each record's place here, so that records whose
+    // tags are not their places, or repeat, are told apart as well.
+    core.locationTag = static_cast<std::int32_t>(madeFrom_.size());
+    madeFrom_.push_back(&record);
+  }
+  // The core's records of the run, `coreRecords()[i]` made from `*madeFrom()[i]`.
+  const std::vector<CRCommon::LocationDisplayMetadata>& coreRecords() {
+    coreRecords_.resize(madeFrom_.size());
+    return coreRecords_;
+  }
+  const std::vector<const Record*>& madeFrom() const { return madeFrom_; }
+
+ private:
+  std::vector<CRCommon::LocationDisplayMetadata> coreRecords_;
+  std::vector<const Record*> madeFrom_;
+};
+
+namespace {
+
+// The run input kept between runs; a run that finds it in use by another works in memory
+// of its own.
+struct SharedRunInput {
+  platform::Mutex mutex;
+  HXLocationClusteringEngine::RunInput input CORVELLA_GUARDED_BY(mutex);
+};
+
+SharedRunInput& sharedRunInput() {
+  static SharedRunInput shared;
+  return shared;
+}
+
+}  // namespace
+
 std::shared_ptr<HXLocationClusteringEngine> HXLocationClusteringEngine::init() {
   auto engine = std::make_shared<HXLocationClusteringEngine>();
   engine->crClusteringEngine_ = sharedCoreEngine();
@@ -37,45 +86,35 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
     std::vector<Record> records, CancelledCheck isCancelled) {
   clusteringOperation_ = std::move(isCancelled);
   allLocationDisplayMetadata_ = std::move(records);
-  const auto& all = allLocationDisplayMetadata_;
-
-  // The core reports members by tag; it gets each record's place in the list as its tag, so
-  // that records whose tags are not their places, or repeat, are told apart as well.
-  std::vector<CRCommon::LocationDisplayMetadata> coreRecords;
-  std::vector<const Record*> madeFrom;
-  coreRecords.reserve(all.size());
-  madeFrom.reserve(all.size());
-  for (const auto& record : all) {
-    coreRecords.push_back(record->crLocationDisplayMetadata());
-    coreRecords.back().locationTag = static_cast<std::int32_t>(madeFrom.size());
-    madeFrom.push_back(&record);
-  }
-  return clusterRun(coreRecords, madeFrom);
+  auto& shared = sharedRunInput();
+  std::unique_lock<platform::Mutex> lock(shared.mutex, std::try_to_lock);
+  RunInput own;
+  RunInput& input = lock.owns_lock() ? shared.input : own;
+  input.begin(allLocationDisplayMetadata_.size());
+  for (const auto& record : allLocationDisplayMetadata_) input.add(record);
+  return clusterRun(input);
 }
 
 std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::computeClustersOfCandidates(
     const std::vector<Record>& records, CancelledCheck isCancelled) {
   clusteringOperation_ = std::move(isCancelled);
   allLocationDisplayMetadata_.clear();
-
-  std::vector<CRCommon::LocationDisplayMetadata> coreRecords;
-  std::vector<const Record*> madeFrom;
-  coreRecords.reserve(records.size());
-  madeFrom.reserve(records.size());
+  auto& shared = sharedRunInput();
+  std::unique_lock<platform::Mutex> lock(shared.mutex, std::try_to_lock);
+  RunInput own;
+  RunInput& input = lock.owns_lock() ? shared.input : own;
+  input.begin(records.size());
   for (const auto& record : records) {
     const auto& id = record->clusteringId();
     const auto& size = record->markerImageRect().size;
-    if (!record->location() || !id || id->empty() || !(size.width > 0) || !(size.height > 0)) continue;
-    coreRecords.push_back(record->crLocationDisplayMetadata());
-    coreRecords.back().locationTag = static_cast<std::int32_t>(madeFrom.size());
-    madeFrom.push_back(&record);
+    if (record->location() && id && !id->empty() && size.width > 0 && size.height > 0) input.add(record);
   }
-  return clusterRun(coreRecords, madeFrom);
+  return clusterRun(input);
 }
 
-std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clusterRun(
-    const std::vector<CRCommon::LocationDisplayMetadata>& coreRecords,
-    const std::vector<const Record*>& records) {
+std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clusterRun(RunInput& input) {
+  const auto& coreRecords = input.coreRecords();
+  const auto& records = input.madeFrom();
   clusters_.clear();
   placements_.clear();
   if (coreRecords.empty()) return clusters_;

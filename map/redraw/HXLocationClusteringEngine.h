@@ -78,10 +78,11 @@ class CORVELLA_EXPORT HXLocationClusteringEngine
   // The records nearest first by the squared distance from `point` to their image's centre.
   static std::vector<Record> orderObjects(const std::vector<Record>& records, const platform::Point& point);
 
+  // The input of a run, made by the engine alone.
+  class CORVELLA_HIDDEN RunInput;
+
  private:
-  // Clusters the core's records, `coreRecords[i]` made from `*records[i]` and tagged i.
-  std::vector<Cluster> clusterRun(const std::vector<CRCommon::LocationDisplayMetadata>& coreRecords,
-                                  const std::vector<const Record*>& records);
+  std::vector<Cluster> clusterRun(RunInput& input);
 
   std::vector<Record> allLocationDisplayMetadata_;
   CancelledCheck clusteringOperation_;
