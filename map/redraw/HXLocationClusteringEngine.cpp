@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "map/internal/HXRecordPrefetch.h"
 #include "platform/foundation/mutex.h"
 
 namespace corvella {
@@ -104,7 +105,10 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
   RunInput own;
   RunInput& input = lock.owns_lock() ? shared.input : own;
   input.begin(records.size());
-  for (const auto& record : records) {
+  for (std::size_t place = 0; place < records.size(); ++place) {
+    if (place + kRecordPrefetchDistance < records.size())
+      HXPrefetchRecord(records[place + kRecordPrefetchDistance].get());
+    const auto& record = records[place];
     const auto& id = record->clusteringId();
     const auto& size = record->markerImageRect().size;
     if (record->location() && id && !id->empty() && size.width > 0 && size.height > 0) input.add(record);
@@ -146,6 +150,8 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clu
   for (std::size_t number = 0; number < coreClusters.size(); ++number)
     clusters_.push_back(HXLocationCluster::init());
   for (std::size_t place = 0; place < records.size(); ++place) {
+    if (place + kRecordPrefetchDistance < records.size())
+      HXPrefetchRecord(records[place + kRecordPrefetchDistance]->get());
     const auto number = clusterOfPlace[place];
     if (number == kNone) continue;
     const auto& record = *records[place];

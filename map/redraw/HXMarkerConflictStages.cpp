@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/clustering/cluster_box_index.h"
+#include "map/internal/HXRecordPrefetch.h"
 #include "map/redraw/HXLocationClusteringEngine.h"
 #include "map/redraw/HXMarkerOverlapOrder.h"
 #include "platform/mapkit/sphere_geometry.h"
@@ -35,6 +36,8 @@ class VisibleBoxes {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     boxes_.assign(records.size(), {kNaN, kNaN, kNaN, kNaN});  // not a number: not kept
     for (std::size_t tag = 0; tag < records.size(); ++tag) {
+      if (tag + kRecordPrefetchDistance < records.size())
+        HXPrefetchRecord(records[tag + kRecordPrefetchDistance].get());
       const auto& record = *records[tag];
       if (record.targetAlpha() > 0 && (withRouteLine || !isRouteLine(record))) {
         boxes_[tag] = boxOf(record.markerImageRect());
@@ -59,21 +62,36 @@ class VisibleBoxes {
   std::vector<std::int32_t> found_;
 };
 
+// The overlap keys of the records that meet another, made once each when first needed and
+// kept side by side.
 class OverlapKeys {
  public:
   explicit OverlapKeys(const HXMarkerRedrawSnapshot& redraw)
-      : redraw_(redraw), keys_(redraw.records.size()), made_(redraw.records.size(), false) {}
+      : redraw_(redraw), slotOf_(redraw.records.size(), kNone) {}
 
-  const HXMarkerOverlapKey& keyOf(std::uint32_t tag) {
-    if (!made_[tag]) {
-      keys_[tag] = make(tag);
-      made_[tag] = true;
+  const HXMarkerOverlapKey& keyOf(std::uint32_t tag) { return keys_[slotOf(tag)]; }
+
+  // Orders the tags first to last.
+  void order(std::vector<std::uint32_t>& tags) {
+    for (const auto tag : tags) {
+      if (slotOf_[tag] == kNone) HXPrefetchRecord(redraw_.records[tag].get());
     }
-    return keys_[tag];
+    for (auto& tag : tags) tag = slotOf(tag);
+    HXOrderByOverlapPrecedence(tags, keys_);
+    for (auto& slot : tags) slot = static_cast<std::uint32_t>(keys_[slot].tag);
   }
-  const std::vector<HXMarkerOverlapKey>& keys() const { return keys_; }
 
  private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  std::uint32_t slotOf(std::uint32_t tag) {
+    if (slotOf_[tag] == kNone) {
+      slotOf_[tag] = static_cast<std::uint32_t>(keys_.size());
+      keys_.push_back(make(tag));
+    }
+    return slotOf_[tag];
+  }
+
   HXMarkerOverlapKey make(std::uint32_t tag) const {
     const auto& record = *redraw_.records[tag];
     const bool selected = redraw_.selectedIndex && *redraw_.selectedIndex == tag;
@@ -95,8 +113,8 @@ class OverlapKeys {
   }
 
   const HXMarkerRedrawSnapshot& redraw_;
+  std::vector<std::uint32_t> slotOf_;
   std::vector<HXMarkerOverlapKey> keys_;
-  std::vector<bool> made_;
 };
 
 }  // namespace
@@ -123,8 +141,7 @@ bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) {
     const auto& found = visible.overlapping(tag);
     if (found.size() < 2) continue;
     group.assign(found.begin(), found.end());
-    for (const auto member : group) keys.keyOf(member);
-    HXOrderByOverlapPrecedence(group, keys.keys());
+    keys.order(group);
 
     auto& winner = *records[group.front()];
     const auto& winnerKey = keys.keyOf(group.front());
