@@ -147,8 +147,10 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clu
   std::vector<Members> members(coreClusters.size());
   clusters_.reserve(coreClusters.size());
   placements_.resize(coreClusters.size());
-  for (std::size_t number = 0; number < coreClusters.size(); ++number)
+  for (const auto& coreCluster : coreClusters) {
     clusters_.push_back(HXLocationCluster::init());
+    clusters_.back()->reserve(coreCluster.clusteredObjects.size());
+  }
   for (std::size_t place = 0; place < records.size(); ++place) {
     if (place + kRecordPrefetchDistance < records.size())
       HXPrefetchRecord(records[place + kRecordPrefetchDistance]->get());
