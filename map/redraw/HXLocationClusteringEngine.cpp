@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "map/internal/HXRecordPrefetch.h"
-#include "platform/foundation/mutex.h"
+#include "map/internal/HXReusedMemory.h"
 
 namespace corvella {
 
@@ -28,8 +27,8 @@ const std::shared_ptr<CRCommon::LocationClusteringEngine>& sharedCoreEngine() {
 }  // namespace
 
 // The input of one clustering run: the core's records side by side, each tagged by its
-// place, and the record each was made from. Its memory serves the next run, which makes
-// the core's records anew in place instead of allocating and freeing them.
+// place, and the record each was made from. Kept for the next run, which makes the core's
+// records anew in place instead of allocating and freeing them.
 class HXLocationClusteringEngine::RunInput {
  public:
   // Starts a run of at most `most` records.
@@ -59,16 +58,9 @@ class HXLocationClusteringEngine::RunInput {
 
 namespace {
 
-// The run input kept between runs; a run that finds it in use by another works in memory
-// of its own.
-struct SharedRunInput {
-  platform::Mutex mutex;
-  HXLocationClusteringEngine::RunInput input CORVELLA_GUARDED_BY(mutex);
-};
-
-SharedRunInput& sharedRunInput() {
-  static SharedRunInput shared;
-  return shared;
+HXReusedMemory<HXLocationClusteringEngine::RunInput>& keptRunInput() {
+  static HXReusedMemory<HXLocationClusteringEngine::RunInput> kept;
+  return kept;
 }
 
 }  // namespace
@@ -87,10 +79,8 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
     std::vector<Record> records, CancelledCheck isCancelled) {
   clusteringOperation_ = std::move(isCancelled);
   allLocationDisplayMetadata_ = std::move(records);
-  auto& shared = sharedRunInput();
-  std::unique_lock<platform::Mutex> lock(shared.mutex, std::try_to_lock);
-  RunInput own;
-  RunInput& input = lock.owns_lock() ? shared.input : own;
+  HXReusedMemory<RunInput>::Borrowed borrowed(keptRunInput());
+  RunInput& input = *borrowed;
   input.begin(allLocationDisplayMetadata_.size());
   for (const auto& record : allLocationDisplayMetadata_) input.add(record);
   return clusterRun(input);
@@ -100,10 +90,8 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
     const std::vector<Record>& records, CancelledCheck isCancelled) {
   clusteringOperation_ = std::move(isCancelled);
   allLocationDisplayMetadata_.clear();
-  auto& shared = sharedRunInput();
-  std::unique_lock<platform::Mutex> lock(shared.mutex, std::try_to_lock);
-  RunInput own;
-  RunInput& input = lock.owns_lock() ? shared.input : own;
+  HXReusedMemory<RunInput>::Borrowed borrowed(keptRunInput());
+  RunInput& input = *borrowed;
   input.begin(records.size());
   for (std::size_t place = 0; place < records.size(); ++place) {
     if (place + kRecordPrefetchDistance < records.size())

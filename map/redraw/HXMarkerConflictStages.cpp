@@ -5,6 +5,7 @@
 
 #include "core/clustering/cluster_box_index.h"
 #include "map/internal/HXRecordPrefetch.h"
+#include "map/internal/HXReusedMemory.h"
 #include "map/redraw/HXLocationClusteringEngine.h"
 #include "map/redraw/HXMarkerOverlapOrder.h"
 #include "platform/mapkit/sphere_geometry.h"
@@ -25,6 +26,21 @@ CRCommon::ScreenBox boxOf(const platform::Rect& rect) {
   return {rect.minX(), rect.minY(), rect.maxX(), rect.maxY()};
 }
 
+// What the hiding stages work in, kept from one redraw to the next.
+struct HidingMemory {
+  std::vector<CRCommon::ScreenBox> boxes;
+  CRCommon::ClusterBoxIndex index;
+  std::vector<std::int32_t> found;
+  std::vector<std::uint32_t> slotOf;
+  std::vector<HXMarkerOverlapKey> keys;
+  std::vector<std::uint32_t> group;
+};
+
+HXReusedMemory<HidingMemory>& keptHidingMemory() {
+  static HXReusedMemory<HidingMemory> kept;
+  return kept;
+}
+
 // The overlap tests of the hiding stages: the visible records' boxes by tag in the core's
 // grid index, which meets boxes edges included as the hit tester does, finds overlaps in a
 // few short runs of memory and forgets a box in constant time, so a record hidden on the
@@ -32,7 +48,8 @@ CRCommon::ScreenBox boxOf(const platform::Rect& rect) {
 // without an image) are left out: hiding them again would change nothing.
 class VisibleBoxes {
  public:
-  VisibleBoxes(const Records& records, bool withRouteLine) {
+  VisibleBoxes(const Records& records, bool withRouteLine, HidingMemory& memory)
+      : boxes_(memory.boxes), index_(memory.index), found_(memory.found) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     boxes_.assign(records.size(), {kNaN, kNaN, kNaN, kNaN});  // not a number: not kept
     for (std::size_t tag = 0; tag < records.size(); ++tag) {
@@ -57,17 +74,18 @@ class VisibleBoxes {
   void remove(std::uint32_t tag) { index_.remove(static_cast<std::int32_t>(tag)); }
 
  private:
-  std::vector<CRCommon::ScreenBox> boxes_;
-  CRCommon::ClusterBoxIndex index_;
-  std::vector<std::int32_t> found_;
+  std::vector<CRCommon::ScreenBox>& boxes_;
+  CRCommon::ClusterBoxIndex& index_;
+  std::vector<std::int32_t>& found_;
 };
 
-// The overlap keys of the records that meet another, made once each when first needed and
-// kept side by side.
 class OverlapKeys {
  public:
-  explicit OverlapKeys(const HXMarkerRedrawSnapshot& redraw)
-      : redraw_(redraw), slotOf_(redraw.records.size(), kNone) {}
+  OverlapKeys(const HXMarkerRedrawSnapshot& redraw, HidingMemory& memory)
+      : redraw_(redraw), slotOf_(memory.slotOf), keys_(memory.keys) {
+    slotOf_.assign(redraw.records.size(), kNone);
+    keys_.clear();
+  }
 
   const HXMarkerOverlapKey& keyOf(std::uint32_t tag) { return keys_[slotOf(tag)]; }
 
@@ -113,8 +131,8 @@ class OverlapKeys {
   }
 
   const HXMarkerRedrawSnapshot& redraw_;
-  std::vector<std::uint32_t> slotOf_;
-  std::vector<HXMarkerOverlapKey> keys_;
+  std::vector<std::uint32_t>& slotOf_;
+  std::vector<HXMarkerOverlapKey>& keys_;
 };
 
 }  // namespace
@@ -132,9 +150,10 @@ std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(HXMa
 
 bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) {
   auto& records = redraw.records;
-  VisibleBoxes visible(records, true);
-  OverlapKeys keys(redraw);
-  std::vector<std::uint32_t> group;
+  HXReusedMemory<HidingMemory>::Borrowed memory(keptHidingMemory());
+  VisibleBoxes visible(records, true, *memory);
+  OverlapKeys keys(redraw, *memory);
+  auto& group = memory->group;
   for (std::size_t tag = 0; tag < records.size(); ++tag) {
     if (redraw.isCancelled()) return false;
     if (!visible.contains(tag)) continue;
@@ -164,7 +183,8 @@ bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) {
 }
 
 bool HXHideMarkersUnderRoute(HXMarkerRedrawSnapshot& redraw) {
-  VisibleBoxes visible(redraw.records, false);
+  HXReusedMemory<HidingMemory>::Borrowed memory(keptHidingMemory());
+  VisibleBoxes visible(redraw.records, false, *memory);
   for (const auto& route : redraw.routeLineRecords) {
     if (redraw.isCancelled()) return false;
     for (const std::int32_t tag : visible.overlapping(boxOf(route->markerImageRect()))) {
