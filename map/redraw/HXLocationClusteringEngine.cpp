@@ -53,6 +53,7 @@ class HXLocationClusteringEngine::RunInput {
 
  private:
   std::vector<CRCommon::LocationDisplayMetadata> coreRecords_;
+  // Into the caller's list: read during the run only, cleared when the next one begins.
   std::vector<const Record*> madeFrom_;
 };
 
