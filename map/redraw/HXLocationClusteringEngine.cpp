@@ -84,32 +84,48 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::com
   RunInput& input = *borrowed;
   input.begin(allLocationDisplayMetadata_.size());
   for (const auto& record : allLocationDisplayMetadata_) input.add(record);
-  return clusterRun(input);
+  return clusterRun(input, nullptr);
 }
 
 std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::computeClustersOfCandidates(
-    const std::vector<Record>& records, CancelledCheck isCancelled) {
+    const std::vector<Record>& records, CancelledCheck isCancelled, RunSummary* summary) {
   clusteringOperation_ = std::move(isCancelled);
   allLocationDisplayMetadata_.clear();
   HXReusedMemory<RunInput>::Borrowed borrowed(keptRunInput());
   RunInput& input = *borrowed;
   input.begin(records.size());
+  if (summary) {
+    summary->visibleBoxes.resize(records.size());
+    summary->complete = true;
+  }
   for (std::size_t place = 0; place < records.size(); ++place) {
     if (place + kRecordPrefetchDistance < records.size())
       HXPrefetchRecord(records[place + kRecordPrefetchDistance].get());
     const auto& record = records[place];
     const auto& id = record->clusteringId();
-    const auto& size = record->markerImageRect().size;
-    if (record->location() && id && !id->empty() && size.width > 0 && size.height > 0) input.add(record);
+    const auto& rect = record->markerImageRect();
+    if (summary) {
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      summary->visibleBoxes[place] =
+          record->targetAlpha() > 0 ? HXScreenBoxOf(rect) : CRCommon::ScreenBox{kNaN, kNaN, kNaN, kNaN};
+      summary->complete = summary->complete && record->locationTag() == place;
+    }
+    if (record->location() && id && !id->empty() && rect.size.width > 0 && rect.size.height > 0)
+      input.add(record);
   }
-  return clusterRun(input);
+  return clusterRun(input, summary);
 }
 
-std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clusterRun(RunInput& input) {
+std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clusterRun(RunInput& input,
+                                                                                        RunSummary* summary) {
   const auto& coreRecords = input.coreRecords();
   const auto& records = input.madeFrom();
   clusters_.clear();
   placements_.clear();
+  if (summary) {
+    summary->clusterAreas.clear();
+    summary->clusterAnchors.clear();
+  }
   if (coreRecords.empty()) return clusters_;
   const auto coreClusters = crClusteringEngine_->computeClusters(coreRecords, shared_from_this());
   if (coreClusters.empty()) return clusters_;
@@ -132,6 +148,9 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clu
     std::size_t first = 0;
     double x = 0;
     double y = 0;
+    double area = 0;
+    double latitude = 0;
+    double longitude = 0;
   };
   std::vector<Members> members(coreClusters.size());
   clusters_.reserve(coreClusters.size());
@@ -156,6 +175,17 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clu
     }
     joined.x += record->markerPoint().x;
     joined.y += record->markerPoint().y;
+    joined.area += record->area();
+    joined.latitude += record->coordinate().latitude;
+    joined.longitude += record->coordinate().longitude;
+    if (summary && summary->complete) {
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      summary->visibleBoxes[record->locationTag()] = {kNaN, kNaN, kNaN, kNaN};
+    }
+  }
+  if (summary) {
+    summary->clusterAreas.resize(clusters_.size());
+    summary->clusterAnchors.resize(clusters_.size());
   }
   // Sized once for their final counts: the sizes in between are never seen.
   for (std::size_t number = 0; number < clusters_.size(); ++number) {
@@ -167,6 +197,10 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clu
     if (joined.count == 0 || joined.count != cluster.count()) {
       cluster.setClusterSize(sizeForCluster(cluster));
       placement = {cluster.clusterRect(), cluster.clusteringId(), cluster.displayRank()};
+      if (summary) {
+        summary->clusterAreas[number] = cluster.areaOfClusteredLocations();
+        summary->clusterAnchors[number] = cluster.clusterAnchor();
+      }
       continue;
     }
     const auto& first = coreRecords[joined.first];
@@ -176,6 +210,10 @@ std::vector<HXLocationClusteringEngine::Cluster> HXLocationClusteringEngine::clu
     cluster.setClusterSize(size);
     const auto n = static_cast<double>(joined.count);
     placement.rect = {{joined.x / n - size.width * 0.5, joined.y / n - size.height * 0.5}, size};
+    if (summary) {
+      summary->clusterAreas[number] = joined.area;
+      summary->clusterAnchors[number] = {joined.latitude / n, joined.longitude / n};
+    }
   }
   return clusters_;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "core/clustering/cluster_box_index.h"
 #include "map/internal/HXRecordPrefetch.h"
@@ -22,13 +23,14 @@ constexpr double kPriorityNudge = 0.1;
 
 bool isRouteLine(const HXLocationDisplayMetadata& record) { return record.routeLeg() != nullptr; }
 
-CRCommon::ScreenBox boxOf(const platform::Rect& rect) {
-  return {rect.minX(), rect.minY(), rect.maxX(), rect.maxY()};
-}
-
-// What the hiding stages work in, kept from one redraw to the next.
+// What the overlap stages work in, kept from one redraw to the next.
 struct HidingMemory {
-  std::vector<CRCommon::ScreenBox> boxes;
+  // The clustering's notes; their boxes are the hiding's boxes by tag.
+  HXLocationClusteringEngine::RunSummary noted;
+  // Whether the notes are those of this redraw's records, the cluster records' boxes
+  // appended from `firstClusterTag` on.
+  bool carried = false;
+  std::size_t firstClusterTag = 0;
   CRCommon::ClusterBoxIndex index;
   std::vector<std::int32_t> found;
   std::vector<std::uint32_t> slotOf;
@@ -41,6 +43,39 @@ HXReusedMemory<HidingMemory>& keptHidingMemory() {
   return kept;
 }
 
+}  // namespace
+
+struct HXMarkerOverlapWork::Memory {
+  HXReusedMemory<HidingMemory>::Borrowed borrowed{keptHidingMemory()};
+};
+
+HXMarkerOverlapWork::HXMarkerOverlapWork() : memory_(std::make_unique<Memory>()) {
+  memory_->borrowed->carried = false;  // what a redraw before left is not this redraw's
+}
+HXMarkerOverlapWork::~HXMarkerOverlapWork() = default;
+
+namespace {
+
+// The memory of a stage: the redraw's shared work when given, else kept memory of its own.
+class StageMemory {
+ public:
+  explicit StageMemory(HXMarkerOverlapWork* work) {
+    if (work) {
+      memory_ = &*work->memory().borrowed;
+    } else {
+      own_.emplace(keptHidingMemory());
+      memory_ = &**own_;
+      memory_->carried = false;
+    }
+  }
+  HidingMemory& operator*() { return *memory_; }
+  HidingMemory* operator->() { return memory_; }
+
+ private:
+  std::optional<HXReusedMemory<HidingMemory>::Borrowed> own_;
+  HidingMemory* memory_;
+};
+
 // The overlap tests of the hiding stages: the visible records' boxes by tag in the core's
 // grid index, which meets boxes edges included as the hit tester does, finds overlaps in a
 // few short runs of memory and forgets a box in constant time, so a record hidden on the
@@ -48,16 +83,21 @@ HXReusedMemory<HidingMemory>& keptHidingMemory() {
 // without an image) are left out: hiding them again would change nothing.
 class VisibleBoxes {
  public:
+  // The clustering's boxes when they are carried over (the route line's boxes among them),
+  // else the records' own.
   VisibleBoxes(const Records& records, bool withRouteLine, HidingMemory& memory)
-      : boxes_(memory.boxes), index_(memory.index), found_(memory.found) {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    boxes_.assign(records.size(), {kNaN, kNaN, kNaN, kNaN});  // not a number: not kept
-    for (std::size_t tag = 0; tag < records.size(); ++tag) {
-      if (tag + kRecordPrefetchDistance < records.size())
-        HXPrefetchRecord(records[tag + kRecordPrefetchDistance].get());
-      const auto& record = *records[tag];
-      if (record.targetAlpha() > 0 && (withRouteLine || !isRouteLine(record))) {
-        boxes_[tag] = boxOf(record.markerImageRect());
+      : boxes_(memory.noted.visibleBoxes), index_(memory.index), found_(memory.found) {
+    if (!(memory.carried && withRouteLine && boxes_.size() == records.size())) {
+      memory.carried = false;
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      boxes_.assign(records.size(), {kNaN, kNaN, kNaN, kNaN});  // not a number: not kept
+      for (std::size_t tag = 0; tag < records.size(); ++tag) {
+        if (tag + kRecordPrefetchDistance < records.size())
+          HXPrefetchRecord(records[tag + kRecordPrefetchDistance].get());
+        const auto& record = *records[tag];
+        if (record.targetAlpha() > 0 && (withRouteLine || !isRouteLine(record))) {
+          boxes_[tag] = HXScreenBoxOf(record.markerImageRect());
+        }
       }
     }
     index_.rebuild(boxes_);
@@ -82,7 +122,7 @@ class VisibleBoxes {
 class OverlapKeys {
  public:
   OverlapKeys(const HXMarkerRedrawSnapshot& redraw, HidingMemory& memory)
-      : redraw_(redraw), slotOf_(memory.slotOf), keys_(memory.keys) {
+      : redraw_(redraw), memory_(memory), slotOf_(memory.slotOf), keys_(memory.keys) {
     slotOf_.assign(redraw.records.size(), kNone);
     keys_.clear();
   }
@@ -118,9 +158,14 @@ class OverlapKeys {
     double priority = 0;
     // Records without a place of their own are measured from 0, 0.
     platform::LocationCoordinate place{0, 0};
+    const std::size_t clusterNumber = tag - memory_.firstClusterTag;
     if (record.location()) {
       priority = record.priority();
       place = record.coordinate();
+    } else if (memory_.carried && tag >= memory_.firstClusterTag &&
+               clusterNumber < memory_.noted.clusterAreas.size()) {
+      priority = memory_.noted.clusterAreas[clusterNumber];
+      place = memory_.noted.clusterAnchors[clusterNumber];
     } else if (const auto cluster = record.cluster()) {
       priority = cluster->areaOfClusteredLocations();
       place = cluster->clusterAnchor();
@@ -131,6 +176,7 @@ class OverlapKeys {
   }
 
   const HXMarkerRedrawSnapshot& redraw_;
+  const HidingMemory& memory_;
   std::vector<std::uint32_t>& slotOf_;
   std::vector<HXMarkerOverlapKey>& keys_;
 };
@@ -138,19 +184,29 @@ class OverlapKeys {
 }  // namespace
 
 std::vector<std::shared_ptr<HXLocationCluster>> HXClusterOverlappingMarkers(HXMarkerRedrawSnapshot& redraw,
-                                                                            const HXClusterSizing& sizing) {
+                                                                            const HXClusterSizing& sizing,
+                                                                            HXMarkerOverlapWork* work) {
   const auto engine = HXLocationClusteringEngine::init();
   engine->setClusterSizingBlock(sizing);
-  auto clusters = engine->computeClustersOfCandidates(redraw.records, redraw.isCancelled);
+  HidingMemory* memory = work ? &*work->memory().borrowed : nullptr;
+  auto clusters = engine->computeClustersOfCandidates(redraw.records, redraw.isCancelled,
+                                                      memory ? &memory->noted : nullptr);
   auto clusterRecords = engine->clusterRecordsTaggedFrom(redraw.records.size());
+  if (memory) {
+    memory->firstClusterTag = redraw.records.size();
+    for (const auto& record : clusterRecords) {
+      memory->noted.visibleBoxes.push_back(HXScreenBoxOf(record->markerImageRect()));
+    }
+    memory->carried = memory->noted.complete;
+  }
   redraw.records.insert(redraw.records.end(), std::make_move_iterator(clusterRecords.begin()),
                         std::make_move_iterator(clusterRecords.end()));
   return clusters;
 }
 
-bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) {
+bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw, HXMarkerOverlapWork* work) {
   auto& records = redraw.records;
-  HXReusedMemory<HidingMemory>::Borrowed memory(keptHidingMemory());
+  StageMemory memory(work);
   VisibleBoxes visible(records, true, *memory);
   OverlapKeys keys(redraw, *memory);
   auto& group = memory->group;
@@ -179,15 +235,16 @@ bool HXHideOverlappingMarkers(HXMarkerRedrawSnapshot& redraw) {
     }
     if (nudged) winner.setPriority(winner.priority() + kPriorityNudge);
   }
+  memory->carried = false;
   return true;
 }
 
-bool HXHideMarkersUnderRoute(HXMarkerRedrawSnapshot& redraw) {
-  HXReusedMemory<HidingMemory>::Borrowed memory(keptHidingMemory());
+bool HXHideMarkersUnderRoute(HXMarkerRedrawSnapshot& redraw, HXMarkerOverlapWork* work) {
+  StageMemory memory(work);
   VisibleBoxes visible(redraw.records, false, *memory);
   for (const auto& route : redraw.routeLineRecords) {
     if (redraw.isCancelled()) return false;
-    for (const std::int32_t tag : visible.overlapping(boxOf(route->markerImageRect()))) {
+    for (const std::int32_t tag : visible.overlapping(HXScreenBoxOf(route->markerImageRect()))) {
       redraw.records[static_cast<std::size_t>(tag)]->setTargetAlpha(0);
       visible.remove(static_cast<std::uint32_t>(tag));
     }

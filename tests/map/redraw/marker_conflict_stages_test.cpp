@@ -116,9 +116,13 @@ Redraw crowd() {
   return redraw;
 }
 
-CrowdResult resolve(Redraw& redraw) {
-  HXClusterOverlappingMarkers(redraw.snapshot, redraw.sizing);
-  EXPECT_TRUE(HXHideOverlappingMarkers(redraw.snapshot));
+// With `shared`, the stages share their work as the redraw pipeline has them do: the
+// hiding then reads what the clustering noted instead of the records.
+CrowdResult resolve(Redraw& redraw, bool shared = true) {
+  HXMarkerOverlapWork work;
+  // Kept, as the redraw keeps them: a cluster record's place in the ordering is its cluster's.
+  const auto clusters = HXClusterOverlappingMarkers(redraw.snapshot, redraw.sizing, shared ? &work : nullptr);
+  EXPECT_TRUE(HXHideOverlappingMarkers(redraw.snapshot, shared ? &work : nullptr));
   CrowdResult result;
   for (const auto& r : redraw.snapshot.records) {
     result.shown.push_back(r->targetAlpha() > 0);
@@ -150,10 +154,16 @@ TEST(MarkerConflictStages, ClusterRecordsAreTheOnesTheirClustersGive) {
 
 // The stages keep working memory from one redraw to the next; redraws run at the same
 // time on other threads (each map control has its own redraw queue) get the same answers
-// as one alone.
+// as one alone, and one whose stages share their work the same as one whose stages each
+// read the records.
 TEST(MarkerConflictStages, RedrawsAtTheSameTimeResolveAsOneAlone) {
   auto alone = crowd();
-  const auto expected = resolve(alone);
+  const auto expected = resolve(alone, false);
+  auto sharing = crowd();
+  const auto shared = resolve(sharing);
+  EXPECT_EQ(shared.shown, expected.shown);
+  EXPECT_EQ(shared.rects, expected.rects);
+  EXPECT_EQ(shared.priorities, expected.priorities);
   std::vector<CrowdResult> results(4);
   std::vector<std::thread> threads;
   for (auto& result : results) {
