@@ -38,7 +38,7 @@ class HXLocationClusteringEngine::RunInput {
   }
   void add(const Record& record) {
     auto& core = coreRecords_[madeFrom_.size()];
-    core = record->crLocationDisplayMetadata();
+    record->writeCrLocationDisplayMetadata(core);
     // The core reports members by tag: each record's place here, so that records whose
     // tags are not their places, or repeat, are told apart as well.
     core.locationTag = static_cast<std::int32_t>(madeFrom_.size());
