@@ -5,7 +5,7 @@
 // - the reference: the location core's clustering engine alone on the clustering
 //   candidates, already converted to its records;
 // - the map layer: clustering through the map's engine (conversion, clusters, cluster
-//   records) and hiding by overlap.
+//   records) and hiding by overlap, sharing their work as the redraw pipeline does.
 // Each iteration gets fresh records (made untimed, as the stages change them); the order
 // of the two turns alternates. The counter "layer/core" is the target (at most 1.5).
 #include <benchmark/benchmark.h>
@@ -114,10 +114,13 @@ void BM_ConflictResolutionAgainstCoreClustering(benchmark::State& state) {
     };
     const auto timeLayer = [&] {
       const auto start = Clock::now();
-      clusters = HXClusterOverlappingMarkers(redraw, sizing).size();
+      HXMarkerOverlapWork work;
+      // Alive through the hiding, as the redraw keeps them (their records stand for them).
+      const auto made = HXClusterOverlappingMarkers(redraw, sizing, &work);
       const auto clustered = Clock::now();
-      HXHideOverlappingMarkers(redraw);
+      HXHideOverlappingMarkers(redraw, &work);
       const auto end = Clock::now();
+      clusters = made.size();
       clusterTime += clustered - start;
       layerTime += end - start;
     };

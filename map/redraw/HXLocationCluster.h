@@ -29,6 +29,8 @@ class CORVELLA_EXPORT HXLocationCluster : public std::enable_shared_from_this<HX
 
   void addObject(const Record& record);
   void addObjects(const std::vector<Record>& records);
+  // Room for `count` members, so that a cluster whose size is known grows without copying.
+  void reserve(std::size_t count) { members_.reserve(count); }
   // Only a record of this cluster leaves it.
   void removeObject(const Record& record);
   void removeObjects(const std::vector<Record>& records);

@@ -148,9 +148,19 @@ std::vector<std::shared_ptr<HXLocationDisplayMetadata>> HXLocationDisplayMetadat
 
 CRCommon::LocationDisplayMetadata HXLocationDisplayMetadata::crLocationDisplayMetadata() const {
   CRCommon::LocationDisplayMetadata core;
+  writeCrLocationDisplayMetadata(core);
+  return core;
+}
+
+void HXLocationDisplayMetadata::writeCrLocationDisplayMetadata(
+    CRCommon::LocationDisplayMetadata& core) const {
   core.locationTag = static_cast<std::int32_t>(locationTag_);
   core.markerPoint = {markerPoint_.x, markerPoint_.y};
-  core.clusteringId = clusteringId_.value_or("");
+  if (clusteringId_) {
+    core.clusteringId.assign(*clusteringId_);
+  } else {
+    core.clusteringId.clear();
+  }
   core.displayRank = static_cast<std::int32_t>(
       std::clamp<std::int64_t>(displayRank_.value_or(0), std::numeric_limits<std::int32_t>::min(),
                                std::numeric_limits<std::int32_t>::max()));
@@ -158,7 +168,6 @@ CRCommon::LocationDisplayMetadata HXLocationDisplayMetadata::crLocationDisplayMe
                           markerImageRect_.size.height};
   core.targetAlpha = static_cast<float>(targetAlpha_);
   core.coordinate = {coordinate_.latitude, coordinate_.longitude};
-  return core;
 }
 
 std::string HXRectText(const platform::Rect& rect) {

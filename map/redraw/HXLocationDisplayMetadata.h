@@ -93,6 +93,9 @@ class CORVELLA_EXPORT HXLocationDisplayMetadata {
 
   // The record as the location core's marker record.
   CRCommon::LocationDisplayMetadata crLocationDisplayMetadata() const;
+  // The same written over `core`, whose text keeps its memory: for a list of core records
+  // made anew in place at every redraw.
+  void writeCrLocationDisplayMetadata(CRCommon::LocationDisplayMetadata& core) const;
   // "<HXLocationDisplayMetadata 0x…: 'name', rect={{x, y}, {w, h}}, rank=…, clusteringId=…, a=…>"
   std::string debugDescription() const;
 

@@ -129,12 +129,13 @@ bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing) {
   auto& snapshot = redraw.snapshot;
   HXResolveRedrawMarkers(redraw);
   if (!HXMeasureMarkerRects(redraw)) return false;
-  if (redraw.clustering) redraw.clusters = HXClusterOverlappingMarkers(snapshot, sizing);
+  HXMarkerOverlapWork overlapWork;
+  if (redraw.clustering) redraw.clusters = HXClusterOverlappingMarkers(snapshot, sizing, &overlapWork);
   if (snapshot.isCancelled()) return false;
   if (redraw.hiding) {
-    if (!HXHideOverlappingMarkers(snapshot)) return false;
+    if (!HXHideOverlappingMarkers(snapshot, &overlapWork)) return false;
   } else if (snapshot.renderedRouteLeg && redraw.hidingUnderRoute) {
-    if (!HXHideMarkersUnderRoute(snapshot)) return false;
+    if (!HXHideMarkersUnderRoute(snapshot, &overlapWork)) return false;
   }
   if (snapshot.isCancelled()) return false;
   HXFindChangedMarkers(redraw);

@@ -44,6 +44,27 @@ TEST(LocationClusteringEngine, MembersComeByTagAndAreHidden) {
   EXPECT_NE(report.find("record overlaps cluster"), std::string::npos);
 }
 
+// A record given twice joins its cluster once: the cluster is sized and placed for the
+// members it has.
+TEST(LocationClusteringEngine, ARecordGivenTwiceCountsOnce) {
+  const auto a = recordAt({{0, 0}, {24, 24}}, 0);
+  const auto b = recordAt({{10, 10}, {24, 24}}, 1);
+  const auto engine = HXLocationClusteringEngine::init();
+  std::vector<std::uint32_t> counts;
+  engine->setClusterSizingBlock([&](std::uint32_t count, const std::string&) {
+    counts.push_back(count);
+    return platform::Size{40.0 + count, 36};
+  });
+  const auto clusters = engine->computeClustersFrom({a, b, a}, nullptr);
+  ASSERT_EQ(clusters.size(), 1u);
+  EXPECT_EQ(clusters[0]->count(), 2u);
+  EXPECT_EQ(clusters[0]->clusterSize(), (platform::Size{42, 36}));
+  const auto records = engine->clusterRecordsTaggedFrom(3);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]->markerImageRect(), clusters[0]->clusterRect());
+  EXPECT_EQ(records[0]->locationTag(), 3u);
+}
+
 TEST(LocationClusteringEngine, SizesWithoutAreaBecomeFortyFourSquare) {
   struct Case {
     std::int64_t count;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "map/redraw/HXMarkerConflictStages.h"
@@ -95,6 +96,90 @@ TEST(MarkerConflictStages, OverlappingMarkersOfOneClusteringIdAndRankBecomeOneCl
   EXPECT_EQ(record.displayRank(), 3);
   // Centred on the members' mean marker point (117, 126), the sizing's size.
   EXPECT_EQ(record.markerImageRect(), (platform::Rect{{97, 108}, {40, 36}}));
+}
+
+// A crowd of markers of two clustering ids and ranks on a grid with uneven gaps, so that
+// clusters of many sizes form; the stages' result for it.
+struct CrowdResult {
+  std::vector<bool> shown;
+  std::vector<platform::Rect> rects;
+  std::vector<double> priorities;
+};
+
+Redraw crowd() {
+  Redraw redraw;
+  for (int i = 0; i < 400; ++i) {
+    const double x = (i % 20) * (11 + i % 7);
+    const double y = (i / 20) * (13 + i % 5);
+    redraw.add({{{x, y}, {24, 24}}, i % 3 ? "shops" : "food", i % 4 ? 1 : 2, 0, (i * 7) % 90});
+  }
+  return redraw;
+}
+
+// With `shared`, the stages share their work as the redraw pipeline has them do: the
+// hiding then reads what the clustering noted instead of the records.
+CrowdResult resolve(Redraw& redraw, bool shared = true) {
+  HXMarkerOverlapWork work;
+  // Kept, as the redraw keeps them: a cluster record's place in the ordering is its cluster's.
+  const auto clusters = HXClusterOverlappingMarkers(redraw.snapshot, redraw.sizing, shared ? &work : nullptr);
+  EXPECT_TRUE(HXHideOverlappingMarkers(redraw.snapshot, shared ? &work : nullptr));
+  CrowdResult result;
+  for (const auto& r : redraw.snapshot.records) {
+    result.shown.push_back(r->targetAlpha() > 0);
+    result.rects.push_back(r->markerImageRect());
+    result.priorities.push_back(r->priority());
+  }
+  return result;
+}
+
+// Each cluster record is the one the cluster itself gives (the stage works it out from
+// what it learnt while the members joined, not from the cluster).
+TEST(MarkerConflictStages, ClusterRecordsAreTheOnesTheirClustersGive) {
+  auto redraw = crowd();
+  const auto clusters = HXClusterOverlappingMarkers(redraw.snapshot, redraw.sizing);
+  ASSERT_GT(clusters.size(), 3u);
+  const auto first = redraw.snapshot.records.size() - clusters.size();
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const auto& record = *redraw.snapshot.records[first + i];
+    const auto expected = HXLocationDisplayMetadata::newWithCluster(
+        clusters[i], first + i, clusters[i]->clusteringId(), clusters[i]->displayRank());
+    EXPECT_EQ(record.cluster(), clusters[i]);
+    EXPECT_EQ(record.locationTag(), expected->locationTag());
+    EXPECT_EQ(record.markerImageRect(), expected->markerImageRect()) << i;
+    EXPECT_EQ(record.markerPoint(), expected->markerPoint()) << i;
+    EXPECT_EQ(record.clusteringId(), expected->clusteringId()) << i;
+    EXPECT_EQ(record.displayRank(), expected->displayRank()) << i;
+  }
+}
+
+// The stages keep working memory from one redraw to the next; redraws run at the same
+// time on other threads (each map control has its own redraw queue) get the same answers
+// as one alone, and one whose stages share their work the same as one whose stages each
+// read the records.
+TEST(MarkerConflictStages, RedrawsAtTheSameTimeResolveAsOneAlone) {
+  auto alone = crowd();
+  const auto expected = resolve(alone, false);
+  auto sharing = crowd();
+  const auto shared = resolve(sharing);
+  EXPECT_EQ(shared.shown, expected.shown);
+  EXPECT_EQ(shared.rects, expected.rects);
+  EXPECT_EQ(shared.priorities, expected.priorities);
+  std::vector<CrowdResult> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&result] {
+      for (int round = 0; round < 20; ++round) {
+        auto redraw = crowd();
+        result = resolve(redraw);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) {
+    EXPECT_EQ(result.shown, expected.shown);
+    EXPECT_EQ(result.rects, expected.rects);
+    EXPECT_EQ(result.priorities, expected.priorities);
+  }
 }
 
 TEST(MarkerConflictStages, RecordsWithoutImageOrClusteringIdNeverCluster) {
