@@ -326,8 +326,10 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // The image size of a cluster of `count` markers with that clustering id; called on the
   // marker redraw queue.
   platform::Size getImageSizeForLocationClusterWithCount(std::uint32_t count, const std::string& clusterId);
-  // An applied redraw's cluster records become the cluster markers on the map.
-  void applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
+  // An applied redraw's cluster records become the cluster markers on the map. The markers
+  // of the members are looked up unless `markersByTag` holds them at their records' tags.
+  void applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records,
+                           const std::vector<std::shared_ptr<platform::Marker>>& markersByTag = {});
   // The current cluster markers not in the list leave the map; none counts as an empty list.
   void replaceCurrentClusterMarkersWith(
       const std::optional<std::vector<std::shared_ptr<platform::Marker>>>& markers);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <any>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -68,28 +69,52 @@ HXImagePtr imageWithoutAnswer(const HXMapControl& control,
 
 // The current cluster markers by the ids of their clusters' locations, so that each new
 // cluster finds the marker it may take over with one look-up per member. A marker taken
-// over stands for its new cluster from then on. The ids are read in place from the
-// members' locations, which the clusters (held by the markers and the redraw) keep alive.
+// over is out of reach of the clusters after it (none of them shares its new locations).
+// The ids are read in place from the members' locations, which the clusters (held by the
+// markers and the redraw) keep alive; an id almost always has one owner, so the owner is
+// kept in place and only ids of several markers list theirs aside.
 class ClusterMarkerOwners {
  public:
   explicit ClusterMarkerOwners(const std::vector<std::shared_ptr<platform::Marker>>& markers)
-      : markers_(markers) {
+      : markers_(markers), taken_(markers.size(), false) {
+    std::vector<std::shared_ptr<HXLocationCluster>> clusters;
+    clusters.reserve(markers.size());
+    std::size_t members = 0;
+    for (const auto& marker : markers) {
+      clusters.push_back(clusterOf(*marker));
+      if (clusters.back()) members += clusters.back()->count();
+    }
+    ownerById_.reserve(members);
     for (std::size_t place = 0; place < markers.size(); ++place) {
-      if (const auto cluster = clusterOf(*markers[place])) add(place, *cluster);
+      if (!clusters[place]) continue;
+      for (const auto& member : clusters[place]->objects()) {
+        if (const auto id = idOf(*member)) add(*id, static_cast<std::uint32_t>(place));
+      }
     }
   }
 
-  // The place of the one current marker whose cluster shares a location with `cluster`;
-  // none when no marker or more than one does.
+  // The place of the one current marker not taken yet whose cluster shares a location with
+  // `cluster`; none when no marker or more than one does.
   std::optional<std::size_t> find(const HXLocationCluster& cluster) const {
-    if (ownersById_.empty()) return std::nullopt;
+    if (ownerById_.empty()) return std::nullopt;
     std::optional<std::size_t> found;
-    for (const auto id : idsOf(cluster)) {
-      const auto owners = ownersById_.find(id);
-      if (owners == ownersById_.end()) continue;
-      for (const auto place : owners->second) {
-        if (found && *found != place) return std::nullopt;  // ambiguous
-        found = place;
+    const auto meet = [&](std::uint32_t place) {
+      if (taken_[place]) return true;
+      if (found && *found != place) return false;  // ambiguous
+      found = place;
+      return true;
+    };
+    for (const auto& member : cluster.objects()) {
+      const auto id = idOf(*member);
+      if (!id) continue;
+      const auto owner = ownerById_.find(*id);
+      if (owner == ownerById_.end()) continue;
+      if (owner->second != kSeveral) {
+        if (!meet(owner->second)) return std::nullopt;
+        continue;
+      }
+      for (const auto place : severalOwners_.at(*id)) {
+        if (!meet(place)) return std::nullopt;
       }
     }
     return found;
@@ -97,34 +122,32 @@ class ClusterMarkerOwners {
 
   const std::shared_ptr<platform::Marker>& marker(std::size_t place) const { return markers_[place]; }
 
-  // The marker at `place` now shows `cluster` instead of `before`.
-  void reassign(std::size_t place, const HXLocationCluster& before, const HXLocationCluster& cluster) {
-    for (const auto id : idsOf(before)) {
-      auto& owners = ownersById_[id];
-      owners.erase(std::remove(owners.begin(), owners.end(), place), owners.end());
-    }
-    add(place, cluster);
-  }
+  // The marker at `place` shows a cluster of the redraw being applied from now on.
+  void take(std::size_t place) { taken_[place] = true; }
 
  private:
-  static std::vector<std::string_view> idsOf(const HXLocationCluster& cluster) {
-    std::vector<std::string_view> ids;
-    for (const auto& member : cluster.objects()) {
-      if (member->location() && member->location()->locationId())
-        ids.emplace_back(*member->location()->locationId());
-    }
-    return ids;
+  static constexpr std::uint32_t kSeveral = std::numeric_limits<std::uint32_t>::max();
+
+  static const std::string* idOf(const HXLocationDisplayMetadata& member) {
+    const auto& location = member.location();
+    return location && location->locationId() ? &*location->locationId() : nullptr;
   }
 
-  void add(std::size_t place, const HXLocationCluster& cluster) {
-    for (const auto id : idsOf(cluster)) {
-      auto& owners = ownersById_[id];
-      if (std::find(owners.begin(), owners.end(), place) == owners.end()) owners.push_back(place);
+  void add(std::string_view id, std::uint32_t place) {
+    const auto [owner, inserted] = ownerById_.try_emplace(id, place);
+    if (inserted || owner->second == place) return;
+    auto& places = severalOwners_[id];
+    if (owner->second != kSeveral) {
+      places.push_back(owner->second);
+      owner->second = kSeveral;
     }
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
   }
 
   const std::vector<std::shared_ptr<platform::Marker>>& markers_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> ownersById_;
+  std::vector<bool> taken_;
+  std::unordered_map<std::string_view, std::uint32_t> ownerById_;
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> severalOwners_;
 };
 
 void setIconIfChanged(platform::Marker& marker, const HXImagePtr& image) {
@@ -163,8 +186,8 @@ platform::Size HXMapControl::getImageSizeForLocationClusterWithCount(std::uint32
   return HXClusterImageRenderer::sizeForClusterWithCount(count);
 }
 
-void HXMapControl::applyClusterRecords(
-    const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records) {
+void HXMapControl::applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records,
+                                       const std::vector<std::shared_ptr<platform::Marker>>& markersByTag) {
   std::vector<std::shared_ptr<platform::Marker>> markers;
   ClusterMarkerOwners current(clusterMarkers_);
   for (const auto& record : records) {
@@ -175,7 +198,7 @@ void HXMapControl::applyClusterRecords(
       std::shared_ptr<platform::Marker> marker;
       if (const auto place = current.find(*cluster)) {
         marker = current.marker(*place);
-        if (const auto before = clusterOf(*marker)) current.reassign(*place, *before, *cluster);
+        current.take(*place);
       } else {
         marker = platform::Marker::create();
       }
@@ -188,7 +211,10 @@ void HXMapControl::applyClusterRecords(
     }
     // The cluster marker takes the taps of its members, shown or not.
     for (const auto& member : cluster->objects()) {
-      if (const auto marker = markerMngr_->markerForLocation(member->location())) marker->setTappable(false);
+      const auto tag = member->locationTag();
+      const auto& known = tag < markersByTag.size() ? markersByTag[tag] : nullptr;
+      if (const auto marker = known ? known : markerMngr_->markerForLocation(member->location()))
+        marker->setTappable(false);
     }
   }
   replaceCurrentClusterMarkersWith(markers);

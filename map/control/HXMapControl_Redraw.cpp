@@ -162,7 +162,7 @@ void HXMapControl::applyMarkerRedraw(HXMarkerRedraw& redraw) {
     // A hidden marker shows faintly, still out of reach of taps.
     if (ghosts && marker->opacity() < 0.001f) marker->setOpacity(0.1f);
   }
-  applyClusterRecords(redraw.snapshot.records);
+  applyClusterRecords(redraw.snapshot.records, redraw.markers);
   if (enableConflictResolutionDebugRects_) debug_showMarkerRects(redraw.snapshot.records);
   keepClustersAlive_.clear();
   latestTimeOfIconRedraw_ = monotonicSeconds();
