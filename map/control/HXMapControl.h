@@ -568,8 +568,10 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   void reachabilityChanged(const platform::Notification& notification);
   void onCorvellaLanguageChanged(const platform::Notification& notification);
   void takeSolutionTypeRules(const HXSolution& solution);
+  // `marker` becomes the location's marker when the test looked it up.
   bool isEligible(const std::shared_ptr<HXLocation>& location, bool searching, double zoom,
-                  std::int32_t floor, const platform::MapCoordinateBounds& visible);
+                  std::int32_t floor, const platform::MapCoordinateBounds& visible,
+                  std::shared_ptr<platform::Marker>& marker);
   void onTileCacheStrategyChanged(const platform::Notification& notification);
   bool takeDisplayRuleForLocation(const std::shared_ptr<HXLocationDisplayRule>& rule, HXLocation& location);
   void applyDisplayRuleChange();
@@ -714,6 +716,10 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::shared_ptr<platform::OperationQueue> markerRedrawQueue_;
   double latestTimeOfIconRedraw_ = 0;
   std::vector<std::shared_ptr<HXLocationCluster>> keepClustersAlive_;
+  // The marker of each eligible location (same order), found while they were chosen, and
+  // the marker table's generation then: redraws take them instead of looking them up.
+  std::shared_ptr<const std::vector<std::shared_ptr<platform::Marker>>> eligibleMarkers_;
+  std::uint64_t eligibleMarkersGeneration_ = 0;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;

@@ -89,6 +89,10 @@ void HXMapControl::redrawMarkerIcons() {
   redraw->ghosts = enableGhostMarkers_;
   redraw->projection = projection;
   redraw->markerManager = markerMngr_;
+  if (eligibleMarkers_ && eligibleMarkers_->size() == eligible.size()) {
+    redraw->knownMarkers = eligibleMarkers_;
+    redraw->knownMarkersGeneration = eligibleMarkersGeneration_;
+  }
 
   // The markers, their positions and screen points are looked up on the redraw queue;
   // what belongs to the locations and their rules is read here.

@@ -129,6 +129,9 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   // ---- the tables --------------------------------------------------------------------------------
   // Every marker kept, in no particular order.
   std::vector<std::shared_ptr<platform::Marker>> managedMarkers() const;
+  // Raised whenever the table forgets a marker: a marker found for a location before is
+  // still the location's marker while this has not changed.
+  std::uint64_t markerTableGeneration() const;
   std::map<std::string, std::shared_ptr<platform::Marker>> markers() const;
   std::map<std::string, Polygons> polygons() const;
   std::map<std::string, std::shared_ptr<platform::GroundOverlay>> models2d() const;
@@ -184,6 +187,7 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   std::unordered_map<std::string, std::shared_ptr<platform::Marker>> markers_ CORVELLA_GUARDED_BY(mutex_);
   std::map<std::string, std::shared_ptr<platform::GroundOverlay>> models2d_ CORVELLA_GUARDED_BY(mutex_);
   std::map<std::string, Polygons> polygons_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t markerTableGeneration_ CORVELLA_GUARDED_BY(mutex_) = 0;
   std::set<std::string> markerKillList_ CORVELLA_GUARDED_BY(mutex_);
   std::set<std::string> models2dKillList_ CORVELLA_GUARDED_BY(mutex_);
   std::set<std::string> polygonKillList_ CORVELLA_GUARDED_BY(mutex_);

@@ -72,11 +72,15 @@ void HXResolveRedrawMarkers(HXMarkerRedraw& redraw) {
   const auto& records = redraw.snapshot.records;
   redraw.markers.assign(records.size(), nullptr);
   redraw.shapes.assign(records.size(), {});
+  const bool knownValid = redraw.knownMarkers && redraw.markerManager &&
+                          redraw.markerManager->markerTableGeneration() == redraw.knownMarkersGeneration;
+  const std::size_t known = knownValid ? redraw.knownMarkers->size() : 0;
   for (const auto& record : records) {
     if (!record->location()) continue;
     const auto tag = record->locationTag();
-    auto marker =
-        redraw.markerManager ? redraw.markerManager->markerForLocation(record->location()) : nullptr;
+    std::shared_ptr<platform::Marker> marker;
+    if (tag < known) marker = (*redraw.knownMarkers)[tag];
+    if (!marker && redraw.markerManager) marker = redraw.markerManager->markerForLocation(record->location());
     redraw.shapes[tag] = HXRedrawMarkerShape::ofMarker(marker.get());
     if (marker && redraw.projection)
       record->setMarkerPoint(redraw.projection->pointForCoordinate(redraw.shapes[tag].position));

@@ -68,6 +68,10 @@ struct CORVELLA_EXPORT HXMarkerRedraw {
   // the records stand for, and each location's priority then (by tag).
   std::optional<platform::MapProjection> projection;
   std::shared_ptr<HXLocationMarkerManager> markerManager;
+  // The markers of the first location records (by tag), found when the locations were
+  // chosen, while the marker manager's table generation is still `knownMarkersGeneration`.
+  std::shared_ptr<const std::vector<std::shared_ptr<platform::Marker>>> knownMarkers;
+  std::uint64_t knownMarkersGeneration = 0;
   std::vector<std::optional<double>> locationPriorities;
   // The marker of each location record and its shape (by tag), found on the redraw queue.
   std::vector<std::shared_ptr<platform::Marker>> markers;
@@ -85,8 +89,9 @@ struct CORVELLA_EXPORT HXMarkerRedraw {
   std::vector<std::size_t> changed;
 };
 
-// Finds each location record's marker (made when missing) with its shape and screen point
-// in the redraw's projection; a marker that is not on a map takes no part in clustering.
+// Finds each location record's marker (the known one while the marker table has forgotten
+// none since, else looked up and made when missing) with its shape and screen point in the
+// redraw's projection; a marker that is not on a map takes no part in clustering.
 CORVELLA_EXPORT void HXResolveRedrawMarkers(HXMarkerRedraw& redraw);
 
 // Stage 1: each location record gets its marker rectangle (scaled by the tilt, its anchor
