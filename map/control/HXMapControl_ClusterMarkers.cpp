@@ -77,17 +77,16 @@ class ClusterMarkerOwners {
  public:
   explicit ClusterMarkerOwners(const std::vector<std::shared_ptr<platform::Marker>>& markers)
       : markers_(markers), taken_(markers.size(), false) {
-    std::vector<std::shared_ptr<HXLocationCluster>> clusters;
-    clusters.reserve(markers.size());
+    clusters_.reserve(markers.size());
     std::size_t members = 0;
     for (const auto& marker : markers) {
-      clusters.push_back(clusterOf(*marker));
-      if (clusters.back()) members += clusters.back()->count();
+      clusters_.push_back(clusterOf(*marker));
+      if (clusters_.back()) members += clusters_.back()->count();
     }
     ownerById_.reserve(members);
     for (std::size_t place = 0; place < markers.size(); ++place) {
-      if (!clusters[place]) continue;
-      for (const auto& member : clusters[place]->objects()) {
+      if (!clusters_[place]) continue;
+      for (const auto& member : clusters_[place]->objects()) {
         if (const auto id = idOf(*member)) add(*id, static_cast<std::uint32_t>(place));
       }
     }
@@ -125,6 +124,9 @@ class ClusterMarkerOwners {
   // The marker at `place` shows a cluster of the redraw being applied from now on.
   void take(std::size_t place) { taken_[place] = true; }
 
+  // The clusters the markers showed, with the records they hold.
+  std::vector<std::shared_ptr<HXLocationCluster>> takeClusters() { return std::move(clusters_); }
+
  private:
   static constexpr std::uint32_t kSeveral = std::numeric_limits<std::uint32_t>::max();
 
@@ -145,6 +147,7 @@ class ClusterMarkerOwners {
   }
 
   const std::vector<std::shared_ptr<platform::Marker>>& markers_;
+  std::vector<std::shared_ptr<HXLocationCluster>> clusters_;
   std::vector<bool> taken_;
   std::unordered_map<std::string_view, std::uint32_t> ownerById_;
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> severalOwners_;
@@ -217,7 +220,13 @@ void HXMapControl::applyClusterRecords(const std::vector<std::shared_ptr<HXLocat
         marker->setTappable(false);
     }
   }
+  // The markers before and the clusters they showed, with thousands of records of an
+  // earlier redraw, are let go off the main thread: that is no work for it.
+  auto retired = std::make_shared<std::pair<std::vector<std::shared_ptr<platform::Marker>>,
+                                            std::vector<std::shared_ptr<HXLocationCluster>>>>(
+      clusterMarkers_, current.takeClusters());
   replaceCurrentClusterMarkersWith(markers);
+  platform::DispatchQueue::global(platform::Qos::Utility).async([retired = std::move(retired)] {});
 }
 
 std::shared_ptr<platform::Marker> HXMapControl::findExistingClusterMarkerForCluster(
