@@ -100,10 +100,14 @@ void HXMapControl::redrawMarkerIcons() {
   const std::int32_t floor = currentFloor_.value_or(0);
   snapshot.records.reserve(eligible.size());
   redraw->locationPriorities.reserve(eligible.size());
+  std::vector<std::shared_ptr<HXLocationDisplayRule>> effectiveRules;
+  effectiveRules.reserve(eligible.size());
+  for (const auto& location : eligible)
+    effectiveRules.push_back(rules->getEffectiveDisplayRuleForLocation(*location));
+  markerMngr_->updateLocation2DModelsForLocations(eligible, effectiveRules, floor, map_);
   for (std::size_t i = 0; i < eligible.size(); ++i) {
     const auto& location = eligible[i];
-    const auto rule = rules->getEffectiveDisplayRuleForLocation(*location);
-    markerMngr_->updateLocation2DModelForLocation(location, floor, map_, rule);
+    const auto& rule = effectiveRules[i];
     auto record = HXLocationDisplayMetadata::newWithLocation(
         location, {}, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
         rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);

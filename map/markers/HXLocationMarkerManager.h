@@ -97,6 +97,11 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   // The same with the location's effective rule, already resolved by the caller.
   void updateLocation2DModelForLocation(const LocationPtr& location, std::int32_t floor, const MapPtr& map,
                                         const std::shared_ptr<HXLocationDisplayRule>& rule);
+  // The same for many locations, each with its effective rule (same order). Locations whose
+  // rule shows no 2D model at the camera's zoom cost nothing while no model is kept.
+  void updateLocation2DModelsForLocations(const std::vector<LocationPtr>& locations,
+                                          const std::vector<std::shared_ptr<HXLocationDisplayRule>>& rules,
+                                          std::int32_t floor, const MapPtr& map);
   // Takes the location's marker, polygons and 2D model off the map; forgotten later.
   void removeLocationFromMap(const LocationPtr& location);
   // Takes the location's polygons and 2D model off the map; forgotten later.
