@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <any>
 #include <cstdio>
-#include <limits>
 #include <optional>
-#include <string_view>
-#include <unordered_map>
 
 #include "Public/data/records/HXImageExtensions.h"
 #include "map/control/HXMapControl.h"
 #include "map/markers/HXClusterImageRenderer.h"
 #include "map/markers/HXLocationMarkerManager.h"
+#include "map/redraw/HXClusterMarkerIndex.h"
 #include "map/redraw/HXLocationCluster.h"
 #include "map/redraw/HXLocationDisplayMetadata.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -67,92 +65,6 @@ HXImagePtr imageWithoutAnswer(const HXMapControl& control,
                                                  typeIconLocation(*cluster));
 }
 
-// The current cluster markers by the ids of their clusters' locations, so that each new
-// cluster finds the marker it may take over with one look-up per member. A marker taken
-// over is out of reach of the clusters after it (none of them shares its new locations).
-// The ids are read in place from the members' locations, which the clusters (held by the
-// markers and the redraw) keep alive; an id almost always has one owner, so the owner is
-// kept in place and only ids of several markers list theirs aside.
-class ClusterMarkerOwners {
- public:
-  explicit ClusterMarkerOwners(const std::vector<std::shared_ptr<platform::Marker>>& markers)
-      : markers_(markers), taken_(markers.size(), false) {
-    clusters_.reserve(markers.size());
-    std::size_t members = 0;
-    for (const auto& marker : markers) {
-      clusters_.push_back(clusterOf(*marker));
-      if (clusters_.back()) members += clusters_.back()->count();
-    }
-    ownerById_.reserve(members);
-    for (std::size_t place = 0; place < markers.size(); ++place) {
-      if (!clusters_[place]) continue;
-      for (const auto& member : clusters_[place]->objects()) {
-        if (const auto id = idOf(*member)) add(*id, static_cast<std::uint32_t>(place));
-      }
-    }
-  }
-
-  // The place of the one current marker not taken yet whose cluster shares a location with
-  // `cluster`; none when no marker or more than one does.
-  std::optional<std::size_t> find(const HXLocationCluster& cluster) const {
-    if (ownerById_.empty()) return std::nullopt;
-    std::optional<std::size_t> found;
-    const auto meet = [&](std::uint32_t place) {
-      if (taken_[place]) return true;
-      if (found && *found != place) return false;  // ambiguous
-      found = place;
-      return true;
-    };
-    for (const auto& member : cluster.objects()) {
-      const auto id = idOf(*member);
-      if (!id) continue;
-      const auto owner = ownerById_.find(*id);
-      if (owner == ownerById_.end()) continue;
-      if (owner->second != kSeveral) {
-        if (!meet(owner->second)) return std::nullopt;
-        continue;
-      }
-      for (const auto place : severalOwners_.at(*id)) {
-        if (!meet(place)) return std::nullopt;
-      }
-    }
-    return found;
-  }
-
-  const std::shared_ptr<platform::Marker>& marker(std::size_t place) const { return markers_[place]; }
-
-  // The marker at `place` shows a cluster of the redraw being applied from now on.
-  void take(std::size_t place) { taken_[place] = true; }
-
-  // The clusters the markers showed, with the records they hold.
-  std::vector<std::shared_ptr<HXLocationCluster>> takeClusters() { return std::move(clusters_); }
-
- private:
-  static constexpr std::uint32_t kSeveral = std::numeric_limits<std::uint32_t>::max();
-
-  static const std::string* idOf(const HXLocationDisplayMetadata& member) {
-    const auto& location = member.location();
-    return location && location->locationId() ? &*location->locationId() : nullptr;
-  }
-
-  void add(std::string_view id, std::uint32_t place) {
-    const auto [owner, inserted] = ownerById_.try_emplace(id, place);
-    if (inserted || owner->second == place) return;
-    auto& places = severalOwners_[id];
-    if (owner->second != kSeveral) {
-      places.push_back(owner->second);
-      owner->second = kSeveral;
-    }
-    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
-  }
-
-  const std::vector<std::shared_ptr<platform::Marker>>& markers_;
-  std::vector<std::shared_ptr<HXLocationCluster>> clusters_;
-  std::vector<bool> taken_;
-  std::unordered_map<std::string_view, std::uint32_t> ownerById_;
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> severalOwners_;
-};
-
 void setIconIfChanged(platform::Marker& marker, const HXImagePtr& image) {
   if (marker.icon() != image) marker.setIcon(image);
 }
@@ -189,19 +101,31 @@ platform::Size HXMapControl::getImageSizeForLocationClusterWithCount(std::uint32
   return HXClusterImageRenderer::sizeForClusterWithCount(count);
 }
 
+std::shared_ptr<const HXClusterMarkerIndex> HXMapControl::clusterMarkerIndex() const {
+  return clusterMarkerIndex_
+             ? clusterMarkerIndex_
+             : std::make_shared<const HXClusterMarkerIndex>(HXClusterMarkerIndex::ofMarkers(clusterMarkers_));
+}
+
 void HXMapControl::applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records,
-                                       const std::vector<std::shared_ptr<platform::Marker>>& markersByTag) {
+                                       const std::vector<std::shared_ptr<platform::Marker>>& markersByTag,
+                                       const std::vector<std::optional<std::size_t>>* takeovers) {
+  std::vector<std::shared_ptr<HXLocationCluster>> shown;
+  for (const auto& record : records) {
+    if (record && !record->location() && record->targetAlpha() > 0)
+      if (auto cluster = record->cluster()) shown.push_back(std::move(cluster));
+  }
+  const auto current = clusterMarkerIndex();
+  const auto places = takeovers && takeovers->size() == shown.size() ? *takeovers : current->takeovers(shown);
   std::vector<std::shared_ptr<platform::Marker>> markers;
-  ClusterMarkerOwners current(clusterMarkers_);
   for (const auto& record : records) {
     if (!record || record->location()) continue;
     const auto cluster = record->cluster();
     if (!cluster) continue;
     if (record->targetAlpha() > 0) {
       std::shared_ptr<platform::Marker> marker;
-      if (const auto place = current.find(*cluster)) {
-        marker = current.marker(*place);
-        current.take(*place);
+      if (const auto place = places[markers.size()]) {
+        marker = clusterMarkers_[*place];
       } else {
         marker = platform::Marker::create();
       }
@@ -220,25 +144,20 @@ void HXMapControl::applyClusterRecords(const std::vector<std::shared_ptr<HXLocat
         marker->setTappable(false);
     }
   }
-  // The markers before and the clusters they showed, with thousands of records of an
-  // earlier redraw, are let go off the main thread: that is no work for it.
-  auto retired = std::make_shared<std::pair<std::vector<std::shared_ptr<platform::Marker>>,
-                                            std::vector<std::shared_ptr<HXLocationCluster>>>>(
-      clusterMarkers_, current.takeClusters());
   replaceCurrentClusterMarkersWith(markers);
-  platform::DispatchQueue::global(platform::Qos::Utility).async([retired = std::move(retired)] {});
 }
 
 std::shared_ptr<platform::Marker> HXMapControl::findExistingClusterMarkerForCluster(
     const HXLocationCluster& cluster) const {
-  const ClusterMarkerOwners current(clusterMarkers_);
-  const auto place = current.find(cluster);
-  return place ? current.marker(*place) : nullptr;
+  const auto place = clusterMarkerIndex()->find(cluster, {});
+  return place ? clusterMarkers_[*place] : nullptr;
 }
 
 void HXMapControl::replaceCurrentClusterMarkersWith(
     const std::optional<std::vector<std::shared_ptr<platform::Marker>>>& markers) {
   const auto next = markers.value_or(std::vector<std::shared_ptr<platform::Marker>>{});
+  ++clusterMarkersGeneration_;
+  clusterMarkerIndex_ = nullptr;
   for (const auto& marker : clusterMarkers_) {
     if (std::find(next.begin(), next.end(), marker) == next.end()) marker->setMap(nullptr);
   }

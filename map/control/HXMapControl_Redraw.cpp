@@ -89,6 +89,9 @@ void HXMapControl::redrawMarkerIcons() {
   redraw->ghosts = enableGhostMarkers_;
   redraw->projection = projection;
   redraw->markerManager = markerMngr_;
+  redraw->clusterMarkerIndexBefore = clusterMarkerIndex_;
+  if (!clusterMarkerIndex_) redraw->clusterMarkersBefore = clusterMarkers_;
+  redraw->clusterMarkersGeneration = clusterMarkersGeneration_;
   if (eligibleMarkers_ && eligibleMarkers_->size() == eligible.size()) {
     redraw->knownMarkers = eligibleMarkers_;
     redraw->knownMarkersGeneration = eligibleMarkersGeneration_;
@@ -170,7 +173,13 @@ void HXMapControl::applyMarkerRedraw(HXMarkerRedraw& redraw) {
     // A hidden marker shows faintly, still out of reach of taps.
     if (ghosts && marker->opacity() < 0.001f) marker->setOpacity(0.1f);
   }
-  applyClusterRecords(redraw.snapshot.records, redraw.markers);
+  // The takeovers were worked out against the cluster markers of the request; when those
+  // changed since, they are worked out again here.
+  const bool sameClusterMarkers = redraw.clusterMarkersGeneration == clusterMarkersGeneration_;
+  applyClusterRecords(redraw.snapshot.records, redraw.markers,
+                      sameClusterMarkers ? &redraw.clusterMarkerTakeovers : nullptr);
+  // The markers left on the map show the shown cluster records' clusters, in order.
+  clusterMarkerIndex_ = redraw.clusterMarkerIndexAfter;
   if (enableConflictResolutionDebugRects_) debug_showMarkerRects(redraw.snapshot.records);
   keepClustersAlive_.clear();
   latestTimeOfIconRedraw_ = monotonicSeconds();

@@ -106,6 +106,21 @@ void HXFindChangedMarkers(HXMarkerRedraw& redraw) {
   }
 }
 
+void HXPlanClusterMarkers(HXMarkerRedraw& redraw) {
+  std::vector<std::shared_ptr<HXLocationCluster>> shown;
+  for (const auto& record : redraw.snapshot.records) {
+    if (!record->location() && record->targetAlpha() > 0)
+      if (auto cluster = record->cluster()) shown.push_back(std::move(cluster));
+  }
+  if (redraw.clusterMarkerIndexBefore) {
+    redraw.clusterMarkerTakeovers = redraw.clusterMarkerIndexBefore->takeovers(shown);
+  } else {
+    redraw.clusterMarkerTakeovers =
+        HXClusterMarkerIndex::ofMarkers(redraw.clusterMarkersBefore).takeovers(shown);
+  }
+  redraw.clusterMarkerIndexAfter = std::make_shared<const HXClusterMarkerIndex>(std::move(shown));
+}
+
 bool HXMeasureMarkerRects(HXMarkerRedraw& redraw) {
   auto& snapshot = redraw.snapshot;
   for (const auto& record : snapshot.records) {
@@ -142,6 +157,7 @@ bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing) {
   }
   if (snapshot.isCancelled()) return false;
   HXFindChangedMarkers(redraw);
+  HXPlanClusterMarkers(redraw);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/redraw/HXClusterMarkerIndex.h"
 #include "map/redraw/HXLocationCluster.h"
 #include "map/redraw/HXMarkerConflictStages.h"
 #include "map/redraw/HXMarkerRedrawSnapshot.h"
@@ -84,6 +85,16 @@ struct CORVELLA_EXPORT HXMarkerRedraw {
   bool ghosts = false;
   // The clusters of stage 2, kept until the apply step is done with them.
   std::vector<std::shared_ptr<HXLocationCluster>> clusters;
+  // The cluster markers on the map when the redraw was asked for: their index when the
+  // control knew it, else the markers, and the control's count of their changes then.
+  std::shared_ptr<const HXClusterMarkerIndex> clusterMarkerIndexBefore;
+  std::vector<std::shared_ptr<platform::Marker>> clusterMarkersBefore;
+  std::uint64_t clusterMarkersGeneration = 0;
+  // Worked out on the redraw queue: for each shown cluster record in order, the place of
+  // the marker before it takes over (none: a new marker), and the index of the cluster
+  // markers the apply step leaves on the map (one per shown cluster record, in order).
+  std::vector<std::optional<std::size_t>> clusterMarkerTakeovers;
+  std::shared_ptr<const HXClusterMarkerIndex> clusterMarkerIndexAfter;
   // The location records whose marker or location the apply step has to change: opacity,
   // tappability or priority.
   std::vector<std::size_t> changed;
@@ -103,10 +114,14 @@ CORVELLA_EXPORT bool HXMeasureMarkerRects(HXMarkerRedraw& redraw);
 // the apply step will set (a hidden marker shows at 0.1 with ghosts on).
 CORVELLA_EXPORT void HXFindChangedMarkers(HXMarkerRedraw& redraw);
 
+// Which cluster marker before each shown cluster record takes over, and the index of the
+// cluster markers after the redraw.
+CORVELLA_EXPORT void HXPlanClusterMarkers(HXMarkerRedraw& redraw);
+
 // The work on the redraw queue: markers found, then stage 1 (rectangles and opacity),
 // clustering when on, hiding by overlap, or else under the drawn route leg when that is
-// on, then the changes to apply. False when the redraw was cancelled: nothing of it may be
-// applied.
+// on, then the changes to apply and the cluster markers' takeovers. False when the redraw was cancelled:
+// nothing of it may be applied.
 CORVELLA_EXPORT bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing);
 
 }  // namespace corvella
