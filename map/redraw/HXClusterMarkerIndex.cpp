@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <functional>
 #include <string>
 
 namespace corvella {
@@ -18,7 +19,12 @@ const std::string* idOf(const HXLocationDisplayMetadata& member) {
 HXClusterMarkerIndex::HXClusterMarkerIndex(std::vector<Cluster> clusters) : clusters_(std::move(clusters)) {
   std::size_t members = 0;
   for (const auto& cluster : clusters_) members += cluster ? cluster->count() : 0;
-  ownerById_.reserve(members);
+  if (members == 0) return;
+  // At most half full, so that a probe ends soon.
+  std::size_t capacity = 16;
+  while (capacity < 2 * members) capacity *= 2;
+  slots_.resize(capacity);
+  mask_ = capacity - 1;
   for (std::size_t place = 0; place < clusters_.size(); ++place) {
     if (!clusters_[place]) continue;
     for (const auto& member : clusters_[place]->objects()) {
@@ -39,20 +45,32 @@ HXClusterMarkerIndex HXClusterMarkerIndex::ofMarkers(
   return HXClusterMarkerIndex(std::move(clusters));
 }
 
+std::size_t HXClusterMarkerIndex::slotOf(std::string_view id, std::size_t hash) const {
+  for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    const auto& slot = slots_[i];
+    if (slot.place == kNone || (slot.hash == hash && slot.id == id)) return i;
+  }
+}
+
 void HXClusterMarkerIndex::add(std::string_view id, std::uint32_t place) {
-  const auto [owner, inserted] = ownerById_.try_emplace(id, place);
-  if (inserted || owner->second == place) return;
+  const auto hash = std::hash<std::string_view>{}(id);
+  auto& slot = slots_[slotOf(id, hash)];
+  if (slot.place == kNone) {
+    slot = {hash, id, place};
+    return;
+  }
+  if (slot.place == place) return;
   auto& places = severalOwners_[id];
-  if (owner->second != kSeveral) {
-    places.push_back(owner->second);
-    owner->second = kSeveral;
+  if (slot.place != kSeveral) {
+    places.push_back(slot.place);
+    slot.place = kSeveral;
   }
   if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
 }
 
 std::optional<std::size_t> HXClusterMarkerIndex::find(const HXLocationCluster& cluster,
                                                       const std::vector<bool>& taken) const {
-  if (ownerById_.empty()) return std::nullopt;
+  if (slots_.empty()) return std::nullopt;
   std::optional<std::size_t> found;
   const auto meet = [&](std::uint32_t place) {
     if (place < taken.size() && taken[place]) return true;
@@ -63,10 +81,10 @@ std::optional<std::size_t> HXClusterMarkerIndex::find(const HXLocationCluster& c
   for (const auto& member : cluster.objects()) {
     const auto id = idOf(*member);
     if (!id) continue;
-    const auto owner = ownerById_.find(*id);
-    if (owner == ownerById_.end()) continue;
-    if (owner->second != kSeveral) {
-      if (!meet(owner->second)) return std::nullopt;
+    const auto& slot = slots_[slotOf(*id, std::hash<std::string_view>{}(*id))];
+    if (slot.place == kNone) continue;
+    if (slot.place != kSeveral) {
+      if (!meet(slot.place)) return std::nullopt;
       continue;
     }
     for (const auto place : severalOwners_.at(*id)) {

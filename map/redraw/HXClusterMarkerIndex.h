@@ -37,13 +37,24 @@ class CORVELLA_EXPORT HXClusterMarkerIndex {
   const std::vector<Cluster>& clusters() const { return clusters_; }
 
  private:
-  static constexpr std::uint32_t kSeveral = UINT32_MAX;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr std::uint32_t kSeveral = UINT32_MAX - 1;
+  // One id and its owner in an open-addressed table (one allocation for all ids, probed
+  // linearly from the id's hash).
+  struct Slot {
+    std::size_t hash = 0;
+    std::string_view id;
+    std::uint32_t place = kNone;
+  };
+  // The place of the id's slot, or of the empty slot where it would go.
+  std::size_t slotOf(std::string_view id, std::size_t hash) const;
   void add(std::string_view id, std::uint32_t place);
 
   std::vector<Cluster> clusters_;
-  // An id almost always has one owner, kept in place; the places of ids of several
+  // An id almost always has one owner, kept in its slot; the places of ids of several
   // clusters are listed aside.
-  std::unordered_map<std::string_view, std::uint32_t> ownerById_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> severalOwners_;
 };
 
