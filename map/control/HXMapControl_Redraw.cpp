@@ -108,12 +108,17 @@ void HXMapControl::redrawMarkerIcons() {
   for (const auto& location : eligible)
     effectiveRules.push_back(rules->getEffectiveDisplayRuleForLocation(*location));
   markerMngr_->updateLocation2DModelsForLocations(eligible, effectiveRules, floor, map_);
+  // The location records live in one block that each of them shares, instead of one
+  // allocation each.
+  auto block = std::make_shared<std::vector<HXLocationDisplayMetadata>>();
+  block->reserve(eligible.size());
   for (std::size_t i = 0; i < eligible.size(); ++i) {
     const auto& location = eligible[i];
     const auto& rule = effectiveRules[i];
-    auto record = HXLocationDisplayMetadata::newWithLocation(
-        location, {}, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
-        rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);
+    auto& made = block->emplace_back(location, platform::Point{}, snapshot.records.size(),
+                                     rule ? rule->clusteringId() : std::nullopt,
+                                     rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);
+    std::shared_ptr<HXLocationDisplayMetadata> record(block, &made);
     if (snapshot.selectedIndex == i) {
       // The selected location never joins a cluster.
       record->setDisplayRank(HXLocationDisplayMetadata::kSelectedRank);
