@@ -102,7 +102,6 @@ void HXMapControl::redrawMarkerIcons() {
   const auto rules = HXDisplayRuleManager::sharedInstance();
   const std::int32_t floor = currentFloor_.value_or(0);
   snapshot.records.reserve(eligible.size());
-  redraw->locationPriorities.reserve(eligible.size());
   std::vector<std::shared_ptr<HXLocationDisplayRule>> effectiveRules;
   effectiveRules.reserve(eligible.size());
   for (const auto& location : eligible)
@@ -125,7 +124,6 @@ void HXMapControl::redrawMarkerIcons() {
       record->setClusteringId(platform::uuidString());
     }
     snapshot.records.push_back(std::move(record));
-    redraw->locationPriorities.push_back(location->priority());
   }
   if (const auto leg = currentlyRenderedRouteLeg_) {
     snapshot.renderedRouteLeg = leg;
@@ -161,22 +159,25 @@ void HXMapControl::redrawMarkerIcons() {
 void HXMapControl::applyMarkerRedraw(HXMarkerRedraw& redraw) {
   keepClustersAlive_ = redraw.clusters;
   const bool ghosts = enableGhostMarkers_;
-  // Only the records the redraw queue found changed; the others already show what they
-  // should.
-  for (const auto tag : redraw.changed) {
-    const auto& record = redraw.snapshot.records[tag];
+  // Every location record's marker is compared here, on the main thread, with what this
+  // redraw wants: an earlier redraw's apply step or anything else may have changed it since
+  // the redraw was worked out, so only what the marker shows now tells what to set.
+  const auto& records = redraw.snapshot.records;
+  for (std::size_t tag = 0; tag < records.size(); ++tag) {
+    const auto& record = records[tag];
     const auto& location = record->location();
+    // Location records come first.
+    if (!location) break;
     // The priority the redraw settled on (the area on the first) stays with the location.
     if (location->priority() != record->priority()) location->setPriority(record->priority());
-    const auto& marker = redraw.markers[tag];
+    const auto& marker = tag < redraw.markers.size() ? redraw.markers[tag] : nullptr;
     if (!marker) continue;
     const auto alpha = static_cast<float>(record->targetAlpha());
-    if (marker->opacity() != alpha) {
-      marker->setOpacity(alpha);
-      marker->setTappable(alpha > 0);
-    }
     // A hidden marker shows faintly, still out of reach of taps.
-    if (ghosts && marker->opacity() < 0.001f) marker->setOpacity(0.1f);
+    const float shown = ghosts && alpha < 0.001f ? 0.1f : alpha;
+    if (marker->opacity() != shown) marker->setOpacity(shown);
+    const bool tappable = alpha > 0;
+    if (marker->isTappable() != tappable) marker->setTappable(tappable);
   }
   // The takeovers were worked out against the cluster markers of the request; when those
   // changed since, they are worked out again here.

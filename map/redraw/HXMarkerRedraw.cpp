@@ -89,23 +89,6 @@ void HXResolveRedrawMarkers(HXMarkerRedraw& redraw) {
   }
 }
 
-void HXFindChangedMarkers(HXMarkerRedraw& redraw) {
-  redraw.changed.clear();
-  for (const auto& record : redraw.snapshot.records) {
-    if (!record->location()) continue;
-    const auto tag = record->locationTag();
-    const auto before =
-        tag < redraw.locationPriorities.size() ? redraw.locationPriorities[tag] : std::nullopt;
-    bool changed = before != record->priority();
-    if (const auto& marker = tag < redraw.markers.size() ? redraw.markers[tag] : nullptr) {
-      auto shown = static_cast<float>(record->targetAlpha());
-      if (redraw.ghosts && shown < 0.001f) shown = 0.1f;
-      changed = changed || marker->opacity() != shown;
-    }
-    if (changed) redraw.changed.push_back(tag);
-  }
-}
-
 void HXPlanClusterMarkers(HXMarkerRedraw& redraw) {
   std::vector<std::shared_ptr<HXLocationCluster>> shown;
   for (const auto& record : redraw.snapshot.records) {
@@ -156,7 +139,6 @@ bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing) {
     if (!HXHideMarkersUnderRoute(snapshot)) return false;
   }
   if (snapshot.isCancelled()) return false;
-  HXFindChangedMarkers(redraw);
   HXPlanClusterMarkers(redraw);
   return true;
 }
