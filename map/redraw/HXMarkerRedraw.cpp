@@ -62,9 +62,10 @@ HXRedrawMarkerShape HXRedrawMarkerShape::ofMarker(const platform::Marker* marker
   HXRedrawMarkerShape shape;
   if (!marker) return shape;
   // A marker without an image or view of its own has nothing to show.
-  if (marker->iconView() || marker->icon()) shape.iconSize = marker->iconSize();
-  shape.groundAnchor = marker->groundAnchor();
-  shape.position = marker->position();
+  const auto read = marker->shape();
+  shape.iconSize = read.ownIconSize;
+  shape.groundAnchor = read.groundAnchor;
+  shape.position = read.position;
   return shape;
 }
 
