@@ -42,6 +42,7 @@
 #include "map/markers/HXMarkerImageDescription.h"
 #include "map/markers/HXMarkerImageRenderer.h"
 #include "map/markers/HXMarkerViewImageCache.h"
+#include "map/redraw/HXClusterMarkerIndex.h"
 #include "map/redraw/HXLocationCluster.h"
 #include "map/redraw/HXLocationClusteringEngine.h"
 #include "map/redraw/HXLocationDisplayMetadata.h"

@@ -66,6 +66,7 @@ class HXDirectionsRenderer;
 class HXFloorSelectorControl;
 class HXGMSMapViewDelegate;
 class HXLoadIndicator;
+class HXClusterMarkerIndex;
 class HXLocationCluster;
 class HXLocationDisplayMetadata;
 class HXLocationMarkerManager;
@@ -326,8 +327,13 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   // The image size of a cluster of `count` markers with that clustering id; called on the
   // marker redraw queue.
   platform::Size getImageSizeForLocationClusterWithCount(std::uint32_t count, const std::string& clusterId);
-  // An applied redraw's cluster records become the cluster markers on the map.
-  void applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records);
+  // An applied redraw's cluster records become the cluster markers on the map. The markers
+  // of the members are looked up unless `markersByTag` holds them at their records' tags.
+  // `takeovers`, when given, holds for each shown cluster record in order the place of the
+  // current cluster marker it takes over (none: a new marker), worked out off the main thread.
+  void applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records,
+                           const std::vector<std::shared_ptr<platform::Marker>>& markersByTag = {},
+                           const std::vector<std::optional<std::size_t>>* takeovers = nullptr);
   // The current cluster markers not in the list leave the map; none counts as an empty list.
   void replaceCurrentClusterMarkersWith(
       const std::optional<std::vector<std::shared_ptr<platform::Marker>>>& markers);
@@ -566,8 +572,10 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   void reachabilityChanged(const platform::Notification& notification);
   void onCorvellaLanguageChanged(const platform::Notification& notification);
   void takeSolutionTypeRules(const HXSolution& solution);
+  // `marker` becomes the location's marker when the test looked it up.
   bool isEligible(const std::shared_ptr<HXLocation>& location, bool searching, double zoom,
-                  std::int32_t floor, const platform::MapCoordinateBounds& visible);
+                  std::int32_t floor, const platform::MapCoordinateBounds& visible,
+                  std::shared_ptr<platform::Marker>& marker);
   void onTileCacheStrategyChanged(const platform::Notification& notification);
   bool takeDisplayRuleForLocation(const std::shared_ptr<HXLocationDisplayRule>& rule, HXLocation& location);
   void applyDisplayRuleChange();
@@ -712,6 +720,15 @@ class CORVELLA_EXPORT HXMapControl : public std::enable_shared_from_this<HXMapCo
   std::shared_ptr<platform::OperationQueue> markerRedrawQueue_;
   double latestTimeOfIconRedraw_ = 0;
   std::vector<std::shared_ptr<HXLocationCluster>> keepClustersAlive_;
+  // The marker of each eligible location (same order), found while they were chosen, and
+  // the marker table's generation then: redraws take them instead of looking them up.
+  std::shared_ptr<const std::vector<std::shared_ptr<platform::Marker>>> eligibleMarkers_;
+  std::uint64_t eligibleMarkersGeneration_ = 0;
+  // The index of `clusterMarkers_` when known, and a count raised whenever they change: a
+  // redraw's takeovers worked out against the markers of an older count are not used.
+  std::shared_ptr<const HXClusterMarkerIndex> clusterMarkerIndex() const;
+  std::shared_ptr<const HXClusterMarkerIndex> clusterMarkerIndex_;
+  std::uint64_t clusterMarkersGeneration_ = 0;
 
   std::vector<platform::ObserverToken> observations_;
   std::uint64_t mapViewObservation_ = 0;

@@ -5,13 +5,12 @@
 #include <any>
 #include <cstdio>
 #include <optional>
-#include <string_view>
-#include <unordered_map>
 
 #include "Public/data/records/HXImageExtensions.h"
 #include "map/control/HXMapControl.h"
 #include "map/markers/HXClusterImageRenderer.h"
 #include "map/markers/HXLocationMarkerManager.h"
+#include "map/redraw/HXClusterMarkerIndex.h"
 #include "map/redraw/HXLocationCluster.h"
 #include "map/redraw/HXLocationDisplayMetadata.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -66,67 +65,6 @@ HXImagePtr imageWithoutAnswer(const HXMapControl& control,
                                                  typeIconLocation(*cluster));
 }
 
-// The current cluster markers by the ids of their clusters' locations, so that each new
-// cluster finds the marker it may take over with one look-up per member. A marker taken
-// over stands for its new cluster from then on. The ids are read in place from the
-// members' locations, which the clusters (held by the markers and the redraw) keep alive.
-class ClusterMarkerOwners {
- public:
-  explicit ClusterMarkerOwners(const std::vector<std::shared_ptr<platform::Marker>>& markers)
-      : markers_(markers) {
-    for (std::size_t place = 0; place < markers.size(); ++place) {
-      if (const auto cluster = clusterOf(*markers[place])) add(place, *cluster);
-    }
-  }
-
-  // The place of the one current marker whose cluster shares a location with `cluster`;
-  // none when no marker or more than one does.
-  std::optional<std::size_t> find(const HXLocationCluster& cluster) const {
-    if (ownersById_.empty()) return std::nullopt;
-    std::optional<std::size_t> found;
-    for (const auto id : idsOf(cluster)) {
-      const auto owners = ownersById_.find(id);
-      if (owners == ownersById_.end()) continue;
-      for (const auto place : owners->second) {
-        if (found && *found != place) return std::nullopt;  // ambiguous
-        found = place;
-      }
-    }
-    return found;
-  }
-
-  const std::shared_ptr<platform::Marker>& marker(std::size_t place) const { return markers_[place]; }
-
-  // The marker at `place` now shows `cluster` instead of `before`.
-  void reassign(std::size_t place, const HXLocationCluster& before, const HXLocationCluster& cluster) {
-    for (const auto id : idsOf(before)) {
-      auto& owners = ownersById_[id];
-      owners.erase(std::remove(owners.begin(), owners.end(), place), owners.end());
-    }
-    add(place, cluster);
-  }
-
- private:
-  static std::vector<std::string_view> idsOf(const HXLocationCluster& cluster) {
-    std::vector<std::string_view> ids;
-    for (const auto& member : cluster.objects()) {
-      if (member->location() && member->location()->locationId())
-        ids.emplace_back(*member->location()->locationId());
-    }
-    return ids;
-  }
-
-  void add(std::size_t place, const HXLocationCluster& cluster) {
-    for (const auto id : idsOf(cluster)) {
-      auto& owners = ownersById_[id];
-      if (std::find(owners.begin(), owners.end(), place) == owners.end()) owners.push_back(place);
-    }
-  }
-
-  const std::vector<std::shared_ptr<platform::Marker>>& markers_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> ownersById_;
-};
-
 void setIconIfChanged(platform::Marker& marker, const HXImagePtr& image) {
   if (marker.icon() != image) marker.setIcon(image);
 }
@@ -163,19 +101,31 @@ platform::Size HXMapControl::getImageSizeForLocationClusterWithCount(std::uint32
   return HXClusterImageRenderer::sizeForClusterWithCount(count);
 }
 
-void HXMapControl::applyClusterRecords(
-    const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records) {
+std::shared_ptr<const HXClusterMarkerIndex> HXMapControl::clusterMarkerIndex() const {
+  return clusterMarkerIndex_
+             ? clusterMarkerIndex_
+             : std::make_shared<const HXClusterMarkerIndex>(HXClusterMarkerIndex::ofMarkers(clusterMarkers_));
+}
+
+void HXMapControl::applyClusterRecords(const std::vector<std::shared_ptr<HXLocationDisplayMetadata>>& records,
+                                       const std::vector<std::shared_ptr<platform::Marker>>& markersByTag,
+                                       const std::vector<std::optional<std::size_t>>* takeovers) {
+  std::vector<std::shared_ptr<HXLocationCluster>> shown;
+  for (const auto& record : records) {
+    if (record && !record->location() && record->targetAlpha() > 0)
+      if (auto cluster = record->cluster()) shown.push_back(std::move(cluster));
+  }
+  const auto current = clusterMarkerIndex();
+  const auto places = takeovers && takeovers->size() == shown.size() ? *takeovers : current->takeovers(shown);
   std::vector<std::shared_ptr<platform::Marker>> markers;
-  ClusterMarkerOwners current(clusterMarkers_);
   for (const auto& record : records) {
     if (!record || record->location()) continue;
     const auto cluster = record->cluster();
     if (!cluster) continue;
     if (record->targetAlpha() > 0) {
       std::shared_ptr<platform::Marker> marker;
-      if (const auto place = current.find(*cluster)) {
-        marker = current.marker(*place);
-        if (const auto before = clusterOf(*marker)) current.reassign(*place, *before, *cluster);
+      if (const auto place = places[markers.size()]) {
+        marker = clusterMarkers_[*place];
       } else {
         marker = platform::Marker::create();
       }
@@ -188,7 +138,10 @@ void HXMapControl::applyClusterRecords(
     }
     // The cluster marker takes the taps of its members, shown or not.
     for (const auto& member : cluster->objects()) {
-      if (const auto marker = markerMngr_->markerForLocation(member->location())) marker->setTappable(false);
+      const auto tag = member->locationTag();
+      const auto& known = tag < markersByTag.size() ? markersByTag[tag] : nullptr;
+      if (const auto marker = known ? known : markerMngr_->markerForLocation(member->location()))
+        marker->setTappable(false);
     }
   }
   replaceCurrentClusterMarkersWith(markers);
@@ -196,14 +149,15 @@ void HXMapControl::applyClusterRecords(
 
 std::shared_ptr<platform::Marker> HXMapControl::findExistingClusterMarkerForCluster(
     const HXLocationCluster& cluster) const {
-  const ClusterMarkerOwners current(clusterMarkers_);
-  const auto place = current.find(cluster);
-  return place ? current.marker(*place) : nullptr;
+  const auto place = clusterMarkerIndex()->find(cluster, {});
+  return place ? clusterMarkers_[*place] : nullptr;
 }
 
 void HXMapControl::replaceCurrentClusterMarkersWith(
     const std::optional<std::vector<std::shared_ptr<platform::Marker>>>& markers) {
   const auto next = markers.value_or(std::vector<std::shared_ptr<platform::Marker>>{});
+  ++clusterMarkersGeneration_;
+  clusterMarkerIndex_ = nullptr;
   for (const auto& marker : clusterMarkers_) {
     if (std::find(next.begin(), next.end(), marker) == next.end()) marker->setMap(nullptr);
   }

@@ -51,18 +51,24 @@ void HXMapControl::setupLocationsEligibleForDisplay() {
                                 : locationData_ ? locationData_->list().value_or(none)
                                                 : none;
   std::unordered_set<std::string> now;
+  auto markers = std::make_shared<std::vector<std::shared_ptr<platform::Marker>>>();
+  eligibleMarkersGeneration_ = markerMngr_->markerTableGeneration();
   for (const auto& location : candidates) {
-    if (!location || !isEligible(location, searching, zoom, floor, visible)) continue;
+    std::shared_ptr<platform::Marker> marker;
+    if (!location || !isEligible(location, searching, zoom, floor, visible, marker)) continue;
     locationsEligibleForDisplay_.push_back(location);
+    markers->push_back(marker ? std::move(marker) : markerMngr_->markerForLocation(location));
     if (location->locationId()) now.insert(*location->locationId());
   }
   if (selectedLocation_ && selectedLocation_->locationId() &&
       !now.contains(*selectedLocation_->locationId())) {
     locationsEligibleForDisplay_.push_back(selectedLocation_);
+    markers->push_back(markerMngr_->markerForLocation(selectedLocation_));
     now.insert(*selectedLocation_->locationId());
     if (!markerMngr_->markerForLocation(selectedLocation_)->map()) addLocationToMap(selectedLocation_, floor);
     markerMngr_->updateViewForLocation(selectedLocation_, map_, floor, true);
   }
+  eligibleMarkers_ = std::move(markers);
   std::vector<std::string> dropped;
   for (const auto& id : previous) {
     if (!now.contains(id)) dropped.push_back(id);
@@ -72,9 +78,10 @@ void HXMapControl::setupLocationsEligibleForDisplay() {
 
 // One candidate's test. A location attached here that shows is eligible in this rebuild.
 bool HXMapControl::isEligible(const std::shared_ptr<HXLocation>& location, bool searching, double zoom,
-                              std::int32_t floor, const platform::MapCoordinateBounds& visible) {
+                              std::int32_t floor, const platform::MapCoordinateBounds& visible,
+                              std::shared_ptr<platform::Marker>& marker) {
   if (searching || markerMngr_->shouldLocationShowAtZoomLevel(location, zoom, floor)) {
-    const auto marker = markerMngr_->markerForLocation(location);
+    marker = markerMngr_->markerForLocation(location);
     addLocationToMap(location, floor);
     if (searching) markerMngr_->updateViewForLocation(location, map_, floor, true);
     if (marker->map()) return true;

@@ -89,27 +89,41 @@ void HXMapControl::redrawMarkerIcons() {
   redraw->ghosts = enableGhostMarkers_;
   redraw->projection = projection;
   redraw->markerManager = markerMngr_;
+  redraw->clusterMarkerIndexBefore = clusterMarkerIndex_;
+  if (!clusterMarkerIndex_) redraw->clusterMarkersBefore = clusterMarkers_;
+  redraw->clusterMarkersGeneration = clusterMarkersGeneration_;
+  if (eligibleMarkers_ && eligibleMarkers_->size() == eligible.size()) {
+    redraw->knownMarkers = eligibleMarkers_;
+    redraw->knownMarkersGeneration = eligibleMarkersGeneration_;
+  }
 
   // The markers, their positions and screen points are looked up on the redraw queue;
   // what belongs to the locations and their rules is read here.
   const auto rules = HXDisplayRuleManager::sharedInstance();
   const std::int32_t floor = currentFloor_.value_or(0);
   snapshot.records.reserve(eligible.size());
-  redraw->locationPriorities.reserve(eligible.size());
+  std::vector<std::shared_ptr<HXLocationDisplayRule>> effectiveRules;
+  effectiveRules.reserve(eligible.size());
+  for (const auto& location : eligible)
+    effectiveRules.push_back(rules->getEffectiveDisplayRuleForLocation(*location));
+  markerMngr_->updateLocation2DModelsForLocations(eligible, effectiveRules, floor, map_);
+  // The location records live in one block that each of them shares, instead of one
+  // allocation each.
+  auto block = std::make_shared<std::vector<HXLocationDisplayMetadata>>();
+  block->reserve(eligible.size());
   for (std::size_t i = 0; i < eligible.size(); ++i) {
     const auto& location = eligible[i];
-    const auto rule = rules->getEffectiveDisplayRuleForLocation(*location);
-    markerMngr_->updateLocation2DModelForLocation(location, floor, map_, rule);
-    auto record = HXLocationDisplayMetadata::newWithLocation(
-        location, {}, snapshot.records.size(), rule ? rule->clusteringId() : std::nullopt,
-        rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);
+    const auto& rule = effectiveRules[i];
+    auto& made = block->emplace_back(location, platform::Point{}, snapshot.records.size(),
+                                     rule ? rule->clusteringId() : std::nullopt,
+                                     rule ? std::optional<std::int64_t>(rule->displayRank()) : std::nullopt);
+    std::shared_ptr<HXLocationDisplayMetadata> record(block, &made);
     if (snapshot.selectedIndex == i) {
       // The selected location never joins a cluster.
       record->setDisplayRank(HXLocationDisplayMetadata::kSelectedRank);
       record->setClusteringId(platform::uuidString());
     }
     snapshot.records.push_back(std::move(record));
-    redraw->locationPriorities.push_back(location->priority());
   }
   if (const auto leg = currentlyRenderedRouteLeg_) {
     snapshot.renderedRouteLeg = leg;
@@ -145,24 +159,33 @@ void HXMapControl::redrawMarkerIcons() {
 void HXMapControl::applyMarkerRedraw(HXMarkerRedraw& redraw) {
   keepClustersAlive_ = redraw.clusters;
   const bool ghosts = enableGhostMarkers_;
-  // Only the records the redraw queue found changed; the others already show what they
-  // should.
-  for (const auto tag : redraw.changed) {
-    const auto& record = redraw.snapshot.records[tag];
+  // Every location record's marker is compared here, on the main thread, with what this
+  // redraw wants: an earlier redraw's apply step or anything else may have changed it since
+  // the redraw was worked out, so only what the marker shows now tells what to set.
+  const auto& records = redraw.snapshot.records;
+  for (std::size_t tag = 0; tag < records.size(); ++tag) {
+    const auto& record = records[tag];
     const auto& location = record->location();
+    // Location records come first.
+    if (!location) break;
     // The priority the redraw settled on (the area on the first) stays with the location.
     if (location->priority() != record->priority()) location->setPriority(record->priority());
-    const auto& marker = redraw.markers[tag];
+    const auto& marker = tag < redraw.markers.size() ? redraw.markers[tag] : nullptr;
     if (!marker) continue;
     const auto alpha = static_cast<float>(record->targetAlpha());
-    if (marker->opacity() != alpha) {
-      marker->setOpacity(alpha);
-      marker->setTappable(alpha > 0);
-    }
     // A hidden marker shows faintly, still out of reach of taps.
-    if (ghosts && marker->opacity() < 0.001f) marker->setOpacity(0.1f);
+    const float shown = ghosts && alpha < 0.001f ? 0.1f : alpha;
+    if (marker->opacity() != shown) marker->setOpacity(shown);
+    const bool tappable = alpha > 0;
+    if (marker->isTappable() != tappable) marker->setTappable(tappable);
   }
-  applyClusterRecords(redraw.snapshot.records);
+  // The takeovers were worked out against the cluster markers of the request; when those
+  // changed since, they are worked out again here.
+  const bool sameClusterMarkers = redraw.clusterMarkersGeneration == clusterMarkersGeneration_;
+  applyClusterRecords(redraw.snapshot.records, redraw.markers,
+                      sameClusterMarkers ? &redraw.clusterMarkerTakeovers : nullptr);
+  // The markers left on the map show the shown cluster records' clusters, in order.
+  clusterMarkerIndex_ = redraw.clusterMarkerIndexAfter;
   if (enableConflictResolutionDebugRects_) debug_showMarkerRects(redraw.snapshot.records);
   keepClustersAlive_.clear();
   latestTimeOfIconRedraw_ = monotonicSeconds();

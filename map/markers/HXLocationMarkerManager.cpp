@@ -88,6 +88,11 @@ std::vector<std::shared_ptr<platform::Marker>> HXLocationMarkerManager::managedM
   return all;
 }
 
+std::uint64_t HXLocationMarkerManager::markerTableGeneration() const {
+  platform::MutexLock lock(mutex_);
+  return markerTableGeneration_;
+}
+
 std::map<std::string, std::shared_ptr<platform::Marker>> HXLocationMarkerManager::markers() const {
   platform::MutexLock lock(mutex_);
   return {markers_.begin(), markers_.end()};
@@ -319,7 +324,10 @@ void HXLocationMarkerManager::onMarkerKillTimerExpiry() {
   platform::MutexLock lock(mutex_);
   for (const auto& id : markerKillList_) {
     const auto found = markers_.find(id);
-    if (found != markers_.end() && !found->second->map()) markers_.erase(found);
+    if (found != markers_.end() && !found->second->map()) {
+      markers_.erase(found);
+      ++markerTableGeneration_;
+    }
   }
   markerKillList_.clear();
   for (const auto& id : polygonKillList_) {

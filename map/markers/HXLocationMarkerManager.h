@@ -97,6 +97,11 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   // The same with the location's effective rule, already resolved by the caller.
   void updateLocation2DModelForLocation(const LocationPtr& location, std::int32_t floor, const MapPtr& map,
                                         const std::shared_ptr<HXLocationDisplayRule>& rule);
+  // The same for many locations, each with its effective rule (same order). Locations whose
+  // rule shows no 2D model at the camera's zoom cost nothing while no model is kept.
+  void updateLocation2DModelsForLocations(const std::vector<LocationPtr>& locations,
+                                          const std::vector<std::shared_ptr<HXLocationDisplayRule>>& rules,
+                                          std::int32_t floor, const MapPtr& map);
   // Takes the location's marker, polygons and 2D model off the map; forgotten later.
   void removeLocationFromMap(const LocationPtr& location);
   // Takes the location's polygons and 2D model off the map; forgotten later.
@@ -129,6 +134,9 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   // ---- the tables --------------------------------------------------------------------------------
   // Every marker kept, in no particular order.
   std::vector<std::shared_ptr<platform::Marker>> managedMarkers() const;
+  // Raised whenever the table forgets a marker: a marker found for a location before is
+  // still the location's marker while this has not changed.
+  std::uint64_t markerTableGeneration() const;
   std::map<std::string, std::shared_ptr<platform::Marker>> markers() const;
   std::map<std::string, Polygons> polygons() const;
   std::map<std::string, std::shared_ptr<platform::GroundOverlay>> models2d() const;
@@ -184,6 +192,7 @@ class CORVELLA_EXPORT HXLocationMarkerManager : public std::enable_shared_from_t
   std::unordered_map<std::string, std::shared_ptr<platform::Marker>> markers_ CORVELLA_GUARDED_BY(mutex_);
   std::map<std::string, std::shared_ptr<platform::GroundOverlay>> models2d_ CORVELLA_GUARDED_BY(mutex_);
   std::map<std::string, Polygons> polygons_ CORVELLA_GUARDED_BY(mutex_);
+  std::uint64_t markerTableGeneration_ CORVELLA_GUARDED_BY(mutex_) = 0;
   std::set<std::string> markerKillList_ CORVELLA_GUARDED_BY(mutex_);
   std::set<std::string> models2dKillList_ CORVELLA_GUARDED_BY(mutex_);
   std::set<std::string> polygonKillList_ CORVELLA_GUARDED_BY(mutex_);

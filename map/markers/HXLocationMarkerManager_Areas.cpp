@@ -109,6 +109,26 @@ void HXLocationMarkerManager::updateLocation2DModelForLocation(
   if (!loading) attach2DModel(location, rule, map);
 }
 
+void HXLocationMarkerManager::updateLocation2DModelsForLocations(
+    const std::vector<LocationPtr>& locations,
+    const std::vector<std::shared_ptr<HXLocationDisplayRule>>& rules, std::int32_t floor, const MapPtr& map) {
+  const float zoom = map ? map->camera().zoom : 0;
+  bool noneKept = false;
+  {
+    platform::MutexLock lock(mutex_);
+    noneKept = models2d_.empty();
+  }
+  for (std::size_t i = 0; i < locations.size() && i < rules.size(); ++i) {
+    // Nothing to attach, and no model of the location to take off the map.
+    if (noneKept && !(map && rules[i] && rules[i]->shouldShow2DModelAtZoom(zoom))) continue;
+    updateLocation2DModelForLocation(locations[i], floor, map, rules[i]);
+    if (noneKept) {
+      platform::MutexLock lock(mutex_);
+      noneKept = models2d_.empty();
+    }
+  }
+}
+
 void HXLocationMarkerManager::attach2DModel(const LocationPtr& location,
                                             const std::shared_ptr<HXLocationDisplayRule>& rule,
                                             const MapPtr& map) {

@@ -35,7 +35,10 @@ void HXLocationCluster::removeObjects(const std::vector<Record>& records) {
   for (const auto& record : records) removeObject(record);
 }
 
-void HXLocationCluster::unCluster() { removeObjects(objects()); }
+void HXLocationCluster::unCluster() {
+  // A copy: leaving changes the member list.
+  removeObjects(std::vector<Record>(members_));
+}
 
 std::vector<std::shared_ptr<HXLocation>> HXLocationCluster::locations() const {
   std::vector<std::shared_ptr<HXLocation>> locations;

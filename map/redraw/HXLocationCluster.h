@@ -38,7 +38,7 @@ class CORVELLA_EXPORT HXLocationCluster : public std::enable_shared_from_this<HX
   void unCluster();
 
   // The members, in the order they were added.
-  std::vector<Record> objects() const { return members_; }
+  const std::vector<Record>& objects() const { return members_; }
   // The members' locations, each once.
   std::vector<std::shared_ptr<HXLocation>> locations() const;
   std::size_t count() const { return members_.size(); }

@@ -62,9 +62,10 @@ HXRedrawMarkerShape HXRedrawMarkerShape::ofMarker(const platform::Marker* marker
   HXRedrawMarkerShape shape;
   if (!marker) return shape;
   // A marker without an image or view of its own has nothing to show.
-  if (marker->iconView() || marker->icon()) shape.iconSize = marker->iconSize();
-  shape.groundAnchor = marker->groundAnchor();
-  shape.position = marker->position();
+  const auto read = marker->shape();
+  shape.iconSize = read.ownIconSize;
+  shape.groundAnchor = read.groundAnchor;
+  shape.position = read.position;
   return shape;
 }
 
@@ -72,11 +73,15 @@ void HXResolveRedrawMarkers(HXMarkerRedraw& redraw) {
   const auto& records = redraw.snapshot.records;
   redraw.markers.assign(records.size(), nullptr);
   redraw.shapes.assign(records.size(), {});
+  const bool knownValid = redraw.knownMarkers && redraw.markerManager &&
+                          redraw.markerManager->markerTableGeneration() == redraw.knownMarkersGeneration;
+  const std::size_t known = knownValid ? redraw.knownMarkers->size() : 0;
   for (const auto& record : records) {
     if (!record->location()) continue;
     const auto tag = record->locationTag();
-    auto marker =
-        redraw.markerManager ? redraw.markerManager->markerForLocation(record->location()) : nullptr;
+    std::shared_ptr<platform::Marker> marker;
+    if (tag < known) marker = (*redraw.knownMarkers)[tag];
+    if (!marker && redraw.markerManager) marker = redraw.markerManager->markerForLocation(record->location());
     redraw.shapes[tag] = HXRedrawMarkerShape::ofMarker(marker.get());
     if (marker && redraw.projection)
       record->setMarkerPoint(redraw.projection->pointForCoordinate(redraw.shapes[tag].position));
@@ -85,21 +90,19 @@ void HXResolveRedrawMarkers(HXMarkerRedraw& redraw) {
   }
 }
 
-void HXFindChangedMarkers(HXMarkerRedraw& redraw) {
-  redraw.changed.clear();
+void HXPlanClusterMarkers(HXMarkerRedraw& redraw) {
+  std::vector<std::shared_ptr<HXLocationCluster>> shown;
   for (const auto& record : redraw.snapshot.records) {
-    if (!record->location()) continue;
-    const auto tag = record->locationTag();
-    const auto before =
-        tag < redraw.locationPriorities.size() ? redraw.locationPriorities[tag] : std::nullopt;
-    bool changed = before != record->priority();
-    if (const auto& marker = tag < redraw.markers.size() ? redraw.markers[tag] : nullptr) {
-      auto shown = static_cast<float>(record->targetAlpha());
-      if (redraw.ghosts && shown < 0.001f) shown = 0.1f;
-      changed = changed || marker->opacity() != shown;
-    }
-    if (changed) redraw.changed.push_back(tag);
+    if (!record->location() && record->targetAlpha() > 0)
+      if (auto cluster = record->cluster()) shown.push_back(std::move(cluster));
   }
+  if (redraw.clusterMarkerIndexBefore) {
+    redraw.clusterMarkerTakeovers = redraw.clusterMarkerIndexBefore->takeovers(shown);
+  } else {
+    redraw.clusterMarkerTakeovers =
+        HXClusterMarkerIndex::ofMarkers(redraw.clusterMarkersBefore).takeovers(shown);
+  }
+  redraw.clusterMarkerIndexAfter = std::make_shared<const HXClusterMarkerIndex>(std::move(shown));
 }
 
 bool HXMeasureMarkerRects(HXMarkerRedraw& redraw) {
@@ -138,7 +141,7 @@ bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing) {
     if (!HXHideMarkersUnderRoute(snapshot, &overlapWork)) return false;
   }
   if (snapshot.isCancelled()) return false;
-  HXFindChangedMarkers(redraw);
+  HXPlanClusterMarkers(redraw);
   return true;
 }
 

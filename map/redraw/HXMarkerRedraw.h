@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/redraw/HXClusterMarkerIndex.h"
 #include "map/redraw/HXLocationCluster.h"
 #include "map/redraw/HXMarkerConflictStages.h"
 #include "map/redraw/HXMarkerRedrawSnapshot.h"
@@ -65,10 +66,13 @@ struct CORVELLA_EXPORT HXRedrawMarkerShape {
 struct CORVELLA_EXPORT HXMarkerRedraw {
   HXMarkerRedrawSnapshot snapshot;
   // Taken on the main thread: the projection when the redraw was asked for, whose markers
-  // the records stand for, and each location's priority then (by tag).
+  // the records stand for.
   std::optional<platform::MapProjection> projection;
   std::shared_ptr<HXLocationMarkerManager> markerManager;
-  std::vector<std::optional<double>> locationPriorities;
+  // The markers of the first location records (by tag), found when the locations were
+  // chosen, while the marker manager's table generation is still `knownMarkersGeneration`.
+  std::shared_ptr<const std::vector<std::shared_ptr<platform::Marker>>> knownMarkers;
+  std::uint64_t knownMarkersGeneration = 0;
   // The marker of each location record and its shape (by tag), found on the redraw queue.
   std::vector<std::shared_ptr<platform::Marker>> markers;
   std::vector<HXRedrawMarkerShape> shapes;
@@ -80,13 +84,21 @@ struct CORVELLA_EXPORT HXMarkerRedraw {
   bool ghosts = false;
   // The clusters of stage 2, kept until the apply step is done with them.
   std::vector<std::shared_ptr<HXLocationCluster>> clusters;
-  // The location records whose marker or location the apply step has to change: opacity,
-  // tappability or priority.
-  std::vector<std::size_t> changed;
+  // The cluster markers on the map when the redraw was asked for: their index when the
+  // control knew it, else the markers, and the control's count of their changes then.
+  std::shared_ptr<const HXClusterMarkerIndex> clusterMarkerIndexBefore;
+  std::vector<std::shared_ptr<platform::Marker>> clusterMarkersBefore;
+  std::uint64_t clusterMarkersGeneration = 0;
+  // Worked out on the redraw queue: for each shown cluster record in order, the place of
+  // the marker before it takes over (none: a new marker), and the index of the cluster
+  // markers the apply step leaves on the map (one per shown cluster record, in order).
+  std::vector<std::optional<std::size_t>> clusterMarkerTakeovers;
+  std::shared_ptr<const HXClusterMarkerIndex> clusterMarkerIndexAfter;
 };
 
-// Finds each location record's marker (made when missing) with its shape and screen point
-// in the redraw's projection; a marker that is not on a map takes no part in clustering.
+// Finds each location record's marker (the known one while the marker table has forgotten
+// none since, else looked up and made when missing) with its shape and screen point in the
+// redraw's projection; a marker that is not on a map takes no part in clustering.
 CORVELLA_EXPORT void HXResolveRedrawMarkers(HXMarkerRedraw& redraw);
 
 // Stage 1: each location record gets its marker rectangle (scaled by the tilt, its anchor
@@ -94,14 +106,14 @@ CORVELLA_EXPORT void HXResolveRedrawMarkers(HXMarkerRedraw& redraw);
 // no rectangle. False when the redraw was cancelled on the way.
 CORVELLA_EXPORT bool HXMeasureMarkerRects(HXMarkerRedraw& redraw);
 
-// The location records whose marker's opacity or location's priority differ from what
-// the apply step will set (a hidden marker shows at 0.1 with ghosts on).
-CORVELLA_EXPORT void HXFindChangedMarkers(HXMarkerRedraw& redraw);
+// Which cluster marker before each shown cluster record takes over, and the index of the
+// cluster markers after the redraw.
+CORVELLA_EXPORT void HXPlanClusterMarkers(HXMarkerRedraw& redraw);
 
 // The work on the redraw queue: markers found, then stage 1 (rectangles and opacity),
 // clustering when on, hiding by overlap, or else under the drawn route leg when that is
-// on, then the changes to apply. False when the redraw was cancelled: nothing of it may be
-// applied.
+// on, then the cluster markers' takeovers. False when the redraw was cancelled: nothing
+// of it may be applied.
 CORVELLA_EXPORT bool HXRunMarkerRedraw(HXMarkerRedraw& redraw, const HXClusterSizing& sizing);
 
 }  // namespace corvella

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/export.h"
 #include "platform/foundation/mutex.h"
+#include "platform/foundation/thread_annotations.h"
 
 namespace corvella::platform {
 
@@ -23,6 +24,8 @@ class CORVELLA_EXPORT GuardedFields {
     MutexLock lock(mutex_);
     field = std::forward<V>(value);
   }
+  // The mutex itself, for reading several fields under one lock.
+  Mutex& guardedFieldsMutex() const CORVELLA_RETURN_CAPABILITY(mutex_) { return mutex_; }
 
  private:
   mutable Mutex mutex_;  // every field of the derived object (through locked() and store())

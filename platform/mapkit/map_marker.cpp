@@ -16,6 +16,26 @@ Size Marker::iconSize() const {
   return kDefaultMarkerIconSize;
 }
 
+Marker::Shape Marker::shape() const {
+  std::shared_ptr<View> view;
+  std::shared_ptr<Image> image;
+  Shape shape;
+  {
+    MutexLock lock(guardedFieldsMutex());
+    view = iconView_;
+    image = icon_;
+    shape.groundAnchor = groundAnchor_;
+    shape.position = position_;
+  }
+  // The view and the image are asked outside the marker's lock: they have locks of their own.
+  if (view) {
+    shape.ownIconSize = view->bounds().size;
+  } else if (image) {
+    shape.ownIconSize = image->size();
+  }
+  return shape;
+}
+
 bool Marker::isHitBy(const MapPoint& point, const LocationCoordinate&,
                      const MapProjection& projection) const {
   const MapPoint onView = projection.pointForCoordinate(position());

@@ -48,6 +48,15 @@ class CORVELLA_EXPORT Marker final : public Overlay {
   // The icon's size in points: the icon view's, else the icon image's, else the default.
   Size iconSize() const;
 
+  // What places the marker's icon on the map, read together under one lock.
+  struct Shape {
+    // The icon view's or image's size; zero when the marker has neither.
+    Size ownIconSize;
+    MapPoint groundAnchor;
+    LocationCoordinate position;
+  };
+  Shape shape() const;
+
  private:
   Marker() : Overlay(true) {}
   // On the icon's rectangle (its rotation aside).

@@ -1,6 +1,7 @@
 // Marker redraws on the map control over the sample venue: what an application sees after
 // the user moved the camera (markers and polygons drawn by the SDK itself), redraws that a
-// newer one made stale while the camera moves, and hidden markers shown faintly.
+// newer one made stale while the camera moves, hidden markers shown faintly, and markers
+// that end as the newest redraw says when an older one is applied after it was worked out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,6 +65,16 @@ class MapControlRedrawTest : public MapControlTest {
   platform::Color iconColor(const std::string& icon, int x, int y) const {
     const auto pixel = pixelAt(*platform::decodeImage(*backend->content("/icons/" + icon)), x, y);
     return platform::Color(pixel.red / 255.0, pixel.green / 255.0, pixel.blue / 255.0);
+  }
+  // Returns once every redraw queued so far has run and dispatched its apply step, which
+  // waits on the main queue meanwhile.
+  void waitForRedrawQueue() {
+    std::promise<void> reached;
+    auto done = reached.get_future();
+    control->markerRedrawQueue()->addOperation(
+        platform::BlockOperation::make([&reached](platform::BlockOperation&) { reached.set_value(); }));
+    ASSERT_EQ(done.wait_for(std::chrono::milliseconds(TestPlatform::kSafetyLimit)),
+              std::future_status::ready);
   }
 };
 
@@ -202,6 +213,53 @@ TEST_F(MapControlRedrawTest, WithGhostMarkersAHiddenMarkerShowsFaintlyAndStaysOu
     EXPECT_EQ(marker->opacity(), c.opacity) << "ghosts " << c.ghosts;
     EXPECT_FALSE(marker->isTappable());
   }
+}
+
+TEST_F(MapControlRedrawTest, TheNewestRedrawDecidesAMarkerEvenWhenAnOlderOneIsAppliedAfterItWasWorkedOut) {
+  userLooksAt(kOverCorridor);
+  ASSERT_FALSE(HasFailure());
+  const auto marker = markerOf("São Paulo");
+  const auto icon = marker->icon();
+  ASSERT_TRUE(icon);
+  // Each redraw shows the marker when it has an icon and hides it when it has none.
+  struct Case {
+    bool iconFirst;
+    bool iconSecond;
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("icon first ") + (c.iconFirst ? "on" : "off"));
+    // Start from what the first redraw will not show.
+    marker->setIcon(c.iconFirst ? nullptr : icon);
+    control->redrawMarkerIcons();
+    ASSERT_TRUE(platform.settle());
+    ASSERT_EQ(marker->opacity(), c.iconFirst ? 0 : 1);
+    // Past the window in which a new request cancels the running redraw.
+    platform.advance(1s);
+
+    // Both redraws are worked out before either is applied.
+    marker->setIcon(c.iconFirst ? icon : nullptr);
+    control->redrawMarkerIcons();
+    waitForRedrawQueue();
+    marker->setIcon(c.iconSecond ? icon : nullptr);
+    control->redrawMarkerIcons();
+    waitForRedrawQueue();
+    ASSERT_TRUE(platform.settle());
+
+    EXPECT_EQ(marker->opacity(), c.iconSecond ? 1 : 0);
+    EXPECT_EQ(marker->isTappable(), c.iconSecond);
+  }
+}
+
+TEST_F(MapControlRedrawTest, AMarkerThatShowsIsTappableWhateverMadeItUntappableBefore) {
+  userLooksAt(kOverCorridor);
+  ASSERT_FALSE(HasFailure());
+  const auto marker = markerOf("São Paulo");
+  ASSERT_EQ(marker->opacity(), 1);
+  marker->setTappable(false);
+  control->redrawMarkerIcons();
+  ASSERT_TRUE(platform.settle());
+  EXPECT_EQ(marker->opacity(), 1);
+  EXPECT_TRUE(marker->isTappable());
 }
 
 }  // namespace

@@ -168,5 +168,42 @@ TEST(MarkerRedraw, ARecordFindsItsMarkersPointAndClustersOnlyWhileTheMarkerIsOnA
   onMap->setMap(nullptr);
 }
 
+TEST(MarkerRedraw, AKnownMarkerStandsOnlyWhileTheMarkerTableHasForgottenNone) {
+  const auto map = mapTilted(0);
+  const auto none = [] { return std::shared_ptr<HXImageProvider>(); };
+  const auto manager = HXLocationMarkerManager::newWithZIndexRangeForPolygonOverlays(
+      HXMapControl::zIndexRangeForPolygonOverlays(), std::make_shared<HXDisplayRuleManager>(none), none);
+  auto location = std::make_shared<HXLocation>();
+  location->setLocationId(std::string("room"));
+  const auto forgotten = manager->markerForLocation(location);
+  manager->removeLocationFromMap(location);
+  const auto before = manager->markerTableGeneration();
+  manager->onMarkerKillTimerExpiry();
+  const auto current = manager->markerForLocation(location);
+  ASSERT_NE(current, forgotten);
+
+  struct Case {
+    std::uint64_t generation;
+    std::shared_ptr<platform::Marker> expected;
+    const char* what;
+  } cases[] = {
+      {before, current, "the table forgot the known marker since: looked up"},
+      {manager->markerTableGeneration(), forgotten, "nothing forgotten since: the known marker"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HXMarkerRedraw redraw;
+    redraw.markerManager = manager;
+    redraw.projection = map->projection();
+    redraw.knownMarkers = std::make_shared<std::vector<std::shared_ptr<platform::Marker>>>(
+        std::vector<std::shared_ptr<platform::Marker>>{forgotten});
+    redraw.knownMarkersGeneration = c.generation;
+    redraw.snapshot.records.push_back(
+        HXLocationDisplayMetadata::newWithLocation(location, {}, 0, "group", 0));
+    HXResolveRedrawMarkers(redraw);
+    EXPECT_EQ(redraw.markers[0], c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace corvella

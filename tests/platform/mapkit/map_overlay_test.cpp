@@ -138,6 +138,13 @@ TEST_F(MapOverlayTest, MarkerIconRectangleFollowsTheIconAndTheAnchor) {
     marker->setIcon(c.icon);
     marker->setIconView(c.iconView);
     marker->setGroundAnchor(c.anchor);
+    // Read at once: the size of the marker's own icon (none for the default one).
+    const auto shape = marker->shape();
+    const Size own = c.iconView ? c.iconView->bounds().size : c.icon ? c.icon->size() : Size{};
+    EXPECT_EQ(shape.ownIconSize.width, own.width) << c.what;
+    EXPECT_EQ(shape.ownIconSize.height, own.height) << c.what;
+    EXPECT_EQ(shape.groundAnchor.x, c.anchor.x) << c.what;
+    EXPECT_EQ(shape.position.latitude, marker->position().latitude) << c.what;
     marker->setMap(map);
     delegate->tapMarkerAnswer = true;
     map->tapAtPoint(c.hit);
