@@ -12,6 +12,7 @@
 #include "platform/mapkit/map_view.h"
 #include "platform/storage/bundle.h"
 #include "tests/data/entry/corvella_fixture.h"
+#include "tests/map/fresh_map_state.h"
 
 namespace corvella::testing {
 
@@ -53,13 +54,7 @@ class MapControlTest : public CorvellaTest {
  protected:
   void SetUp() override {
     CorvellaTest::SetUp();
-    resetMapControlClassStateForTesting();
-    resetDisplayRuleManagerForTesting();
-    // The SDK's resources (its images and map style) as the installation has them.
-    platform::Bundle::setBundleForIdentifier(
-        platform::Bundle::kSdkIdentifier,
-        std::make_shared<platform::Bundle>(platform::Bundle::kSdkIdentifier,
-                                           CORVELLA_SOURCE_DIR "/resources"));
+    startFromFreshMapState();
   }
   void TearDown() override {
     control.reset();

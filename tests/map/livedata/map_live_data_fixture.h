@@ -18,6 +18,7 @@
 #include "platform/mapkit/map_view.h"
 #include "platform/storage/bundle.h"
 #include "tests/data/livedata/live_data_fixture.h"
+#include "tests/map/fresh_map_state.h"
 #include "tests/support/mqtt_test_broker.h"
 
 namespace corvella::testing {
@@ -32,12 +33,7 @@ class MapLiveDataTest : public LiveDataTest {
     addGroundFloorLocation();
     LiveDataTest::SetUp();
     if (HasFatalFailure()) return;
-    resetMapControlClassStateForTesting();
-    resetDisplayRuleManagerForTesting();
-    platform::Bundle::setBundleForIdentifier(
-        platform::Bundle::kSdkIdentifier,
-        std::make_shared<platform::Bundle>(platform::Bundle::kSdkIdentifier,
-                                           CORVELLA_SOURCE_DIR "/resources"));
+    startFromFreshMapState();
     ASSERT_TRUE(broker.running());
     useBroker(broker);
     for (const auto& location : source->getLocations()) {
