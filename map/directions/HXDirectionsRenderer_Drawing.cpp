@@ -68,6 +68,33 @@ void addStepCoordinates(const HXRouteStep& step, MapPath& path) {
   }
 }
 
+// Rounds every inner corner of `points` with a short quadratic curve, on the ground or on
+// the screen: a corner next to a segment of `sharp` or less stays sharp; otherwise the curve
+// runs from `reach` before the corner to `reach` after it (at most half of either segment),
+// through the curve's points at `ts`. The first and last points stay.
+template <class Point, class Measure, class Towards, class Curve>
+std::vector<Point> roundCorners(const std::vector<Point>& points, double sharp, double reach,
+                                const std::array<double, 3>& ts, Measure distance, Towards towards,
+                                Curve curve) {
+  if (points.empty()) return {};
+  std::vector<Point> smooth{points.front()};
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    const Point corner = points[i], previous = smooth.back(), next = points[i + 1];
+    const double in = distance(previous, corner), out = distance(corner, next);
+    if (in <= sharp || out <= sharp) {
+      smooth.push_back(corner);
+      continue;
+    }
+    const Point start = towards(corner, previous, std::min(reach / in, 0.5));
+    const Point end = towards(corner, next, std::min(reach / out, 0.5));
+    smooth.push_back(start);
+    for (const double t : ts) smooth.push_back(curve(start, corner, end, t));
+    smooth.push_back(end);
+  }
+  smooth.push_back(points.back());
+  return smooth;
+}
+
 }  // namespace
 
 // ---- the path -----------------------------------------------------------------------------
@@ -105,65 +132,35 @@ void HXDirectionsRenderer::addCoordinateToPath(const LocationCoordinate& coordin
 }
 
 MapPath HXDirectionsRenderer::smoothenPathWithCoordinates(const MapPath& path) {
-  MapPath smooth;
-  const std::size_t count = path.count();
-  if (count == 0) return smooth;
-  smooth.addCoordinate(path.coordinateAtIndex(0));
-  for (std::size_t i = 1; i + 1 < count; ++i) {
-    const auto& corner = path.coordinateAtIndex(i);
-    const auto previous = smooth.coordinateAtIndex(smooth.count() - 1);
-    const auto& next = path.coordinateAtIndex(i + 1);
-    const double in = platform::geometryDistance(previous, corner);
-    const double out = platform::geometryDistance(corner, next);
-    if (in <= kSharpCornerLength || out <= kSharpCornerLength) {
-      smooth.addCoordinate(corner);
-      continue;
-    }
-    // The curve starts and ends 1 m from the corner, at most half way along a segment.
-    const auto start = platform::geometryInterpolate(corner, previous, std::min(1 / in, 0.5));
-    const auto end = platform::geometryInterpolate(corner, next, std::min(1 / out, 0.5));
-    smooth.addCoordinate(start);
-    for (const float t : {0.25F, 0.5F, 0.75F})
-      smooth.addCoordinate(HXGeometryHelper::coordinateInQuadCurve(start, corner, end, t));
-    smooth.addCoordinate(end);
-  }
-  smooth.addCoordinate(path.coordinateAtIndex(count - 1));
-  return smooth;
+  // The curve starts and ends 1 m from the corner, at most half way along a segment.
+  const auto smooth = roundCorners(
+      path.coordinates(), kSharpCornerLength, 1.0, {0.25, 0.5, 0.75}, platform::geometryDistance,
+      platform::geometryInterpolate, [](const auto& start, const auto& corner, const auto& end, double t) {
+        return HXGeometryHelper::coordinateInQuadCurve(start, corner, end, static_cast<float>(t));
+      });
+  MapPath result;
+  for (const auto& coordinate : smooth) result.addCoordinate(coordinate);
+  return result;
 }
 
 MapPath HXDirectionsRenderer::smoothenPathWithScreenPoints(const MapPath& path) const {
   if (!map_ || !map_->projection().hasSize()) return path;
   const auto projection = map_->projection();
-  const std::size_t count = path.count();
-  if (count == 0) return {};
   std::vector<platform::Point> points;
-  points.reserve(count);
+  points.reserve(path.count());
   for (const auto& coordinate : path.coordinates())
     points.push_back(projection.pointForCoordinate(coordinate));
-  const auto distance = [](const platform::Point& a, const platform::Point& b) {
-    return std::hypot(b.x - a.x, b.y - a.y);
-  };
-  const auto towards = [](const platform::Point& from, const platform::Point& to, double fraction) {
-    return platform::Point{from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction};
-  };
-  std::vector<platform::Point> smooth{points.front()};
-  for (std::size_t i = 1; i + 1 < count; ++i) {
-    const auto corner = points[i], previous = smooth.back(), next = points[i + 1];
-    const double in = distance(previous, corner), out = distance(corner, next);
-    if (in <= kSharpCornerPoints || out <= kSharpCornerPoints) {
-      smooth.push_back(corner);
-      continue;
-    }
-    const auto start = towards(corner, previous, std::min(kCornerCurvePoints / in, 0.5));
-    const auto end = towards(corner, next, std::min(kCornerCurvePoints / out, 0.5));
-    smooth.push_back(start);
-    for (const double t : {0.3, 0.6, 0.9}) {
-      const double a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
-      smooth.push_back({a * start.x + b * corner.x + c * end.x, a * start.y + b * corner.y + c * end.y});
-    }
-    smooth.push_back(end);
-  }
-  smooth.push_back(points.back());
+  const auto smooth = roundCorners(
+      points, kSharpCornerPoints, kCornerCurvePoints, {0.3, 0.6, 0.9},
+      [](const platform::Point& a, const platform::Point& b) { return std::hypot(b.x - a.x, b.y - a.y); },
+      [](const platform::Point& from, const platform::Point& to, double fraction) {
+        return platform::Point{from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction};
+      },
+      [](const platform::Point& start, const platform::Point& corner, const platform::Point& end, double t) {
+        const double a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
+        return platform::Point{a * start.x + b * corner.x + c * end.x,
+                               a * start.y + b * corner.y + c * end.y};
+      });
   MapPath result;
   for (const auto& point : smooth) result.addCoordinate(projection.coordinateForPoint(point));
   return result;
